@@ -1,0 +1,71 @@
+#include "ajustes.h"
+
+#include "korvan_ajustes.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <mutex>
+#include <stdexcept>
+
+namespace korvan::ajustes {
+
+namespace {
+std::mutex& mutexUrl() {
+    static std::mutex m;
+    return m;
+}
+QString& urlActual() {
+    static QString url = QString::fromUtf8(ajustes_compilados::kUrlBaseApi);
+    return url;
+}
+QString sinBarraFinal(QString url) {
+    while (url.endsWith(u'/')) url.chop(1);
+    return url;
+}
+}  // namespace
+
+QString versionApp() { return QString::fromUtf8(ajustes_compilados::kVersionApp); }
+
+bool esUrlBaseAceptable(const QString& url) {
+    const QUrl u(url, QUrl::StrictMode);
+    if (!u.isValid() || u.host().isEmpty() || !u.userInfo().isEmpty()) return false;
+    if (u.scheme() == u"https") return true;
+    if (u.scheme() != u"http") return false;
+    const QString host = u.host();
+    return host == u"127.0.0.1" || host == u"localhost" || host == u"::1";
+}
+
+QString urlBaseApi() {
+    std::lock_guard bloqueo(mutexUrl());
+    return sinBarraFinal(urlActual());
+}
+
+void establecerUrlBaseApi(const QString& url) {
+    if (!esUrlBaseAceptable(url)) {
+        throw std::invalid_argument("La dirección del API debe usar https:// (http:// solo en la interfaz local).");
+    }
+    std::lock_guard bloqueo(mutexUrl());
+    urlActual() = url;
+}
+
+void restablecerUrlBaseApi() {
+    std::lock_guard bloqueo(mutexUrl());
+    urlActual() = QString::fromUtf8(ajustes_compilados::kUrlBaseApi);
+}
+
+QString tokenModulo(const QString& modulo) {
+    for (const auto& entrada : ajustes_compilados::kTokensModulo) {
+        if (modulo == QLatin1String(entrada.modulo)) return QString::fromUtf8(entrada.token);
+    }
+    throw std::out_of_range("módulo sin token configurado: " + modulo.toStdString());
+}
+
+QStringList todosLosTokensModulo() {
+    QStringList lista;
+    for (const auto& entrada : ajustes_compilados::kTokensModulo) lista.append(QString::fromUtf8(entrada.token));
+    lista.removeDuplicates();
+    return lista;
+}
+
+}  // namespace korvan::ajustes

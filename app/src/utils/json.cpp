@@ -1,0 +1,141 @@
+#include "utils/json.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace korvan::json {
+
+std::string utf8(const QString& texto) { return texto.toStdString(); }
+QString qs(const std::string& texto) { return QString::fromStdString(texto); }
+QString qs(std::string_view texto) { return QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size())); }
+
+std::optional<Json> parsear(std::string_view textoUtf8) {
+    Json valor = Json::parse(textoUtf8.begin(), textoUtf8.end(), nullptr, false);
+    if (valor.is_discarded()) return std::nullopt;
+    return valor;
+}
+
+std::optional<Json> parsear(const QString& texto) { return parsear(std::string_view(texto.toStdString())); }
+
+QString texto(const Json& valor) { return qs(valor.dump(-1, ' ', false, Json::error_handler_t::replace)); }
+
+const Json* miembro(const Json& objeto, std::string_view clave) {
+    if (!objeto.is_object()) return nullptr;
+    const auto it = objeto.find(clave);
+    return it == objeto.end() ? nullptr : &*it;
+}
+
+QString textoNumero(double valor) {
+    if (std::isnan(valor)) return QStringLiteral("NaN");
+    if (std::isinf(valor)) return valor > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+    char buf[64];
+    const double abs = std::fabs(valor);
+    const bool exponencial = abs != 0 && (abs >= 1e21 || abs < 1e-6);
+    const auto r = std::to_chars(buf, buf + sizeof buf, valor,
+                                 exponencial ? std::chars_format::scientific : std::chars_format::fixed);
+    std::string s(buf, r.ptr);
+    if (exponencial) {
+        // "1e-07" -> "1e-7", as the peers print exponents.
+        const auto e = s.find('e');
+        std::string mantisa = s.substr(0, e);
+        std::string signo(1, s[e + 1]);
+        std::string digitos = s.substr(e + 2);
+        while (digitos.size() > 1 && digitos.front() == '0') digitos.erase(0, 1);
+        return QString::fromStdString(mantisa + "e" + signo + digitos);
+    }
+    if (s.find('.') == std::string::npos) s += ".0";
+    return QString::fromStdString(s);
+}
+
+std::optional<QString> textoDe(const Json& valor) {
+    switch (valor.type()) {
+    case Json::value_t::string:
+        return qs(valor.get_ref<const std::string&>());
+    case Json::value_t::number_integer:
+        return QString::number(valor.get<std::int64_t>());
+    case Json::value_t::number_unsigned:
+        return QString::number(valor.get<std::uint64_t>());
+    case Json::value_t::number_float:
+        return textoNumero(valor.get<double>());
+    case Json::value_t::boolean:
+        return valor.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<QString> textoDe(const Json& objeto, std::string_view clave) {
+    const Json* v = miembro(objeto, clave);
+    return v ? textoDe(*v) : std::nullopt;
+}
+
+std::optional<QString> textoNoVacio(const Json& objeto, std::string_view clave) {
+    auto t = textoDe(objeto, clave);
+    if (!t || t->trimmed().isEmpty()) return std::nullopt;
+    return t;
+}
+
+QString textoODefecto(const Json& objeto, std::string_view clave, const QString& defecto) {
+    return textoDe(objeto, clave).value_or(defecto);
+}
+
+std::optional<std::int64_t> enteroDe(const Json& valor) {
+    if (valor.is_number_integer()) return valor.get<std::int64_t>();
+    if (valor.is_number_float()) {
+        const double d = valor.get<double>();
+        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2e18) return static_cast<std::int64_t>(d);
+        return std::nullopt;
+    }
+    if (valor.is_string()) {
+        bool ok = false;
+        const QString t = qs(valor.get_ref<const std::string&>()).trimmed();
+        const qint64 n = t.toLongLong(&ok);
+        if (ok) return n;
+        const double d = t.toDouble(&ok);
+        if (ok && std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2e18) return static_cast<std::int64_t>(d);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> enteroDe(const Json& objeto, std::string_view clave) {
+    const Json* v = miembro(objeto, clave);
+    return v ? enteroDe(*v) : std::nullopt;
+}
+
+std::optional<double> realDe(const Json& valor) {
+    if (valor.is_number()) return valor.get<double>();
+    if (valor.is_string()) {
+        bool ok = false;
+        const double d = qs(valor.get_ref<const std::string&>()).trimmed().toDouble(&ok);
+        if (ok) return d;
+    }
+    return std::nullopt;
+}
+
+std::optional<double> realDe(const Json& objeto, std::string_view clave) {
+    const Json* v = miembro(objeto, clave);
+    return v ? realDe(*v) : std::nullopt;
+}
+
+std::optional<bool> boolDe(const Json& valor) {
+    if (valor.is_boolean()) return valor.get<bool>();
+    if (valor.is_number()) {
+        const double d = valor.get<double>();
+        if (d == 1) return true;
+        if (d == 0) return false;
+        return std::nullopt;
+    }
+    if (valor.is_string()) {
+        const QString t = qs(valor.get_ref<const std::string&>()).trimmed().toLower();
+        if (t == u"true" || t == u"1") return true;
+        if (t == u"false" || t == u"0") return false;
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> boolDe(const Json& objeto, std::string_view clave) {
+    const Json* v = miembro(objeto, clave);
+    return v ? boolDe(*v) : std::nullopt;
+}
+
+}  // namespace korvan::json

@@ -1,0 +1,81 @@
+// korvan_app: creates the main window, registers the four platform services and runs the
+// application's entry point and the event loop. No business logic lives here.
+
+#include "main.h"
+#include "plataforma/servicios_plataforma.h"
+#include "primer_cuadro.h"
+#include "utils/diagnostico.h"
+
+#include "plataforma/almacen_seguro_keychain.h"
+#include "plataforma/estado_red_qt.h"
+#include "plataforma/impresion_qt.h"
+#include "plataforma/selector_archivos_qt.h"
+#include "ventana_principal.h"
+#include "win/argumentos.h"
+#include "win/consola.h"
+
+#include <QApplication>
+#include <QLocale>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+QStringList argumentosDeLaAplicacion() {
+    QStringList lista;
+#ifdef _WIN32
+    for (const std::string& a : korvan::anfitrion::recogerArgumentos()) lista << QString::fromStdString(a);
+#else
+    lista = QCoreApplication::arguments();
+    if (!lista.isEmpty()) lista.removeFirst();
+#endif
+    return lista;
+}
+
+void registrarServiciosDePlataforma() {
+    using namespace korvan;
+    plataforma::registrarEstadoRed(std::make_shared<anfitrion::EstadoRedQt>());
+    plataforma::registrarSelectorArchivos(std::make_shared<anfitrion::SelectorArchivosQt>());
+    plataforma::registrarAlmacenSeguro(std::make_shared<anfitrion::AlmacenSeguroKeychain>());
+    plataforma::registrarImpresion(std::make_shared<anfitrion::ImpresionQt>());
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    korvan::anfitrion::prepararConsola();
+    korvan::anfitrion::iniciarCom();
+
+    QApplication aplicacion(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Colombia));
+
+    auto ventana = std::make_unique<korvan::anfitrion::VentanaPrincipal>();
+    if (!ventana->abrir()) {
+        std::fputs("No se pudo crear la ventana principal.\n", stderr);
+        return 1;
+    }
+    registrarServiciosDePlataforma();
+
+    // The entry point completes once the application's frame is in the window; only then is
+    // the window shown. When it fails the program ends with code 1 without showing anything.
+    bool fallo = false;
+    auto arrancar = [&]() -> QCoro::Task<> {
+        try {
+            co_await korvan::main({ventana.get(), argumentosDeLaAplicacion()});
+            ventana->mostrarTrasPrimerCuadro([] { korvan::primer_cuadro::notificar(); });
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "No se pudo iniciar la aplicación: %s\n", e.what());
+            fallo = true;
+            QCoreApplication::exit(1);
+        }
+    };
+    auto arranque = arrancar();
+    if (fallo) return 1;
+
+    const int codigo = aplicacion.exec();
+    ventana.reset();
+    korvan::diagnostico::vaciar();
+    korvan::anfitrion::terminarCom();
+    return codigo;
+}

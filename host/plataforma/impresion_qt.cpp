@@ -1,0 +1,54 @@
+#include "impresion_qt.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include <qcoro/qcorosignal.h>
+
+#include <memory>
+
+namespace korvan::anfitrion {
+
+QCoro::Task<bool> ImpresionQt::imprimirPdf(QByteArray pdf, QString nombreTrabajo) {
+    auto impresora = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    impresora->setDocName(nombreTrabajo);
+    QPointer<QPrintDialog> dialogo = new QPrintDialog(impresora.get(), QApplication::activeWindow());
+    dialogo->setWindowModality(Qt::WindowModal);
+    dialogo->open();
+    const auto resultado = co_await qCoro(dialogo.data(), &QDialog::finished);
+    if (dialogo) dialogo->deleteLater();
+    if (resultado != QDialog::Accepted) co_return false;
+
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument documento;
+    documento.load(&buffer);
+    if (documento.status() != QPdfDocument::Status::Ready) {
+        throw std::runtime_error("No se pudo leer el documento PDF para imprimirlo.");
+    }
+    QPainter pintor;
+    if (!pintor.begin(impresora.get())) throw std::runtime_error("No se pudo iniciar la impresión.");
+    const QRect area = pintor.viewport();
+    for (int i = 0; i < documento.pageCount(); ++i) {
+        if (i > 0) impresora->newPage();
+        const QSizeF puntos = documento.pagePointSize(i);
+        const double escala = std::min(area.width() / puntos.width(), area.height() / puntos.height());
+        const QSize tamano((puntos * escala).toSize());
+        // Qt Pdf renders onto a transparent image: draw it onto white.
+        QImage pagina = documento.render(i, tamano);
+        QImage blanca(tamano, QImage::Format_RGB32);
+        blanca.fill(Qt::white);
+        QPainter(&blanca).drawImage(0, 0, pagina);
+        pintor.drawImage(QPoint(0, 0), blanca);
+    }
+    pintor.end();
+    co_return true;
+}
+
+}  // namespace korvan::anfitrion

@@ -1,0 +1,142 @@
+#include "api_simulada.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+namespace korvan::pruebas {
+
+namespace {
+std::string minusculas(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+std::string claveDe(const std::string& metodo, const std::string& ruta) { return metodo + " " + ruta; }
+}  // namespace
+
+std::string PeticionRecibida::cabecera(const std::string& nombre) const {
+    const auto it = cabeceras.find(minusculas(nombre));
+    return it == cabeceras.end() ? std::string() : it->second;
+}
+
+bool PeticionRecibida::tieneCabecera(const std::string& nombre) const {
+    return cabeceras.count(minusculas(nombre)) > 0;
+}
+
+std::string PeticionRecibida::parametro(const std::string& nombre) const {
+    const auto it = consulta.find(nombre);
+    return it == consulta.end() ? std::string() : it->second;
+}
+
+ApiSimulada::ApiSimulada() : _servidor(std::make_unique<httplib::Server>()) {
+    auto manejador = [this](const httplib::Request& req, httplib::Response& res) {
+        PeticionRecibida p;
+        p.metodo = req.method;
+        p.ruta = req.path;
+        for (const auto& [k, v] : req.params) p.consulta.emplace(k, v);
+        for (const auto& [k, v] : req.headers) p.cabeceras[minusculas(k)] = v;
+        p.cuerpo = req.body;
+        for (const auto& [nombre, archivo] : req.files) {
+            p.partes.push_back({archivo.name, archivo.filename, archivo.content_type, archivo.content});
+        }
+        {
+            std::lock_guard bloqueo(_mutex);
+            _registro.push_back(std::move(p));
+        }
+        const RespuestaGuion r = elegir(req.method, req.path);
+        if (r.demora.count() > 0) std::this_thread::sleep_for(r.demora);
+        if (r.esperarLiberacion) {
+            std::unique_lock bloqueo(_mutex);
+            _liberado.wait(bloqueo, [this] { return _libre; });
+        }
+        res.status = r.estado;
+        for (const auto& [k, v] : r.cabeceras) res.set_header(k, v);
+        if (r.cortarConexion) {
+            // The provider refuses to write: the server drops the connection after the headers.
+            res.set_content_provider(
+                r.cuerpo.size() + 1, r.tipoContenido,
+                [](size_t, size_t, httplib::DataSink&) { return false; });
+            return;
+        }
+        res.set_content(r.cuerpo, r.tipoContenido);
+    };
+    const std::string todo = R"(.*)";
+    _servidor->Get(todo, manejador);
+    _servidor->Post(todo, manejador);
+    _servidor->Put(todo, manejador);
+    _servidor->Delete(todo, manejador);
+    _servidor->Patch(todo, manejador);
+
+    _puerto = _servidor->bind_to_any_port("127.0.0.1");
+    if (_puerto <= 0) throw std::runtime_error("la API simulada no pudo abrir un puerto");
+    _hilo = std::thread([this] { _servidor->listen_after_bind(); });
+    while (!_servidor->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+ApiSimulada::~ApiSimulada() {
+    liberar();
+    _servidor->stop();
+    if (_hilo.joinable()) _hilo.join();
+}
+
+QString ApiSimulada::urlBase() const { return QStringLiteral("http://127.0.0.1:%1").arg(_puerto); }
+
+void ApiSimulada::responder(const std::string& metodo, const std::string& ruta, RespuestaGuion respuesta) {
+    std::lock_guard bloqueo(_mutex);
+    _fijas[claveDe(metodo, ruta)] = std::move(respuesta);
+}
+
+void ApiSimulada::responderUnaVez(const std::string& metodo, const std::string& ruta, RespuestaGuion respuesta) {
+    std::lock_guard bloqueo(_mutex);
+    _unaVez[claveDe(metodo, ruta)].push_back(std::move(respuesta));
+}
+
+void ApiSimulada::liberar() {
+    {
+        std::lock_guard bloqueo(_mutex);
+        _libre = true;
+    }
+    _liberado.notify_all();
+}
+
+RespuestaGuion ApiSimulada::elegir(const std::string& metodo, const std::string& ruta) {
+    std::lock_guard bloqueo(_mutex);
+    const std::string clave = claveDe(metodo, ruta);
+    auto cola = _unaVez.find(clave);
+    if (cola != _unaVez.end() && !cola->second.empty()) {
+        RespuestaGuion r = std::move(cola->second.front());
+        cola->second.pop_front();
+        return r;
+    }
+    const auto fija = _fijas.find(clave);
+    if (fija != _fijas.end()) return fija->second;
+    return RespuestaGuion::json(404, R"({"status":"error","message":"Ruta sin respuesta en la prueba."})");
+}
+
+std::vector<PeticionRecibida> ApiSimulada::peticiones() const {
+    std::lock_guard bloqueo(_mutex);
+    return _registro;
+}
+
+std::vector<PeticionRecibida> ApiSimulada::peticionesA(const std::string& ruta) const {
+    std::lock_guard bloqueo(_mutex);
+    std::vector<PeticionRecibida> salida;
+    for (const auto& p : _registro) {
+        if (p.ruta == ruta) salida.push_back(p);
+    }
+    return salida;
+}
+
+std::size_t ApiSimulada::cuantas() const {
+    std::lock_guard bloqueo(_mutex);
+    return _registro.size();
+}
+
+void ApiSimulada::olvidarPeticiones() {
+    std::lock_guard bloqueo(_mutex);
+    _registro.clear();
+}
+
+}  // namespace korvan::pruebas

@@ -1,0 +1,109 @@
+#pragma once
+
+// Loopback stand-in of the web API for tests: an HTTP server on 127.0.0.1 (any free port) that
+// answers each method and path as the test scripts it and keeps a log of every request.
+
+#include <QString>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+namespace korvan::pruebas {
+
+struct RespuestaGuion {
+    int estado = 200;
+    std::string cuerpo = R"({"status":"ok"})";
+    std::string tipoContenido = "application/json; charset=utf-8";
+    std::vector<std::pair<std::string, std::string>> cabeceras;
+    std::chrono::milliseconds demora{0};
+    // Holds the answer until `liberar` (or the end of the stand-in).
+    bool esperarLiberacion = false;
+    // Sends the status line and headers, then closes the connection without a body.
+    bool cortarConexion = false;
+
+    static RespuestaGuion json(int estado, std::string cuerpo) {
+        RespuestaGuion r;
+        r.estado = estado;
+        r.cuerpo = std::move(cuerpo);
+        return r;
+    }
+    static RespuestaGuion texto(int estado, std::string cuerpo, std::string tipo = "text/html; charset=utf-8") {
+        RespuestaGuion r;
+        r.estado = estado;
+        r.cuerpo = std::move(cuerpo);
+        r.tipoContenido = std::move(tipo);
+        return r;
+    }
+};
+
+struct ParteRecibida {
+    std::string nombre;
+    std::string nombreArchivo;
+    std::string tipoContenido;
+    std::string contenido;
+};
+
+struct PeticionRecibida {
+    std::string metodo;
+    std::string ruta;
+    std::multimap<std::string, std::string> consulta;
+    std::map<std::string, std::string> cabeceras;  // names in lower case
+    std::string cuerpo;                           // empty for multipart: see `partes`
+    std::vector<ParteRecibida> partes;
+
+    std::string cabecera(const std::string& nombre) const;
+    bool tieneCabecera(const std::string& nombre) const;
+    std::string parametro(const std::string& nombre) const;
+};
+
+class ApiSimulada {
+public:
+    ApiSimulada();
+    ~ApiSimulada();
+    ApiSimulada(const ApiSimulada&) = delete;
+    ApiSimulada& operator=(const ApiSimulada&) = delete;
+
+    int puerto() const { return _puerto; }
+    // "http://127.0.0.1:<port>"
+    QString urlBase() const;
+
+    // Every request of `metodo` to `ruta` (e.g. "POST", "/auth_login.php") gets this answer.
+    void responder(const std::string& metodo, const std::string& ruta, RespuestaGuion respuesta);
+    // The next request only; several calls queue answers that are used in order before the
+    // standing answer of `responder`.
+    void responderUnaVez(const std::string& metodo, const std::string& ruta, RespuestaGuion respuesta);
+    // Lets every answer held by `esperarLiberacion` go.
+    void liberar();
+
+    std::vector<PeticionRecibida> peticiones() const;
+    std::vector<PeticionRecibida> peticionesA(const std::string& ruta) const;
+    std::size_t cuantas() const;
+    void olvidarPeticiones();
+
+private:
+    RespuestaGuion elegir(const std::string& metodo, const std::string& ruta);
+
+    std::unique_ptr<httplib::Server> _servidor;
+    std::thread _hilo;
+    int _puerto = 0;
+
+    mutable std::mutex _mutex;
+    std::condition_variable _liberado;
+    bool _libre = false;
+    std::map<std::string, RespuestaGuion> _fijas;
+    std::map<std::string, std::deque<RespuestaGuion>> _unaVez;
+    std::vector<PeticionRecibida> _registro;
+};
+
+}  // namespace korvan::pruebas

@@ -1,0 +1,82 @@
+#include "plataforma_falsa.h"
+
+namespace korvan::pruebas {
+
+void EstadoRedFalso::establecer(bool hayRed) {
+    if (hayRed == _hayRed) return;
+    _hayRed = hayRed;
+    Q_EMIT cambio(hayRed);
+}
+
+QStringList SelectorArchivosFalso::siguiente() {
+    if (respuestas.empty()) return {};
+    QStringList r = respuestas.front();
+    respuestas.pop_front();
+    return r;
+}
+
+QCoro::Task<std::optional<QString>> SelectorArchivosFalso::abrirArchivo(QString titulo, QStringList extensiones) {
+    llamadas.push_back({QStringLiteral("abrir"), titulo, {}, extensiones});
+    const QStringList r = siguiente();
+    if (r.isEmpty()) co_return std::nullopt;
+    co_return r.first();
+}
+
+QCoro::Task<QStringList> SelectorArchivosFalso::abrirArchivos(QString titulo, QStringList extensiones) {
+    llamadas.push_back({QStringLiteral("abrirVarios"), titulo, {}, extensiones});
+    co_return siguiente();
+}
+
+QCoro::Task<std::optional<QString>> SelectorArchivosFalso::guardarArchivo(QString titulo, QString nombreSugerido,
+                                                                          QStringList extensiones) {
+    llamadas.push_back({QStringLiteral("guardar"), titulo, nombreSugerido, extensiones});
+    const QStringList r = siguiente();
+    if (r.isEmpty()) co_return std::nullopt;
+    co_return r.first();
+}
+
+void AlmacenSeguroMemoria::comprobarEscritura() {
+    ++escrituras;
+    const bool esLaElegida = fallarEscrituraNumero > 0 && --fallarEscrituraNumero == 0;
+    if (fallarEscritura || esLaElegida) throw plataforma::ErrorAlmacenSeguro("Almacén seguro: escritura rechazada");
+}
+
+QCoro::Task<std::optional<QString>> AlmacenSeguroMemoria::leer(QString clave) {
+    if (fallarLectura) throw plataforma::ErrorAlmacenSeguro("Almacén seguro: lectura rechazada");
+    const auto it = valores.constFind(clave);
+    if (it == valores.cend()) co_return std::nullopt;
+    co_return *it;
+}
+
+QCoro::Task<> AlmacenSeguroMemoria::escribir(QString clave, QString valor) {
+    comprobarEscritura();
+    valores.insert(clave, valor);
+    co_return;
+}
+
+QCoro::Task<> AlmacenSeguroMemoria::borrar(QString clave) {
+    comprobarEscritura();
+    valores.remove(clave);
+    co_return;
+}
+
+QCoro::Task<bool> ImpresionFalsa::imprimirPdf(QByteArray pdf, QString nombreTrabajo) {
+    if (!aceptar) co_return false;
+    impresos.emplace_back(pdf, nombreTrabajo);
+    co_return true;
+}
+
+PlataformaFalsa::PlataformaFalsa()
+    : red(std::make_shared<EstadoRedFalso>()),
+      archivos(std::make_shared<SelectorArchivosFalso>()),
+      almacen(std::make_shared<AlmacenSeguroMemoria>()),
+      impresion(std::make_shared<ImpresionFalsa>()) {
+    plataforma::registrarEstadoRed(red);
+    plataforma::registrarSelectorArchivos(archivos);
+    plataforma::registrarAlmacenSeguro(almacen);
+    plataforma::registrarImpresion(impresion);
+}
+
+PlataformaFalsa::~PlataformaFalsa() { plataforma::olvidarTodo(); }
+
+}  // namespace korvan::pruebas

@@ -1,0 +1,82 @@
+#pragma once
+
+// Stand-ins of the four platform services for tests.
+
+#include "plataforma/servicios_plataforma.h"
+
+#include <QMap>
+
+#include <deque>
+#include <vector>
+
+namespace korvan::pruebas {
+
+class EstadoRedFalso : public plataforma::EstadoRed {
+    Q_OBJECT
+public:
+    bool hayRed() const override { return _hayRed; }
+    // Changes the state and emits `cambio` when it differs.
+    void establecer(bool hayRed);
+
+private:
+    bool _hayRed = true;
+};
+
+// Answers the dialogs with scripted choices, in order; with nothing scripted the user cancels.
+class SelectorArchivosFalso : public plataforma::SelectorArchivos {
+public:
+    std::deque<QStringList> respuestas;
+    struct Llamada {
+        QString tipo;  // "abrir", "abrirVarios", "guardar"
+        QString titulo;
+        QString nombreSugerido;
+        QStringList extensiones;
+    };
+    std::vector<Llamada> llamadas;
+
+    QCoro::Task<std::optional<QString>> abrirArchivo(QString titulo, QStringList extensiones) override;
+    QCoro::Task<QStringList> abrirArchivos(QString titulo, QStringList extensiones) override;
+    QCoro::Task<std::optional<QString>> guardarArchivo(QString titulo, QString nombreSugerido,
+                                                       QStringList extensiones) override;
+
+private:
+    QStringList siguiente();
+};
+
+// Secure store in memory, with failures on demand.
+class AlmacenSeguroMemoria : public plataforma::AlmacenSeguro {
+public:
+    QMap<QString, QString> valores;
+    bool fallarLectura = false;
+    bool fallarEscritura = false;  // also deletes
+    // Fails only the n-th write from now (1 = the next one); 0 disables.
+    int fallarEscrituraNumero = 0;
+    int escrituras = 0;
+
+    QCoro::Task<std::optional<QString>> leer(QString clave) override;
+    QCoro::Task<> escribir(QString clave, QString valor) override;
+    QCoro::Task<> borrar(QString clave) override;
+
+private:
+    void comprobarEscritura();
+};
+
+class ImpresionFalsa : public plataforma::Impresion {
+public:
+    bool aceptar = true;
+    std::vector<std::pair<QByteArray, QString>> impresos;
+    QCoro::Task<bool> imprimirPdf(QByteArray pdf, QString nombreTrabajo) override;
+};
+
+// Registers one fake of each service, in the host's order, and drops them at the end.
+class PlataformaFalsa {
+public:
+    PlataformaFalsa();
+    ~PlataformaFalsa();
+    std::shared_ptr<EstadoRedFalso> red;
+    std::shared_ptr<SelectorArchivosFalso> archivos;
+    std::shared_ptr<AlmacenSeguroMemoria> almacen;
+    std::shared_ptr<ImpresionFalsa> impresion;
+};
+
+}  // namespace korvan::pruebas
