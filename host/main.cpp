@@ -2,14 +2,10 @@
 // application's entry point and the event loop. No business logic lives here.
 
 #include "main.h"
-#include "plataforma/servicios_plataforma.h"
 #include "primer_cuadro.h"
 #include "utils/diagnostico.h"
 
-#include "plataforma/almacen_seguro_keychain.h"
-#include "plataforma/estado_red_qt.h"
-#include "plataforma/impresion_qt.h"
-#include "plataforma/selector_archivos_qt.h"
+#include "plataforma/registro.h"
 #include "ventana_principal.h"
 #include "win/argumentos.h"
 #include "win/consola.h"
@@ -33,14 +29,6 @@ QStringList argumentosDeLaAplicacion() {
     return lista;
 }
 
-void registrarServiciosDePlataforma() {
-    using namespace korvan;
-    plataforma::registrarEstadoRed(std::make_shared<anfitrion::EstadoRedQt>());
-    plataforma::registrarSelectorArchivos(std::make_shared<anfitrion::SelectorArchivosQt>());
-    plataforma::registrarAlmacenSeguro(std::make_shared<anfitrion::AlmacenSeguroKeychain>());
-    plataforma::registrarImpresion(std::make_shared<anfitrion::ImpresionQt>());
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -55,14 +43,16 @@ int main(int argc, char* argv[]) {
         std::fputs("No se pudo crear la ventana principal.\n", stderr);
         return 1;
     }
-    registrarServiciosDePlataforma();
+    korvan::anfitrion::registrarServiciosDePlataforma();
 
     // The entry point completes once the application's frame is in the window; only then is
     // the window shown. When it fails the program ends with code 1 without showing anything.
     bool fallo = false;
     auto arrancar = [&]() -> QCoro::Task<> {
         try {
-            co_await korvan::main({ventana.get(), argumentosDeLaAplicacion()});
+            korvan::Anfitrion anfitrion{ventana.get(), argumentosDeLaAplicacion()};
+            auto entrada = korvan::main(std::move(anfitrion));
+            co_await std::move(entrada);
             ventana->mostrarTrasPrimerCuadro([] { korvan::primer_cuadro::notificar(); });
         } catch (const std::exception& e) {
             std::fprintf(stderr, "No se pudo iniciar la aplicación: %s\n", e.what());

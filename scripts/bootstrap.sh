@@ -10,7 +10,7 @@ PACKAGES=(
   libsqlite3-dev nlohmann-json3-dev libhpdf-dev libzip-dev
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-x86-64
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils python3 python3-xlib
   dbus dbus-x11 gnome-keyring
   fonts-liberation fonts-dejavu-core tzdata
 )

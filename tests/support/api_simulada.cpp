@@ -25,6 +25,13 @@ bool PeticionRecibida::tieneCabecera(const std::string& nombre) const {
     return cabeceras.count(minusculas(nombre)) > 0;
 }
 
+const ParteRecibida* PeticionRecibida::parte(const std::string& nombre) const {
+    for (const auto& p : partes) {
+        if (p.nombre == nombre) return &p;
+    }
+    return nullptr;
+}
+
 std::string PeticionRecibida::parametro(const std::string& nombre) const {
     const auto it = consulta.find(nombre);
     return it == consulta.end() ? std::string() : it->second;

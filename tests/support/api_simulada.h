@@ -60,7 +60,9 @@ struct PeticionRecibida {
     std::multimap<std::string, std::string> consulta;
     std::map<std::string, std::string> cabeceras;  // names in lower case
     std::string cuerpo;                           // empty for multipart: see `partes`
-    std::vector<ParteRecibida> partes;
+    std::vector<ParteRecibida> partes;            // ordered by part name
+
+    const ParteRecibida* parte(const std::string& nombre) const;
 
     std::string cabecera(const std::string& nombre) const;
     bool tieneCabecera(const std::string& nombre) const;
