@@ -11,6 +11,7 @@ import keyword
 import os
 import sys
 
+sys.dont_write_bytecode = True  # nothing of the build goes into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import esquema_tablas as esquema  # noqa: E402
 
