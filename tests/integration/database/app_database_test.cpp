@@ -263,6 +263,15 @@ TEST(AppDatabase, EscriturasTipadas) {
     EXPECT_EQ(doc.contenido, QByteArray("\x00\x01\xff", 3));
     EXPECT_EQ(doc.fechaActualizacion, FechaHora::local(2025, 3, 1, 10, 15, 30));
     EXPECT_FALSE(doc.nombreArchivo.has_value());
+
+    // A row record writes its null fields as NULL and reads back equal.
+    const Vehiculo moto{.id = "v1", .placa = "ABC123", .marca = "X", .tipo = "Moto", .estado = "Activo",
+                        .fechaVencimientoSoat = FechaHora::local(2026, 5, 1, 14, 30)};
+    db.insertar(db.vehiculos(), moto);
+    const auto vehiculo = *db.seleccionarUno(db.vehiculos(), {.donde = db.vehiculos().placa().igual(QStringLiteral("ABC123"))});
+    EXPECT_EQ(vehiculo, moto);
+    EXPECT_FALSE(vehiculo.soat.has_value());
+    EXPECT_EQ(texto(db, QStringLiteral("SELECT typeof(soat) FROM vehiculos")), QStringLiteral("null"));
 }
 
 TEST(AppDatabase, SqlPlanoConValoresVinculados) {
