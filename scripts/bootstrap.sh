@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential cmake ninja-build ccache pkg-config git python3
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-pdf-dev qt6-translations-l10n
   qcoro-qt6-dev qtkeychain-qt6-dev
   libsqlite3-dev nlohmann-json3-dev libhpdf-dev libzip-dev

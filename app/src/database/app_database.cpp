@@ -1,0 +1,299 @@
+#include "database/app_database.h"
+
+#include "utils/diagnostico.h"
+#include "utils/errores.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QStringList>
+
+namespace korvan {
+
+namespace {
+
+const QString kEtiqueta = QStringLiteral("BASE LOCAL: ");
+
+QString carpetaDocumentos() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
+
+// "tabla" or "tabla" AS "alias".
+QString origen(const TablaBase& tabla) {
+    QString sql = identificadorCitado(tabla.nombreTabla());
+    if (tabla.alias()) sql += QStringLiteral(" AS ") + identificadorCitado(*tabla.alias());
+    return sql;
+}
+
+std::vector<ValorSql> valoresDe(const MapaValores& mapa) {
+    std::vector<ValorSql> valores;
+    valores.reserve(mapa.size());
+    for (const auto& [columna, valor] : mapa) valores.push_back(valor);
+    return valores;
+}
+
+void agregarCondicion(QString& sql, std::vector<ValorSql>& valores, const std::optional<Condicion>& donde) {
+    if (!donde) return;
+    sql += QStringLiteral(" WHERE ") + donde->sql();
+    valores.insert(valores.end(), donde->valores().begin(), donde->valores().end());
+}
+
+}  // namespace
+
+AppDatabase::AppDatabase(QString carpeta, QObject* padre)
+    : QObject(padre), EsquemaKorvan(this) {
+    if (carpeta.isEmpty()) carpeta = carpetaDocumentos();
+    if (!carpeta.isEmpty()) _ruta = QDir(carpeta).filePath(QLatin1String(nombreArchivo));
+}
+
+AppDatabase::~AppDatabase() = default;
+
+// ---- opening ----
+
+ConexionSqlite& AppDatabase::_conexion() {
+    if (_errorApertura) std::rethrow_exception(_errorApertura);
+    if (!_db) _abrir();
+    return *_db;
+}
+
+void AppDatabase::_abrir() {
+    try {
+        const QFileInfo archivo(_ruta);
+        if (_ruta.isEmpty() || !archivo.dir().exists()) {
+            throw Fallo(QStringLiteral("No se encontró la carpeta de documentos para la base local."));
+        }
+        // The file holds personal documents and signatures: it is born readable by its owner only.
+        if (!archivo.exists()) {
+            QFile nuevo(_ruta);
+            if (!nuevo.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+                throw Fallo(QStringLiteral("No se pudo crear el archivo de la base local: %1").arg(nuevo.errorString()));
+            }
+        }
+        _db = std::make_unique<ConexionSqlite>(_ruta);
+
+        const auto filas = consultar(QStringLiteral("PRAGMA user_version"));
+        const int version = static_cast<int>(leerEntero(filas.front().valores().front()).value_or(0));
+        if (version == 0) {
+            _crearEsquema();
+        } else if (version > schemaVersion) {
+            diagnostico::escribir(kEtiqueta,
+                                  QStringLiteral("el archivo tiene una versión de esquema más nueva que esta compilación; "
+                                                 "se abre sin cambiar su versión."),
+                                  {{QStringLiteral("VERSION"), QString::number(version)},
+                                   {QStringLiteral("ESPERADA"), QString::number(schemaVersion)}});
+        } else if (version < schemaVersion) {
+            _actualizarEsquema(version);
+        }
+        _crearSoporteCola();
+        // Only a version below ours is stamped: a file written by a newer build keeps its own.
+        if (version < schemaVersion) ejecutar(QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion));
+    } catch (...) {
+        _db.reset();
+        _errorApertura = std::current_exception();
+        throw;
+    }
+}
+
+void AppDatabase::_crearEsquema() {
+    for (const TablaBase* tabla : allSchemaEntities()) ejecutar(tabla->sentenciaCreacion());
+    _asegurarTipoUbicacion();
+    ejecutar(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS modulo_documentos (modulo TEXT NOT NULL, id TEXT NOT NULL, datos TEXT NOT NULL, "
+        "actualizado_en TEXT NOT NULL, origen TEXT NOT NULL DEFAULT 'remoto', PRIMARY KEY (modulo, id))"));
+}
+
+void AppDatabase::_actualizarEsquema(int desde) {
+    // The version-stepped upgrade of older files is not part of this build yet: refuse the file
+    // instead of stamping a schema it does not have.
+    throw ErrorNoSoportado(QStringLiteral("La base local está en la versión de esquema %1 y esta versión de la "
+                                          "aplicación todavía no puede actualizarla a la %2; el archivo no se modificó.")
+                               .arg(desde)
+                               .arg(schemaVersion));
+}
+
+void AppDatabase::_crearSoporteCola() {
+    ejecutar(QStringLiteral("CREATE TABLE IF NOT EXISTS korvan_contexto (clave TEXT NOT NULL PRIMARY KEY, valor TEXT)"));
+    const QSet<QString> columnas = _columnasDe(QStringLiteral("sync_pendientes"));
+    if (!columnas.contains(QStringLiteral("usuario_id"))) {
+        ejecutar(QStringLiteral("ALTER TABLE sync_pendientes ADD COLUMN usuario_id TEXT"));
+    }
+    if (!columnas.contains(QStringLiteral("ultimo_intento"))) {
+        ejecutar(QStringLiteral("ALTER TABLE sync_pendientes ADD COLUMN ultimo_intento TEXT"));
+    }
+    ejecutar(QStringLiteral(
+        "CREATE TRIGGER IF NOT EXISTS trg_sync_pendientes_dueno AFTER INSERT ON sync_pendientes "
+        "WHEN NEW.usuario_id IS NULL BEGIN UPDATE sync_pendientes SET usuario_id = "
+        "(SELECT valor FROM korvan_contexto WHERE clave = 'usuario_activo') WHERE id = NEW.id; END"));
+    ejecutar(QStringLiteral(
+        "CREATE TRIGGER IF NOT EXISTS trg_sync_pendientes_dueno_upd AFTER UPDATE OF payload ON sync_pendientes "
+        "BEGIN UPDATE sync_pendientes SET usuario_id = "
+        "(SELECT valor FROM korvan_contexto WHERE clave = 'usuario_activo') WHERE id = NEW.id; END"));
+}
+
+void AppDatabase::_asegurarTipoUbicacion() {
+    if (!_columnasDe(QStringLiteral("ubicaciones")).contains(QStringLiteral("tipo"))) {
+        ejecutar(QStringLiteral("ALTER TABLE ubicaciones ADD COLUMN tipo TEXT NOT NULL DEFAULT 'EMPRESA'"));
+    }
+}
+
+QSet<QString> AppDatabase::_columnasDe(const QString& tabla) {
+    QSet<QString> nombres;
+    for (const FilaSql& fila : consultar(QStringLiteral("PRAGMA table_info(%1)").arg(identificadorCitado(tabla)))) {
+        nombres.insert(fila.texto(u"name").value_or(QString()));
+    }
+    return nombres;
+}
+
+// ---- typed statements ----
+
+std::vector<FilaSql> AppDatabase::_seleccionarFilas(const TablaBase& tabla, const Consulta& consulta) {
+    QString sql = QStringLiteral("SELECT * FROM ") + origen(tabla);
+    std::vector<ValorSql> valores;
+    agregarCondicion(sql, valores, consulta.donde);
+    if (!consulta.orden.empty()) {
+        QStringList orden;
+        for (const Orden& o : consulta.orden) orden << o.sql;
+        sql += QStringLiteral(" ORDER BY ") + orden.join(QStringLiteral(", "));
+    }
+    if (consulta.limite || consulta.desplazamiento) {
+        sql += QStringLiteral(" LIMIT ?");
+        valores.emplace_back(consulta.limite.value_or(-1));
+        if (consulta.desplazamiento) {
+            sql += QStringLiteral(" OFFSET ?");
+            valores.emplace_back(*consulta.desplazamiento);
+        }
+    }
+    return consultar(sql, valores);
+}
+
+void AppDatabase::_comprobarIntegridad(const TablaBase& tabla, const MapaValores& valores,
+                                       const std::function<QString()>& texto, bool insercion) {
+    auto fallos = tabla.integridad(valores, insercion);
+    if (!fallos.empty()) throw ErrorIntegridad(texto(), std::move(fallos));
+}
+
+std::int64_t AppDatabase::_insertar(const TablaBase& tabla, const MapaValores& valores,
+                                    const std::function<QString()>& texto, ModoInsercion modo) {
+    _comprobarIntegridad(tabla, valores, texto, true);
+    QString sql = modo == ModoInsercion::InsertarOIgnorar ? QStringLiteral("INSERT OR IGNORE INTO ")
+                                                          : QStringLiteral("INSERT INTO ");
+    sql += identificadorCitado(tabla.nombreTabla());
+    if (valores.empty()) {
+        sql += QStringLiteral(" DEFAULT VALUES");
+    } else {
+        QStringList columnas, marcas, asignaciones;
+        for (const auto& [columna, valor] : valores) {
+            columnas << identificadorCitado(columna);
+            marcas << QStringLiteral("?");
+            asignaciones << identificadorCitado(columna) + QStringLiteral(" = ") + identificadorCitado(QStringLiteral("excluded")) +
+                                QLatin1Char('.') + identificadorCitado(columna);
+        }
+        sql += QStringLiteral(" (%1) VALUES (%2)").arg(columnas.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")));
+        if (modo == ModoInsercion::InsertarOActualizar) {
+            sql += QStringLiteral(" ON CONFLICT (%1) DO UPDATE SET %2")
+                       .arg(identificadorCitado(tabla.descripcion().clave), asignaciones.join(QStringLiteral(", ")));
+        }
+    }
+    return _ejecutarCambio(sql, valoresDe(valores), tabla.nombreTabla());
+}
+
+std::int64_t AppDatabase::_actualizar(const TablaBase& tabla, const MapaValores& valores,
+                                      const std::function<QString()>& texto, const std::optional<Condicion>& donde) {
+    _comprobarIntegridad(tabla, valores, texto, false);
+    if (valores.empty()) {
+        throw ErrorArgumento(QStringLiteral("No hay valores para actualizar en %1.").arg(tabla.nombreTabla()));
+    }
+    QStringList asignaciones;
+    for (const auto& [columna, valor] : valores) asignaciones << identificadorCitado(columna) + QStringLiteral(" = ?");
+    QString sql = QStringLiteral("UPDATE ") + origen(tabla) + QStringLiteral(" SET ") + asignaciones.join(QStringLiteral(", "));
+    std::vector<ValorSql> parametros = valoresDe(valores);
+    agregarCondicion(sql, parametros, donde);
+    return _ejecutarCambio(sql, parametros, tabla.nombreTabla());
+}
+
+std::int64_t AppDatabase::eliminar(const TablaBase& tabla, const std::optional<Condicion>& donde) {
+    QString sql = QStringLiteral("DELETE FROM ") + origen(tabla);
+    std::vector<ValorSql> valores;
+    agregarCondicion(sql, valores, donde);
+    return _ejecutarCambio(sql, valores, tabla.nombreTabla());
+}
+
+void AppDatabase::_demasiadasFilas(std::size_t cantidad) {
+    throw ErrorEstado(QStringLiteral("Se esperaba como máximo una fila y la consulta devolvió %1.").arg(cantidad));
+}
+
+// ---- plain SQL ----
+
+void AppDatabase::ejecutar(const QString& sql, const std::vector<ValorSql>& valores) {
+    SentenciaSqlite sentencia = _conexion().preparar(sql);
+    sentencia.vincular(valores);
+    while (sentencia.paso()) {
+    }
+}
+
+std::vector<FilaSql> AppDatabase::consultar(const QString& sql, const std::vector<ValorSql>& valores) {
+    SentenciaSqlite sentencia = _conexion().preparar(sql);
+    sentencia.vincular(valores);
+    return sentencia.todas();
+}
+
+std::int64_t AppDatabase::ejecutarCambio(const QString& sql, const std::vector<ValorSql>& valores,
+                                         const std::vector<const TablaBase*>& tablas) {
+    ejecutar(sql, valores);
+    const std::int64_t cambios = _conexion().cambios();
+    QSet<QString> nombres;
+    for (const TablaBase* t : tablas) nombres.insert(t->nombreTabla());
+    if (cambios > 0) _anunciar(nombres);
+    return cambios;
+}
+
+std::int64_t AppDatabase::_ejecutarCambio(const QString& sql, const std::vector<ValorSql>& valores, const QString& tabla) {
+    ejecutar(sql, valores);
+    const std::int64_t cambios = _conexion().cambios();
+    if (cambios > 0) _anunciar({tabla});
+    return cambios;
+}
+
+void AppDatabase::_anunciar(const QSet<QString>& tablas) {
+    if (tablas.isEmpty()) return;
+    if (_profundidad > 0) {
+        _cambiosPendientes.unite(tablas);
+    } else {
+        Q_EMIT tablasCambiadas(tablas);
+    }
+}
+
+// ---- transactions ----
+
+int AppDatabase::_iniciarTransaccion() {
+    const int nivel = _profundidad + 1;
+    ejecutar(nivel == 1 ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT s%1").arg(nivel));
+    _profundidad = nivel;
+    return nivel;
+}
+
+void AppDatabase::_confirmarTransaccion(int nivel) {
+    ejecutar(nivel == 1 ? QStringLiteral("COMMIT TRANSACTION") : QStringLiteral("RELEASE SAVEPOINT s%1").arg(nivel));
+    _profundidad = nivel - 1;
+    if (nivel == 1 && !_cambiosPendientes.isEmpty()) {
+        const QSet<QString> cambiadas = std::exchange(_cambiosPendientes, {});
+        Q_EMIT tablasCambiadas(cambiadas);
+    }
+}
+
+void AppDatabase::_revertirTransaccion(int nivel) {
+    _profundidad = nivel - 1;
+    try {
+        if (nivel == 1) {
+            _cambiosPendientes.clear();
+            if (_conexion().enTransaccion()) ejecutar(QStringLiteral("ROLLBACK TRANSACTION"));
+        } else {
+            ejecutar(QStringLiteral("ROLLBACK TO SAVEPOINT s%1").arg(nivel));
+            ejecutar(QStringLiteral("RELEASE SAVEPOINT s%1").arg(nivel));
+        }
+    } catch (const std::exception& e) {
+        // The block's own error is what reaches the caller; this one is only logged.
+        diagnostico::error(kEtiqueta, QStringLiteral("no se pudo deshacer la transacción: "), e);
+    }
+}
+
+}  // namespace korvan

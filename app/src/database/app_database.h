@@ -1,0 +1,189 @@
+#pragma once
+
+// The one store of all offline data: the SQLite file "korvan_database.sqlite" in the user's
+// documents folder, reached through the typed table layer (generated bindings, row records and
+// companions) and through plain SQL with bound values.
+//
+// Every call runs synchronously on the GUI thread. The file is opened (created, upgraded and
+// given its queue support) by the first statement; a failed opening is final for the process and
+// every later statement fails with the same error. A transaction takes a synchronous block, so
+// no caller can keep one open across a co_await.
+
+#include "database/consulta_vigilada.h"
+#include "database/conexion_sqlite.h"
+#include "database/tablas_generadas.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+namespace korvan {
+
+enum class ModoInsercion {
+    Insertar,             // a primary-key clash is an error
+    InsertarOIgnorar,     // a clash leaves the stored row as it is
+    InsertarOActualizar,  // a clash on the primary key overwrites the stored row with the present values
+};
+
+// What a typed write of a table accepts: its companion or its row record.
+template <class V, class Tabla>
+concept ValoresDeTabla = requires(const Tabla& t, const V& v) {
+    t.integridad(v, true);
+    { v.mapaColumnas() } -> std::same_as<MapaValores>;
+    { v.texto() } -> std::same_as<QString>;
+};
+
+namespace detalle {
+template <class T>
+struct EsTarea : std::false_type {};
+template <class T>
+struct EsTarea<QCoro::Task<T>> : std::true_type {};
+}  // namespace detalle
+
+class AppDatabase : public QObject, public EsquemaKorvan {
+    Q_OBJECT
+public:
+    static constexpr int schemaVersion = 70;
+    static constexpr const char* nombreArchivo = "korvan_database.sqlite";
+
+    // `carpeta` holds the file; empty means the user's documents folder. Nothing is read yet.
+    explicit AppDatabase(QString carpeta = {}, QObject* padre = nullptr);
+    ~AppDatabase() override;
+
+    const QString& ruta() const { return _ruta; }
+
+    // ---- typed statements ----
+
+    template <class Tabla>
+    std::vector<typename Tabla::Registro> seleccionar(const Tabla& tabla, const Consulta& consulta = {}) {
+        std::vector<typename Tabla::Registro> registros;
+        for (const FilaSql& fila : _seleccionarFilas(tabla, consulta)) registros.push_back(tabla.mapearFila(fila));
+        return registros;
+    }
+
+    // The single matching row or none; ErrorEstado when more than one row matches.
+    template <class Tabla>
+    std::optional<typename Tabla::Registro> seleccionarUno(const Tabla& tabla, const Consulta& consulta = {}) {
+        auto registros = seleccionar(tabla, consulta);
+        if (registros.size() > 1) _demasiadasFilas(registros.size());
+        if (registros.empty()) return std::nullopt;
+        return std::move(registros.front());
+    }
+
+    // Delivers the matching rows now and again after every write through this object that
+    // touches the table (see ConsultaVigilada).
+    template <class Tabla>
+    std::unique_ptr<ConsultaVigilada> vigilar(const Tabla& tabla, Consulta consulta,
+                                              std::function<void(const std::vector<typename Tabla::Registro>&)> alRecibir,
+                                              std::function<void(std::exception_ptr)> alFallar = {}) {
+        auto leer = [this, tabla, consulta = std::move(consulta), alRecibir = std::move(alRecibir)] {
+            alRecibir(seleccionar(tabla, consulta));
+        };
+        return std::make_unique<ConsultaVigilada>(*this, QSet<QString>{tabla.nombreTabla()}, std::move(leer),
+                                                  std::move(alFallar));
+    }
+
+    // Inserts one row after the integrity check; returns the number of rows written (0 when an
+    // insert-or-ignore met an existing key).
+    template <class Tabla, class Valores>
+        requires ValoresDeTabla<Valores, Tabla>
+    std::int64_t insertar(const Tabla& tabla, const Valores& valores, ModoInsercion modo = ModoInsercion::Insertar) {
+        return _insertar(tabla, valores.mapaColumnas(), [&] { return valores.texto(); }, modo);
+    }
+
+    // Writes the present values into every row that matches (all rows without a condition)
+    // after the integrity check in update mode; returns the number of rows changed.
+    template <class Tabla, class Valores>
+        requires ValoresDeTabla<Valores, Tabla>
+    std::int64_t actualizar(const Tabla& tabla, const Valores& valores, const std::optional<Condicion>& donde = std::nullopt) {
+        return _actualizar(tabla, valores.mapaColumnas(), [&] { return valores.texto(); }, donde);
+    }
+
+    // Deletes the matching rows (all rows without a condition); returns their number.
+    std::int64_t eliminar(const TablaBase& tabla, const std::optional<Condicion>& donde = std::nullopt);
+
+    // ---- plain SQL (values always bound, never written into the text) ----
+
+    // Runs one statement; watched queries are not refreshed.
+    void ejecutar(const QString& sql, const std::vector<ValorSql>& valores = {});
+    // The result rows of one statement, each readable by column name.
+    std::vector<FilaSql> consultar(const QString& sql, const std::vector<ValorSql>& valores = {});
+    // Runs one statement that changes the given tables; returns the number of rows changed and
+    // refreshes the watched queries of those tables.
+    std::int64_t ejecutarCambio(const QString& sql, const std::vector<ValorSql>& valores,
+                                const std::vector<const TablaBase*>& tablas);
+
+    // ---- transactions ----
+
+    // Runs `bloque` (a synchronous callable) as one transaction ("BEGIN IMMEDIATE" ...
+    // "COMMIT TRANSACTION"). An exception rolls everything back and reaches the caller unchanged.
+    // Called inside another transaction it becomes a savepoint: an exception undoes only this
+    // block and then reaches the outer block, which may catch it and go on.
+    template <class F>
+    std::invoke_result_t<F&> transaccion(F&& bloque) {
+        using Resultado = std::invoke_result_t<F&>;
+        static_assert(!detalle::EsTarea<Resultado>::value,
+                      "Una transacción no puede abarcar un co_await: escriba en un bloque síncrono.");
+        const int nivel = _iniciarTransaccion();
+        try {
+            if constexpr (std::is_void_v<Resultado>) {
+                bloque();
+                _confirmarTransaccion(nivel);
+            } else {
+                Resultado resultado = bloque();
+                _confirmarTransaccion(nivel);
+                return resultado;
+            }
+        } catch (...) {
+            _revertirTransaccion(nivel);
+            throw;
+        }
+    }
+    bool enTransaccion() const { return _profundidad > 0; }
+
+Q_SIGNALS:
+    // Tables changed by a write through this object; inside a transaction, sent once after the
+    // outermost commit (and not at all after a rollback).
+    void tablasCambiadas(const QSet<QString>& tablas);
+
+private:
+    ConexionSqlite& _conexion();
+    void _abrir();
+    void _crearEsquema();
+    void _actualizarEsquema(int desde);
+    void _crearSoporteCola();
+    void _asegurarTipoUbicacion();
+    QSet<QString> _columnasDe(const QString& tabla);
+
+    std::vector<FilaSql> _seleccionarFilas(const TablaBase& tabla, const Consulta& consulta);
+    std::int64_t _insertar(const TablaBase& tabla, const MapaValores& valores, const std::function<QString()>& texto,
+                           ModoInsercion modo);
+    std::int64_t _actualizar(const TablaBase& tabla, const MapaValores& valores, const std::function<QString()>& texto,
+                             const std::optional<Condicion>& donde);
+    void _comprobarIntegridad(const TablaBase& tabla, const MapaValores& valores, const std::function<QString()>& texto,
+                              bool insercion);
+    std::int64_t _ejecutarCambio(const QString& sql, const std::vector<ValorSql>& valores, const QString& tabla);
+    void _anunciar(const QSet<QString>& tablas);
+    [[noreturn]] static void _demasiadasFilas(std::size_t cantidad);
+
+    int _iniciarTransaccion();
+    void _confirmarTransaccion(int nivel);
+    void _revertirTransaccion(int nivel);
+
+    QString _ruta;
+    std::unique_ptr<ConexionSqlite> _db;
+    std::exception_ptr _errorApertura;
+    int _profundidad = 0;
+    QSet<QString> _cambiosPendientes;
+};
+
+}  // namespace korvan

@@ -1,0 +1,372 @@
+// The database file: opening, creation, queue support, typed and plain statements,
+// transactions with savepoints and watched queries, on real files in a temporary folder.
+
+#include "carpeta_temporal.h"
+
+#include "database/app_database.h"
+#include "utils/diagnostico.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
+using namespace korvan;
+using korvan::pruebas::CarpetaTemporal;
+
+namespace {
+
+QString texto(AppDatabase& db, const QString& sql, const std::vector<ValorSql>& valores = {}) {
+    const auto filas = db.consultar(sql, valores);
+    return filas.empty() ? QStringLiteral("<sin filas>") : leerTexto(filas.front().valores().front()).value_or(QStringLiteral("<null>"));
+}
+
+std::int64_t entero(AppDatabase& db, const QString& sql, const std::vector<ValorSql>& valores = {}) {
+    return leerEntero(db.consultar(sql, valores).front().valores().front()).value_or(-1);
+}
+
+// Every schema object with its stored definition, in a stable order.
+QStringList esquema(AppDatabase& db) {
+    QStringList r;
+    for (const auto& f : db.consultar(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name"))) {
+        r << f.texto(u"type").value_or(QString()) + QLatin1Char(' ') + f.texto(u"name").value_or(QString()) +
+                 QLatin1Char(' ') + f.texto(u"sql").value_or(QString());
+    }
+    return r;
+}
+
+SyncPendientesCompanion cola(const QString& id, const QString& payload = QStringLiteral("{}")) {
+    return SyncPendientesCompanion::insert({.id = id, .entidad = "Empresa", .registroId = "r-" + id, .operacion = "CREAR",
+                                            .endpoint = "empresas.php", .payload = payload,
+                                            .creadoEn = FechaHora::local(2025, 3, 1, 8, 0, 0, 750)});
+}
+
+QString dueno(AppDatabase& db, const QString& id) {
+    return texto(db, QStringLiteral("SELECT usuario_id FROM sync_pendientes WHERE id = ?"), {id});
+}
+
+void usuarioActivo(AppDatabase& db, std::optional<QString> usuario) {
+    db.ejecutar(QStringLiteral("INSERT INTO korvan_contexto (clave, valor) VALUES ('usuario_activo', ?) "
+                               "ON CONFLICT(clave) DO UPDATE SET valor = excluded.valor"),
+                {usuario ? ValorSql{*usuario} : ValorSql{}});
+}
+
+EmpresasCompanion empresa(const QString& id) {
+    return EmpresasCompanion::insert({.id = id, .nombre = "Empresa " + id, .nit = "900", .fechaCreacion = FechaHora::local(2025, 1, 2)});
+}
+
+}  // namespace
+
+TEST(AppDatabase, ArchivoNuevoTieneTodoElEsquemaConPermisos0600) {
+    CarpetaTemporal carpeta;
+    QStringList antes;
+    {
+        AppDatabase db(carpeta.ruta());
+        EXPECT_FALSE(QFile::exists(db.ruta()));  // nothing is read or created before the first statement
+        EXPECT_EQ(entero(db, QStringLiteral("SELECT 1")), 1);
+        EXPECT_EQ(db.ruta(), carpeta.archivo(QStringLiteral("korvan_database.sqlite")));
+
+        EXPECT_EQ(entero(db, QStringLiteral("PRAGMA user_version")), 70);
+        QStringList tablas;
+        for (const auto& f : db.consultar(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))) {
+            tablas << *f.texto(u"name");
+        }
+        for (const TablaBase* t : db.allSchemaEntities()) EXPECT_TRUE(tablas.contains(t->nombreTabla())) << t->nombreTabla().toStdString();
+        EXPECT_TRUE(tablas.contains(QStringLiteral("korvan_contexto")));
+        EXPECT_TRUE(tablas.contains(QStringLiteral("modulo_documentos")));
+        EXPECT_EQ(tablas.size(), 34);
+        EXPECT_EQ(entero(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN "
+                                            "('trg_sync_pendientes_dueno', 'trg_sync_pendientes_dueno_upd')")),
+                  2);
+        for (const auto& [tabla, columna] : std::vector<std::pair<QString, QString>>{{"sync_pendientes", "usuario_id"},
+                                                                                      {"sync_pendientes", "ultimo_intento"},
+                                                                                      {"ubicaciones", "tipo"}}) {
+            EXPECT_EQ(entero(db, QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = ?"), {tabla, columna}), 1)
+                << columna.toStdString();
+        }
+        // The typed definition is what the file holds.
+        EXPECT_EQ(texto(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'contactos'")),
+                  db.contactos().sentenciaCreacion().replace(QStringLiteral(" IF NOT EXISTS"), QString()).chopped(1));
+        antes = esquema(db);
+    }
+#ifdef Q_OS_UNIX
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(carpeta.archivo(QStringLiteral("korvan_database.sqlite"))).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+#endif
+    // Reopening changes nothing.
+    AppDatabase otra(carpeta.ruta());
+    EXPECT_EQ(esquema(otra), antes);
+    EXPECT_EQ(entero(otra, QStringLiteral("PRAGMA user_version")), 70);
+}
+
+TEST(AppDatabase, ArchivoEnVersion70SinUltimoIntentoLoRecibeAlAbrir) {
+    CarpetaTemporal carpeta;
+    {
+        AppDatabase db(carpeta.ruta());
+        db.ejecutar(QStringLiteral("ALTER TABLE sync_pendientes DROP COLUMN ultimo_intento"));
+    }
+    AppDatabase db(carpeta.ruta());
+    EXPECT_EQ(entero(db, QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('sync_pendientes') WHERE name = 'ultimo_intento'")), 1);
+}
+
+TEST(AppDatabase, VersionMasNuevaSeAbreSinBajarlaYConAviso) {
+    CarpetaTemporal carpeta;
+    {
+        AppDatabase db(carpeta.ruta());
+        db.ejecutar(QStringLiteral("PRAGMA user_version = 75"));
+    }
+    QStringList lineas;
+    diagnostico::establecerLimite(1 << 20, 1000);
+    diagnostico::establecerSalida([&](const QString& l) { lineas << l; });
+    AppDatabase db(carpeta.ruta());
+    EXPECT_EQ(entero(db, QStringLiteral("PRAGMA user_version")), 75);
+    diagnostico::vaciar();
+    diagnostico::restablecer();
+    ASSERT_EQ(lineas.size(), 1);
+    EXPECT_TRUE(lineas.front().startsWith(QStringLiteral("BASE LOCAL: "))) << lineas.front().toStdString();
+    EXPECT_TRUE(lineas.front().contains(QStringLiteral("VERSION: 75")));
+    // The before-open step still ran.
+    EXPECT_EQ(entero(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'")), 2);
+}
+
+TEST(AppDatabase, AperturaFallidaEsDefinitivaYNoTocaLaVersion) {
+    CarpetaTemporal carpeta;
+    {
+        AppDatabase db(carpeta.ruta());
+        db.ejecutar(QStringLiteral("PRAGMA user_version = 40"));
+    }
+    AppDatabase db(carpeta.ruta());
+    QString primero;
+    try {
+        db.consultar(QStringLiteral("SELECT 1"));
+        FAIL() << "la apertura debió fallar";
+    } catch (const ErrorNoSoportado& e) {
+        primero = e.texto();
+    }
+    EXPECT_TRUE(primero.contains(QStringLiteral("versión de esquema 40")));
+    // The second statement fails with the same error without trying again.
+    try {
+        db.ejecutar(QStringLiteral("SELECT 1"));
+        FAIL() << "la segunda sentencia debió fallar";
+    } catch (const ErrorNoSoportado& e) {
+        EXPECT_EQ(e.texto(), primero);
+    }
+    AppDatabase otra(carpeta.ruta());
+    EXPECT_THROW(otra.consultar(QStringLiteral("SELECT 1")), ErrorNoSoportado);
+
+    // A missing folder makes the opening fail the same way.
+    AppDatabase sinCarpeta(carpeta.archivo(QStringLiteral("no/existe")));
+    EXPECT_THROW(sinCarpeta.consultar(QStringLiteral("SELECT 1")), Fallo);
+    EXPECT_FALSE(QFile::exists(carpeta.archivo(QStringLiteral("no"))));
+}
+
+TEST(AppDatabase, LosDisparadoresEstampanAlUsuarioActivoDeLaCola) {
+    CarpetaTemporal carpeta;
+    AppDatabase db(carpeta.ruta());
+    const auto& q = db.syncPendientes();
+
+    db.insertar(q, cola(QStringLiteral("sin-usuario")));
+    EXPECT_EQ(dueno(db, QStringLiteral("sin-usuario")), QStringLiteral("<null>"));
+
+    usuarioActivo(db, QStringLiteral("u1"));
+    db.insertar(q, cola(QStringLiteral("a")));
+    EXPECT_EQ(dueno(db, QStringLiteral("a")), QStringLiteral("u1"));
+    const auto fila = db.seleccionarUno(q, {.donde = q.id().igual(QStringLiteral("a"))});
+    ASSERT_TRUE(fila.has_value());
+    EXPECT_EQ(fila->intentos, 0);
+    EXPECT_FALSE(fila->ultimoError.has_value());
+    EXPECT_EQ(fila->creadoEn, FechaHora::local(2025, 3, 1, 8));  // whole seconds
+
+    db.ejecutar(QStringLiteral("INSERT INTO sync_pendientes (id, entidad, registro_id, operacion, endpoint, payload, creado_en, usuario_id) "
+                               "VALUES ('b', 'E', 'r', 'CREAR', 'e.php', '{}', 0, 'u2')"));
+    EXPECT_EQ(dueno(db, QStringLiteral("b")), QStringLiteral("u2"));
+
+    // Assigning the payload re-stamps the owner, even with the same value; other columns do not.
+    db.actualizar(q, SyncPendientesCompanion{.payload = "{}"}, q.id().igual(QStringLiteral("b")));
+    EXPECT_EQ(dueno(db, QStringLiteral("b")), QStringLiteral("u1"));
+
+    usuarioActivo(db, std::nullopt);
+    db.actualizar(q, SyncPendientesCompanion{.intentos = std::int64_t{3}, .ultimoError = "x"}, q.id().igual(QStringLiteral("a")));
+    EXPECT_EQ(dueno(db, QStringLiteral("a")), QStringLiteral("u1"));
+    db.actualizar(q, SyncPendientesCompanion{.payload = "{\"n\":1}"}, q.id().igual(QStringLiteral("a")));
+    EXPECT_EQ(dueno(db, QStringLiteral("a")), QStringLiteral("<null>"));
+
+    // An insert that turns into an update on the key counts as a payload write.
+    usuarioActivo(db, QStringLiteral("u3"));
+    db.insertar(q, cola(QStringLiteral("b"), QStringLiteral("{\"n\":2}")), ModoInsercion::InsertarOActualizar);
+    EXPECT_EQ(dueno(db, QStringLiteral("b")), QStringLiteral("u3"));
+    EXPECT_EQ(texto(db, QStringLiteral("SELECT ultimo_intento FROM sync_pendientes WHERE id = 'b'")), QStringLiteral("<null>"));
+}
+
+TEST(AppDatabase, EscriturasTipadas) {
+    CarpetaTemporal carpeta;
+    AppDatabase db(carpeta.ruta());
+    const auto& e = db.empresas();
+
+    EXPECT_EQ(db.insertar(e, empresa(QStringLiteral("e1"))), 1);
+    EXPECT_EQ(db.insertar(e, empresa(QStringLiteral("e2"))), 1);  // same nit accepted
+    const auto e1 = db.seleccionarUno(e, {.donde = e.id().igual(QStringLiteral("e1"))});
+    ASSERT_TRUE(e1);
+    EXPECT_TRUE(e1->activa);
+    EXPECT_FALSE(e1->codigoCliente.has_value());
+
+    // Plain insert of an existing key fails; insert-or-ignore writes nothing; upsert overwrites the present values.
+    EXPECT_THROW(db.insertar(e, empresa(QStringLiteral("e1"))), ErrorBaseDatos);
+    EXPECT_EQ(db.insertar(e, empresa(QStringLiteral("e1")), ModoInsercion::InsertarOIgnorar), 0);
+    EXPECT_EQ(db.insertar(e, EmpresasCompanion{.id = "e1", .nombre = "Nueva", .nit = "901", .fechaCreacion = FechaHora::local(2025, 1, 2)},
+                          ModoInsercion::InsertarOActualizar),
+              1);
+    db.actualizar(e, EmpresasCompanion{.codigoCliente = "C-1", .activa = false}, e.id().igual(QStringLiteral("e1")));
+    const auto leida = *db.seleccionarUno(e, {.donde = e.id().igual(QStringLiteral("e1"))});
+    EXPECT_EQ(leida.nombre, QStringLiteral("Nueva"));
+    EXPECT_EQ(leida.codigoCliente, QStringLiteral("C-1"));
+    EXPECT_FALSE(leida.activa);
+
+    // The integrity check stops the write before any SQL.
+    EXPECT_THROW(db.insertar(e, EmpresasCompanion{.id = "e3", .nombre = "x", .nit = "1"}), ErrorIntegridad);
+    EXPECT_THROW(db.actualizar(e, EmpresasCompanion{}, e.id().igual(QStringLiteral("e1"))), ErrorArgumento);
+    EXPECT_EQ(db.seleccionar(e).size(), 2u);
+
+    // A CHECK refuses a boolean other than 0 or 1 written by plain SQL.
+    EXPECT_THROW(db.ejecutar(QStringLiteral("UPDATE empresas SET activa = 2")), ErrorBaseDatos);
+
+    // Ordering, limits, sets and counts.
+    db.insertar(e, empresa(QStringLiteral("e3")));
+    const auto orden = db.seleccionar(e, {.orden = {e.id().desc()}, .limite = 2});
+    ASSERT_EQ(orden.size(), 2u);
+    EXPECT_EQ(orden[0].id, QStringLiteral("e3"));
+    EXPECT_EQ(db.seleccionar(e, {.donde = e.id().enLista({QStringLiteral("e1"), QStringLiteral("e3")}) && e.activa().igual(true)}).size(), 1u);
+    EXPECT_THROW(db.seleccionarUno(e), ErrorEstado);
+    EXPECT_EQ(db.eliminar(e, e.id().fueraDeLista({QStringLiteral("e1")})), 2);
+    EXPECT_EQ(db.seleccionar(e).size(), 1u);
+
+    // A location written through its binding keeps its plain-SQL kind.
+    const auto& u = db.ubicaciones();
+    const auto ubicacion = UbicacionesCompanion::insert({.id = "u1", .direccion = "Cra 1", .ciudad = "Cali", .departamento = "Valle"});
+    db.insertar(u, ubicacion);
+    EXPECT_EQ(texto(db, QStringLiteral("SELECT tipo FROM ubicaciones WHERE id = 'u1'")), QStringLiteral("EMPRESA"));
+    db.ejecutar(QStringLiteral("UPDATE ubicaciones SET tipo = 'SEDE' WHERE id = ?"), {QStringLiteral("u1")});
+    db.insertar(u, ubicacion, ModoInsercion::InsertarOActualizar);
+    EXPECT_EQ(texto(db, QStringLiteral("SELECT tipo FROM ubicaciones WHERE id = 'u1'")), QStringLiteral("SEDE"));
+
+    // Blobs and date-times round-trip (date-times to whole seconds, as local time).
+    const auto& docs = db.usuariosDocumentos();
+    const FechaHora conMs = FechaHora::local(2025, 3, 1, 10, 15, 30, 750);
+    db.insertar(docs, UsuariosDocumentosCompanion::insert({.id = "d1", .usuarioId = "u1", .tipoDocumento = "FIRMA",
+                                                            .contenido = QByteArray("\x00\x01\xff", 3), .fechaActualizacion = conMs}));
+    const auto doc = *db.seleccionarUno(docs);
+    EXPECT_EQ(doc.contenido, QByteArray("\x00\x01\xff", 3));
+    EXPECT_EQ(doc.fechaActualizacion, FechaHora::local(2025, 3, 1, 10, 15, 30));
+    EXPECT_FALSE(doc.nombreArchivo.has_value());
+
+    // A row record writes its null fields as NULL and reads back equal.
+    const Vehiculo moto{.id = "v1", .placa = "ABC123", .marca = "X", .tipo = "Moto", .estado = "Activo",
+                        .fechaVencimientoSoat = FechaHora::local(2026, 5, 1, 14, 30)};
+    db.insertar(db.vehiculos(), moto);
+    const auto vehiculo = *db.seleccionarUno(db.vehiculos(), {.donde = db.vehiculos().placa().igual(QStringLiteral("ABC123"))});
+    EXPECT_EQ(vehiculo, moto);
+    EXPECT_FALSE(vehiculo.soat.has_value());
+    EXPECT_EQ(texto(db, QStringLiteral("SELECT typeof(soat) FROM vehiculos")), QStringLiteral("null"));
+}
+
+TEST(AppDatabase, SqlPlanoConValoresVinculados) {
+    CarpetaTemporal carpeta;
+    AppDatabase db(carpeta.ruta());
+    const QString malicioso = QStringLiteral("x'); DROP TABLE empresas; --");
+    db.ejecutar(QStringLiteral("INSERT INTO korvan_contexto (clave, valor) VALUES (?, ?)"), {QStringLiteral("k"), malicioso});
+    EXPECT_EQ(texto(db, QStringLiteral("SELECT valor FROM korvan_contexto WHERE clave = ?"), {QStringLiteral("k")}), malicioso);
+    EXPECT_THROW(db.ejecutar(QStringLiteral("SELECT 1; DROP TABLE empresas")), ErrorArgumento);
+    EXPECT_THROW(db.ejecutar(QStringLiteral("SELECT ?"), {}), ErrorArgumento);
+    EXPECT_EQ(entero(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'empresas'")), 1);
+
+    db.insertar(db.empresas(), empresa(QStringLiteral("e1")));
+    EXPECT_EQ(db.ejecutarCambio(QStringLiteral("UPDATE empresas SET nombre = ? WHERE id = ?"), {QStringLiteral("B"), QStringLiteral("e1")},
+                                {&db.empresas()}),
+              1);
+    EXPECT_EQ(db.consultar(QStringLiteral("SELECT nombre, activa FROM empresas")).front().texto(u"nombre"), QStringLiteral("B"));
+}
+
+TEST(AppDatabase, TransaccionesAnidadasSonPuntosDeGuardado) {
+    CarpetaTemporal carpeta;
+    AppDatabase db(carpeta.ruta());
+    const auto& e = db.empresas();
+    const auto ids = [&] {
+        QStringList r;
+        for (const auto& f : db.seleccionar(e, {.orden = {e.id().asc()}})) r << f.id;
+        return r;
+    };
+
+    // An inner failure caught by the outer block undoes only the inner block.
+    const int resultado = db.transaccion([&] {
+        db.insertar(e, empresa(QStringLiteral("a")));
+        try {
+            db.transaccion([&] {
+                db.insertar(e, empresa(QStringLiteral("b")));
+                db.insertar(e, empresa(QStringLiteral("a")));  // key clash
+            });
+        } catch (const ErrorBaseDatos&) {
+        }
+        EXPECT_TRUE(db.enTransaccion());
+        db.insertar(e, empresa(QStringLiteral("c")));
+        return 7;
+    });
+    EXPECT_EQ(resultado, 7);
+    EXPECT_EQ(ids(), (QStringList{"a", "c"}));
+    EXPECT_FALSE(db.enTransaccion());
+
+    // An uncaught one rolls everything back and reaches the caller unchanged.
+    EXPECT_THROW(db.transaccion([&] {
+        db.insertar(e, empresa(QStringLiteral("d")));
+        db.transaccion([&] {
+            db.insertar(e, empresa(QStringLiteral("f")));
+            throw ErrorEstado(QStringLiteral("fallo interno"));
+        });
+    }),
+                 ErrorEstado);
+    EXPECT_EQ(ids(), (QStringList{"a", "c"}));
+
+    // The database stays usable for a new transaction.
+    db.transaccion([&] { db.insertar(e, empresa(QStringLiteral("g"))); });
+    EXPECT_EQ(ids(), (QStringList{"a", "c", "g"}));
+}
+
+TEST(AppDatabase, ConsultasVigiladasSeRenuevanConCadaEscrituraDeSuTabla) {
+    CarpetaTemporal carpeta;
+    AppDatabase db(carpeta.ruta());
+    const auto& q = db.syncPendientes();
+    std::vector<std::size_t> entregas;
+    const auto vigilancia = db.vigilar(q, {.orden = {q.creadoEn().asc(), q.id().asc()}},
+                                       [&](const std::vector<SyncPendiente>& filas) { entregas.push_back(filas.size()); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entregas.size() == 1; }, 5000));
+    EXPECT_EQ(entregas.back(), 0u);
+
+    db.insertar(q, cola(QStringLiteral("a")));
+    db.insertar(q, cola(QStringLiteral("b")));  // a burst gives one reading
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entregas.size() == 2; }, 5000));
+    EXPECT_EQ(entregas.back(), 2u);
+
+    // Other tables, plain statements and rolled-back transactions do not refresh it.
+    db.insertar(db.empresas(), empresa(QStringLiteral("e")));
+    db.ejecutar(QStringLiteral("DELETE FROM sync_pendientes WHERE id = 'b'"));
+    EXPECT_THROW(db.transaccion([&] {
+        db.insertar(q, cola(QStringLiteral("c")));
+        throw Fallo(QStringLiteral("no"));
+    }),
+                 Fallo);
+    QTest::qWait(50);
+    EXPECT_EQ(entregas.size(), 2u);
+
+    // A plain update that names the table does; inside a transaction only after the commit.
+    db.transaccion([&] {
+        db.ejecutarCambio(QStringLiteral("UPDATE sync_pendientes SET intentos = 1"), {}, {&q});
+        QCoreApplication::processEvents();
+        EXPECT_EQ(entregas.size(), 2u);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entregas.size() == 3; }, 5000));
+    EXPECT_EQ(entregas.back(), 1u);
+}
