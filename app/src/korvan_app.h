@@ -1,8 +1,9 @@
 #pragma once
 
+#include "navegador.h"
+
 #include <QObject>
 #include <QPointer>
-#include <QStackedWidget>
 
 class QMainWindow;
 
@@ -16,13 +17,13 @@ public:
 
     explicit KorvanApp(QMainWindow* ventana);
 
-    // Builds the frame (the page stack of the navigator) inside the window.
+    // Builds the frame (the page stack of the navigator) inside the window, with the theme.
     void construirMarco();
-    QStackedWidget* marco() const { return _marco; }
+    Navegador* marco() const { return _marco; }
 
 private:
     QPointer<QMainWindow> _ventana;
-    QPointer<QStackedWidget> _marco;
+    QPointer<Navegador> _marco;
 };
 
 }  // namespace korvan

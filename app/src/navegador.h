@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QStackedWidget>
+
+namespace korvan {
+
+// The page stack of the application frame: every screen is pushed as a page above the current
+// one, and going back removes the top page.
+class Navegador : public QStackedWidget {
+    Q_OBJECT
+public:
+    explicit Navegador(QWidget* padre = nullptr);
+
+    // Shows `pagina` above the current page; the navigator takes ownership.
+    void apilar(QWidget* pagina);
+    // Whether there is a page below the current one.
+    bool puedeRetroceder() const { return count() > 1; }
+    // Removes the current page (it is deleted once control returns to the event loop) and shows
+    // the one below. Does nothing when there is no page below.
+    void retroceder();
+
+    // The navigator that holds the page containing `widget`; nothing when the widget is not
+    // (or no longer) part of a page of a navigator.
+    static Navegador* de(const QWidget* widget);
+};
+
+}  // namespace korvan

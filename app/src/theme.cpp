@@ -1,0 +1,127 @@
+#include "theme.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleFactory>
+
+#include <cmath>
+
+namespace korvan {
+
+QColor conOpacidad(QColor color, qreal opacidad) {
+    color.setAlphaF(static_cast<float>(qBound(0.0, opacidad, 1.0)));
+    return color;
+}
+
+QFont fuente(qreal tamano, QFont::Weight peso) {
+    QFont f;
+    f.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    f.setPixelSize(qMax(1, qRound(tamano)));
+    f.setWeight(peso);
+    return f;
+}
+
+Sombra sombraDeElevacion(int elevacion) {
+    if (elevacion <= 0) return {};
+    return {0.5 + elevacion * 0.5, 2.0 + elevacion * 2.0, QColor(0, 0, 0, qMin(70, 24 + elevacion * 6))};
+}
+
+Sombra sombraSuave() { return {2, 8, QColor(0, 0, 0, 13)}; }
+
+MargenSombra margenDeSombra(const Sombra& sombra) {
+    if (sombra.desenfoque <= 0 && sombra.desplazamientoY <= 0) return {};
+    const int medio = static_cast<int>(std::ceil(sombra.desenfoque / 2.0));
+    const int dy = static_cast<int>(std::ceil(sombra.desplazamientoY));
+    return {medio, qMax(0, medio - dy), medio, medio + dy};
+}
+
+void pintarCaja(QPainter& pintor, const QRectF& caja, qreal radio, const QColor& relleno, const Sombra& sombra) {
+    pintor.save();
+    pintor.setRenderHint(QPainter::Antialiasing);
+    pintor.setPen(Qt::NoPen);
+    if (sombra.color.alpha() > 0 && sombra.desenfoque > 0) {
+        // A blurred shadow approximated by layered rounded boxes whose alphas add up to the
+        // shadow colour in the middle and fade towards the edge of the blur.
+        const int capas = qMax(2, static_cast<int>(std::ceil(sombra.desenfoque)));
+        const QRectF base = caja.translated(0, sombra.desplazamientoY);
+        for (int i = 0; i < capas; ++i) {
+            const qreal expansion = sombra.desenfoque / 2.0 * (1.0 - static_cast<qreal>(i) / capas);
+            QColor capa = sombra.color;
+            capa.setAlphaF(sombra.color.alphaF() / capas * 1.6f);
+            pintor.setBrush(capa);
+            pintor.drawRoundedRect(base.adjusted(-expansion, -expansion, expansion, expansion), radio + expansion,
+                                   radio + expansion);
+        }
+    }
+    pintor.setBrush(relleno);
+    pintor.drawRoundedRect(caja, radio, radio);
+    pintor.restore();
+}
+
+namespace {
+
+QString css(QRgb color) { return QColor(color).name(); }
+
+QString hojaEstiloClara() {
+    return QStringLiteral(R"(
+QWidget[rol="barraTitulo"] { background: %1; color: white; }
+QWidget[rol="barraTitulo"] QLabel { color: white; font-weight: bold; }
+QPushButton {
+    background: %2; color: white; border: none; border-radius: 15px;
+    min-height: 55px; padding: 0 24px; font-weight: bold;
+}
+QPushButton:pressed { background: #D96F12; }
+QPushButton:focus { outline: none; }
+QPushButton[flat="true"] {
+    background: transparent; color: %3; min-height: 0; padding: 6px 12px; border-radius: 8px;
+}
+QPushButton[flat="true"]:hover { background: rgba(1, 25, 48, 15); }
+QDialogButtonBox QPushButton { min-height: 0; padding: 8px 18px; border-radius: 8px; }
+QToolTip { background: %3; color: white; border: none; padding: 4px 8px; }
+QScrollArea { background: transparent; border: none; }
+)")
+        .arg(css(colores::barraTitulo), css(colores::naranjaPrimario), css(colores::azulOscuro));
+}
+
+Tema construirTemaClaro() {
+    Tema tema;
+    tema.fuente = fuente(14);
+    QPalette& p = tema.paleta;
+    const QColor azul(colores::azulOscuro);
+    const QColor texto(colores::textoPrincipal);
+    p.setColor(QPalette::Window, QColor(colores::fondoPantalla));
+    p.setColor(QPalette::WindowText, texto);
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::AlternateBase, QColor(0xEEF2F6));
+    p.setColor(QPalette::Text, texto);
+    p.setColor(QPalette::PlaceholderText, QColor(colores::grisTexto));
+    p.setColor(QPalette::Button, QColor(0xE4E9F0));
+    p.setColor(QPalette::ButtonText, azul);
+    p.setColor(QPalette::Highlight, QColor(0x2E4A6B));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, QColor(0x0D47A1));
+    p.setColor(QPalette::ToolTipBase, azul);
+    p.setColor(QPalette::ToolTipText, Qt::white);
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x9E9E9E));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x9E9E9E));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x9E9E9E));
+    tema.hojaEstilo = hojaEstiloClara();
+    return tema;
+}
+
+}  // namespace
+
+const Tema& AppTheme::lightTheme() {
+    static const Tema tema = construirTemaClaro();
+    return tema;
+}
+
+void AppTheme::aplicar(const Tema& tema) {
+    if (auto* estilo = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(estilo);
+    QApplication::setPalette(tema.paleta);
+    QApplication::setFont(tema.fuente);
+    qApp->setStyleSheet(tema.hojaEstilo);
+}
+
+}  // namespace korvan

@@ -1,0 +1,160 @@
+#include "widgets/iconos.h"
+
+#include <QIconEngine>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace korvan {
+
+namespace {
+
+// Draws on a 24 x 24 grid scaled to the target rectangle.
+void dibujar(QPainter& p, Icono cual) {
+    QPen trazo(Qt::black, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(trazo);
+    p.setBrush(Qt::NoBrush);
+    const QRectF circulo(2.5, 2.5, 19, 19);
+    switch (cual) {
+    case Icono::exito:
+        p.drawEllipse(circulo);
+        p.drawPolyline(QPolygonF({QPointF(7.5, 12.3), QPointF(10.6, 15.4), QPointF(16.6, 9.2)}));
+        break;
+    case Icono::error:
+        p.drawEllipse(circulo);
+        p.drawLine(QPointF(12, 7), QPointF(12, 13.2));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawEllipse(QPointF(12, 16.6), 1.25, 1.25);
+        break;
+    case Icono::informacion:
+        p.drawEllipse(circulo);
+        p.drawLine(QPointF(12, 10.8), QPointF(12, 17));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawEllipse(QPointF(12, 7.4), 1.25, 1.25);
+        break;
+    case Icono::advertencia: {
+        QPainterPath triangulo;
+        triangulo.moveTo(12, 2.5);
+        triangulo.lineTo(22.5, 21);
+        triangulo.lineTo(1.5, 21);
+        triangulo.closeSubpath();
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawPath(triangulo);
+        // The exclamation mark is cut out of the filled triangle.
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.setPen(QPen(Qt::black, 2.0, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(12, 9.2), QPointF(12, 14.2));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(12, 17.6), 1.2, 1.2);
+        break;
+    }
+    case Icono::sinConexion: {
+        QPainterPath nube;
+        nube.moveTo(6.5, 19);
+        nube.arcTo(QRectF(1.5, 10, 10, 9), 270, -180);
+        nube.arcTo(QRectF(5, 4.5, 12, 11), 160, -150);
+        nube.arcTo(QRectF(14, 9, 9, 10), 90, -180);
+        nube.closeSubpath();
+        p.drawPath(nube);
+        p.drawLine(QPointF(3, 3), QPointF(21, 21));
+        break;
+    }
+    case Icono::ojo:
+    case Icono::ojoTachado: {
+        QPainterPath contorno;
+        contorno.moveTo(1.5, 12);
+        contorno.quadTo(12, 1.5, 22.5, 12);
+        contorno.quadTo(12, 22.5, 1.5, 12);
+        p.drawPath(contorno);
+        p.drawEllipse(QPointF(12, 12), 3.3, 3.3);
+        if (cual == Icono::ojoTachado) {
+            p.setCompositionMode(QPainter::CompositionMode_Clear);
+            p.setPen(QPen(Qt::black, 4.5, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(3, 3), QPointF(21, 21));
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            p.setPen(trazo);
+            p.drawLine(QPointF(3, 3), QPointF(21, 21));
+        }
+        break;
+    }
+    }
+}
+
+// Icon engines drawn on demand. QIconEngine's own pixmap() leaves the pixmap uninitialised
+// where nothing is painted; these start from a transparent one.
+class MotorVectorial : public QIconEngine {
+public:
+    QPixmap pixmap(const QSize& tamano, QIcon::Mode modo, QIcon::State estado) override {
+        QPixmap pixmap(tamano);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        paint(&p, QRect(QPoint(0, 0), tamano), modo, estado);
+        return pixmap;
+    }
+};
+
+class MotorIcono : public MotorVectorial {
+public:
+    explicit MotorIcono(Icono cual) : _cual(cual) {}
+
+    void paint(QPainter* pintor, const QRect& rect, QIcon::Mode, QIcon::State) override {
+        // Drawn on a layer of its own so that the cut-outs do not erase what lies below.
+        const qreal proporcion = pintor->device() ? pintor->device()->devicePixelRatioF() : 1.0;
+        QImage capa(rect.size() * proporcion, QImage::Format_ARGB32_Premultiplied);
+        capa.setDevicePixelRatio(proporcion);
+        capa.fill(Qt::transparent);
+        {
+            QPainter p(&capa);
+            p.setRenderHint(QPainter::Antialiasing);
+            const qreal lado = qMin(rect.width(), rect.height());
+            p.translate((rect.width() - lado) / 2.0, (rect.height() - lado) / 2.0);
+            p.scale(lado / 24.0, lado / 24.0);
+            dibujar(p, _cual);
+        }
+        pintor->drawImage(rect, capa);
+    }
+
+    QIconEngine* clone() const override { return new MotorIcono(_cual); }
+
+private:
+    Icono _cual;
+};
+
+class MotorTenido : public MotorVectorial {
+public:
+    MotorTenido(const QIcon& base, const QColor& color) : _base(base), _color(color) {}
+
+    void paint(QPainter* pintor, const QRect& rect, QIcon::Mode, QIcon::State) override {
+        const qreal proporcion = pintor->device() ? pintor->device()->devicePixelRatioF() : 1.0;
+        const int lado = qMin(rect.width(), rect.height());
+        pintor->drawPixmap(rect.topLeft() + QPoint((rect.width() - lado) / 2, (rect.height() - lado) / 2),
+                           pixmapTenido(_base, lado, _color, proporcion));
+    }
+
+    QIconEngine* clone() const override { return new MotorTenido(_base, _color); }
+
+private:
+    QIcon _base;
+    QColor _color;
+};
+
+}  // namespace
+
+QIcon icono(Icono cual) { return QIcon(new MotorIcono(cual)); }
+
+QIcon iconoTenido(const QIcon& base, const QColor& color) { return QIcon(new MotorTenido(base, color)); }
+
+QPixmap pixmapTenido(const QIcon& icono, int tamano, const QColor& color, qreal proporcion) {
+    QPixmap pixmap(QSize(tamano, tamano) * proporcion);
+    pixmap.setDevicePixelRatio(proporcion);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    icono.paint(&p, QRect(0, 0, tamano, tamano));
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(QRect(0, 0, tamano, tamano), color);
+    return pixmap;
+}
+
+}  // namespace korvan

@@ -1,0 +1,130 @@
+#include "run_sync.h"
+#include "widgets/banner_sincronizacion.h"
+#include "widgets/comunes.h"
+#include "widgets/iconos.h"
+#include "widgets/kpi.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace korvan {
+namespace {
+
+using pruebas::procesarEventos;
+
+TEST(EstadoChip, TextoLegibleYColorDelEstado) {
+    const EstadoChip proceso(QStringLiteral("en_proceso"));
+    EXPECT_EQ(proceso.texto(), QStringLiteral("En proceso"));
+    EXPECT_EQ(proceso.color(), QColor(0x00838F));
+    const EstadoChip propio(QStringLiteral("anulado"), QColor(0x123456));
+    EXPECT_EQ(propio.texto(), QStringLiteral("Anulado"));
+    EXPECT_EQ(propio.color(), QColor(0x123456));
+    // The whole text fits in the pill.
+    EXPECT_GE(proceso.sizeHint().width(), QFontMetrics(proceso.font()).horizontalAdvance(proceso.texto()) + 20);
+}
+
+TEST(BannerSincronizacion, TextoYColorSegunElEstado) {
+    const QColor rojo(0xC62828), naranja(0xEF6C00);
+    struct Caso {
+        int pendientes;
+        BannerSincronizacion::Rechazados rechazados;
+        bool sinConexion;
+        const char* texto;  // nullptr: hidden
+        QColor color;
+    };
+    const Caso casos[] = {
+        {0, {}, false, nullptr, {}},
+        {3, {}, false, "3 operación(es) guardadas en este dispositivo; se enviarán al recuperar conexión.", naranja},
+        {1, {}, true, "1 operación(es) guardadas en este dispositivo; se enviarán al recuperar conexión.", naranja},
+        {0, {}, true, "Sin conexión: se muestran los últimos datos sincronizados.", naranja},
+        {5,
+         {{QStringLiteral("b"), QStringLiteral("CONFLICTO_PERMANENTE: Ya existe. CONFLICTO_PERMANENTE: otra vez")},
+          {QStringLiteral("a"), QStringLiteral("HTTP 422")}},
+         true,
+         "2 operación(es) rechazadas por el servidor: Ya existe. otra vez",
+         rojo},
+        // A stored error that quotes a secret never shows it.
+        {0, {{QStringLiteral("c"), QStringLiteral("rechazado: token=abc123secreto")}}, false,
+         "1 operación(es) rechazadas por el servidor: rechazado: token=***", rojo},
+    };
+    for (const auto& caso : casos) {
+        QWidget pantalla;
+        auto* banner = new BannerSincronizacion(caso.pendientes, caso.rechazados, caso.sinConexion, &pantalla);
+        pantalla.show();
+        procesarEventos();
+        if (!caso.texto) {
+            EXPECT_FALSE(banner->isVisible());
+            EXPECT_TRUE(banner->texto().isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(banner->isVisible()) << caso.texto;
+        EXPECT_EQ(banner->texto(), QString::fromUtf8(caso.texto));
+        EXPECT_EQ(banner->findChild<QLabel*>(QStringLiteral("textoBanner"))->text(), QString::fromUtf8(caso.texto));
+        EXPECT_EQ(banner->color(), caso.color) << caso.texto;
+        EXPECT_EQ(banner->findChild<IconoTenido*>()->color(), caso.color);
+    }
+}
+
+TEST(RejillaKpi, TarjetasEnColumnasIgualesQueSeParten) {
+    QList<QWidget*> tarjetas;
+    for (int i = 0; i < 5; ++i) {
+        tarjetas << new TarjetaKpi(QStringLiteral("Indicador %1").arg(i), QString::number(i * 10), icono(Icono::exito),
+                                   QColor(0x2E7D32));
+    }
+    RejillaKpi rejilla(tarjetas);
+    struct Caso {
+        int ancho;
+        int columnas;
+    };
+    for (const Caso caso : {Caso{1000, 3}, Caso{1200, 4}, Caso{600, 2}, Caso{400, 1}}) {
+        rejilla.resize(caso.ancho, rejilla.heightForWidth(caso.ancho));
+        rejilla.show();
+        procesarEventos();
+        const int anchoEsperado = (caso.ancho - (caso.columnas - 1) * 12) / caso.columnas;
+        for (int i = 0; i < tarjetas.size(); ++i) {
+            EXPECT_NEAR(tarjetas[i]->width(), anchoEsperado, 1) << caso.ancho << " tarjeta " << i;
+            EXPECT_EQ(tarjetas[i]->y() == tarjetas[0]->y(), i < caso.columnas) << caso.ancho << " tarjeta " << i;
+            if (i % caso.columnas > 0) {
+                EXPECT_EQ(tarjetas[i]->x() - tarjetas[i - 1]->geometry().right() - 1, 12) << caso.ancho;
+            }
+        }
+        if (caso.columnas < tarjetas.size()) {
+            EXPECT_EQ(tarjetas[caso.columnas]->y() - tarjetas[0]->geometry().bottom() - 1, 12) << caso.ancho;
+        }
+    }
+}
+
+TEST(TarjetaKpi, TituloEnDosLineasComoMaximo) {
+    const QString largo = QStringLiteral("Equipos en laboratorio con diagnóstico técnico pendiente de aprobación por el cliente");
+    TarjetaKpi tarjeta(largo, QStringLiteral("9"), icono(Icono::informacion), QColor(0x1565C0), QStringLiteral("3 vencidos"));
+    const auto* titulo = tarjeta.findChild<TextoLimitado*>(QStringLiteral("tituloKpi"));
+    ASSERT_NE(titulo, nullptr);
+    const QStringList lineas = titulo->lineas(150);
+    ASSERT_EQ(lineas.size(), 2);
+    EXPECT_TRUE(lineas.last().endsWith(QChar(0x2026)));
+    EXPECT_EQ(titulo->lineas(2000), QStringList{largo});
+    EXPECT_EQ(tarjeta.findChild<QLabel*>(QStringLiteral("valorKpi"))->text(), QStringLiteral("9"));
+    EXPECT_EQ(tarjeta.findChild<QLabel*>(QStringLiteral("detalleKpi"))->text(), QStringLiteral("3 vencidos"));
+    const TarjetaKpi sinDetalle(QStringLiteral("x"), QStringLiteral("1"), icono(Icono::exito), QColor(0x2E7D32));
+    EXPECT_EQ(sinDetalle.findChild<QLabel*>(QStringLiteral("detalleKpi")), nullptr);
+}
+
+TEST(EstadoVacioYTituloSeccion, TextosComoTextoPlano) {
+    const EstadoVacio conSubtitulo(icono(Icono::sinConexion), QStringLiteral("<b>No</b> hay datos"), QStringLiteral("Sin conexión"));
+    const auto* titulo = conSubtitulo.findChild<QLabel*>(QStringLiteral("tituloVacio"));
+    EXPECT_EQ(titulo->text(), QStringLiteral("<b>No</b> hay datos"));
+    EXPECT_EQ(titulo->textFormat(), Qt::PlainText);
+    EXPECT_EQ(conSubtitulo.findChild<QLabel*>(QStringLiteral("subtituloVacio"))->text(), QStringLiteral("Sin conexión"));
+    const EstadoVacio sinSubtitulo(icono(Icono::sinConexion), QStringLiteral("Vacío"));
+    EXPECT_EQ(sinSubtitulo.findChild<QLabel*>(QStringLiteral("subtituloVacio")), nullptr);
+
+    const TituloSeccion seccion(QStringLiteral("Informes (3)"));
+    EXPECT_EQ(seccion.findChild<QLabel*>(QStringLiteral("tituloSeccion"))->text(), QStringLiteral("Informes (3)"));
+    EXPECT_EQ(seccion.findChild<IconoTenido*>(), nullptr);
+    const TituloSeccion conIcono(QStringLiteral("Equipos"), icono(Icono::informacion));
+    EXPECT_EQ(conIcono.findChild<IconoTenido*>()->color(), QColor(0x011930));
+}
+
+}  // namespace
+}  // namespace korvan

@@ -1,0 +1,314 @@
+// korvan_vista_previa: draws the shared screen parts offscreen and saves each as a PNG so that a
+// person can look at them.
+//
+//   korvan_vista_previa <carpeta> [pieza ...]
+//
+// Without pieces it draws all of them. Pieces: dialogo_exito, dialogo_error,
+// dialogo_advertencia, dialogo_informacion, tabla_800, tabla_700, rejilla_kpi, grafico_barras,
+// grafico_columnas, banners, estados, controles.
+
+#include "navegador.h"
+#include "run_sync.h"
+#include "theme.h"
+#include "utils/fecha_hora.h"
+#include "utils/formato.h"
+#include "widgets/banner_sincronizacion.h"
+#include "widgets/comunes.h"
+#include "widgets/controles.h"
+#include "widgets/graficos.h"
+#include "widgets/iconos.h"
+#include "widgets/kpi.h"
+#include "widgets/mensajes.h"
+#include "widgets/tabla_responsiva.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMainWindow>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+
+using namespace korvan;
+
+namespace {
+
+constexpr int kMargen = 16;
+
+// Lays `pieza` out at `ancho` on the screen background and draws it.
+QImage dibujar(QWidget* pieza, int ancho) {
+    QWidget lienzo;
+    lienzo.setAutoFillBackground(true);
+    QPalette paleta = lienzo.palette();
+    paleta.setColor(QPalette::Window, QColor(colores::fondoPantalla));
+    lienzo.setPalette(paleta);
+    auto* disposicion = new QVBoxLayout(&lienzo);
+    disposicion->setContentsMargins(kMargen, kMargen, kMargen, kMargen);
+    disposicion->addWidget(pieza);
+    disposicion->addStretch(1);
+    const int anchoTotal = ancho + 2 * kMargen;
+    lienzo.resize(anchoTotal, 100);
+    lienzo.show();
+    pruebas::procesarEventos();
+    const int alto = disposicion->hasHeightForWidth() ? disposicion->totalHeightForWidth(anchoTotal)
+                                                      : disposicion->totalSizeHint().height();
+    lienzo.resize(anchoTotal, alto);
+    pruebas::procesarEventos();
+    return lienzo.grab().toImage();
+}
+
+QWidget* columna(const QList<QWidget*>& piezas, int espacio = 12) {
+    auto* contenedor = new QWidget;
+    auto* disposicion = new QVBoxLayout(contenedor);
+    disposicion->setContentsMargins(0, 0, 0, 0);
+    disposicion->setSpacing(espacio);
+    for (QWidget* pieza : piezas) disposicion->addWidget(pieza);
+    return contenedor;
+}
+
+// A window with a page, the dialog opened over it, drawn together with a dimmed backdrop.
+QImage dibujarDialogo(const QString& mensaje, std::function<QCoro::Task<>(QWidget*)> abrir) {
+    QMainWindow ventana;
+    auto* navegador = new Navegador;
+    ventana.setCentralWidget(navegador);
+    auto* pagina = new QWidget;
+    auto* disposicion = new QVBoxLayout(pagina);
+    disposicion->addWidget(etiquetaTexto(QStringLiteral("Servicios técnicos"), fuente(22, QFont::Bold),
+                                         QColor(colores::azulOscuro)));
+    disposicion->addWidget(etiquetaTexto(mensaje, fuente(14)));
+    disposicion->addStretch(1);
+    navegador->apilar(pagina);
+    ventana.resize(760, 520);
+    ventana.show();
+    pruebas::procesarEventos();
+
+    QCoro::Task<> tarea = abrir(pagina);
+    pruebas::procesarEventos();
+    auto* dialogo = qobject_cast<DialogoMensaje*>(QApplication::activeModalWidget());
+    if (!dialogo) return {};
+    QImage imagen = ventana.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter p(&imagen);
+        p.fillRect(imagen.rect(), QColor(0, 0, 0, 110));
+        const QPoint posicion = dialogo->mapToGlobal(QPoint(0, 0)) - ventana.mapToGlobal(QPoint(0, 0));
+        p.drawPixmap(posicion, dialogo->grab());
+    }
+    dialogo->findChild<QPushButton*>(QStringLiteral("botonAceptar"))->click();
+    pruebas::runSync(std::move(tarea));
+    return imagen;
+}
+
+struct Servicio {
+    QString consecutivo;
+    QString empresa;
+    FechaHora fecha;
+    QString tecnico;
+    QString estado;
+};
+
+QWidget* tablaServicios() {
+    const QList<Servicio> filas{
+        {QStringLiteral("SRV-2025-0142"), QStringLiteral("Laboratorios Ñandú S.A.S."), FechaHora::local(2025, 3, 3, 7, 5),
+         QStringLiteral("Andrés Gómez"), QStringLiteral("en_proceso")},
+        {QStringLiteral("SRV-2025-0143"), QStringLiteral("Básculas del Café Ltda."), FechaHora::local(2025, 3, 4, 14, 30),
+         QStringLiteral("María José Peña"), QStringLiteral("Finalizado")},
+        {QStringLiteral("PENDIENTE-1741"), QStringLiteral("Clínica San Rafael"), FechaHora::local(2025, 3, 5, 9, 0),
+         QStringLiteral("Óscar Ibáñez"), QStringLiteral("Solicitud de reprogramación")},
+        {QStringLiteral("SRV-2025-0145"), QStringLiteral("Frigoríficos La Unión"), FechaHora::local(2025, 3, 6, 16, 45),
+         QStringLiteral("Andrés Gómez"), QStringLiteral("Cancelado")},
+    };
+    using Tabla = TablaResponsiva<Servicio>;
+    Tabla::Propiedades propiedades;
+    propiedades.filas = filas;
+    propiedades.columnas = {
+        {QStringLiteral("Consecutivo SRV"), [](const Servicio& s) { return celdaTexto(s.consecutivo); }},
+        {QStringLiteral("Empresa"), [](const Servicio& s) { return celdaTexto(s.empresa); }},
+        {QStringLiteral("Fecha"), [](const Servicio& s) { return celdaTexto(formatoFecha(s.fecha, true)); }},
+        {QStringLiteral("Técnico"), [](const Servicio& s) { return celdaTexto(s.tecnico); }},
+        {QStringLiteral("Estado"), [](const Servicio& s) -> QWidget* { return new EstadoChip(s.estado); }},
+    };
+    propiedades.acciones = [](const Servicio&) {
+        auto* ver = new QPushButton(QStringLiteral("Ver"));
+        ver->setFlat(true);
+        auto* pdf = new QPushButton(QStringLiteral("PDF"));
+        pdf->setFlat(true);
+        return QList<QWidget*>{ver, pdf};
+    };
+    propiedades.alTocar = [](const Servicio&) {};
+    return new Tabla(propiedades);
+}
+
+QWidget* rejillaKpi() {
+    return new RejillaKpi({
+        new TarjetaKpi(QStringLiteral("Servicios atendidos en el periodo"), QStringLiteral("128"), icono(Icono::exito),
+                       QColor(0x2E7D32), QStringLiteral("+12% frente al mes anterior")),
+        new TarjetaKpi(QStringLiteral("Pendientes de informe"), QStringLiteral("17"), icono(Icono::advertencia),
+                       QColor(0xEF6C00)),
+        new TarjetaKpi(QStringLiteral("Equipos en laboratorio con diagnóstico técnico pendiente de aprobación"),
+                       QStringLiteral("9"), icono(Icono::informacion), QColor(0x1565C0), QStringLiteral("3 vencidos")),
+        new TarjetaKpi(QStringLiteral("Rechazados"), QStringLiteral("2"), icono(Icono::error), QColor(0xC62828)),
+        new TarjetaKpi(QStringLiteral("Días promedio de atención"), QStringLiteral("4.5"), icono(Icono::informacion),
+                       QColor(0x00838F)),
+    });
+}
+
+QList<PuntoGrafico> puntosBarras() {
+    return {{QStringLiteral("mantenimiento_preventivo"), 42},
+            {QStringLiteral("calibracion"), 27.5},
+            {QStringLiteral("diagnóstico"), 13},
+            {QStringLiteral("instalación_de_báscula_camionera_con_cimentación"), 6},
+            {QStringLiteral("garantia"), 0.4}};
+}
+
+QList<PuntoGrafico> puntosColumnas() {
+    return {{QStringLiteral("2024-10"), 18},   {QStringLiteral("2024-11"), 25}, {QStringLiteral("2024-12"), 9},
+            {QStringLiteral("2025-01"), 31},   {QStringLiteral("2025-02"), 27}, {QStringLiteral("2025-03-15"), 12.5},
+            {QStringLiteral("2025-04"), 0}};
+}
+
+QWidget* banners() {
+    return columna({
+        new BannerSincronizacion(3, {}, false),
+        new BannerSincronizacion(0, {}, true),
+        new BannerSincronizacion(
+            0, {{QStringLiteral("srv-1"), QStringLiteral("CONFLICTO_PERMANENTE: El consecutivo ya existe en el servidor.")},
+                {QStringLiteral("srv-2"), QStringLiteral("HTTP 422")}},
+            false),
+    }, 0);
+}
+
+QWidget* estados() {
+    auto* chips = new QWidget;
+    auto* fila = new QHBoxLayout(chips);
+    fila->setContentsMargins(0, 0, 0, 0);
+    for (const char* estado : {"Finalizado", "en_proceso", "Solicitud de reprogramación", "enviado", "ANULADO", "Cancelado"}) {
+        fila->addWidget(new EstadoChip(QString::fromUtf8(estado)));
+    }
+    fila->addStretch(1);
+    return columna({
+        new TituloSeccion(QStringLiteral("Informes de servicio (4)"), icono(Icono::informacion)),
+        chips,
+        new EstadoVacio(icono(Icono::sinConexion), QStringLiteral("No fue posible cargar los usuarios"),
+                        QStringLiteral("Revise su conexión e inténtelo de nuevo.")),
+    });
+}
+
+QWidget* controles() {
+    CustomTextField::Propiedades correo;
+    correo.label = QStringLiteral("Correo electrónico");
+    correo.icon = icono(Icono::informacion);
+    correo.keyboardType = TipoTeclado::correo;
+    correo.validator = [](const QString& texto) -> std::optional<QString> {
+        if (texto.isEmpty()) return QStringLiteral("Ingrese su correo");
+        return std::nullopt;
+    };
+    auto* campoCorreo = new CustomTextField(correo);
+    campoCorreo->validar();
+    CustomTextField::Propiedades clave;
+    clave.label = QStringLiteral("Contraseña");
+    clave.icon = icono(Icono::advertencia);
+    clave.isPassword = true;
+    auto* campoClave = new CustomTextField(clave);
+    campoClave->controller()->setText(QStringLiteral("contraseña"));
+    AppTextField::Propiedades busqueda;
+    busqueda.label = QStringLiteral("Buscar repuesto");
+    busqueda.hint = QStringLiteral("Código o descripción");
+    busqueda.icon = icono(Icono::informacion);
+    return columna({
+        new AppLogo(),
+        campoCorreo,
+        campoClave,
+        new AppTextField(busqueda),
+        new CustomButton({QStringLiteral("INICIAR SESIÓN"), [] {}, false, std::nullopt}),
+        new CustomButton({QStringLiteral("Guardar"), [] {}, true, 360}),
+    }, 16);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication aplicacion(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Colombia));
+    AppTheme::aplicar();
+    const QStringList argumentos = aplicacion.arguments().mid(1);
+    if (argumentos.isEmpty()) {
+        std::fputs("uso: korvan_vista_previa <carpeta> [pieza ...]\n", stderr);
+        return 2;
+    }
+
+    const std::map<QString, std::function<QImage()>> piezas{
+        {QStringLiteral("dialogo_exito"),
+         [] {
+             return dibujarDialogo(QStringLiteral("Éxito"), [](QWidget* pagina) {
+                 return mostrarMensaje(pagina, QStringLiteral("El servicio SRV-2025-0142 se guardó correctamente."));
+             });
+         }},
+        {QStringLiteral("dialogo_error"),
+         [] {
+             return dibujarDialogo(QStringLiteral("Error"), [](QWidget* pagina) {
+                 return mostrarMensaje(pagina,
+                                       QStringLiteral("No fue posible guardar el servicio: sin conexión con el servidor. "
+                                                      "Los cambios quedaron en este dispositivo."),
+                                       {.error = true});
+             });
+         }},
+        {QStringLiteral("dialogo_advertencia"),
+         [] {
+             return dibujarDialogo(QStringLiteral("Advertencia"), [](QWidget* pagina) {
+                 return mostrarDialogoMensaje(pagina, QStringLiteral("El equipo no tiene certificado vigente."),
+                                              TipoMensajeKorvan::advertencia, QStringLiteral("Atención"));
+             });
+         }},
+        {QStringLiteral("dialogo_informacion"),
+         [] {
+             return dibujarDialogo(QStringLiteral("Información"), [](QWidget* pagina) {
+                 return mostrarDialogoMensaje(pagina, QStringLiteral("El servicio ha sido programado correctamente."),
+                                              TipoMensajeKorvan::informacion, QStringLiteral("¡Programación guardada!"));
+             });
+         }},
+        {QStringLiteral("tabla_800"), [] { return dibujar(tablaServicios(), 800); }},
+        {QStringLiteral("tabla_700"), [] { return dibujar(tablaServicios(), 700); }},
+        {QStringLiteral("rejilla_kpi"), [] { return dibujar(rejillaKpi(), 1000); }},
+        {QStringLiteral("grafico_barras"),
+         [] { return dibujar(new GraficoBarras(QStringLiteral("Servicios por tipo"), puntosBarras(), QColor(0xF58220)), 640); }},
+        {QStringLiteral("grafico_columnas"),
+         [] {
+             return dibujar(new GraficoColumnas(QStringLiteral("Servicios por mes"), puntosColumnas(), QColor(0x0D3B66)), 640);
+         }},
+        {QStringLiteral("banners"), [] { return dibujar(banners(), 700); }},
+        {QStringLiteral("estados"), [] { return dibujar(estados(), 760); }},
+        {QStringLiteral("controles"), [] { return dibujar(controles(), 480); }},
+    };
+
+    const QDir carpeta(argumentos.first());
+    if (!carpeta.mkpath(QStringLiteral("."))) return 1;
+    QStringList elegidas = argumentos.mid(1);
+    if (elegidas.isEmpty()) {
+        for (const auto& [nombre, _] : piezas) elegidas << nombre;
+    }
+    int fallos = 0;
+    for (const QString& nombre : elegidas) {
+        const auto pieza = piezas.find(nombre);
+        const QString ruta = carpeta.filePath(nombre + QStringLiteral(".png"));
+        if (pieza == piezas.end()) {
+            std::fprintf(stderr, "pieza desconocida: %s\n", qPrintable(nombre));
+            ++fallos;
+            continue;
+        }
+        const QImage imagen = pieza->second();
+        if (imagen.isNull() || !imagen.save(ruta)) {
+            std::fprintf(stderr, "no se pudo dibujar %s\n", qPrintable(nombre));
+            ++fallos;
+            continue;
+        }
+        std::printf("%s\n", qPrintable(ruta));
+    }
+    return fallos == 0 ? 0 : 1;
+}
