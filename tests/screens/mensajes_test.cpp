@@ -91,6 +91,38 @@ TEST_F(DialogoMensajeTest, ExitoYErrorConSusTitulosIconoYBotonAceptar) {
     }
 }
 
+TEST_F(DialogoMensajeTest, ElMensajeSeMuestraCompleto) {
+    QWidget* pagina = apilarPagina();
+    struct Caso {
+        QString mensaje;
+        bool desplaza;  // taller than the window: it scrolls inside the dialog
+    };
+    const Caso casos[] = {
+        {QStringLiteral("No fue posible guardar el servicio: sin conexión con el servidor. Los cambios "
+                        "quedaron en este dispositivo y se enviarán cuando vuelva la conexión."),
+         false},
+        {QStringLiteral("Línea de error muy larga. ").repeated(120), true},
+    };
+    for (const auto& caso : casos) {
+        QCoro::Task<> tarea = mostrarMensaje(pagina, caso.mensaje, {.error = true});
+        DialogoMensaje* dialogo = dialogoAbierto();
+        ASSERT_NE(dialogo, nullptr);
+        const auto* etiqueta = dialogo->findChild<QLabel*>(QStringLiteral("textoMensaje"));
+        const auto* area = dialogo->findChild<QWidget*>(QStringLiteral("desplazableMensaje"));
+        ASSERT_TRUE(etiqueta && area);
+        const int necesario = etiqueta->heightForWidth(etiqueta->width());
+        EXPECT_GE(etiqueta->height(), necesario);
+        if (caso.desplaza) {
+            EXPECT_LT(area->height(), necesario);
+            EXPECT_LE(dialogo->height(), _ventana->height());
+        } else {
+            EXPECT_GE(area->height(), necesario);
+        }
+        pulsarAceptar(dialogo);
+        runSync(std::move(tarea));
+    }
+}
+
 TEST_F(DialogoMensajeTest, CadaTipoConSuColorDeIcono) {
     const std::pair<TipoMensajeKorvan, QColor> casos[] = {
         {TipoMensajeKorvan::exito, QColor(0x4CAF50)},

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorosignal.h>
@@ -87,7 +88,16 @@ DialogoMensaje::DialogoMensaje(QWidget* pantalla, const QString& mensaje, TipoMe
     texto->setObjectName(QStringLiteral("textoMensaje"));
     texto->setAlignment(Qt::AlignCenter);
     texto->setWordWrap(true);
-    disposicion->addWidget(texto);
+    // The message is shown in full: the dialog grows with it, and a message taller than the
+    // window scrolls inside the dialog instead of being cut.
+    auto* desplazable = new QScrollArea;
+    desplazable->setObjectName(QStringLiteral("desplazableMensaje"));
+    desplazable->setFrameShape(QFrame::NoFrame);
+    desplazable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    desplazable->setWidgetResizable(true);
+    desplazable->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    desplazable->setWidget(texto);
+    disposicion->addWidget(desplazable);
     disposicion->addSpacing(22);
 
     auto* boton = new QPushButton(QStringLiteral("ACEPTAR"));
@@ -106,6 +116,14 @@ DialogoMensaje::DialogoMensaje(QWidget* pantalla, const QString& mensaje, TipoMe
     const int ancho = kAnchoDialogo + m.izquierda + m.derecha;
     const int anchoVentana = parentWidget() ? parentWidget()->width() : ancho;
     setFixedWidth(qMin(ancho, qMax(280, anchoVentana - 32)));
+
+    const int anchoTexto = width() - m.izquierda - m.derecha - 2 * kRelleno;
+    const int altoTexto = texto->heightForWidth(anchoTexto);
+    const int altoMaximo = parentWidget() ? qMax(120, parentWidget()->height() * 3 / 5) : 480;
+    desplazable->setFixedHeight(qMin(altoTexto, altoMaximo));
+    if (altoTexto > altoMaximo) desplazable->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    else desplazable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    adjustSize();
 }
 
 void DialogoMensaje::aceptar() {
