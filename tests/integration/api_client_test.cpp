@@ -91,7 +91,10 @@ TEST_F(ApiClientTest, CadaFamiliaDeLlamadasLlevaSusCabeceras) {
         {"postSesion", "POST", "/auth_logout.php", Sesion, true, true,
          [&](ApiClient& c) { return json(c.postSesion("auth_logout.php")); }},
         {"descargarSesion", "GET", "/descargar.php", Sesion, false, false,
-         [&](ApiClient& c) -> QCoro::Task<> { co_await c.descargarSesion("descargar.php", {}); }},
+         [&](ApiClient& c) -> QCoro::Task<> {
+             auto descarga = c.descargarSesion("descargar.php", {});
+             co_await std::move(descarga);
+         }},
         {"postMultipartDesdeStreamSesion", "POST", "/publicar_actualizacion.php", Sesion, true, false,
          [&](ApiClient& c) {
              return json(c.postMultipartDesdeStreamSesion({{"version", "1.2.0"}}, bufferCon("zip"), 3, "paquete.zip"));
