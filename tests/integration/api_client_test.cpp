@@ -235,6 +235,12 @@ TEST_F(ApiClientTest, LaSubidaDelPaqueteRechazaSinSesionOSinBytesAntesDeEnviar) 
     } catch (const ErrorArgumento& e) {
         EXPECT_EQ(e.mensaje(), "El archivo está vacío.");
     }
+    try {
+        runSync(cliente->postMultipartDesdeStreamSesion({}, bufferCon("abc"), 5, "a.zip"));
+        ADD_FAILURE() << "se esperaba ErrorArgumento";
+    } catch (const ErrorArgumento& e) {
+        EXPECT_EQ(e.mensaje(), "El tamaño del archivo no coincide con el declarado.");
+    }
     EXPECT_EQ(api.cuantas(), 0u);
 }
 

@@ -349,7 +349,7 @@ QCoro::Task<Json> ApiClient::postMultipartDesdeStreamSesion(ParametrosApi campos
                            QStringLiteral("sesion_invalida"));
     }
     if (longitud <= 0) throw ErrorArgumento(QStringLiteral("El archivo está vacío."));
-    if (!flujo || !flujo->isOpen() || flujo->isSequential() || flujo->size() - flujo->pos() != longitud) {
+    if (!flujo || !flujo->isOpen() || flujo->isSequential() || flujo->size() != longitud) {
         throw ErrorArgumento(QStringLiteral("El tamaño del archivo no coincide con el declarado."));
     }
     auto multipart = formularioMultipart(campos);

@@ -78,8 +78,8 @@ public:
     // The raw bytes of a 200 answer that is not "application/json".
     QCoro::Task<QByteArray> descargarSesion(QString endpoint, ParametrosApi parametros);
     // POST multipart of "publicar_actualizacion.php": the text fields and the part "archivo"
-    // streamed from `flujo` (an open, random-access device positioned at the first byte to
-    // send, with exactly `longitud` bytes left). 900 s to send, then 900 s to read.
+    // streamed from `flujo` (an open, random-access device of exactly `longitud` bytes, sent
+    // whole). 900 s to send, then 900 s to read.
     QCoro::Task<Json> postMultipartDesdeStreamSesion(ParametrosApi campos, std::shared_ptr<QIODevice> flujo,
                                                      qint64 longitud, QString nombreArchivo);
 

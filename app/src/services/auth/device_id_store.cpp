@@ -3,6 +3,8 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <array>
+
 namespace korvan {
 
 namespace {
@@ -17,8 +19,9 @@ DeviceIdException::DeviceIdException(QString message)
 DeviceIdStore::DeviceIdStore(std::shared_ptr<plataforma::AlmacenSeguro> almacen) : _almacen(std::move(almacen)) {}
 
 QString DeviceIdStore::nuevoIdentificador() {
-    QByteArray bytes(16, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+    std::array<quint32, 4> palabras;
+    QRandomGenerator::system()->fillRange(palabras.data(), palabras.size());
+    const QByteArray bytes(reinterpret_cast<const char*>(palabras.data()), sizeof palabras);
     return QStringLiteral("dev-") + QString::fromLatin1(bytes.toHex());
 }
 
