@@ -50,7 +50,7 @@ int main(int argc, char* argv[]) {
     bool fallo = false;
     auto arrancar = [&]() -> QCoro::Task<> {
         try {
-            korvan::Anfitrion anfitrion{ventana.get(), argumentosDeLaAplicacion()};
+            korvan::Anfitrion anfitrion{ventana.get(), argumentosDeLaAplicacion(), {}};
             auto entrada = korvan::main(std::move(anfitrion));
             co_await std::move(entrada);
             ventana->mostrarTrasPrimerCuadro([] { korvan::primer_cuadro::notificar(); });

@@ -1,12 +1,16 @@
 #include "korvan_app.h"
 
+#include "database/app_database.h"
+#include "services/auth/auth_service.h"
+#include "services/auth/session_store.h"
 #include "theme.h"
 
 #include <QMainWindow>
 
 namespace korvan {
 
-KorvanApp::KorvanApp(QMainWindow* ventana) : QObject(ventana), _ventana(ventana) {}
+KorvanApp::KorvanApp(QMainWindow* ventana, ObjetosDeArranque objetos)
+    : QObject(ventana), _ventana(ventana), _objetos(std::move(objetos)) {}
 
 void KorvanApp::construirMarco() {
     AppTheme::aplicar();

@@ -1,6 +1,16 @@
 #include "main.h"
 
+#include "database/app_database.h"
 #include "korvan_app.h"
+#include "plataforma/servicios_plataforma.h"
+#include "primer_cuadro.h"
+#include "services/api/sesion_actual.h"
+#include "services/auth/auth_service.h"
+#include "services/auth/device_id_store.h"
+#include "services/auth/session_store.h"
+#include "services/confirmacion_arranque_windows.h"
+#include "utils/diagnostico.h"
+#include "utils/tareas.h"
 
 #include <QLocale>
 #include <QMainWindow>
@@ -9,15 +19,45 @@
 
 namespace korvan {
 
-QCoro::Task<> main(Anfitrion anfitrion) {
+namespace {
+
+QCoro::Task<> confirmarArranqueTrasPrimerCuadro() {
+    try {
+        co_await ConfirmacionArranqueWindows::confirmarArranque();
+    } catch (...) {
+        diagnostico::escribir(QStringLiteral("ACTUALIZACIÓN: "),
+                              QStringLiteral("error al confirmar el arranque: ") +
+                                  diagnostico::textoDeExcepcion(std::current_exception()));
+    }
+}
+
+}  // namespace
+
+QCoro::Task<KorvanApp*> main(Anfitrion anfitrion) {
     // The arguments are accepted and deliberately not read.
     Q_UNUSED(anfitrion.argumentos);
     if (!anfitrion.ventana) throw std::invalid_argument("No hay ventana principal para la aplicación.");
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Colombia));
 
-    auto* raiz = new KorvanApp(anfitrion.ventana);
+    // The database file is opened by its first statement.
+    auto database = std::make_shared<AppDatabase>(anfitrion.carpetaBaseDatos);
+
+    auto almacen = plataforma::almacenSeguroCompartido();
+    auto sesiones = std::make_shared<SecureSessionStore>(almacen, 1200);
+    auto dispositivo = std::make_shared<DeviceIdStore>(almacen);
+    auto auth = std::make_shared<AuthService>([dispositivo]() { return dispositivo->obtener(); }, sesiones);
+
+    // The stored token is loaded whether or not the user later passes through the login screen;
+    // an unreadable or empty session leaves no token, silently.
+    auto lectura = sesiones->leer();
+    const std::optional<StoredSession> guardada = co_await std::move(lectura);
+    establecerTokenSesionActual(guardada ? guardada->token : QString());
+
+    primer_cuadro::alDibujarse([] { lanzarSinEsperar(confirmarArranqueTrasPrimerCuadro()); });
+
+    auto* raiz = new KorvanApp(anfitrion.ventana, {database, auth, sesiones});
     raiz->construirMarco();
-    co_return;
+    co_return raiz;
 }
 
 }  // namespace korvan
