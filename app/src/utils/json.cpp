@@ -79,6 +79,14 @@ QString textoODefecto(const Json& objeto, std::string_view clave, const QString&
     return textoDe(objeto, clave).value_or(defecto);
 }
 
+QString textoForma(const Json& valor) { return textoDe(valor).value_or(texto(valor)); }
+
+std::optional<QString> textoFormaDe(const Json& objeto, std::string_view clave) {
+    const Json* v = miembro(objeto, clave);
+    if (!v || v->is_null()) return std::nullopt;
+    return textoForma(*v);
+}
+
 std::optional<std::int64_t> enteroDe(const Json& valor) {
     if (valor.is_number_integer()) return valor.get<std::int64_t>();
     if (valor.is_number_float()) {

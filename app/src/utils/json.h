@@ -37,6 +37,11 @@ std::optional<QString> textoDe(const Json& objeto, std::string_view clave);
 // Like textoDe, but nothing also for an empty or blank text.
 std::optional<QString> textoNoVacio(const Json& objeto, std::string_view clave);
 QString textoODefecto(const Json& objeto, std::string_view clave, const QString& defecto = {});
+// Text form of any value: a scalar as textoDe gives it, "null" for null, compact JSON text for
+// arrays and objects.
+QString textoForma(const Json& valor);
+// The text form of the member `clave`; nothing when it is absent or null.
+std::optional<QString> textoFormaDe(const Json& objeto, std::string_view clave);
 
 // Integer from a number (a real must be whole) or from a decimal text.
 std::optional<std::int64_t> enteroDe(const Json& valor);

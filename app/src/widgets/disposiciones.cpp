@@ -15,28 +15,30 @@ int altoItem(const QLayoutItem* item, int ancho) {
 
 }  // namespace
 
-// --- DisposicionFlujo ---
+// --- DisposicionColocada ---
 
-DisposicionFlujo::DisposicionFlujo(Qt::Alignment alineacion, int espacio, QWidget* padre)
-    : QLayout(padre), _alineacion(alineacion), _espacio(espacio) {
-    setContentsMargins(0, 0, 0, 0);
-}
+DisposicionColocada::~DisposicionColocada() { qDeleteAll(_items); }
 
-DisposicionFlujo::~DisposicionFlujo() { qDeleteAll(_items); }
+void DisposicionColocada::addItem(QLayoutItem* item) { _items.append(item); }
 
-void DisposicionFlujo::addItem(QLayoutItem* item) { _items.append(item); }
+QLayoutItem* DisposicionColocada::itemAt(int indice) const { return _items.value(indice); }
 
-QLayoutItem* DisposicionFlujo::itemAt(int indice) const { return _items.value(indice); }
-
-QLayoutItem* DisposicionFlujo::takeAt(int indice) {
+QLayoutItem* DisposicionColocada::takeAt(int indice) {
     return indice >= 0 && indice < _items.size() ? _items.takeAt(indice) : nullptr;
 }
 
-int DisposicionFlujo::heightForWidth(int ancho) const { return colocar(QRect(0, 0, ancho, 0), false); }
+int DisposicionColocada::heightForWidth(int ancho) const { return colocar(QRect(0, 0, ancho, 0), false); }
 
-void DisposicionFlujo::setGeometry(const QRect& rect) {
+void DisposicionColocada::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
     colocar(rect, true);
+}
+
+// --- DisposicionFlujo ---
+
+DisposicionFlujo::DisposicionFlujo(Qt::Alignment alineacion, int espacio, QWidget* padre)
+    : DisposicionColocada(padre), _alineacion(alineacion), _espacio(espacio) {
+    setContentsMargins(0, 0, 0, 0);
 }
 
 QSize DisposicionFlujo::sizeHint() const {
@@ -96,9 +98,7 @@ int DisposicionFlujo::colocar(const QRect& rect, bool aplicar) const {
 
 // --- DisposicionRejilla ---
 
-DisposicionRejilla::DisposicionRejilla(QWidget* padre) : QLayout(padre) { setContentsMargins(0, 0, 0, 0); }
-
-DisposicionRejilla::~DisposicionRejilla() { qDeleteAll(_items); }
+DisposicionRejilla::DisposicionRejilla(QWidget* padre) : DisposicionColocada(padre) { setContentsMargins(0, 0, 0, 0); }
 
 int DisposicionRejilla::columnasPara(qreal ancho) {
     if (ancho > 1100) return 4;
@@ -110,21 +110,6 @@ int DisposicionRejilla::columnasPara(qreal ancho) {
 qreal DisposicionRejilla::anchoItem(qreal ancho) {
     const int n = columnasPara(ancho);
     return (ancho - (n - 1) * kEspacio) / n;
-}
-
-void DisposicionRejilla::addItem(QLayoutItem* item) { _items.append(item); }
-
-QLayoutItem* DisposicionRejilla::itemAt(int indice) const { return _items.value(indice); }
-
-QLayoutItem* DisposicionRejilla::takeAt(int indice) {
-    return indice >= 0 && indice < _items.size() ? _items.takeAt(indice) : nullptr;
-}
-
-int DisposicionRejilla::heightForWidth(int ancho) const { return colocar(QRect(0, 0, ancho, 0), false); }
-
-void DisposicionRejilla::setGeometry(const QRect& rect) {
-    QLayout::setGeometry(rect);
-    colocar(rect, true);
 }
 
 QSize DisposicionRejilla::sizeHint() const {

@@ -8,61 +8,64 @@
 
 namespace korvan {
 
-// Items side by side in their preferred sizes, wrapping to a new line when the next one does
-// not fit; lines are packed towards the start or the end side.
-class DisposicionFlujo : public QLayout {
+// A layout that owns its items and places them with one routine that also measures: the
+// height for a width is the height that placing would use.
+class DisposicionColocada : public QLayout {
 public:
-    DisposicionFlujo(Qt::Alignment alineacion, int espacio, QWidget* padre = nullptr);
-    ~DisposicionFlujo() override;
+    using QLayout::QLayout;
+    ~DisposicionColocada() override;
 
     void addItem(QLayoutItem* item) override;
     int count() const override { return static_cast<int>(_items.size()); }
     QLayoutItem* itemAt(int indice) const override;
     QLayoutItem* takeAt(int indice) override;
-    Qt::Orientations expandingDirections() const override { return {}; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int ancho) const override;
     void setGeometry(const QRect& rect) override;
+
+protected:
+    // Places the items inside `rect` when `aplicar`; returns the height used, margins included.
+    virtual int colocar(const QRect& rect, bool aplicar) const = 0;
+
+    QList<QLayoutItem*> _items;
+};
+
+// Items side by side in their preferred sizes, wrapping to a new line when the next one does
+// not fit; lines are packed towards the start or the end side.
+class DisposicionFlujo : public DisposicionColocada {
+public:
+    DisposicionFlujo(Qt::Alignment alineacion, int espacio, QWidget* padre = nullptr);
+
+    Qt::Orientations expandingDirections() const override { return {}; }
     QSize sizeHint() const override;
     QSize minimumSize() const override;
 
 private:
-    int colocar(const QRect& rect, bool aplicar) const;
+    int colocar(const QRect& rect, bool aplicar) const override;
 
-    QList<QLayoutItem*> _items;
     Qt::Alignment _alineacion;
     int _espacio;
 };
 
 // Equal columns (their number chosen from the width, see `columnasPara`) 12 apart; items flow
 // from left to right and wrap, rows 12 apart, each row as high as its highest item.
-class DisposicionRejilla : public QLayout {
+class DisposicionRejilla : public DisposicionColocada {
 public:
     static constexpr int kEspacio = 12;
 
     explicit DisposicionRejilla(QWidget* padre = nullptr);
-    ~DisposicionRejilla() override;
 
     // 4 columns above 1100 of width, 3 above 760, 2 above 480, else 1.
     static int columnasPara(qreal ancho);
     // Width of each item at `ancho`.
     static qreal anchoItem(qreal ancho);
 
-    void addItem(QLayoutItem* item) override;
-    int count() const override { return static_cast<int>(_items.size()); }
-    QLayoutItem* itemAt(int indice) const override;
-    QLayoutItem* takeAt(int indice) override;
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int ancho) const override;
-    void setGeometry(const QRect& rect) override;
     QSize sizeHint() const override;
     QSize minimumSize() const override;
 
 private:
-    int colocar(const QRect& rect, bool aplicar) const;
-
-    QList<QLayoutItem*> _items;
+    int colocar(const QRect& rect, bool aplicar) const override;
 };
 
 }  // namespace korvan

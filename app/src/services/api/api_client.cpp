@@ -1,0 +1,377 @@
+#include "services/api/api_client.h"
+
+#include "ajustes.h"
+#include "services/api/api_exception.h"
+#include "services/api/respuesta_api.h"
+#include "services/api/sesion_actual.h"
+#include "services/auth/plataforma_cliente.h"
+#include "utils/codificacion_url.h"
+#include "utils/diagnostico.h"
+#include "utils/errores.h"
+
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include <optional>
+
+namespace korvan {
+
+namespace {
+
+using respuesta_api::RespuestaHttp;
+
+enum class Familia { Modulo, Sesion, Publica };
+
+// A time limit and the message of the error raised when it is reached.
+struct Fase {
+    std::chrono::milliseconds limite;
+    QString mensajeAgotado;
+};
+
+// The whole exchange is one phase, or a send phase followed by a read phase.
+struct Plazos {
+    Fase primera;
+    std::optional<Fase> lectura;
+};
+
+struct Envio {
+    QByteArray verbo;
+    QByteArray cuerpo;
+    std::unique_ptr<QHttpMultiPart> multipart;
+    std::shared_ptr<QIODevice> flujo;
+};
+
+struct BorrarDespues {
+    void operator()(QObject* objeto) const { objeto->deleteLater(); }
+};
+
+const QString kSinConexion = QStringLiteral("Sin conexión con el servidor. Los datos se conservan en el dispositivo.");
+
+ApiException sinConexion(QString detalle) {
+    return ApiException(kSinConexion, std::nullopt, std::move(detalle), QStringLiteral("sin_conexion"));
+}
+
+QUrl direccion(const QString& endpoint, const ParametrosApi& consulta) {
+    QString texto = ajustes::urlBaseApi() + u'/' + endpoint;
+    if (!consulta.isEmpty()) texto += u'?' + url::codificarFormulario(consulta);
+    return QUrl::fromEncoded(texto.toUtf8(), QUrl::StrictMode);
+}
+
+QNetworkRequest peticion(const QUrl& url, Familia familia, const QString& tokenModulo = {}, bool aceptarJson = true,
+                         bool formulario = false) {
+    QNetworkRequest r(url);
+    r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    // The server uses no cookies: none is kept or sent.
+    r.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    r.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    if (aceptarJson) r.setRawHeader("Accept", "application/json");
+    if (formulario) r.setRawHeader("Content-Type", "application/x-www-form-urlencoded");
+    // An empty token still travels, as an empty header value.
+    if (familia == Familia::Modulo) r.setRawHeader("X-KORVAN-TOKEN", QByteArray("", 0) + tokenModulo.toUtf8());
+    for (const auto& [nombre, valor] : PlataformaCliente::cabeceras()) r.setRawHeader(nombre, valor);
+    if (familia != Familia::Publica) {
+        const QString sesion = tokenSesionActual();
+        if (!sesion.isEmpty()) r.setRawHeader("X-KORVAN-SESSION", sesion.toUtf8());
+    }
+    return r;
+}
+
+QByteArray cuerpoFormulario(const Json& data) {
+    if (!data.is_null() && !data.is_object()) throw ErrorArgumento(QStringLiteral("Los datos del formulario deben ser un mapa."));
+    QList<QPair<QString, QString>> campos;
+    if (data.is_object()) {
+        for (const auto& [clave, valor] : data.items()) {
+            campos.append({json::qs(clave), valor.is_null() ? QString() : json::textoForma(valor)});
+        }
+    }
+    return url::codificarFormulario(campos).toUtf8();
+}
+
+// A value inside a Content-Disposition header: quotes and line breaks cannot end the value.
+QByteArray valorDisposicion(const QString& valor) {
+    QByteArray bytes = valor.toUtf8();
+    bytes.replace("\r\n", "%0D%0A").replace('\r', "%0D").replace('\n', "%0A").replace('"', "%22");
+    return bytes;
+}
+
+QHttpPart parteTexto(const QString& nombre, const QString& valor) {
+    QHttpPart parte;
+    parte.setRawHeader("Content-Disposition", "form-data; name=\"" + valorDisposicion(nombre) + '"');
+    parte.setBody(valor.toUtf8());
+    return parte;
+}
+
+QHttpPart parteArchivo(const QString& campo, const QString& nombreArchivo) {
+    QHttpPart parte;
+    parte.setRawHeader("Content-Disposition", "form-data; name=\"" + valorDisposicion(campo) + "\"; filename=\"" +
+                                                  valorDisposicion(nombreArchivo) + '"');
+    parte.setRawHeader("Content-Type", "application/octet-stream");
+    return parte;
+}
+
+std::unique_ptr<QHttpMultiPart> formularioMultipart(const ParametrosApi& campos) {
+    auto multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
+    for (const auto& [nombre, valor] : campos) multipart->append(parteTexto(nombre, valor));
+    return multipart;
+}
+
+bool mismoOrigen(const QUrl& a, const QUrl& b) {
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(-1) == b.port(-1);
+}
+
+bool esFalloDeConexion(QNetworkReply::NetworkError error) {
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+        return true;
+    default:
+        return error >= QNetworkReply::ProxyConnectionRefusedError && error <= QNetworkReply::UnknownProxyError;
+    }
+}
+
+// Failures below the HTTP layer (network, TLS, proxy). Errors that Qt derives from an HTTP
+// status (content and server kinds) are left to the answer rules, which read the status.
+bool esFalloDeTransporte(QNetworkReply::NetworkError error) {
+    return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+}
+
+// One request and the complete reading of its answer, within the time limits. Holds its own
+// share of the network manager, so it never touches the client that started it.
+QCoro::Task<RespuestaHttp> intercambiar(std::shared_ptr<QNetworkAccessManager> red, QNetworkRequest req, Envio envio,
+                                        Plazos plazos) {
+    if (!red) throw sinConexion(QStringLiteral("El cliente de la API está cerrado."));
+
+    QNetworkReply* crudo = nullptr;
+    if (envio.multipart) {
+        crudo = red->post(req, envio.multipart.get());
+    } else if (envio.verbo == "GET") {
+        crudo = red->get(req);
+    } else if (envio.verbo == "POST") {
+        crudo = red->post(req, envio.cuerpo);
+    } else if (envio.verbo == "PUT") {
+        crudo = red->put(req, envio.cuerpo);
+    } else {
+        crudo = red->sendCustomRequest(req, envio.verbo, envio.cuerpo);
+    }
+    const std::unique_ptr<QNetworkReply, BorrarDespues> respuesta(crudo);
+    // The upload data must live as long as the reply that reads them.
+    if (envio.multipart) envio.multipart.release()->setParent(crudo);
+    if (envio.flujo) QObject::connect(crudo, &QObject::destroyed, [flujo = envio.flujo] { Q_UNUSED(flujo); });
+
+    // Aborts are queued so that the coroutine never resumes inside one of these handlers.
+    const auto abortar = [crudo] { QMetaObject::invokeMethod(crudo, &QNetworkReply::abort, Qt::QueuedConnection); };
+    QObject contexto;
+    QTimer limite;
+    limite.setSingleShot(true);
+    const Fase* fase = &plazos.primera;
+    std::optional<QString> agotado;
+    bool redireccionRechazada = false;
+
+    QObject::connect(&limite, &QTimer::timeout, &contexto, [&] {
+        agotado = fase->mensajeAgotado;
+        abortar();
+    });
+    if (plazos.lectura) {
+        const auto pasarALectura = [&] {
+            if (fase == &*plazos.lectura) return;
+            fase = &*plazos.lectura;
+            limite.start(fase->limite);
+        };
+        QObject::connect(crudo, &QNetworkReply::uploadProgress, &contexto, [pasarALectura](qint64 enviados, qint64 total) {
+            if (total > 0 && enviados >= total) pasarALectura();
+        });
+        QObject::connect(crudo, &QNetworkReply::metaDataChanged, &contexto, pasarALectura);
+    }
+    const QUrl origen = req.url();
+    QObject::connect(crudo, &QNetworkReply::redirected, &contexto, [&, crudo, origen](const QUrl& destino) {
+        if (mismoOrigen(destino, origen)) {
+            Q_EMIT crudo->redirectAllowed();
+        } else {
+            redireccionRechazada = true;
+            abortar();
+        }
+    });
+
+    limite.start(fase->limite);
+    co_await crudo;
+    limite.stop();
+
+    if (agotado) throw ApiException(*agotado, std::nullopt, std::nullopt, QStringLiteral("tiempo_agotado"));
+
+    RespuestaHttp r;
+    r.estado = crudo->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QNetworkReply::NetworkError error = crudo->error();
+    // A redirect to another origin is answered as the redirect itself (a status without JSON).
+    if (!redireccionRechazada) {
+        if (esFalloDeTransporte(error)) {
+            if (esFalloDeConexion(error)) throw sinConexion(crudo->errorString());
+            throw ApiException(
+                QStringLiteral("No fue posible comunicarse con el servidor. Los datos se conservan en el dispositivo."),
+                std::nullopt, crudo->errorString(), QStringLiteral("sin_conexion"));
+        }
+        if (error == QNetworkReply::ProtocolFailure) {
+            throw ApiException(QStringLiteral("La API devolvió una respuesta no válida."), std::nullopt,
+                               crudo->errorString(), QStringLiteral("respuesta_no_json"));
+        }
+        if (error != QNetworkReply::NoError && r.estado == 0) {
+            throw ApiException(
+                QStringLiteral("No fue posible comunicarse con el servidor. Los datos se conservan en el dispositivo."),
+                std::nullopt, crudo->errorString(), QStringLiteral("sin_conexion"));
+        }
+    }
+    if (!redireccionRechazada) r.cuerpo = crudo->readAll();
+    r.tipoContenido = crudo->rawHeader("Content-Type");
+    r.retryAfter = crudo->rawHeader("Retry-After");
+    co_return r;
+}
+
+QCoro::Task<Json> pedirJson(std::shared_ptr<QNetworkAccessManager> red, QNetworkRequest req, Envio envio, Plazos plazos) {
+    auto intercambio = intercambiar(std::move(red), std::move(req), std::move(envio), std::move(plazos));
+    const RespuestaHttp respuesta = co_await std::move(intercambio);
+    co_return respuesta_api::procesar(respuesta);
+}
+
+Plazos ordinario(const LimitesApi& limites) {
+    return {{limites.ordinario, QStringLiteral("Tiempo de espera agotado al comunicarse con la API.")}, std::nullopt};
+}
+
+Envio sinCuerpo(QByteArray verbo) { return Envio{std::move(verbo), {}, nullptr, nullptr}; }
+
+Envio conFormulario(QByteArray verbo, const Json& data) {
+    return Envio{std::move(verbo), cuerpoFormulario(data), nullptr, nullptr};
+}
+
+}  // namespace
+
+ApiClient::ApiClient(LimitesApi limites)
+    : _limites(limites), _red(new QNetworkAccessManager, BorrarDespues{}) {}
+
+ApiClient::~ApiClient() = default;
+
+void ApiClient::dispose() {
+    if (!_red) return;
+    for (QNetworkReply* respuesta : _red->findChildren<QNetworkReply*>()) {
+        QMetaObject::invokeMethod(respuesta, &QNetworkReply::abort, Qt::QueuedConnection);
+    }
+    _red.reset();
+}
+
+QCoro::Task<Json> ApiClient::get(QString endpoint, QString tokenModulo, ParametrosApi queryParameters) {
+    return pedirJson(_red, peticion(direccion(endpoint, queryParameters), Familia::Modulo, tokenModulo), sinCuerpo("GET"),
+                     ordinario(_limites));
+}
+
+QCoro::Task<Json> ApiClient::post(Json data, QString endpoint, QString tokenModulo) {
+    auto envio = conFormulario("POST", data);
+    return pedirJson(_red, peticion(direccion(endpoint, {}), Familia::Modulo, tokenModulo, true, true), std::move(envio),
+                     ordinario(_limites));
+}
+
+QCoro::Task<Json> ApiClient::put(Json data, QString endpoint, QString tokenModulo) {
+    auto envio = conFormulario("PUT", data);
+    return pedirJson(_red, peticion(direccion(endpoint, {}), Familia::Modulo, tokenModulo, true, true), std::move(envio),
+                     ordinario(_limites));
+}
+
+QCoro::Task<Json> ApiClient::delete_(QString endpoint, ParametrosApi queryParameters, QString tokenModulo, Json data) {
+    auto envio = conFormulario("DELETE", data);
+    return pedirJson(_red, peticion(direccion(endpoint, queryParameters), Familia::Modulo, tokenModulo, true, true),
+                     std::move(envio), ordinario(_limites));
+}
+
+QCoro::Task<Json> ApiClient::postMultipart(QList<ArchivoMultipart> archivos, ParametrosApi campos, QString endpoint,
+                                           QString tokenModulo, ParametrosApi queryParameters) {
+    auto multipart = formularioMultipart(campos);
+    const QString prefijo;
+    diagnostico::escribir(prefijo, QStringLiteral("=== DIAGNÓSTICO MULTIPART ==="));
+    diagnostico::escribir(prefijo, QStringLiteral("Archivos recibidos: %1").arg(archivos.size()));
+    for (const ArchivoMultipart& archivo : archivos) {
+        QHttpPart parte = parteArchivo(archivo.campo, archivo.nombreArchivo);
+        parte.setBody(archivo.bytes);
+        multipart->append(parte);
+    }
+    diagnostico::escribir(prefijo, QStringLiteral("Archivos agregados: %1").arg(archivos.size()));
+    for (const ArchivoMultipart& archivo : archivos) {
+        diagnostico::escribir(prefijo, QStringLiteral("Campo: ") + archivo.campo, {{QStringLiteral("Nombre"), archivo.nombreArchivo},
+                                                                                  {QStringLiteral("Bytes"), QString::number(archivo.bytes.size())}});
+    }
+    const Plazos plazos{{_limites.multipartEnvio, QStringLiteral("Tiempo de espera agotado al enviar el archivo a la API.")},
+                        Fase{_limites.multipartLectura,
+                             QStringLiteral("Tiempo de espera agotado al recibir la respuesta de la API.")}};
+    return pedirJson(_red, peticion(direccion(endpoint, queryParameters), Familia::Modulo, tokenModulo),
+                     Envio{"POST", {}, std::move(multipart), nullptr}, plazos);
+}
+
+QCoro::Task<Json> ApiClient::getSesion() {
+    return pedirJson(_red, peticion(direccion(QStringLiteral("auth_me.php"), {}), Familia::Sesion), sinCuerpo("GET"),
+                     ordinario(_limites));
+}
+
+QCoro::Task<Json> ApiClient::getSesionConParametros(QString endpoint, ParametrosApi parametros) {
+    return pedirJson(_red, peticion(direccion(endpoint, parametros), Familia::Sesion), sinCuerpo("GET"),
+                     ordinario(_limites));
+}
+
+QCoro::Task<Json> ApiClient::postSesion(QString endpoint, Json data) {
+    auto envio = conFormulario("POST", data);
+    return pedirJson(_red, peticion(direccion(endpoint, {}), Familia::Sesion, {}, true, true), std::move(envio),
+                     ordinario(_limites));
+}
+
+QCoro::Task<QByteArray> ApiClient::descargarSesion(QString endpoint, ParametrosApi parametros) {
+    auto intercambio = intercambiar(_red, peticion(direccion(endpoint, parametros), Familia::Sesion, {}, false),
+                                    sinCuerpo("GET"), ordinario(_limites));
+    const RespuestaHttp respuesta = co_await std::move(intercambio);
+    if (respuesta.estado == 200 && !respuesta.tipoContenido.toLower().contains("application/json")) {
+        co_return respuesta.cuerpo;
+    }
+    respuesta_api::procesar(respuesta);
+    throw ApiException(QStringLiteral("No fue posible descargar el archivo."), respuesta.estado);
+}
+
+QCoro::Task<Json> ApiClient::postMultipartDesdeStreamSesion(ParametrosApi campos, std::shared_ptr<QIODevice> flujo,
+                                                            qint64 longitud, QString nombreArchivo) {
+    if (tokenSesionActual().isEmpty()) {
+        throw ApiException(QStringLiteral("La sesión ha expirado. Inicie sesión nuevamente."), std::nullopt, std::nullopt,
+                           QStringLiteral("sesion_invalida"));
+    }
+    if (longitud <= 0) throw ErrorArgumento(QStringLiteral("El archivo está vacío."));
+    if (!flujo || !flujo->isOpen() || flujo->isSequential() || flujo->size() != longitud) {
+        throw ErrorArgumento(QStringLiteral("El tamaño del archivo no coincide con el declarado."));
+    }
+    auto multipart = formularioMultipart(campos);
+    QHttpPart parte = parteArchivo(QStringLiteral("archivo"), nombreArchivo);
+    parte.setBodyDevice(flujo.get());
+    multipart->append(parte);
+    const Plazos plazos{{_limites.actualizacionEnvio, QStringLiteral("Se agotó el tiempo para subir la actualización.")},
+                        Fase{_limites.actualizacionLectura, QStringLiteral("Se agotó el tiempo para recibir la respuesta.")}};
+    auto llamada = pedirJson(_red, peticion(direccion(QStringLiteral("publicar_actualizacion.php"), {}), Familia::Sesion),
+                             Envio{"POST", {}, std::move(multipart), std::move(flujo)}, plazos);
+    co_return co_await std::move(llamada);
+}
+
+QCoro::Task<Json> ApiClient::getPublico(ParametrosApi parametros) {
+    return pedirJson(_red, peticion(direccion(QStringLiteral("app_version.php"), parametros), Familia::Publica),
+                     sinCuerpo("GET"), ordinario(_limites));
+}
+
+QCoro::Task<Json> ApiClient::postPublico(Json data) {
+    auto envio = conFormulario("POST", data);
+    return pedirJson(_red, peticion(direccion(QStringLiteral("auth_login.php"), {}), Familia::Publica, {}, true, true),
+                     std::move(envio), ordinario(_limites));
+}
+
+}  // namespace korvan

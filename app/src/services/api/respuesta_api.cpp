@@ -1,0 +1,121 @@
+#include "services/api/respuesta_api.h"
+
+#include "services/api/api_exception.h"
+#include "services/api/sesion_actual.h"
+#include "utils/tareas.h"
+#include "utils/texto.h"
+
+#include <QRegularExpression>
+
+namespace korvan::respuesta_api {
+
+namespace {
+
+constexpr char16_t kMarcaOrden = 0xFEFF;
+constexpr qsizetype kLargoResumen = 160;
+
+bool esBlanco(QChar c) { return c.isSpace() || c == kMarcaOrden; }
+
+QString recortar(const QString& texto) {
+    qsizetype inicio = 0;
+    qsizetype fin = texto.size();
+    while (inicio < fin && esBlanco(texto.at(inicio))) ++inicio;
+    while (fin > inicio && esBlanco(texto.at(fin - 1))) --fin;
+    return texto.mid(inicio, fin - inicio);
+}
+
+bool pareceRespuestaApi(const Json& objeto) {
+    for (const char* clave : {"status", "data", "message", "code"}) {
+        if (objeto.contains(clave)) return true;
+    }
+    return false;
+}
+
+// Holds its own copy of the handler, so that the handler's state outlives every suspension.
+QCoro::Task<> ejecutarManejador(ManejadorSesionPerdida manejador) {
+    auto tarea = manejador();
+    co_await std::move(tarea);
+}
+
+}  // namespace
+
+QString textoRespuesta(const QByteArray& cuerpo) { return recortar(QString::fromUtf8(cuerpo)); }
+
+std::optional<Json> decodificarObjetoJson(const QString& entrada) {
+    QString texto = entrada;
+    if (texto.startsWith(kMarcaOrden)) texto.remove(0, 1);
+    if (texto.isEmpty()) return std::nullopt;
+    if (auto valor = json::parsear(texto); valor && valor->is_object()) return valor;
+
+    const qsizetype a = texto.indexOf(u'{');
+    const qsizetype b = texto.lastIndexOf(u'}');
+    if (a < 0 || b <= a || (a == 0 && b == texto.size() - 1)) return std::nullopt;
+    auto interior = json::parsear(texto.mid(a, b - a + 1));
+    if (interior && interior->is_object() && pareceRespuestaApi(*interior)) return interior;
+    return std::nullopt;
+}
+
+QString resumenRespuestaNoJson(const QString& texto) {
+    static const QRegularExpression scriptOEstilo(QStringLiteral(R"(<(script|style)[^>]*>[\s\S]*?</\1>)"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression etiqueta(QStringLiteral("<[^>]+>"));
+    static const QRegularExpression blancos(QStringLiteral("[\\s\\x{FEFF}]+"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
+    QString resumen = texto;
+    resumen.replace(scriptOEstilo, QStringLiteral(" "));
+    resumen.replace(etiqueta, QStringLiteral(" "));
+    resumen.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
+    resumen.replace(blancos, QStringLiteral(" "));
+    resumen = resumen.trimmed();
+    if (resumen.isEmpty()) return QStringLiteral("respuesta vacía");
+    if (resumen.size() <= kLargoResumen) return resumen;
+    return texto::prefijoSinPartir(resumen, kLargoResumen) + QChar(0x2026);
+}
+
+std::optional<qint64> segundosReintento(const QByteArray& cabecera) {
+    bool ok = false;
+    const qint64 segundos = cabecera.trimmed().toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return segundos;
+}
+
+Json procesar(const RespuestaHttp& respuesta) {
+    const int estado = respuesta.estado;
+    const QString texto = textoRespuesta(respuesta.cuerpo);
+    const std::optional<Json> objeto = decodificarObjetoJson(texto);
+
+    if (!objeto) {
+        if (estado == 413) {
+            throw ApiException(QStringLiteral("El servidor rechazó el envío por tamaño (HTTP 413). Los datos se "
+                                              "conservan en el dispositivo."),
+                               estado, texto, QStringLiteral("payload_demasiado_grande"));
+        }
+        if (estado == 404) throw ApiException(QStringLiteral("La ruta no existe en el servidor (HTTP 404)."), estado, texto);
+        const QString plantilla = estado < 500 ? QStringLiteral("La API devolvió una respuesta no válida (HTTP %1): ")
+                                               : QStringLiteral("Error del servidor (HTTP %1) sin respuesta JSON: ");
+        throw ApiException(plantilla.arg(estado) + resumenRespuestaNoJson(texto), estado, texto,
+                           QStringLiteral("respuesta_no_json"), segundosReintento(respuesta.retryAfter));
+    }
+
+    std::optional<QString> codigo = json::textoFormaDe(*objeto, "code");
+    if (codigo && codigosSesionInvalida().contains(*codigo)) {
+        if (alInvalidarSesion()) {
+            lanzarSinEsperar(ejecutarManejador(alInvalidarSesion()),
+                             QStringLiteral("SESIÓN: error al cerrar la sesión perdida: "));
+        }
+    }
+
+    if (estado < 200 || estado > 299) {
+        if (!codigo && estado == 413) codigo = QStringLiteral("payload_demasiado_grande");
+        throw ApiException(json::textoFormaDe(*objeto, "message").value_or(QStringLiteral("Error en la comunicación con la API.")),
+                           estado, texto, codigo, segundosReintento(respuesta.retryAfter));
+    }
+    const Json* status = json::miembro(*objeto, "status");
+    if (status && status->is_string() && status->get_ref<const std::string&>() == "error") {
+        throw ApiException(json::textoFormaDe(*objeto, "message").value_or(QStringLiteral("La API reportó un error.")), estado,
+                           texto, codigo);
+    }
+    return *objeto;
+}
+
+}  // namespace korvan::respuesta_api

@@ -1,0 +1,45 @@
+#pragma once
+
+// How the client reads an answer of the web API: the answer text, the JSON object inside it,
+// the summary of a page that is not JSON, and the rules that turn an answer into a result or an
+// ApiException.
+
+#include "utils/json.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace korvan::respuesta_api {
+
+// What the transport gives back of one answer.
+struct RespuestaHttp {
+    int estado = 0;
+    QByteArray cuerpo;
+    QByteArray tipoContenido;  // "content-type", empty when missing
+    QByteArray retryAfter;     // "retry-after", empty when missing
+};
+
+// The body decoded as UTF-8 (malformed sequences replaced) without surrounding white space or
+// byte-order mark.
+QString textoRespuesta(const QByteArray& cuerpo);
+
+// The answer object: the whole text when it is a JSON object; otherwise the span from the first
+// "{" to the last "}" when that span is an object that carries "status", "data", "message" or
+// "code" (a PHP notice or HTML around the JSON is tolerated, a foreign page that merely holds
+// braces is not).
+std::optional<Json> decodificarObjetoJson(const QString& texto);
+
+// A page that is not JSON reduced to at most 160 characters of its visible text.
+QString resumenRespuestaNoJson(const QString& texto);
+
+// The "retry-after" header as whole seconds; nothing for any other form (an HTTP date).
+std::optional<qint64> segundosReintento(const QByteArray& cabecera);
+
+// The answer rules: returns the answer object or throws ApiException. An answer object whose
+// "code" is a session-loss code starts the installed handler without waiting, whatever the
+// status, once per answer.
+Json procesar(const RespuestaHttp& respuesta);
+
+}  // namespace korvan::respuesta_api

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "models/user_model.h"
+#include "services/api/api_client.h"
+#include "services/auth/session_store.h"
+#include "utils/json.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace korvan {
+
+class ApiException;
+
+enum class AuthFailure {
+    credencialesInvalidas,
+    cuentaBloqueada,
+    demasiadosIntentos,
+    dispositivoNoAutorizado,
+    plataformaNoAutorizada,
+    actualizacionRequerida,
+    sinConexion,
+    respuestaInvalida,
+    rolDesconocido,
+    servidor,
+};
+
+// "AuthFailure." + the kind's name.
+QString textoDe(AuthFailure failure);
+
+// Every expected failure of a login; `message` is shown to the user as it is.
+// Text form: "AuthException(AuthFailure.x): message [HTTP: status, código: code]" with "null"
+// for an absent value.
+class AuthException : public std::exception {
+public:
+    AuthException(AuthFailure failure, QString message, std::optional<qint64> retryAfter = std::nullopt,
+                  std::optional<int> httpStatus = std::nullopt, std::optional<QString> codigo = std::nullopt);
+
+    AuthFailure failure() const { return _failure; }
+    const QString& message() const { return _message; }
+    const std::optional<qint64>& retryAfter() const { return _retryAfter; }
+    const std::optional<int>& httpStatus() const { return _httpStatus; }
+    const std::optional<QString>& codigo() const { return _codigo; }
+    const char* what() const noexcept override { return _texto.c_str(); }
+
+private:
+    AuthFailure _failure;
+    QString _message;
+    std::optional<qint64> _retryAfter;
+    std::optional<int> _httpStatus;
+    std::optional<QString> _codigo;
+    std::string _texto;
+};
+
+struct AuthResult {
+    UserModel usuario;
+    MapaPermisos permisos;
+};
+
+// Signs a user in, restores a stored session at start (usable without a network for 14 days
+// after its last successful validation, and never past its expiry) and signs out. Keeps the
+// stored session and the process-wide session token in step.
+class AuthService {
+public:
+    using ObtenerIdDispositivo = std::function<QCoro::Task<QString>()>;
+    static constexpr qint64 kGraciaSinConexionSegundos = 1209600;
+
+    AuthService(ObtenerIdDispositivo obtenerIdDispositivo, std::shared_ptr<SessionStore> sesiones);
+
+    // Raises AuthException, or an error of the session store (the token is then not set).
+    QCoro::Task<AuthResult> login(QString usuario, QString password);
+    // The restored session, or nothing; never raises for server or network reasons.
+    QCoro::Task<std::optional<AuthResult>> restaurar();
+    // Never raises for server or network reasons; storage errors pass.
+    QCoro::Task<> logout();
+
+    // The user of a server (or stored) user object. The role must be one of the role names
+    // exactly (AuthException rolDesconocido otherwise) and the object must carry a non-empty
+    // "id" (AuthException respuestaInvalida otherwise).
+    static UserModel usuarioDesdeMapa(const Json& mapa);
+    // A server date-time in UTC: a blank may stand for "T", and a time without a zone
+    // designator is read as UTC. Nothing for anything else.
+    static std::optional<FechaHora> fechaUtc(const Json& valor);
+
+private:
+    static AuthException desdeApi(const ApiException& error);
+    QCoro::Task<std::optional<AuthResult>> desdeGuardada(StoredSession sesion);
+    QCoro::Task<> descartarSesion();
+
+    ObtenerIdDispositivo _obtenerIdDispositivo;
+    std::shared_ptr<SessionStore> _sesiones;
+    ApiClient _api;
+};
+
+}  // namespace korvan
