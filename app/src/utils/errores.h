@@ -6,6 +6,7 @@
 //   ErrorEstado       "Bad state: " + message            (stored data found inconsistent)
 //   ErrorArgumento    "Invalid argument(s): " + message  (a missing or invalid input)
 //   ErrorNoSoportado  "Unsupported operation: " + message
+//   ErrorFormato      "FormatException: " + message      (data that cannot be read as expected)
 
 #include <QString>
 
@@ -48,6 +49,13 @@ public:
 class ErrorNoSoportado : public ErrorKorvan {
 public:
     explicit ErrorNoSoportado(const QString& mensaje) : ErrorKorvan("Unsupported operation: ", mensaje) {}
+};
+
+class ErrorFormato : public ErrorKorvan {
+public:
+    // The kind's name, which its text form carries (stored queue errors are recognised by it).
+    static constexpr const char* kNombre = "FormatException";
+    explicit ErrorFormato(const QString& mensaje) : ErrorKorvan("FormatException: ", mensaje) {}
 };
 
 }  // namespace korvan

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "utils/fecha_hora.h"
+#include "utils/json.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace korvan {
+
+class AppDatabase;
+
+// The short way to queue an operation of a record: the queue id is entity "_" record id "_"
+// operation (the caller's operation, before any merge).
+class ColaOffline {
+public:
+    ColaOffline() = delete;
+
+    // Enqueues with the merge rules. It opens no transaction of its own: inside the caller's
+    // transaction it joins it, outside one its statements run one by one.
+    static void encolar(AppDatabase& db, const QString& endpoint, const QString& entidad, const QString& operacion,
+                        const Json& payload, const QString& registroId);
+
+    // The payload form of a date-time, "yyyy-MM-dd HH:mm:ss" from the value's own fields (no zone
+    // conversion); the empty text for none.
+    static QString fecha(const std::optional<FechaHora>& valor);
+};
+
+}  // namespace korvan

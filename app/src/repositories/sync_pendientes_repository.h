@@ -1,0 +1,128 @@
+#pragma once
+
+// The queue of pending operations (table sync_pendientes): every local change that must reach
+// the web API is written there beside its business row, in the same transaction. This
+// repository is the only way into the table. It holds nothing but the database handle; the
+// process-wide values (active queue user, send-now hook, suspend and resume hooks) are static.
+
+#include "database/app_database.h"
+#include "utils/fecha_hora.h"
+#include "utils/json.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace korvan {
+
+// One operation to queue. `id` is the queue id the producer made; `operacion` is "CREAR",
+// "ACTUALIZAR" or "ELIMINAR"; `payload` is the request map.
+struct OperacionCola {
+    QString endpoint;
+    QString entidad;
+    QString operacion;
+    QString id;
+    Json payload;
+    QString registroId;
+};
+
+// The two queue columns that only plain SQL knows.
+struct MetadatosPendiente {
+    std::optional<FechaHora> ultimoIntento;  // last failed send
+    std::optional<QString> usuarioId;        // owner
+};
+
+struct PendienteSinPropietario {
+    SyncPendiente item;
+    std::optional<QString> propietarioSugerido;
+};
+
+class SyncPendientesRepository {
+public:
+    // The send-now notice comes this long after the last enqueue of a burst.
+    static constexpr std::chrono::milliseconds kEsperaAviso{2000};
+
+    explicit SyncPendientesRepository(AppDatabase& db) : _db(db) {}
+
+    // Enqueues with the merge rules of the record (endpoint, entity, record id) on the caller's
+    // transaction (or statement by statement outside one), then gives the send-now notice:
+    // - the record is being sent: its rows stay and the new row is added under
+    //   id + "_PENDIENTE_" + microseconds;
+    // - it has a "CREAR" and the new operation is "ELIMINAR": when no "CREAR" of it was ever
+    //   attempted, all its rows go and nothing is queued (no notice); otherwise its rows are
+    //   replaced by the deletion, so a record that may be on the server is deleted there too;
+    // - it has a "CREAR" and the new operation is "CREAR" or "ACTUALIZAR": its rows are replaced
+    //   by one "CREAR" with the new payload under the id of its oldest "CREAR" row;
+    // - otherwise its rows are replaced by the new row under the given id.
+    // The new row is a plain insert stamped now; a queue id used by another record fails.
+    void reemplazarPendientesDeRegistroEnTransaccion(const OperacionCola& operacion);
+    // The same in a transaction of its own.
+    void reemplazarPendientesDeRegistro(const OperacionCola& operacion);
+    // Inserts the row, or rewrites the one with the same queue id (keeping its attempts, last
+    // error and last attempt time); no merge. Then the send-now notice.
+    void agregar(const OperacionCola& operacion);
+
+    // True when the record has at least one queued row (a download keeps its local copy).
+    bool tienePendienteDeRegistro(const QString& endpoint, const QString& entidad, const QString& registroId);
+    // The whole queue in send order: by creation second; within one second grouped per record
+    // (groups in order of their first row) and "CREAR", "ACTUALIZAR", "ELIMINAR", others; then id.
+    std::vector<SyncPendiente> obtenerPendientes();
+    // All rows (or those of one endpoint) by creation time and id, now and after every change of
+    // the table made through the database.
+    std::unique_ptr<ConsultaVigilada> watchPendientes(std::function<void(const std::vector<SyncPendiente>&)> alRecibir,
+                                                      std::optional<QString> endpoint = std::nullopt,
+                                                      std::function<void(std::exception_ptr)> alFallar = {});
+    void eliminar(const QString& id);
+    // queue id -> last attempt and owner.
+    QHash<QString, MetadatosPendiente> metadatos();
+
+    // Counts a failed send (attempts + 1, the error, the time of the attempt) only if the row
+    // still holds what was read for sending; a row replaced or removed meanwhile is left alone.
+    void registrarError(const QString& id, const QString& mensaje, const SyncPendiente& leida);
+    // Deletes the sent row only if it still holds what was read; true when it was deleted.
+    bool eliminarSiNoHaCambiado(const SyncPendiente& leida);
+    // Clears the attempts and error of rows blocked by errors of kinds that are fixed now;
+    // returns how many.
+    std::int64_t rehabilitarBloqueadasPorErroresCorregidos();
+
+    // Rows without owner, each with the owner its payload names, if any.
+    std::vector<PendienteSinPropietario> diagnosticarSinPropietario();
+    // Gives the suggested owner to every ownerless row that has one; returns how many.
+    std::int64_t recuperarPropietariosIdentificables();
+
+    // Changes the active queue user (empty or none: no user). The push engine is suspended and
+    // its running pass awaited first; the context row is written afterwards, synchronously, and
+    // the engine is resumed, also when the write fails (the error then reaches the caller).
+    static QCoro::Task<> establecerUsuarioActivo(AppDatabase* db, std::optional<QString> usuarioId);
+    // The owner named unambiguously by the payload among the known users; none otherwise.
+    static std::optional<QString> inferirPropietario(const SyncPendiente& fila, const QSet<QString>& usuariosConocidos);
+
+    // ---- process-wide values ----
+
+    // The user whose operations may be sent now; none at start and after logout.
+    static const std::optional<QString>& usuarioActivo();
+    // The send-now hook (the connectivity service installs and removes it).
+    static inline std::function<void()> alEncolar;
+    // The push engine's suspend-and-wait and resume (installed when the engine is built).
+    static inline std::function<QCoro::Task<>()> suspenderSincronizacion;
+    static inline std::function<void()> reanudarSincronizacion;
+    // Replaces the wait of the send-now notice (tests); `kEsperaAviso` is the normal one.
+    static void establecerEsperaAviso(std::chrono::milliseconds espera);
+
+private:
+    void _insertar(const OperacionCola& operacion, ModoInsercion modo);
+    static void _avisarEncolado();
+
+    AppDatabase& _db;
+};
+
+}  // namespace korvan
