@@ -4,6 +4,7 @@
 #include "korvan_app.h"
 #include "plataforma/servicios_plataforma.h"
 #include "primer_cuadro.h"
+#include "repositories/sync_pendientes_repository.h"
 #include "services/api/sesion_actual.h"
 #include "services/auth/auth_service.h"
 #include "services/auth/device_id_store.h"
@@ -39,8 +40,17 @@ QCoro::Task<KorvanApp*> main(Anfitrion anfitrion) {
     if (!anfitrion.ventana) throw std::invalid_argument("No hay ventana principal para la aplicación.");
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Colombia));
 
-    // The database file is opened by its first statement.
+    // The database file is opened by its first statement: clearing the queue's active user.
+    // A failure here is only logged; the start-up screen's probe then stops start-up visibly.
     auto database = std::make_shared<AppDatabase>(anfitrion.carpetaBaseDatos);
+    try {
+        auto limpieza = SyncPendientesRepository::establecerUsuarioActivo(database.get(), std::nullopt);
+        co_await std::move(limpieza);
+    } catch (...) {
+        diagnostico::escribir(QStringLiteral("COLA: "),
+                              QStringLiteral("no se pudo limpiar el usuario activo al iniciar: ") +
+                                  diagnostico::textoDeExcepcion(std::current_exception()));
+    }
 
     auto almacen = plataforma::almacenSeguroCompartido();
     auto sesiones = std::make_shared<SecureSessionStore>(almacen, 1200);
