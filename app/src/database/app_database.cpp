@@ -58,7 +58,8 @@ ConexionSqlite& AppDatabase::_conexion() {
 void AppDatabase::_abrir() {
     try {
         const QFileInfo archivo(_ruta);
-        if (_ruta.isEmpty() || !archivo.dir().exists()) {
+        // A user without a documents folder yet (a new account) gets one.
+        if (_ruta.isEmpty() || !QDir().mkpath(archivo.absolutePath())) {
             throw Fallo(QStringLiteral("No se encontró la carpeta de documentos para la base local."));
         }
         // The file holds personal documents and signatures: it is born readable by its owner only.

@@ -104,6 +104,14 @@ TEST(AppDatabase, ArchivoNuevoTieneTodoElEsquemaConPermisos0600) {
     EXPECT_EQ(entero(otra, QStringLiteral("PRAGMA user_version")), 70);
 }
 
+TEST(AppDatabase, UnaCarpetaDeDocumentosQueFaltaSeCrea) {
+    CarpetaTemporal carpeta;
+    const QString documentos = carpeta.archivo(QStringLiteral("usuario/Documents"));
+    AppDatabase db(documentos);
+    EXPECT_EQ(entero(db, QStringLiteral("PRAGMA user_version")), 70);
+    EXPECT_TRUE(QFile::exists(documentos + QStringLiteral("/korvan_database.sqlite")));
+}
+
 TEST(AppDatabase, ArchivoEnVersion70SinUltimoIntentoLoRecibeAlAbrir) {
     CarpetaTemporal carpeta;
     {
@@ -159,10 +167,13 @@ TEST(AppDatabase, AperturaFallidaEsDefinitivaYNoTocaLaVersion) {
     AppDatabase otra(carpeta.ruta());
     EXPECT_THROW(otra.consultar(QStringLiteral("SELECT 1")), ErrorNoSoportado);
 
-    // A missing folder makes the opening fail the same way.
+    // A folder that cannot be made (a plain file stands in its way) makes the opening fail too.
+    QFile estorbo(carpeta.archivo(QStringLiteral("no")));
+    ASSERT_TRUE(estorbo.open(QIODevice::WriteOnly));
+    estorbo.close();
     AppDatabase sinCarpeta(carpeta.archivo(QStringLiteral("no/existe")));
     EXPECT_THROW(sinCarpeta.consultar(QStringLiteral("SELECT 1")), Fallo);
-    EXPECT_FALSE(QFile::exists(carpeta.archivo(QStringLiteral("no"))));
+    EXPECT_FALSE(QFile::exists(carpeta.archivo(QStringLiteral("no/existe"))));
 }
 
 TEST(AppDatabase, LosDisparadoresEstampanAlUsuarioActivoDeLaCola) {
