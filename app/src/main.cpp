@@ -15,6 +15,7 @@
 
 #include <QLocale>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <stdexcept>
 
@@ -24,7 +25,8 @@ namespace {
 
 QCoro::Task<> confirmarArranqueTrasPrimerCuadro() {
     try {
-        co_await ConfirmacionArranqueWindows::confirmarArranque();
+        auto confirmacion = ConfirmacionArranqueWindows::confirmarArranque();
+        co_await std::move(confirmacion);
     } catch (...) {
         diagnostico::escribir(QStringLiteral("ACTUALIZACIÓN: "),
                               QStringLiteral("error al confirmar el arranque: ") +
@@ -37,7 +39,8 @@ QCoro::Task<> confirmarArranqueTrasPrimerCuadro() {
 QCoro::Task<KorvanApp*> main(Anfitrion anfitrion) {
     // The arguments are accepted and deliberately not read.
     Q_UNUSED(anfitrion.argumentos);
-    if (!anfitrion.ventana) throw std::invalid_argument("No hay ventana principal para la aplicación.");
+    const QPointer<QMainWindow> ventana = anfitrion.ventana;
+    if (!ventana) throw std::invalid_argument("No hay ventana principal para la aplicación.");
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Colombia));
 
     // The database file is opened by its first statement: clearing the queue's active user.
@@ -65,7 +68,9 @@ QCoro::Task<KorvanApp*> main(Anfitrion anfitrion) {
 
     primer_cuadro::alDibujarse([] { lanzarSinEsperar(confirmarArranqueTrasPrimerCuadro()); });
 
-    auto* raiz = new KorvanApp(anfitrion.ventana, {database, auth, sesiones});
+    // The host may have closed the window while the stores were read.
+    if (!ventana) throw std::runtime_error("La ventana principal se cerró durante el arranque.");
+    auto* raiz = new KorvanApp(ventana, {database, auth, sesiones});
     raiz->construirMarco();
     co_return raiz;
 }
