@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds into build/<kind>: "app" (optimised) or "tests" (ASan + UBSan).
+# KORVAN_TAREAS limits the parallel compile jobs (default: one per core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tipo="${1:-app}"
@@ -12,4 +13,4 @@ shift || true
 if [ ! -f "$dir/build.ninja" ]; then
   cmake -S . -B "$dir" -G Ninja "${flags[@]}" "$@"
 fi
-cmake --build "$dir" --parallel "$(nproc)"
+cmake --build "$dir" --parallel "${KORVAN_TAREAS:-$(nproc)}"
