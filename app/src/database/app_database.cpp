@@ -1,5 +1,7 @@
 #include "database/app_database.h"
 
+#include "database/actualizacion_esquema.h"
+
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
 
@@ -97,19 +99,16 @@ void AppDatabase::_abrir() {
 void AppDatabase::_crearEsquema() {
     for (const TablaBase* tabla : allSchemaEntities()) ejecutar(tabla->sentenciaCreacion());
     _asegurarTipoUbicacion();
+    _crearTablaDocumentos();
+}
+
+void AppDatabase::_crearTablaDocumentos() {
     ejecutar(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS modulo_documentos (modulo TEXT NOT NULL, id TEXT NOT NULL, datos TEXT NOT NULL, "
         "actualizado_en TEXT NOT NULL, origen TEXT NOT NULL DEFAULT 'remoto', PRIMARY KEY (modulo, id))"));
 }
 
-void AppDatabase::_actualizarEsquema(int desde) {
-    // The version-stepped upgrade of older files is not part of this build yet: refuse the file
-    // instead of stamping a schema it does not have.
-    throw ErrorNoSoportado(QStringLiteral("La base local está en la versión de esquema %1 y esta versión de la "
-                                          "aplicación todavía no puede actualizarla a la %2; el archivo no se modificó.")
-                               .arg(desde)
-                               .arg(schemaVersion));
-}
+void AppDatabase::_actualizarEsquema(int desde) { ActualizacionEsquema(*this).ejecutar(desde); }
 
 void AppDatabase::_crearSoporteCola() {
     ejecutar(QStringLiteral("CREATE TABLE IF NOT EXISTS korvan_contexto (clave TEXT NOT NULL PRIMARY KEY, valor TEXT)"));

@@ -156,12 +156,16 @@ Q_SIGNALS:
     void tablasCambiadas(const QSet<QString>& tablas);
 
 private:
+    // The stepped upgrade of older files uses the opening's own pieces.
+    friend class ActualizacionEsquema;
+
     ConexionSqlite& _conexion();
     void _abrir();
     void _crearEsquema();
     void _actualizarEsquema(int desde);
     void _crearSoporteCola();
     void _asegurarTipoUbicacion();
+    void _crearTablaDocumentos();
     QSet<QString> _columnasDe(const QString& tabla);
 
     std::vector<FilaSql> _seleccionarFilas(const TablaBase& tabla, const Consulta& consulta);

@@ -145,7 +145,9 @@ TEST(AppDatabase, VersionMasNuevaSeAbreSinBajarlaYConAviso) {
 TEST(AppDatabase, AperturaFallidaEsDefinitivaYNoTocaLaVersion) {
     CarpetaTemporal carpeta;
     {
+        // An upgrade that has to stop: only the temporary copy of the written-off parts is left.
         AppDatabase db(carpeta.ruta());
+        db.ejecutar(QStringLiteral("ALTER TABLE repuestos_dados_de_baja RENAME TO repuestos_dados_de_baja_v58"));
         db.ejecutar(QStringLiteral("PRAGMA user_version = 40"));
     }
     AppDatabase db(carpeta.ruta());
@@ -153,19 +155,21 @@ TEST(AppDatabase, AperturaFallidaEsDefinitivaYNoTocaLaVersion) {
     try {
         db.consultar(QStringLiteral("SELECT 1"));
         FAIL() << "la apertura debió fallar";
-    } catch (const ErrorNoSoportado& e) {
+    } catch (const ErrorEstado& e) {
         primero = e.texto();
     }
-    EXPECT_TRUE(primero.contains(QStringLiteral("versión de esquema 40")));
+    EXPECT_TRUE(primero.contains(QStringLiteral("Migración 58 detenida"))) << primero.toStdString();
     // The second statement fails with the same error without trying again.
     try {
         db.ejecutar(QStringLiteral("SELECT 1"));
         FAIL() << "la segunda sentencia debió fallar";
-    } catch (const ErrorNoSoportado& e) {
+    } catch (const ErrorEstado& e) {
         EXPECT_EQ(e.texto(), primero);
     }
     AppDatabase otra(carpeta.ruta());
-    EXPECT_THROW(otra.consultar(QStringLiteral("SELECT 1")), ErrorNoSoportado);
+    EXPECT_THROW(otra.consultar(QStringLiteral("SELECT 1")), ErrorEstado);
+    ConexionSqlite directa(carpeta.archivo(QStringLiteral("korvan_database.sqlite")));
+    EXPECT_EQ(directa.preparar(QStringLiteral("PRAGMA user_version")).todas().front().entero(u"user_version"), 40);
 
     // A folder that cannot be made (a plain file stands in its way) makes the opening fail too.
     QFile estorbo(carpeta.archivo(QStringLiteral("no")));

@@ -1,0 +1,113 @@
+-- A file at schema version 21: the report table without the variable-parameter columns and without the
+-- check on enviado_cliente; services without equipos_programados and the signature columns; no table of
+-- intervened equipment yet; locations without their kind.
+
+CREATE TABLE empresas (
+  id TEXT NOT NULL, nombre TEXT NOT NULL, nit TEXT NOT NULL, codigo_cliente TEXT, nombre_comercial TEXT,
+  activa INTEGER NOT NULL DEFAULT 1 CHECK (activa IN (0, 1)), fecha_creacion INTEGER NOT NULL,
+  fecha_actualizacion INTEGER, PRIMARY KEY (id)
+);
+
+CREATE TABLE ubicaciones (
+  id TEXT NOT NULL, empresa_id TEXT, nombre TEXT, direccion TEXT NOT NULL, ciudad TEXT NOT NULL,
+  departamento TEXT NOT NULL, telefono TEXT, correo TEXT,
+  activa INTEGER NOT NULL DEFAULT 1 CHECK (activa IN (0, 1)), PRIMARY KEY (id)
+);
+
+CREATE TABLE horarios_empresas (
+  id TEXT NOT NULL, ubicacion_id TEXT NOT NULL, dia_semana INTEGER NOT NULL, hora_inicio TEXT, hora_fin TEXT,
+  activo INTEGER NOT NULL DEFAULT 1 CHECK (activo IN (0, 1)), PRIMARY KEY (id)
+);
+
+CREATE TABLE contactos (
+  id TEXT NOT NULL, ubicacion_id TEXT, tipo TEXT NOT NULL DEFAULT 'solicitante', nombre TEXT NOT NULL,
+  cargo TEXT, telefono TEXT NOT NULL, correo TEXT, activo INTEGER NOT NULL DEFAULT 1 CHECK (activo IN (0, 1)),
+  PRIMARY KEY (id)
+);
+
+CREATE TABLE servicios_tecnicos (
+  id TEXT NOT NULL, consecutivo TEXT NOT NULL, empresa_id TEXT NOT NULL, ubicacion_id TEXT NOT NULL,
+  contacto_id TEXT NOT NULL, quien_recibe_id TEXT, vehiculo TEXT, tecnico_id TEXT NOT NULL,
+  fecha INTEGER NOT NULL, fecha_inicio INTEGER, fecha_reprogramacion INTEGER, fecha_finalizacion INTEGER,
+  usuario_creacion TEXT NOT NULL, ots TEXT, tipo_servicio TEXT NOT NULL, prioridad TEXT NOT NULL,
+  estado TEXT NOT NULL, observaciones TEXT,
+  requiere_certificado INTEGER NOT NULL DEFAULT 0 CHECK (requiere_certificado IN (0, 1)),
+  requiere_informe INTEGER NOT NULL DEFAULT 1 CHECK (requiere_informe IN (0, 1)), equipos_ids TEXT NOT NULL,
+  PRIMARY KEY (id)
+);
+
+CREATE TABLE notificaciones (
+  id TEXT NOT NULL, titulo TEXT NOT NULL, mensaje TEXT NOT NULL, servicio_id TEXT NOT NULL,
+  destinatario_rol TEXT NOT NULL, destinatario_usuario_id TEXT, fecha INTEGER NOT NULL,
+  leida INTEGER NOT NULL DEFAULT 0 CHECK (leida IN (0, 1)), PRIMARY KEY (id)
+);
+
+CREATE TABLE equipos (
+  id TEXT NOT NULL, empresa_id TEXT NOT NULL, ubicacion_id TEXT NOT NULL, codigo_interno TEXT NOT NULL,
+  codigo_cliente TEXT, serial TEXT, serial_interno TEXT, activo_fijo TEXT, nombre TEXT NOT NULL,
+  tipo TEXT NOT NULL, marca TEXT NOT NULL, modelo TEXT NOT NULL, fabricante TEXT, rango TEXT, resolucion TEXT,
+  capacidad TEXT, estado TEXT NOT NULL, observaciones TEXT, PRIMARY KEY (id)
+);
+
+CREATE TABLE vehiculos (
+  id TEXT NOT NULL, placa TEXT NOT NULL, marca TEXT NOT NULL, modelo TEXT, tipo TEXT NOT NULL, tecnico_id TEXT,
+  estado TEXT NOT NULL, tarjeta_propiedad BLOB, tarjeta_propiedad_nombre TEXT, soat BLOB, soat_nombre TEXT,
+  tecnomecanica BLOB, tecnomecanica_nombre TEXT, anio INTEGER, observaciones TEXT, PRIMARY KEY (id)
+);
+
+CREATE TABLE evidencias_fotograficas (
+  id TEXT NOT NULL, equipo_intervenido_id TEXT NOT NULL, intervencion_id TEXT NOT NULL, foto BLOB NOT NULL,
+  fecha INTEGER NOT NULL, PRIMARY KEY (id)
+);
+
+CREATE TABLE inventarios (
+  id TEXT NOT NULL, codigo TEXT NOT NULL, nombre TEXT NOT NULL, marca TEXT, categoria TEXT NOT NULL,
+  unidad TEXT NOT NULL, stock REAL NOT NULL DEFAULT 0.0, stock_minimo REAL NOT NULL DEFAULT 0.0, ubicacion TEXT,
+  observaciones TEXT, PRIMARY KEY (id)
+);
+
+CREATE TABLE inventarios_tecnicos (
+  id TEXT NOT NULL, inventario_id TEXT NOT NULL, tecnico_id TEXT NOT NULL, cantidad REAL NOT NULL DEFAULT 0.0,
+  fecha_asignacion INTEGER NOT NULL, observaciones TEXT, PRIMARY KEY (id)
+);
+
+CREATE TABLE movimientos_inventario (
+  id TEXT NOT NULL, inventario_id TEXT NOT NULL, tecnico_id TEXT, servicio_id TEXT, tipo TEXT NOT NULL,
+  cantidad REAL NOT NULL, fecha INTEGER NOT NULL, usuario_id TEXT, observaciones TEXT, PRIMARY KEY (id)
+);
+
+CREATE TABLE repuestos_utilizados (
+  id TEXT NOT NULL, intervencion_id TEXT NOT NULL, equipo_id TEXT NOT NULL, inventario_id TEXT NOT NULL,
+  codigo TEXT NOT NULL, nombre TEXT NOT NULL, marca TEXT, unidad TEXT NOT NULL, cantidad REAL NOT NULL,
+  observacion TEXT, PRIMARY KEY (id)
+);
+
+CREATE TABLE informes_generales (
+  id TEXT NOT NULL, servicio_id TEXT NOT NULL UNIQUE, empresa_id TEXT NOT NULL, ubicacion_id TEXT NOT NULL,
+  contacto_id TEXT NOT NULL, tecnico_id TEXT NOT NULL, consecutivo TEXT NOT NULL, fecha INTEGER NOT NULL,
+  ots TEXT, tipo_servicio TEXT NOT NULL, trabajo_realizado TEXT, diagnostico TEXT, recomendaciones TEXT,
+  observaciones TEXT, estado TEXT NOT NULL DEFAULT 'En Proceso', enviado_cliente INTEGER NOT NULL DEFAULT 0,
+  fecha_envio INTEGER, fotos TEXT NOT NULL DEFAULT '[]', PRIMARY KEY (id)
+);
+
+INSERT INTO empresas VALUES ('e1', 'Básculas del Valle S.A.S.', '900123456-1', 'C-001', NULL, 1, 1735689600, NULL);
+INSERT INTO empresas (id, nombre, nit, activa, fecha_creacion, fecha_actualizacion)
+  VALUES ('e2', 'O''Neil & Cía', '800', 0, 1735776000, 1740787200);
+INSERT INTO ubicaciones VALUES ('u1', 'e1', 'Planta', 'Cra 1 # 2-3', 'Cali', 'Valle', NULL, 'planta@valle.co', 1);
+INSERT INTO ubicaciones (id, direccion, ciudad, departamento, activa) VALUES ('u2', 'Cl 10', 'Palmira', 'Valle', 0);
+INSERT INTO contactos VALUES ('c1', 'u1', 'receptor', 'Ana Ruiz', NULL, '3001234567', NULL, 1);
+INSERT INTO notificaciones VALUES ('n1', 'Servicio', 'Programado', 's1', 'TECNICO', 'us1', 1735700000, 0);
+INSERT INTO equipos (id, empresa_id, ubicacion_id, codigo_interno, serial_interno, nombre, tipo, marca, modelo, estado)
+  VALUES ('eq1', 'e1', 'u1', 'BAL-01', 'SI-9', 'Balanza', 'Balanza', 'Ohm', 'X1', 'Activo');
+INSERT INTO servicios_tecnicos (id, consecutivo, empresa_id, ubicacion_id, contacto_id, quien_recibe_id, vehiculo, tecnico_id, fecha, usuario_creacion, tipo_servicio, prioridad, estado, requiere_certificado, equipos_ids)
+  VALUES ('s1', 'ST-1', 'e1', 'u1', 'c1', 'c1', 'ABC123', 'us1', 1735700000, 'us0', 'Calibración', 'Alta', 'Programado', 1, '["eq1"]'),
+         ('s2', 'PENDIENTE-s2', 'e1', 'u2', 'c1', NULL, NULL, 'us1', 1735790000, 'us0', 'Mantenimiento', 'Baja', 'Finalizado', 0, '[]');
+INSERT INTO vehiculos (id, placa, marca, tipo, tecnico_id, estado, tarjeta_propiedad, tarjeta_propiedad_nombre, anio)
+  VALUES ('v1', 'ABC123', 'Renault', 'Camioneta', 'us1', 'Activo', X'0001FF', 'tarjeta.pdf', 2019);
+INSERT INTO inventarios (id, codigo, nombre, marca, categoria, unidad, stock, stock_minimo)
+  VALUES ('i1', 'R-01', 'Celda de carga', 'Ohm', 'Repuestos', 'UND', 12.5, 2);
+INSERT INTO informes_generales (id, servicio_id, empresa_id, ubicacion_id, contacto_id, tecnico_id, consecutivo, fecha, ots, tipo_servicio, trabajo_realizado, diagnostico, recomendaciones, observaciones, estado, enviado_cliente, fecha_envio, fotos)
+  VALUES ('ig1', 's1', 'e1', 'u1', 'c1', 'us1', 'ST-1', 1735700000, 'OT-7', 'Calibración', 'Ajuste', 'Deriva', 'Revisar', 'Sin novedad', 'Finalizado', 1, 1735800000, '["f1.jpg"]'),
+         ('ig2', 's2', 'e1', 'u2', 'c1', 'us1', 'PENDIENTE-s2', 1735790000, NULL, 'Mantenimiento', NULL, NULL, NULL, NULL, 'En Proceso', 0, NULL, '[]');
+
+PRAGMA user_version = 21;
