@@ -34,6 +34,16 @@ public:
     // GET: the objects of the answer's "data" list (other elements are skipped); ApiException
     // `mensajeSinLista` with the answer as body when "data" is not a list.
     QCoro::Task<std::vector<Json>> listar(QString mensajeSinLista);
+    // The same list, each object read by `leer`.
+    template <class T>
+    QCoro::Task<std::vector<T>> listarComo(QString mensajeSinLista, T (*leer)(const Json&)) {
+        auto consulta = listar(std::move(mensajeSinLista));
+        const std::vector<Json> objetos = co_await std::move(consulta);
+        std::vector<T> registros;
+        registros.reserve(objetos.size());
+        for (const Json& objeto : objetos) registros.push_back(leer(objeto));
+        co_return registros;
+    }
 
     // Session calls of the same client (session headers only).
     QCoro::Task<Json> postSesion(QString endpoint, Json formulario);
