@@ -17,6 +17,12 @@ const QString kEtiquetaSync = QStringLiteral("SYNC USUARIOS: ");
 
 QString clave(const QString& usuario) { return usuario.trimmed().toLower(); }
 
+// Same user name, trimmed and without case. A seed user without a user name (one the deployment
+// did not set) matches nobody by name.
+bool mismoUsuario(const UserModel& semilla, const UserModel& usuario) {
+    return !clave(semilla.usuario).isEmpty() && clave(semilla.usuario) == clave(usuario.usuario);
+}
+
 // The user's e-mail and phone, trimmed; where the user has none (or blanks only), the seed
 // user's when that one has some.
 UserModel completarContacto(const UserModel& usuario, const UserModel* semilla) {
@@ -85,7 +91,7 @@ void UserProvider::cargarUsuariosDesdeBaseLocal() {
         completos.reserve(guardados.size());
         for (const UserModel& u : guardados) {
             const auto semilla = std::find_if(_usuariosIniciales.begin(), _usuariosIniciales.end(), [&](const UserModel& s) {
-                return s.id == u.id || clave(s.usuario) == clave(u.usuario);
+                return s.id == u.id || mismoUsuario(s, u);
             });
             completos.push_back(completarContacto(u, semilla == _usuariosIniciales.end() ? nullptr : &*semilla));
         }
@@ -129,7 +135,7 @@ QCoro::Task<> UserProvider::iniciarSesion(UserModel usuario, MapaPermisos permis
                                 [&](const UserModel& s) { return s.id == usuario.id; });
     if (semilla == _usuariosIniciales.end()) {
         semilla = std::find_if(_usuariosIniciales.begin(), _usuariosIniciales.end(),
-                               [&](const UserModel& s) { return clave(s.usuario) == clave(usuario.usuario); });
+                               [&](const UserModel& s) { return mismoUsuario(s, usuario); });
     }
     _usuarioActual = completarContacto(usuario, semilla == _usuariosIniciales.end() ? nullptr : &*semilla);
     _permisosActuales = permisos;

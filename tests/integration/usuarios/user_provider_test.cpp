@@ -38,7 +38,9 @@ protected:
         uno.correo = "tres@korvan.co";
         UserModel dos = usuario("tecnico-004", "tecnico4");
         dos.telefono = "3002";
-        return {uno, dos};
+        UserModel sinNombreDeUsuario = usuario("superadmin-001", "");
+        sinNombreDeUsuario.telefono = "3003";
+        return {uno, dos, sinNombreDeUsuario};
     }
 
     // A user of the local table (the user's contact data as given).
@@ -116,6 +118,7 @@ TEST_F(UserProviderTest, ElContactoQueFaltaSeTomaDeLaSemilla) {
     guardar(sinTelefono);
     guardar(telefonoEnBlanco);
     guardar(conTelefono);
+    guardar(usuario("x-2", " "));  // no user name: matches no seed user by name
 
     proveedor->cargarUsuariosDesdeBaseLocal();
     EXPECT_EQ(proveedor->obtenerPorId("tecnico-004")->telefono, "3002");
@@ -123,6 +126,7 @@ TEST_F(UserProviderTest, ElContactoQueFaltaSeTomaDeLaSemilla) {
     EXPECT_EQ(proveedor->obtenerPorId("tecnico-003")->telefono, "3109");  // its own, trimmed
     EXPECT_EQ(proveedor->obtenerPorId("tecnico-003")->correo, "tres@korvan.co");
     EXPECT_EQ(proveedor->obtenerPorId("x-1")->correo, std::nullopt);
+    EXPECT_EQ(proveedor->obtenerPorId("x-2")->telefono, std::nullopt);
     EXPECT_EQ(repositorio.obtenerPorId("tecnico-004")->telefono, std::nullopt);  // the table is not changed
 
     // The local load takes the first seed user matching by id or user name; the login the one
@@ -161,7 +165,7 @@ TEST_F(UserProviderTest, IniciarYCerrarSesion) {
     EXPECT_FALSE(proveedor->puede("dispositivos.retirar"));
     EXPECT_FALSE(proveedor->puedeVerInventarioPropio());
     EXPECT_FALSE(proveedor->puedeEditarDocumentoPerfil("sa-1"));
-    EXPECT_EQ(proveedor->usuarios().size(), 2u);  // the directory stays
+    EXPECT_EQ(proveedor->usuarios().size(), 3u);  // the directory stays
     EXPECT_EQ(avisos.count(), 3);
 }
 
