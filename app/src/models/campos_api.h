@@ -1,0 +1,33 @@
+#pragma once
+
+// Readers of the fields of the server's records shared by the models of the master data.
+
+#include "utils/fecha_hora.h"
+#include "utils/json.h"
+
+#include <QString>
+
+#include <optional>
+#include <string_view>
+
+namespace korvan::campos_api {
+
+// The member as a text: nothing when it is absent or null; ErrorFormato when it is anything
+// but a JSON string.
+std::optional<QString> textoEstricto(const Json& objeto, std::string_view clave);
+
+// The server's flag: true only for the value true, the number 1 or the text "1"; anything
+// else, absence included, is false.
+bool bandera(const Json& objeto, std::string_view clave);
+
+// The text form of the member (a number in decimal) of the first key present and not null.
+std::optional<QString> textoFormaDeAlguna(const Json& objeto, std::initializer_list<std::string_view> claves);
+
+// The text form of the member read as an ISO-8601 date-time (a text without zone is local
+// time): nothing when absent or null; ErrorFormato when it cannot be read.
+std::optional<FechaHora> fechaEstricta(const Json& objeto, std::string_view clave);
+
+// The text as a JSON string, none as null.
+Json textoONulo(const std::optional<QString>& texto);
+
+}  // namespace korvan::campos_api

@@ -1,0 +1,67 @@
+#include "repositories/contacto_repository.h"
+
+#include "database/app_database.h"
+#include "repositories/id_registro.h"
+#include "utils/errores.h"
+
+namespace korvan {
+
+namespace {
+ContactoModel aDominio(const Contacto& f) {
+    return {.id = f.id,
+            .ubicacionId = f.ubicacionId,
+            .tipo = f.tipo,
+            .nombre = f.nombre,
+            .cargo = f.cargo,
+            .telefono = f.telefono,
+            .correo = f.correo,
+            .activo = f.activo};
+}
+
+// All eight columns, nulls included.
+ContactosCompanion aFila(const ContactoModel& c, const QString& id) {
+    return ContactosCompanion::insert({.id = id,
+                                       .ubicacionId = c.ubicacionId,
+                                       .tipo = c.tipo,
+                                       .nombre = c.nombre,
+                                       .cargo = c.cargo,
+                                       .telefono = c.telefono,
+                                       .correo = c.correo,
+                                       .activo = c.activo});
+}
+
+std::vector<ContactoModel> aDominio(const std::vector<Contacto>& filas) {
+    std::vector<ContactoModel> contactos;
+    for (const Contacto& f : filas) contactos.push_back(aDominio(f));
+    return contactos;
+}
+}  // namespace
+
+std::vector<ContactoModel> ContactoRepository::obtenerContactos() { return aDominio(_db.seleccionar(_db.contactos())); }
+
+std::vector<ContactoModel> ContactoRepository::obtenerPorUbicacion(const QString& ubicacionId) {
+    const ContactosTable& t = _db.contactos();
+    return aDominio(_db.seleccionar(t, {.donde = t.ubicacionId().igual(ubicacionId)}));
+}
+
+std::optional<ContactoModel> ContactoRepository::buscarPorId(const QString& id) {
+    const ContactosTable& t = _db.contactos();
+    const auto fila = _db.seleccionarUno(t, {.donde = t.id().igual(id)});
+    if (!fila) return std::nullopt;
+    return aDominio(*fila);
+}
+
+ContactoModel ContactoRepository::agregarContacto(const ContactoModel& contacto) {
+    const QString id = contacto.id ? *contacto.id : nuevoIdRegistro();
+    _db.insertar(_db.contactos(), aFila(contacto, id));
+    return contacto.copyWith(id);
+}
+
+void ContactoRepository::guardarOActualizarDesdeApi(const ContactoModel& contacto) {
+    if (!contacto.id || contacto.id->isEmpty()) {
+        throw ErrorArgumento(QStringLiteral("No se puede guardar un contacto de API sin ID."));
+    }
+    _db.insertar(_db.contactos(), aFila(contacto, *contacto.id), ModoInsercion::InsertarOActualizar);
+}
+
+}  // namespace korvan

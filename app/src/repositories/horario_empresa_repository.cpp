@@ -1,0 +1,33 @@
+#include "repositories/horario_empresa_repository.h"
+
+#include "database/app_database.h"
+#include "repositories/id_registro.h"
+
+namespace korvan {
+
+std::vector<HorarioEmpresaModel> HorarioEmpresaRepository::obtenerPorUbicacion(const QString& ubicacionId) {
+    const HorariosEmpresasTable& t = _db.horariosEmpresas();
+    std::vector<HorarioEmpresaModel> horarios;
+    for (const HorariosEmpresa& f : _db.seleccionar(t, {.donde = t.ubicacionId().igual(ubicacionId)})) {
+        horarios.push_back({.id = f.id,
+                            .ubicacionId = f.ubicacionId,
+                            .diaSemana = f.diaSemana,
+                            .horaInicio = f.horaInicio,
+                            .horaFin = f.horaFin,
+                            .activo = f.activo});
+    }
+    return horarios;
+}
+
+HorarioEmpresaModel HorarioEmpresaRepository::agregarHorario(const HorarioEmpresaModel& horario) {
+    const QString id = horario.id ? *horario.id : nuevoIdRegistro();
+    _db.insertar(_db.horariosEmpresas(), HorariosEmpresasCompanion::insert({.id = id,
+                                                                            .ubicacionId = horario.ubicacionId,
+                                                                            .diaSemana = horario.diaSemana,
+                                                                            .horaInicio = horario.horaInicio,
+                                                                            .horaFin = horario.horaFin,
+                                                                            .activo = horario.activo}));
+    return horario.copyWith(id);
+}
+
+}  // namespace korvan

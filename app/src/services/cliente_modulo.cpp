@@ -1,0 +1,58 @@
+#include "services/cliente_modulo.h"
+
+#include "ajustes.h"
+#include "services/api/api_exception.h"
+
+namespace korvan {
+
+ClienteModulo::ClienteModulo(QString endpoint, QString modulo)
+    : _propio(std::make_unique<ApiClient>()), _api(*_propio), _endpoint(std::move(endpoint)), _modulo(std::move(modulo)) {}
+
+ClienteModulo::ClienteModulo(ApiClient& api, QString endpoint, QString modulo)
+    : _api(api), _endpoint(std::move(endpoint)), _modulo(std::move(modulo)) {}
+
+QString ClienteModulo::token() const { return ajustes::tokenModulo(_modulo); }
+
+QCoro::Task<Json> ClienteModulo::get(ParametrosApi query) {
+    auto consulta = _api.get(_endpoint, token(), std::move(query));
+    co_return co_await std::move(consulta);
+}
+
+QCoro::Task<Json> ClienteModulo::post(Json formulario) {
+    auto envio = _api.post(std::move(formulario), _endpoint, token());
+    co_return co_await std::move(envio);
+}
+
+QCoro::Task<Json> ClienteModulo::put(Json formulario) {
+    auto envio = _api.put(std::move(formulario), _endpoint, token());
+    co_return co_await std::move(envio);
+}
+
+QCoro::Task<Json> ClienteModulo::delete_(ParametrosApi query) {
+    auto envio = _api.delete_(_endpoint, std::move(query), token());
+    co_return co_await std::move(envio);
+}
+
+QCoro::Task<std::vector<Json>> ClienteModulo::listar(QString mensajeSinLista) {
+    auto consulta = _api.get(_endpoint, token());
+    const Json respuesta = co_await std::move(consulta);
+    const Json* datos = json::miembro(respuesta, "data");
+    if (!datos || !datos->is_array()) throw ApiException(mensajeSinLista, std::nullopt, json::texto(respuesta));
+    std::vector<Json> objetos;
+    for (const Json& elemento : *datos) {
+        if (elemento.is_object()) objetos.push_back(elemento);
+    }
+    co_return objetos;
+}
+
+QCoro::Task<Json> ClienteModulo::postSesion(QString endpoint, Json formulario) {
+    auto envio = _api.postSesion(std::move(endpoint), std::move(formulario));
+    co_return co_await std::move(envio);
+}
+
+bool estadoOk(const Json& respuesta) {
+    const Json* status = json::miembro(respuesta, "status");
+    return status && status->is_string() && status->get_ref<const std::string&>() == "ok";
+}
+
+}  // namespace korvan

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "services/api/api_client.h"
+#include "utils/json.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <vector>
+
+namespace korvan {
+
+// One endpoint family reached by module calls: an API client, the endpoint and the family's
+// token (read from the build settings at each call). The services of the users, their
+// documents, companies, locations, contacts and opening hours are built on it. It must outlive
+// its calls.
+class ClienteModulo {
+public:
+    // Over an API client of its own. `modulo` names the token in the build settings
+    // ("empresas", "horarios", ...).
+    ClienteModulo(QString endpoint, QString modulo);
+    // Over a client that someone else owns, which must outlive this object.
+    ClienteModulo(ApiClient& api, QString endpoint, QString modulo);
+
+    const QString& endpoint() const { return _endpoint; }
+    QString token() const;
+
+    QCoro::Task<Json> get(ParametrosApi query = {});
+    QCoro::Task<Json> post(Json formulario);
+    QCoro::Task<Json> put(Json formulario);
+    QCoro::Task<Json> delete_(ParametrosApi query);
+    // GET: the objects of the answer's "data" list (other elements are skipped); ApiException
+    // `mensajeSinLista` with the answer as body when "data" is not a list.
+    QCoro::Task<std::vector<Json>> listar(QString mensajeSinLista);
+    // The same list, each object read by `leer`.
+    template <class T>
+    QCoro::Task<std::vector<T>> listarComo(QString mensajeSinLista, T (*leer)(const Json&)) {
+        auto consulta = listar(std::move(mensajeSinLista));
+        const std::vector<Json> objetos = co_await std::move(consulta);
+        std::vector<T> registros;
+        registros.reserve(objetos.size());
+        for (const Json& objeto : objetos) registros.push_back(leer(objeto));
+        co_return registros;
+    }
+
+    // Session calls of the same client (session headers only).
+    QCoro::Task<Json> postSesion(QString endpoint, Json formulario);
+
+    void dispose() { _api.dispose(); }
+
+private:
+    std::unique_ptr<ApiClient> _propio;
+    ApiClient& _api;
+    QString _endpoint;
+    QString _modulo;
+};
+
+// True when the answer's "status" is exactly the text "ok".
+bool estadoOk(const Json& respuesta);
+
+}  // namespace korvan

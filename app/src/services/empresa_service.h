@@ -1,0 +1,45 @@
+#pragma once
+
+#include "models/empresa_model.h"
+#include "services/cliente_modulo.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <vector>
+
+namespace korvan {
+
+// The companies on the server ("empresas.php", module calls with the companies token). The
+// push engine sends queued companies through it and the download reads the list. The service
+// must outlive its calls.
+class EmpresaService {
+public:
+    static inline const QString kEndpoint = QStringLiteral("empresas.php");
+
+    EmpresaService() = default;
+
+    // GET: the companies of the answer's "data" list, in the server's order (elements that are
+    // not objects are skipped). ApiException "La API no devolvió una lista de empresas." (the
+    // answer as body) when "data" is no list; ErrorFormato for an unreadable company.
+    QCoro::Task<std::vector<EmpresaModel>> obtenerEmpresasDesdeApi();
+    // POST of a ready payload; the answer.
+    QCoro::Task<Json> guardarMapaEnApi(Json payload);
+    // PUT of a ready payload; the answer.
+    QCoro::Task<Json> actualizarMapaEnApi(Json payload);
+    // DELETE with the query parameter "id" (trimmed) and an empty body; ErrorArgumento for an
+    // empty id, before any request.
+    QCoro::Task<Json> eliminarEmpresaEnApi(QString id);
+
+    // The request payload: "id", "nombre", "nit", "codigoCliente", "nombreComercial", "activa"
+    // (boolean). The dates are never sent.
+    static Json mapaParaApi(const EmpresaModel& empresa);
+
+    void dispose() { _modulo.dispose(); }
+
+private:
+    ClienteModulo _modulo{kEndpoint, QStringLiteral("empresas")};
+};
+
+}  // namespace korvan

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "models/ubicacion_model.h"
+#include "services/cliente_modulo.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <vector>
+
+namespace korvan {
+
+// The locations on the server ("ubicaciones.php", module calls with the locations token). The
+// service must outlive its calls.
+class UbicacionService {
+public:
+    static inline const QString kEndpoint = QStringLiteral("ubicaciones.php");
+
+    UbicacionService() = default;
+
+    // GET: the locations of the answer's "data" list in its order (elements that are not
+    // objects are skipped). ApiException "La API no devolvió una lista de ubicaciones." (the
+    // answer as body) when "data" is no list.
+    QCoro::Task<std::vector<UbicacionModel>> obtenerUbicacionesDesdeApi();
+    // POST of a ready payload; the answer.
+    QCoro::Task<Json> crearMapaEnApi(Json payload);
+    // PUT of a ready payload; the answer.
+    QCoro::Task<Json> actualizarMapaEnApi(Json payload);
+    // PUT of the location's update map; the answer.
+    QCoro::Task<Json> actualizarUbicacionEnApi(UbicacionModel ubicacion);
+
+    void dispose() { _modulo.dispose(); }
+
+private:
+    ClienteModulo _modulo{kEndpoint, QStringLiteral("ubicaciones")};
+};
+
+}  // namespace korvan
