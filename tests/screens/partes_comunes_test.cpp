@@ -98,7 +98,7 @@ TEST(RejillaKpi, TarjetasEnColumnasIgualesQueSeParten) {
 TEST(TarjetaKpi, TituloEnDosLineasComoMaximo) {
     const QString largo = QStringLiteral("Equipos en laboratorio con diagnóstico técnico pendiente de aprobación por el cliente");
     TarjetaKpi tarjeta(largo, QStringLiteral("9"), icono(Icono::informacion), QColor(0x1565C0), QStringLiteral("3 vencidos"));
-    const auto* titulo = tarjeta.findChild<TextoLimitado*>(QStringLiteral("tituloKpi"));
+    const auto* titulo = tarjeta.findChild<TextoAjustado*>(QStringLiteral("tituloKpi"));
     ASSERT_NE(titulo, nullptr);
     const QStringList lineas = titulo->lineas(150);
     ASSERT_EQ(lineas.size(), 2);

@@ -4,7 +4,7 @@
 //   korvan_vista_previa <carpeta> [pieza ...]
 //
 // Without pieces it draws all of them. Pieces: dialogo_exito, dialogo_error,
-// dialogo_advertencia, dialogo_informacion, tabla_800, tabla_700, rejilla_kpi, grafico_barras,
+// dialogo_advertencia, dialogo_informacion, lista_800, lista_700, rejilla_kpi, grafico_barras,
 // grafico_columnas, banners, estados, controles.
 
 #include "navegador.h"
@@ -19,7 +19,7 @@
 #include "widgets/iconos.h"
 #include "widgets/kpi.h"
 #include "widgets/mensajes.h"
-#include "widgets/tabla_responsiva.h"
+#include "widgets/lista_responsiva.h"
 
 #include <QApplication>
 #include <QDir>
@@ -123,25 +123,23 @@ QWidget* tablaServicios() {
         {QStringLiteral("SRV-2025-0145"), QStringLiteral("Frigoríficos La Unión"), FechaHora::local(2025, 3, 6, 16, 45),
          QStringLiteral("Andrés Gómez"), QStringLiteral("Cancelado")},
     };
-    using Tabla = TablaResponsiva<Servicio>;
-    Tabla::Propiedades propiedades;
-    propiedades.filas = filas;
+    using Lista = ListaResponsiva<Servicio>;
+    Lista::Propiedades propiedades;
     propiedades.columnas = {
-        {QStringLiteral("Consecutivo SRV"), [](const Servicio& s) { return celdaTexto(s.consecutivo); }},
-        {QStringLiteral("Empresa"), [](const Servicio& s) { return celdaTexto(s.empresa); }},
-        {QStringLiteral("Fecha"), [](const Servicio& s) { return celdaTexto(formatoFecha(s.fecha, true)); }},
-        {QStringLiteral("Técnico"), [](const Servicio& s) { return celdaTexto(s.tecnico); }},
-        {QStringLiteral("Estado"), [](const Servicio& s) -> QWidget* { return new EstadoChip(s.estado); }},
+        {QStringLiteral("Consecutivo SRV"), [](const Servicio& s) { return s.consecutivo; }},
+        {QStringLiteral("Empresa"), [](const Servicio& s) { return s.empresa; }},
+        {QStringLiteral("Fecha"), [](const Servicio& s) { return formatoFecha(s.fecha, true); }},
+        {QStringLiteral("Técnico"), [](const Servicio& s) { return s.tecnico; }},
+        {QStringLiteral("Estado"), [](const Servicio& s) { return s.estado; }, true},
     };
+    propiedades.clave = [](const Servicio& s) { return s.consecutivo; };
     propiedades.acciones = [](const Servicio&) {
-        auto* ver = new QPushButton(QStringLiteral("Ver"));
-        ver->setFlat(true);
-        auto* pdf = new QPushButton(QStringLiteral("PDF"));
-        pdf->setFlat(true);
-        return QList<QWidget*>{ver, pdf};
+        return QList<AccionFila>{{QStringLiteral("Ver")}, {QStringLiteral("PDF")}};
     };
     propiedades.alTocar = [](const Servicio&) {};
-    return new Tabla(propiedades);
+    auto* lista = new Lista(propiedades);
+    lista->establecerFilas({filas.begin(), filas.end()});
+    return lista;
 }
 
 QWidget* rejillaKpi() {
@@ -273,8 +271,8 @@ int main(int argc, char** argv) {
                                               TipoMensajeKorvan::informacion, QStringLiteral("¡Programación guardada!"));
              });
          }},
-        {QStringLiteral("tabla_800"), [] { return dibujar(tablaServicios(), 800); }},
-        {QStringLiteral("tabla_700"), [] { return dibujar(tablaServicios(), 700); }},
+        {QStringLiteral("lista_800"), [] { return dibujar(tablaServicios(), 800); }},
+        {QStringLiteral("lista_700"), [] { return dibujar(tablaServicios(), 700); }},
         {QStringLiteral("rejilla_kpi"), [] { return dibujar(rejillaKpi(), 1000); }},
         {QStringLiteral("grafico_barras"),
          [] { return dibujar(new GraficoBarras(QStringLiteral("Servicios por tipo"), puntosBarras(), QColor(0xF58220)), 640); }},
