@@ -107,8 +107,10 @@ void TextoAjustado::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setPen(_color.isValid() ? _color : palette().color(QPalette::WindowText));
     const int alto = QFontMetrics(font()).lineSpacing();
-    int y = 0;
-    for (const QString& linea : lineas(width())) {
+    const QStringList partes = lineas(width());
+    // Lines from the top, or centred in a taller space when asked.
+    int y = _alineacion & Qt::AlignVCenter ? qMax(0, (height() - alto * static_cast<int>(partes.size())) / 2) : 0;
+    for (const QString& linea : partes) {
         p.drawText(QRect(0, y, width(), alto), (_alineacion & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, linea);
         y += alto;
     }
@@ -158,8 +160,9 @@ void pintarChip(QPainter& pintor, const QRectF& caja, const QStringList& lineas,
 EstadoChip::EstadoChip(const QString& estado, std::optional<QColor> color, QWidget* padre)
     : QWidget(padre), _texto(humanizar(estado)), _color(color.value_or(ColoresKorvan::estado(estado))) {
     setFont(fuenteChip());
-    // As wide as its text, but never wider than the space it gets: then the text wraps.
-    QSizePolicy politica(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    // As wide as its text, but never wider than the space it gets: then the text wraps. The
+    // pill is as high as its lines and centred in any extra height it is given.
+    QSizePolicy politica(QSizePolicy::Maximum, QSizePolicy::Preferred);
     politica.setHeightForWidth(true);
     setSizePolicy(politica);
     setAccessibleName(_texto);
@@ -184,7 +187,8 @@ QSize EstadoChip::minimumSizeHint() const {
 
 void EstadoChip::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    pintarChip(p, QRectF(rect()), lineas(width()), _color, font());
+    const int alto = qMin(height(), heightForWidth(width()));
+    pintarChip(p, QRectF(0, (height() - alto) / 2, width(), alto), lineas(width()), _color, font());
 }
 
 // --- EstadoVacio ---

@@ -44,7 +44,8 @@ QStringList partirTexto(const QString& texto, const QFont& fuente, int ancho, in
 
 // Plain text wrapped to the width it gets, breaking inside a word when it must, so that it never
 // asks for more width than its window has. With `maxLineas` above 0 it is cut with an ellipsis
-// after that many lines.
+// after that many lines. The lines start at the top, or are centred in a taller space with
+// Qt::AlignVCenter.
 class TextoAjustado : public QWidget {
     Q_OBJECT
 public:

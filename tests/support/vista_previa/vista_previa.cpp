@@ -4,8 +4,8 @@
 //   korvan_vista_previa <carpeta> [pieza ...]
 //
 // Without pieces it draws all of them. Pieces: dialogo_exito, dialogo_error,
-// dialogo_advertencia, dialogo_informacion, lista_800, lista_700, rejilla_kpi, grafico_barras,
-// grafico_columnas, banners, estados, controles.
+// dialogo_advertencia, dialogo_informacion, dialogo_texto_largo, lista_800, lista_700,
+// rejilla_kpi, grafico_barras, grafico_columnas, banners, texto_largo, estados, controles.
 
 #include "navegador.h"
 #include "run_sync.h"
@@ -27,7 +27,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMainWindow>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -72,7 +71,7 @@ QWidget* columna(const QList<QWidget*>& piezas, int espacio = 12) {
     return contenedor;
 }
 
-// A window with a page, the dialog opened over it, drawn together with a dimmed backdrop.
+// A window with a page and the real dialog opened over it, drawn as the window shows it.
 QImage dibujarDialogo(const QString& mensaje, std::function<QCoro::Task<>(QWidget*)> abrir) {
     QMainWindow ventana;
     auto* navegador = new Navegador;
@@ -90,15 +89,9 @@ QImage dibujarDialogo(const QString& mensaje, std::function<QCoro::Task<>(QWidge
 
     QCoro::Task<> tarea = abrir(pagina);
     pruebas::procesarEventos();
-    auto* dialogo = qobject_cast<DialogoMensaje*>(QApplication::activeModalWidget());
+    auto* dialogo = DialogoMensaje::abierto(&ventana);
     if (!dialogo) return {};
-    QImage imagen = ventana.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter p(&imagen);
-        p.fillRect(imagen.rect(), QColor(0, 0, 0, 110));
-        const QPoint posicion = dialogo->mapToGlobal(QPoint(0, 0)) - ventana.mapToGlobal(QPoint(0, 0));
-        p.drawPixmap(posicion, dialogo->grab());
-    }
+    QImage imagen = ventana.grab().toImage();
     dialogo->findChild<QPushButton*>(QStringLiteral("botonAceptar"))->click();
     pruebas::runSync(std::move(tarea));
     return imagen;
@@ -178,6 +171,17 @@ QWidget* banners() {
             0, {{QStringLiteral("srv-1"), QStringLiteral("CONFLICTO_PERMANENTE: El consecutivo ya existe en el servidor.")},
                 {QStringLiteral("srv-2"), QStringLiteral("HTTP 422")}},
             false),
+    }, 0);
+}
+
+// A rejected operation whose stored error holds a long address without blanks, and a state of
+// the same kind: both wrap inside the width they get.
+QWidget* textoLargo() {
+    const QString error = QStringLiteral("CONFLICTO_PERMANENTE: El servidor rechazó https://api.example.com/servicios_tecnicos.php?id=") +
+                          QStringLiteral("a1b2c3d4e5f6").repeated(28);
+    return columna({
+        new BannerSincronizacion(0, {{QStringLiteral("srv-1"), error}}, false),
+        new EstadoChip(QStringLiteral("rechazado_por_el_servidor_") + QStringLiteral("x").repeated(150)),
     }, 0);
 }
 
@@ -281,6 +285,16 @@ int main(int argc, char** argv) {
              return dibujar(new GraficoColumnas(QStringLiteral("Servicios por mes"), puntosColumnas(), QColor(0x0D3B66)), 640);
          }},
         {QStringLiteral("banners"), [] { return dibujar(banners(), 700); }},
+        {QStringLiteral("texto_largo"), [] { return dibujar(textoLargo(), 700); }},
+        {QStringLiteral("dialogo_texto_largo"),
+         [] {
+             return dibujarDialogo(QStringLiteral("Texto largo"), [](QWidget* pagina) {
+                 return mostrarMensaje(pagina,
+                                       QStringLiteral("No fue posible enviar: https://api.example.com/cola.php?id=") +
+                                           QStringLiteral("f00dbabe").repeated(40),
+                                       {.error = true});
+             });
+         }},
         {QStringLiteral("estados"), [] { return dibujar(estados(), 760); }},
         {QStringLiteral("controles"), [] { return dibujar(controles(), 480); }},
     };
