@@ -5,7 +5,8 @@
 //
 // Without pieces it draws all of them. Pieces: dialogo_exito, dialogo_error,
 // dialogo_advertencia, dialogo_informacion, dialogo_texto_largo, lista_800, lista_700,
-// rejilla_kpi, grafico_barras, grafico_columnas, banners, texto_largo, estados, controles.
+// rejilla_kpi, grafico_barras, grafico_columnas, banners, texto_largo, barra_titulo, estados,
+// controles.
 
 #include "navegador.h"
 #include "run_sync.h"
@@ -13,6 +14,7 @@
 #include "utils/fecha_hora.h"
 #include "utils/formato.h"
 #include "widgets/banner_sincronizacion.h"
+#include "widgets/barra_titulo.h"
 #include "widgets/comunes.h"
 #include "widgets/controles.h"
 #include "widgets/graficos.h"
@@ -21,6 +23,7 @@
 #include "widgets/mensajes.h"
 #include "widgets/lista_responsiva.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -185,6 +188,31 @@ QWidget* textoLargo() {
     }, 0);
 }
 
+// Title bars: on a page with one below it (back button) and three actions, one of them
+// disabled and one with text; alone; and with a title too long for its width.
+QWidget* barrasTitulo() {
+    auto* navegador = new Navegador;
+    navegador->apilar(new QWidget);
+    auto* pagina = new QWidget;
+    auto* disposicion = new QVBoxLayout(pagina);
+    disposicion->setContentsMargins(0, 0, 0, 0);
+    auto* sincronizar = new QAction(icono(Icono::actualizar), QStringLiteral("Sincronizar"), pagina);
+    auto* descargar = new QAction(icono(Icono::informacion), QStringLiteral("Descargar historial (PDF)"), pagina);
+    descargar->setEnabled(false);
+    auto* verPdf = new QAction(QStringLiteral("Ver PDF"), pagina);
+    disposicion->addWidget(new BarraTitulo(QStringLiteral("Empresas"), {sincronizar, descargar, verPdf}));
+    navegador->apilar(pagina);
+    navegador->setFixedHeight(BarraTitulo::kAlto);
+    auto* larga = new QWidget;
+    auto* actualizar = new QAction(icono(Icono::actualizar), QStringLiteral("Actualizar"), larga);
+    auto* filaLarga = new QVBoxLayout(larga);
+    filaLarga->setContentsMargins(0, 0, 0, 0);
+    filaLarga->addWidget(new BarraTitulo(
+        QStringLiteral("Informe de Servicio Tecnico SRV-2025-0142 · Laboratorios Ñandú S.A.S. · Sede principal zona franca"),
+        {actualizar}));
+    return columna({navegador, new BarraTitulo(QStringLiteral("Notificaciones")), larga});
+}
+
 QWidget* estados() {
     auto* chips = new QWidget;
     auto* fila = new QHBoxLayout(chips);
@@ -286,6 +314,7 @@ int main(int argc, char** argv) {
          }},
         {QStringLiteral("banners"), [] { return dibujar(banners(), 700); }},
         {QStringLiteral("texto_largo"), [] { return dibujar(textoLargo(), 700); }},
+        {QStringLiteral("barra_titulo"), [] { return dibujar(barrasTitulo(), 700); }},
         {QStringLiteral("dialogo_texto_largo"),
          [] {
              return dibujarDialogo(QStringLiteral("Texto largo"), [](QWidget* pagina) {
