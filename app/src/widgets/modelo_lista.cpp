@@ -78,10 +78,12 @@ QString ModeloListaBase::textoBusquedaDe(int fila) const {
     if (_busqueda.size() != static_cast<std::size_t>(filas())) _busqueda.assign(static_cast<std::size_t>(filas()), {});
     auto& guardado = _busqueda[static_cast<std::size_t>(fila)];
     if (!guardado) {
+        // What the cells show, one line per column.
         QString texto;
+        texto.reserve(96);
         for (int c = 0; c < _titulos.size(); ++c) {
             if (c > 0) texto += u'\n';
-            texto += data(index(fila, c), Qt::DisplayRole).toString();
+            texto += _chips[c] ? humanizar(textoDe(fila, c)) : textoDe(fila, c);
         }
         guardado = texto.toCaseFolded();
     }
