@@ -85,7 +85,42 @@ void dibujar(QWidget& w) {
     w.repaint();
 }
 
+void mostrar(QWidget& w, int ancho = kAnchoTabla) {
+    w.resize(ancho, kAlto);
+    w.show();
+    dibujar(w);
+}
+
+std::unique_ptr<ListaResponsiva<Fila>> listaMostrada(const std::vector<Fila>& datos) {
+    auto l = nuevaLista();
+    l->establecerFilas(datos);
+    mostrar(*l);
+    return l;
+}
+
+// The baseline's filter: any column, any case.
+void prepararFiltroPlano(QSortFilterProxyModel& filtro, QAbstractItemModel* fuente) {
+    filtro.setSourceModel(fuente);
+    filtro.setFilterKeyColumn(-1);
+    filtro.setFilterCaseSensitivity(Qt::CaseInsensitive);
+}
+
 double ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
+
+// Times one step of the list and then the same step of the baseline, adding both up; the list's
+// time is the benchmark's. `veces`: how many operations the step holds.
+template <class PasoLista, class PasoBase>
+void medir(benchmark::State& estado, double& lista, double& base, PasoLista pasoLista, PasoBase pasoBase, int veces = 1) {
+    QElapsedTimer t;
+    t.start();
+    pasoLista();
+    const double e = ms(t) / veces;
+    lista += e;
+    estado.SetIterationTime(e / 1000);
+    t.restart();
+    pasoBase();
+    base += ms(t) / veces;
+}
 
 void informar(benchmark::State& estado, double lista, double base) {
     const double n = static_cast<double>(estado.iterations());
@@ -127,28 +162,15 @@ void BM_Mostrar(benchmark::State& estado) {
     const std::vector<Fila> datos = filas();
     double lista = 0, base = 0;
     for (auto _ : estado) {
-        QElapsedTimer t;
-        t.start();
-        {
-            auto l = nuevaLista();
-            l->establecerFilas(datos);
-            l->resize(kAnchoTabla, kAlto);
-            l->show();
-            dibujar(*l);
-            const double e = ms(t);
-            lista += e;
-            estado.SetIterationTime(e / 1000);
-        }
-        t.restart();
-        {
-            auto modelo = modeloPlano(datos);
-            QTableView vista;
-            vista.setModel(modelo.get());
-            vista.resize(kAnchoTabla, kAlto);
-            vista.show();
-            dibujar(vista);
-            base += ms(t);
-        }
+        medir(
+            estado, lista, base,
+            [&] { listaMostrada(datos); },
+            [&] {
+                auto modelo = modeloPlano(datos);
+                QTableView vista;
+                vista.setModel(modelo.get());
+                mostrar(vista);
+            });
         QCoreApplication::processEvents();
     }
     informar(estado, lista, base);
@@ -157,11 +179,7 @@ void BM_Mostrar(benchmark::State& estado) {
 void BM_CambiarForma(benchmark::State& estado) {
     asegurarAplicacion();
     const std::vector<Fila> datos = filas();
-    auto l = nuevaLista();
-    l->establecerFilas(datos);
-    l->resize(kAnchoTabla, kAlto);
-    l->show();
-    dibujar(*l);
+    auto l = listaMostrada(datos);
     auto modelo = modeloPlano(datos);
     QWidget contenedor;
     auto* tabla = new QTableView(&contenedor);
@@ -171,29 +189,27 @@ void BM_CambiarForma(benchmark::State& estado) {
     tabla->resize(kAnchoTabla, kAlto);
     tarjetas->resize(kAnchoTarjetas, kAlto);
     tarjetas->hide();
-    contenedor.resize(kAnchoTabla, kAlto);
-    contenedor.show();
-    dibujar(contenedor);
+    mostrar(contenedor);
     double lista = 0, base = 0;
     for (auto _ : estado) {
         // Table to cards and back: one switch each way per iteration.
-        QElapsedTimer t;
-        t.start();
-        l->resize(kAnchoTarjetas, kAlto);
-        dibujar(*l);
-        l->resize(kAnchoTabla, kAlto);
-        dibujar(*l);
-        const double e = ms(t) / 2;
-        lista += e;
-        estado.SetIterationTime(e / 1000);
-        t.restart();
-        tabla->hide();
-        tarjetas->show();
-        dibujar(contenedor);
-        tarjetas->hide();
-        tabla->show();
-        dibujar(contenedor);
-        base += ms(t) / 2;
+        medir(
+            estado, lista, base,
+            [&] {
+                l->resize(kAnchoTarjetas, kAlto);
+                dibujar(*l);
+                l->resize(kAnchoTabla, kAlto);
+                dibujar(*l);
+            },
+            [&] {
+                tabla->hide();
+                tarjetas->show();
+                dibujar(contenedor);
+                tarjetas->hide();
+                tabla->show();
+                dibujar(contenedor);
+            },
+            2);
     }
     informar(estado, lista, base);
 }
@@ -203,38 +219,29 @@ void BM_CambiarForma(benchmark::State& estado) {
 void BM_FiltroTecla(benchmark::State& estado) {
     asegurarAplicacion();
     const std::vector<Fila> datos = filas();
-    auto l = nuevaLista();
-    l->establecerFilas(datos);
-    l->resize(kAnchoTabla, kAlto);
-    l->show();
+    auto l = listaMostrada(datos);
     l->filtrar(QStringLiteral("empresa 1"));
-    dibujar(*l);
     auto modelo = modeloPlano(datos);
     QSortFilterProxyModel filtro;
-    filtro.setSourceModel(modelo.get());
-    filtro.setFilterKeyColumn(-1);
-    filtro.setFilterCaseSensitivity(Qt::CaseInsensitive);
+    prepararFiltroPlano(filtro, modelo.get());
     filtro.setFilterFixedString(QStringLiteral("empresa 1"));
     QTableView vista;
     vista.setModel(&filtro);
-    vista.resize(kAnchoTabla, kAlto);
-    vista.show();
-    dibujar(vista);
+    mostrar(vista);
     double lista = 0, base = 0;
     int i = 0;
     for (auto _ : estado) {
         const QString termino = i++ % 2 ? QStringLiteral("empresa 1") : QStringLiteral("empresa 12");
-        QElapsedTimer t;
-        t.start();
-        l->filtrar(termino);
-        dibujar(*l);
-        const double e = ms(t);
-        lista += e;
-        estado.SetIterationTime(e / 1000);
-        t.restart();
-        filtro.setFilterFixedString(termino);
-        dibujar(vista);
-        base += ms(t);
+        medir(
+            estado, lista, base,
+            [&] {
+                l->filtrar(termino);
+                dibujar(*l);
+            },
+            [&] {
+                filtro.setFilterFixedString(termino);
+                dibujar(vista);
+            });
     }
     informar(estado, lista, base);
 }
@@ -245,32 +252,23 @@ void BM_PrimerFiltro(benchmark::State& estado) {
     const std::vector<Fila> datos = filas();
     double lista = 0, base = 0;
     for (auto _ : estado) {
-        auto l = nuevaLista();
-        l->establecerFilas(datos);
-        l->resize(kAnchoTabla, kAlto);
-        l->show();
-        dibujar(*l);
+        auto l = listaMostrada(datos);
         auto modelo = modeloPlano(datos);
         QSortFilterProxyModel filtro;
-        filtro.setSourceModel(modelo.get());
-        filtro.setFilterKeyColumn(-1);
-        filtro.setFilterCaseSensitivity(Qt::CaseInsensitive);
+        prepararFiltroPlano(filtro, modelo.get());
         QTableView vista;
         vista.setModel(&filtro);
-        vista.resize(kAnchoTabla, kAlto);
-        vista.show();
-        dibujar(vista);
-        QElapsedTimer t;
-        t.start();
-        l->filtrar(QStringLiteral("e"));
-        dibujar(*l);
-        const double e = ms(t);
-        lista += e;
-        estado.SetIterationTime(e / 1000);
-        t.restart();
-        filtro.setFilterFixedString(QStringLiteral("e"));
-        dibujar(vista);
-        base += ms(t);
+        mostrar(vista);
+        medir(
+            estado, lista, base,
+            [&] {
+                l->filtrar(QStringLiteral("e"));
+                dibujar(*l);
+            },
+            [&] {
+                filtro.setFilterFixedString(QStringLiteral("e"));
+                dibujar(vista);
+            });
     }
     informar(estado, lista, base);
 }
@@ -280,18 +278,12 @@ void BM_PrimerFiltro(benchmark::State& estado) {
 void BM_CambioConsultaVigilada(benchmark::State& estado) {
     asegurarAplicacion();
     std::vector<Fila> datos = filas();
-    auto l = nuevaLista();
-    l->establecerFilas(datos);
-    l->resize(kAnchoTabla, kAlto);
-    l->show();
-    dibujar(*l);
+    auto l = listaMostrada(datos);
     ModeloReinicio modelo;
     modelo.establecer(datos);
     QTableView vista;
     vista.setModel(&modelo);
-    vista.resize(kAnchoTabla, kAlto);
-    vista.show();
-    dibujar(vista);
+    mostrar(vista);
     double lista = 0, base = 0;
     int i = 0;
     const Fila nueva{QStringLiteral("SRV-0100005"), QStringLiteral("Empresa nueva"), QStringLiteral("Cali"),
@@ -304,17 +296,16 @@ void BM_CambioConsultaVigilada(benchmark::State& estado) {
         case 1: datos.insert(datos.begin() + 5000, nueva); break;
         default: datos.erase(datos.begin() + 5000); break;
         }
-        QElapsedTimer t;
-        t.start();
-        l->establecerFilas(datos);
-        dibujar(*l);
-        const double e = ms(t);
-        lista += e;
-        estado.SetIterationTime(e / 1000);
-        t.restart();
-        modelo.establecer(datos);
-        dibujar(vista);
-        base += ms(t);
+        medir(
+            estado, lista, base,
+            [&] {
+                l->establecerFilas(datos);
+                dibujar(*l);
+            },
+            [&] {
+                modelo.establecer(datos);
+                dibujar(vista);
+            });
     }
     informar(estado, lista, base);
 }

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QMainWindow>
@@ -238,6 +239,12 @@ TEST_F(DialogoMensajeTest, ModalALaVentanaConFondoAtenuado) {
     boton->show();
     campo->show();
     auto* atajo = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), pagina);
+    // An action of a menu of the window (its associated widget is the menu, a popup).
+    auto* menu = new QMenu(_ventana.get());
+    QAction* imprimir = menu->addAction(QStringLiteral("Imprimir"));
+    imprimir->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
+    _ventana->addAction(imprimir);
+    QSignalSpy impreso(imprimir, &QAction::triggered);
     QSignalSpy pulsado(boton, &QPushButton::clicked);
     QSignalSpy activado(atajo, &QShortcut::activated);
     _ventana->activateWindow();
@@ -258,12 +265,14 @@ TEST_F(DialogoMensajeTest, ModalALaVentanaConFondoAtenuado) {
     QTest::mouseClick(boton, Qt::LeftButton);
     QTest::keyClicks(campo, QStringLiteral("abc"));
     QTest::keyClick(aceptar, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(aceptar, Qt::Key_P, Qt::ControlModifier);
     QTest::keyClick(aceptar, Qt::Key_Tab);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     campo->setFocus();
     procesarEventos();
     EXPECT_EQ(pulsado.size(), 0);
     EXPECT_EQ(activado.size(), 1);
+    EXPECT_EQ(impreso.size(), 0);
     EXPECT_TRUE(campo->text().isEmpty());
     EXPECT_EQ(QApplication::focusWidget(), aceptar) << "the focus stays in the dialog";
 

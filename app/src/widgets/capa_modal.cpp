@@ -33,6 +33,20 @@ QWidget* widgetDe(QObject* objeto) {
     return nullptr;
 }
 
+// The application window a widget belongs to, also for a popup or a window opened from it.
+QWidget* raiz(QWidget* w) {
+    while (w->parentWidget()) w = w->parentWidget();
+    return w;
+}
+
+// Whether `w` lies in `capa`, also through a popup or a window opened from inside it.
+bool dentro(const CapaModal* capa, const QWidget* w) {
+    for (; w; w = w->parentWidget()) {
+        if (w == capa) return true;
+    }
+    return false;
+}
+
 bool esEntrada(QEvent::Type tipo) {
     switch (tipo) {
     case QEvent::MouseButtonPress:
@@ -95,8 +109,8 @@ protected:
         if (!esEntrada(evento->type())) return false;
         QWidget* destino = widgetDe(objeto);
         if (!destino) return false;
-        CapaModal* capa = superior(destino->window());
-        if (!capa || capa == destino || capa->isAncestorOf(destino)) return false;
+        CapaModal* capa = superior(raiz(destino));
+        if (!capa || dentro(capa, destino)) return false;
         if (evento->type() == QEvent::FocusIn) {
             // Something behind the dialog took the focus: it goes back into the dialog.
             QTimer::singleShot(0, capa, &CapaModal::recuperarFoco);
@@ -128,7 +142,7 @@ CapaModal::CapaModal(QWidget* contexto) : QWidget(ventanaPara(contexto)) {
 CapaModal::~CapaModal() { BloqueoModal::instancia().quitar(this); }
 
 CapaModal* CapaModal::superior(const QWidget* widget) {
-    return widget ? BloqueoModal::instancia().superior(widget->window()) : nullptr;
+    return widget ? BloqueoModal::instancia().superior(raiz(const_cast<QWidget*>(widget))) : nullptr;
 }
 
 void CapaModal::abrir(QWidget* foco) {
@@ -169,7 +183,7 @@ bool CapaModal::eventFilter(QObject* objeto, QEvent* evento) {
 }
 
 void CapaModal::recuperarFoco() {
-    if (!isVisible() || isAncestorOf(QApplication::focusWidget())) return;
+    if (!isVisible() || dentro(this, QApplication::focusWidget())) return;
     if (_foco) _foco->setFocus(Qt::OtherFocusReason);
     else focusNextPrevChild(true);
 }

@@ -172,6 +172,12 @@ int anchoNaturalCelda(const QModelIndex& indice, const QFont& fuenteTexto) {
     return QFontMetrics(fuenteTexto).horizontalAdvance(texto) + 1;
 }
 
+// The tooltip of a cell or a button; nothing when there is no text to show.
+void mostrarAyuda(const QString& ayuda, const QHelpEvent* evento, QAbstractItemView* vista, const QRect& zona) {
+    if (ayuda.isEmpty()) QToolTip::hideText();
+    else QToolTip::showText(evento->globalPos(), ayuda, vista->viewport(), zona);
+}
+
 // What a view shows of the pointer, read by its delegate.
 class EstadoVista {
 public:
@@ -458,11 +464,7 @@ public:
         } else if (anchoNaturalCelda(indice, fuenteCelda()) > caja.width()) {
             ayuda = indice.data(Qt::DisplayRole).toString();
         }
-        if (ayuda.isEmpty()) {
-            QToolTip::hideText();
-        } else {
-            QToolTip::showText(evento->globalPos(), ayuda, vista->viewport(), opcion.rect);
-        }
+        mostrarAyuda(ayuda, evento, vista, opcion.rect);
         return true;
     }
 };
@@ -752,11 +754,7 @@ public:
                 if (g.acciones[i].contains(evento->pos())) ayuda = acciones[i].ayuda;
             }
         }
-        if (ayuda.isEmpty()) {
-            QToolTip::hideText();
-        } else {
-            QToolTip::showText(evento->globalPos(), ayuda, vista->viewport(), opcion.rect);
-        }
+        mostrarAyuda(ayuda, evento, vista, opcion.rect);
         return true;
     }
 };
