@@ -14,6 +14,8 @@
 #include "widgets/mensajes.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLocale>
 #include <QMainWindow>
@@ -90,7 +92,8 @@ int main(int argc, char** argv) {
     const QPoint origen = ventana.mapToGlobal(QPoint(0, 0));
     const QImage pantalla =
         ventana.screen()->grabWindow(0, origen.x(), origen.y(), ventana.width(), ventana.height()).toImage();
-    if (!pantalla.save(argumentos.first())) std::fprintf(stderr, "no se pudo guardar %s\n", qPrintable(argumentos.first()));
+    const QFileInfo archivo(argumentos.first());
+    comprobar(QDir().mkpath(archivo.absolutePath()) && pantalla.save(archivo.absoluteFilePath()), "captura guardada");
     comprobar(pantalla.size() == ventana.size(), "captura del tamaño de la ventana");
 
     const QRect caja = dialogo->caja().translated(dialogo->mapTo(&ventana, QPoint(0, 0)));
