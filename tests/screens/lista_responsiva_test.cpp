@@ -275,6 +275,14 @@ TEST(ListaResponsiva, TablaDesde760YTarjetasDebajoSinReconstruirFilas) {
         EXPECT_TRUE(enTarjetas.contains(QString::fromUtf8(t))) << t;
     }
     EXPECT_FALSE(enTarjetas.contains(QStringLiteral("Serial"))) << "the heading column shows no title";
+    for (const auto& t : pruebas::textosConFuente(*lista)) {
+        if (t.texto == QStringLiteral("SN-001")) {
+            EXPECT_TRUE(t.fuente.bold()) << "the heading is bold 15";
+            EXPECT_EQ(t.fuente.pixelSize(), 15);
+        } else if (t.texto == QStringLiteral("Cliente")) {
+            EXPECT_EQ(t.fuente.pixelSize(), 12) << "line titles are 12";
+        }
+    }
     const QRect r1 = lista->vistaTarjetas()->visualRect(lista->filasMostradas()->index(0, 0));
     const QRect r2 = lista->vistaTarjetas()->visualRect(lista->filasMostradas()->index(1, 0));
     EXPECT_EQ(r2.top(), r1.bottom() + 1);

@@ -4,6 +4,8 @@
 // device that records every text drawn instead of pixels. For parts that paint their texts
 // themselves (charts, pills, the list's cells and cards).
 
+#include <QFont>
+#include <QList>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QStringList>
@@ -11,11 +13,16 @@
 
 namespace korvan::pruebas {
 
+struct TextoPintado {
+    QString texto;
+    QFont fuente;
+};
+
 class DispositivoTextos : public QPaintDevice {
 public:
     explicit DispositivoTextos(QSize tamano) : _tamano(tamano), _motor(this) {}
     QPaintEngine* paintEngine() const override { return const_cast<Motor*>(&_motor); }
-    const QStringList& textos() const { return _textos; }
+    const QList<TextoPintado>& textos() const { return _textos; }
 
 protected:
     int metric(PaintDeviceMetric metrica) const override {
@@ -42,7 +49,9 @@ private:
         void updateState(const QPaintEngineState&) override {}
         void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
         void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-        void drawTextItem(const QPointF&, const QTextItem& texto) override { _dispositivo->_textos << texto.text(); }
+        void drawTextItem(const QPointF&, const QTextItem& texto) override {
+            _dispositivo->_textos << TextoPintado{texto.text(), texto.font()};
+        }
         Type type() const override { return User; }
 
     private:
@@ -51,13 +60,19 @@ private:
 
     QSize _tamano;
     Motor _motor;
-    QStringList _textos;
+    QList<TextoPintado> _textos;
 };
 
-inline QStringList textosPintados(QWidget& widget) {
+inline QList<TextoPintado> textosConFuente(QWidget& widget) {
     DispositivoTextos dispositivo(widget.size());
     widget.render(&dispositivo);
     return dispositivo.textos();
+}
+
+inline QStringList textosPintados(QWidget& widget) {
+    QStringList textos;
+    for (const TextoPintado& t : textosConFuente(widget)) textos << t.texto;
+    return textos;
 }
 
 }  // namespace korvan::pruebas
