@@ -65,23 +65,21 @@ QString css(QRgb color) { return QColor(color).name(); }
 
 QString hojaEstiloClara() {
     return QStringLiteral(R"(
-QWidget[rol="barraTitulo"] { background: %1; color: white; }
-QWidget[rol="barraTitulo"] QLabel { color: white; font-weight: bold; }
 QPushButton {
-    background: %2; color: white; border: none; border-radius: 15px;
+    background: %1; color: white; border: none; border-radius: 15px;
     min-height: 55px; padding: 0 24px; font-weight: bold;
 }
 QPushButton:pressed { background: #D96F12; }
 QPushButton:focus { outline: none; }
 QPushButton[flat="true"] {
-    background: transparent; color: %3; min-height: 0; padding: 6px 12px; border-radius: 8px;
+    background: transparent; color: %2; min-height: 0; padding: 6px 12px; border-radius: 8px;
 }
 QPushButton[flat="true"]:hover { background: rgba(1, 25, 48, 15); }
 QDialogButtonBox QPushButton { min-height: 0; padding: 8px 18px; border-radius: 8px; }
-QToolTip { background: %3; color: white; border: none; padding: 4px 8px; }
+QToolTip { background: %2; color: white; border: none; padding: 4px 8px; }
 QScrollArea { background: transparent; border: none; }
 )")
-        .arg(css(colores::barraTitulo), css(colores::naranjaPrimario), css(colores::azulOscuro));
+        .arg(css(colores::naranjaPrimario), css(colores::azulOscuro));
 }
 
 Tema construirTemaClaro() {

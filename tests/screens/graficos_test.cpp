@@ -1,4 +1,5 @@
 #include "run_sync.h"
+#include "textos_pintados.h"
 #include "theme.h"
 #include "widgets/graficos.h"
 
@@ -100,6 +101,7 @@ TEST(Graficos, SinPuntosNoDibujanBarrasNiColumnas) {
             for (int x = 0; x < imagen.width(); ++x) conColor = conColor || cerca(imagen.pixel(x, y), kColor.rgb(), 20);
         }
         EXPECT_FALSE(conColor);
+        EXPECT_TRUE(pruebas::textosPintados(*grafico).contains(QStringLiteral("Sin datos en el periodo.")));
     }
     EXPECT_TRUE(barras.rectBarra(0).isNull());
     EXPECT_TRUE(columnas.rectColumna(0).isNull());

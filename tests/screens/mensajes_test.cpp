@@ -1,10 +1,15 @@
 #include "navegador.h"
 #include "run_sync.h"
 #include "widgets/comunes.h"
+#include "widgets/banner_sincronizacion.h"
 #include "widgets/mensajes.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QShortcut>
+#include <QSignalSpy>
 #include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
@@ -37,14 +42,14 @@ protected:
         return pagina;
     }
 
-    static DialogoMensaje* dialogoAbierto() {
+    DialogoMensaje* dialogoAbierto() const {
         procesarEventos();
-        return qobject_cast<DialogoMensaje*>(QApplication::activeModalWidget());
+        return DialogoMensaje::abierto(_ventana.get());
     }
 
     static QString texto(const QWidget* dialogo, const char* nombre) {
-        const auto* etiqueta = dialogo->findChild<QLabel*>(QString::fromLatin1(nombre));
-        return etiqueta ? etiqueta->text() : QString();
+        const auto* etiqueta = dialogo->findChild<TextoAjustado*>(QString::fromLatin1(nombre));
+        return etiqueta ? etiqueta->texto() : QString();
     }
 
     static void pulsarAceptar(DialogoMensaje* dialogo) {
@@ -75,7 +80,6 @@ TEST_F(DialogoMensajeTest, ExitoYErrorConSusTitulosIconoYBotonAceptar) {
         DialogoMensaje* dialogo = dialogoAbierto();
         ASSERT_NE(dialogo, nullptr) << caso.titulo;
         EXPECT_TRUE(dialogo->isVisible());
-        EXPECT_TRUE(dialogo->isModal());
         EXPECT_EQ(dialogo->tipo(), caso.tipo);
         EXPECT_EQ(texto(dialogo, "tituloMensaje"), QString::fromUtf8(caso.titulo));
         EXPECT_EQ(texto(dialogo, "textoMensaje"), mensaje);
@@ -86,7 +90,7 @@ TEST_F(DialogoMensajeTest, ExitoYErrorConSusTitulosIconoYBotonAceptar) {
 
         pulsarAceptar(dialogo);
         runSync(std::move(tarea));
-        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(DialogoMensaje::abierto(_ventana.get()), nullptr);
         EXPECT_EQ(_navegador->currentWidget(), pagina) << "the screen stays open";
     }
 }
@@ -107,7 +111,7 @@ TEST_F(DialogoMensajeTest, ElMensajeSeMuestraCompleto) {
         QCoro::Task<> tarea = mostrarMensaje(pagina, caso.mensaje, {.error = true});
         DialogoMensaje* dialogo = dialogoAbierto();
         ASSERT_NE(dialogo, nullptr);
-        const auto* etiqueta = dialogo->findChild<QLabel*>(QStringLiteral("textoMensaje"));
+        const auto* etiqueta = dialogo->findChild<TextoAjustado*>(QStringLiteral("textoMensaje"));
         const auto* area = dialogo->findChild<QWidget*>(QStringLiteral("desplazableMensaje"));
         ASSERT_TRUE(etiqueta && area);
         const int necesario = etiqueta->heightForWidth(etiqueta->width());
@@ -162,7 +166,7 @@ TEST_F(DialogoMensajeTest, SoloAceptarCierraElDialogo) {
     // Enter presses the default button.
     QTest::keyClick(dialogo, Qt::Key_Return);
     runSync(std::move(tarea));
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(DialogoMensaje::abierto(_ventana.get()), nullptr);
 }
 
 TEST_F(DialogoMensajeTest, VolverAListaCierraLaPantallaAntesDeQueElLlamadorContinue) {
@@ -219,9 +223,98 @@ TEST_F(DialogoMensajeTest, ElLlamadorContinuaSiLaVentanaDesapareceConElDialogo) 
     QWidget* pagina = apilarPagina();
     QCoro::Task<> tarea = mostrarMensaje(pagina, QStringLiteral("Guardado"));
     ASSERT_NE(dialogoAbierto(), nullptr);
+    QPointer<DialogoMensaje> dialogo = DialogoMensaje::abierto(_ventana.get());
     _ventana.reset();
     runSync(std::move(tarea));
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(dialogo.isNull());
+}
+
+// The dialog is a part of the window: it covers it with a dimmed backdrop and, while it is open,
+// nothing behind it takes a click, a key, a shortcut or the focus.
+TEST_F(DialogoMensajeTest, ModalALaVentanaConFondoAtenuado) {
+    QWidget* pagina = apilarPagina();
+    auto* campo = new QLineEdit(pagina);
+    auto* boton = new QPushButton(QStringLiteral("Guardar"), pagina);
+    boton->move(0, 60);
+    boton->show();
+    campo->show();
+    auto* atajo = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), pagina);
+    // An action of a menu of the window (its associated widget is the menu, a popup).
+    auto* menu = new QMenu(_ventana.get());
+    QAction* imprimir = menu->addAction(QStringLiteral("Imprimir"));
+    imprimir->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
+    _ventana->addAction(imprimir);
+    QSignalSpy impreso(imprimir, &QAction::triggered);
+    QSignalSpy pulsado(boton, &QPushButton::clicked);
+    QSignalSpy activado(atajo, &QShortcut::activated);
+    _ventana->activateWindow();
+    campo->setFocus();
+    procesarEventos();
+    // The shortcut works while no dialog is open.
+    QTest::keyClick(campo, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(activado.size(), 1);
+
+    QCoro::Task<> tarea = mostrarMensaje(pagina, QStringLiteral("Guardado"));
+    DialogoMensaje* dialogo = dialogoAbierto();
+    ASSERT_NE(dialogo, nullptr);
+    EXPECT_EQ(dialogo->window(), _ventana.get()) << "no window of its own";
+    EXPECT_EQ(dialogo->geometry(), _ventana->rect());
+    auto* aceptar = dialogo->findChild<QPushButton*>(QStringLiteral("botonAceptar"));
+    EXPECT_EQ(QApplication::focusWidget(), aceptar);
+
+    QTest::mouseClick(boton, Qt::LeftButton);
+    QTest::keyClicks(campo, QStringLiteral("abc"));
+    QTest::keyClick(aceptar, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(aceptar, Qt::Key_P, Qt::ControlModifier);
+    QTest::keyClick(aceptar, Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    campo->setFocus();
+    procesarEventos();
+    EXPECT_EQ(pulsado.size(), 0);
+    EXPECT_EQ(activado.size(), 1);
+    EXPECT_EQ(impreso.size(), 0);
+    EXPECT_TRUE(campo->text().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), aceptar) << "the focus stays in the dialog";
+
+    // It follows the window's size and stays inside it.
+    _ventana->resize(500, 300);
+    procesarEventos();
+    EXPECT_EQ(dialogo->geometry(), _ventana->rect());
+    EXPECT_TRUE(dialogo->rect().contains(dialogo->caja()));
+    EXPECT_EQ(dialogo->caja().center().x(), dialogo->rect().center().x());
+
+    pulsarAceptar(dialogo);
+    runSync(std::move(tarea));
+    EXPECT_EQ(QApplication::focusWidget(), campo) << "the focus goes back where it was";
+    QTest::mouseClick(boton, Qt::LeftButton);
+    EXPECT_EQ(pulsado.size(), 1);
+}
+
+// A text without blanks (a URL, a token) wraps inside the dialog, breaking anywhere: the dialog
+// is never wider than its window and the whole text can be read.
+TEST_F(DialogoMensajeTest, TextoSinEspaciosSeParteDentroDelDialogo) {
+    QWidget* pagina = apilarPagina();
+    const QString largo = QStringLiteral("https://api.example.com/cola?token=") + QString(365, u'x');
+    ASSERT_EQ(largo.size(), 400);
+    for (const QSize tamano : {QSize(800, 600), QSize(360, 280)}) {
+        _ventana->resize(tamano);
+        procesarEventos();
+        QCoro::Task<> tarea = mostrarMensaje(pagina, largo, {.error = true});
+        DialogoMensaje* dialogo = dialogoAbierto();
+        ASSERT_NE(dialogo, nullptr);
+        const auto* texto = dialogo->findChild<TextoAjustado*>(QStringLiteral("textoMensaje"));
+        EXPECT_LE(dialogo->caja().width(), _ventana->width() - 32) << tamano.width();
+        EXPECT_TRUE(dialogo->rect().contains(dialogo->caja())) << tamano.width();
+        EXPECT_EQ(_ventana->size(), tamano) << "the window did not grow";
+        const QStringList lineas = texto->lineas(texto->width());
+        EXPECT_GT(lineas.size(), 3);
+        EXPECT_EQ(lineas.join(QString()), largo) << "every character is on some line";
+        EXPECT_GE(texto->height(), texto->heightForWidth(texto->width())) << "all lines can be scrolled to";
+        const QFontMetrics metricas(texto->font());
+        for (const QString& linea : lineas) EXPECT_LE(metricas.horizontalAdvance(linea), texto->width());
+        pulsarAceptar(dialogo);
+        runSync(std::move(tarea));
+    }
 }
 
 }  // namespace

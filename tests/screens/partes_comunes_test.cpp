@@ -5,6 +5,8 @@
 #include "widgets/kpi.h"
 
 #include <QLabel>
+#include <QMainWindow>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -60,10 +62,50 @@ TEST(BannerSincronizacion, TextoYColorSegunElEstado) {
         }
         EXPECT_TRUE(banner->isVisible()) << caso.texto;
         EXPECT_EQ(banner->texto(), QString::fromUtf8(caso.texto));
-        EXPECT_EQ(banner->findChild<QLabel*>(QStringLiteral("textoBanner"))->text(), QString::fromUtf8(caso.texto));
+        EXPECT_EQ(banner->findChild<TextoAjustado*>(QStringLiteral("textoBanner"))->texto(), QString::fromUtf8(caso.texto));
         EXPECT_EQ(banner->color(), caso.color) << caso.texto;
         EXPECT_EQ(banner->findChild<IconoTenido*>()->color(), caso.color);
     }
+}
+
+// A text without blanks (a URL, a token in a stored error) wraps anywhere in the banner and in
+// the pill: neither makes its window wider, and every character is shown.
+TEST(TextoSinEspacios, BannerYChipNoEnsanchanLaVentana) {
+    const QString token = QStringLiteral("CONFLICTO_PERMANENTE: ") + QString(400, u'Z');
+    QMainWindow ventana;
+    auto* pagina = new QWidget;
+    auto* disposicion = new QVBoxLayout(pagina);
+    auto* banner = new BannerSincronizacion(0, {{QStringLiteral("srv-1"), token}}, false);
+    auto* chip = new EstadoChip(QString(400, u'p'));
+    disposicion->addWidget(banner);
+    disposicion->addWidget(chip);
+    disposicion->addStretch(1);
+    ventana.setCentralWidget(pagina);
+    ventana.resize(800, 600);
+    ventana.show();
+    procesarEventos();
+
+    EXPECT_EQ(ventana.width(), 800);
+    EXPECT_LE(ventana.minimumSizeHint().width(), 800);
+    EXPECT_LE(banner->width(), 800);
+    EXPECT_LE(chip->width(), 800);
+    const auto* texto = banner->findChild<TextoAjustado*>(QStringLiteral("textoBanner"));
+    const QStringList lineas = texto->lineas(texto->width());
+    EXPECT_GT(lineas.size(), 1);
+    QString sinEspacios = banner->texto();
+    sinEspacios.remove(u' ');
+    EXPECT_EQ(lineas.join(QString()).remove(u' '), sinEspacios);
+    EXPECT_GE(texto->height(), texto->heightForWidth(texto->width()));
+    EXPECT_TRUE(banner->rect().contains(texto->geometry()));
+
+    const QStringList lineasChip = chip->lineas(chip->width());
+    EXPECT_GT(lineasChip.size(), 1);
+    EXPECT_EQ(lineasChip.join(QString()), chip->texto());
+    EXPECT_GE(chip->height(), chip->heightForWidth(chip->width()));
+    const QFontMetrics metricas(chip->font());
+    for (const QString& linea : lineasChip) EXPECT_LE(metricas.horizontalAdvance(linea), chip->width() - 22);
+    // A short state keeps its one-line pill.
+    EXPECT_EQ(EstadoChip(QStringLiteral("pendiente")).lineas(200), QStringList{QStringLiteral("Pendiente")});
 }
 
 TEST(RejillaKpi, TarjetasEnColumnasIgualesQueSeParten) {
@@ -98,7 +140,7 @@ TEST(RejillaKpi, TarjetasEnColumnasIgualesQueSeParten) {
 TEST(TarjetaKpi, TituloEnDosLineasComoMaximo) {
     const QString largo = QStringLiteral("Equipos en laboratorio con diagnóstico técnico pendiente de aprobación por el cliente");
     TarjetaKpi tarjeta(largo, QStringLiteral("9"), icono(Icono::informacion), QColor(0x1565C0), QStringLiteral("3 vencidos"));
-    const auto* titulo = tarjeta.findChild<TextoLimitado*>(QStringLiteral("tituloKpi"));
+    const auto* titulo = tarjeta.findChild<TextoAjustado*>(QStringLiteral("tituloKpi"));
     ASSERT_NE(titulo, nullptr);
     const QStringList lineas = titulo->lineas(150);
     ASSERT_EQ(lineas.size(), 2);

@@ -43,9 +43,10 @@ BannerSincronizacion::BannerSincronizacion(int pendientes, const Rechazados& rec
     disposicion->setContentsMargins(kRelleno, kRelleno, kRelleno, kRelleno + kEspacioDebajo);
     disposicion->setSpacing(10);
     disposicion->addWidget(new IconoTenido(icono(cual), 22, _color), 0, Qt::AlignVCenter);
-    auto* etiqueta = etiquetaTexto(_texto, fuente(14, QFont::Medium), _color);
+    // A long text without blanks (a URL, a token in a stored error) wraps anywhere instead of
+    // widening the window.
+    auto* etiqueta = new TextoAjustado(_texto, fuente(14, QFont::Medium), _color, 0, Qt::AlignLeft | Qt::AlignVCenter);
     etiqueta->setObjectName(QStringLiteral("textoBanner"));
-    etiqueta->setWordWrap(true);
     disposicion->addWidget(etiqueta, 1);
 }
 

@@ -37,23 +37,15 @@ void IconoTenido::paintEvent(QPaintEvent*) {
     p.drawPixmap(0, 0, pixmapTenido(_icono, _tamano, _color, devicePixelRatioF()));
 }
 
-// --- TextoLimitado ---
+// --- Text that wraps anywhere ---
 
-TextoLimitado::TextoLimitado(const QString& texto, int maxLineas, const QFont& fuente, const QColor& color,
-                             QWidget* padre)
-    : QWidget(padre), _texto(texto), _maxLineas(qMax(1, maxLineas)), _color(color) {
-    setFont(fuente);
-    _texto.replace(u'\n', QChar::LineSeparator);
-    QSizePolicy politica(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    politica.setHeightForWidth(true);
-    setSizePolicy(politica);
-}
-
-QStringList TextoLimitado::lineas(int ancho) const {
+QStringList partirTexto(const QString& texto, const QFont& fuente, int ancho, int maxLineas) {
     QStringList resultado;
-    if (_texto.isEmpty() || ancho <= 0) return resultado;
-    const QFontMetrics metricas(font());
-    QTextLayout disposicion(_texto, font());
+    if (texto.isEmpty() || ancho <= 0) return resultado;
+    QString contenido = texto;
+    contenido.replace(u'\n', QChar::LineSeparator);
+    const QFontMetrics metricas(fuente);
+    QTextLayout disposicion(contenido, fuente);
     QTextOption opcion;
     opcion.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     disposicion.setTextOption(opcion);
@@ -61,39 +53,66 @@ QStringList TextoLimitado::lineas(int ancho) const {
     for (QTextLine linea = disposicion.createLine(); linea.isValid(); linea = disposicion.createLine()) {
         linea.setLineWidth(ancho);
         const int inicio = linea.textStart();
-        if (resultado.size() == _maxLineas - 1) {
+        if (maxLineas > 0 && resultado.size() == maxLineas - 1) {
             // The last allowed line takes the whole rest, cut with an ellipsis when too long.
-            const QString resto = _texto.mid(inicio).simplified();
+            const QString resto = contenido.mid(inicio).simplified();
             resultado << metricas.elidedText(resto, Qt::ElideRight, ancho);
             break;
         }
-        resultado << _texto.mid(inicio, linea.textLength()).trimmed();
+        QString parte = contenido.mid(inicio, linea.textLength());
+        parte.remove(QChar::LineSeparator);
+        resultado << parte.trimmed();
     }
     disposicion.endLayout();
     return resultado;
 }
 
-int TextoLimitado::heightForWidth(int ancho) const {
+TextoAjustado::TextoAjustado(const QString& texto, const QFont& fuente, const QColor& color, int maxLineas,
+                             Qt::Alignment alineacion, QWidget* padre)
+    : QWidget(padre), _texto(texto), _maxLineas(qMax(0, maxLineas)), _color(color), _alineacion(alineacion) {
+    setFont(fuente);
+    setAccessibleName(texto);
+    QSizePolicy politica(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    politica.setHeightForWidth(true);
+    setSizePolicy(politica);
+}
+
+QStringList TextoAjustado::lineas(int ancho) const {
+    if (ancho != _anchoCache) {
+        _lineasCache = partirTexto(_texto, font(), ancho, _maxLineas);
+        _anchoCache = ancho;
+    }
+    return _lineasCache;
+}
+
+int TextoAjustado::heightForWidth(int ancho) const {
     return qMax<qsizetype>(1, lineas(ancho).size()) * QFontMetrics(font()).lineSpacing();
 }
 
-QSize TextoLimitado::sizeHint() const {
-    const int ancho = QFontMetrics(font()).horizontalAdvance(_texto) + 1;
+QSize TextoAjustado::sizeHint() const {
+    // As wide as the text on one line, but a long text asks for no more than about sixty
+    // characters: the layout gives it what there is and it wraps.
+    const QFontMetrics metricas(font());
+    int ancho = 0;
+    for (const QString& parrafo : _texto.split(u'\n')) ancho = qMax(ancho, metricas.horizontalAdvance(parrafo) + 1);
+    ancho = qMin(ancho, metricas.averageCharWidth() * 60);
     return QSize(ancho, heightForWidth(ancho));
 }
 
-QSize TextoLimitado::minimumSizeHint() const {
+QSize TextoAjustado::minimumSizeHint() const {
     return QSize(QFontMetrics(font()).averageCharWidth() * 3, QFontMetrics(font()).lineSpacing());
 }
 
-void TextoLimitado::paintEvent(QPaintEvent*) {
+void TextoAjustado::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setPen(_color);
-    const QFontMetrics metricas(font());
-    int y = 0;
-    for (const QString& linea : lineas(width())) {
-        p.drawText(QRect(0, y, width(), metricas.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, linea);
-        y += metricas.lineSpacing();
+    p.setPen(_color.isValid() ? _color : palette().color(QPalette::WindowText));
+    const int alto = QFontMetrics(font()).lineSpacing();
+    const QStringList partes = lineas(width());
+    // Lines from the top, or centred in a taller space when asked.
+    int y = _alineacion & Qt::AlignVCenter ? qMax(0, (height() - alto * static_cast<int>(partes.size())) / 2) : 0;
+    for (const QString& linea : partes) {
+        p.drawText(QRect(0, y, width(), alto), (_alineacion & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, linea);
+        y += alto;
     }
 }
 
@@ -102,32 +121,74 @@ void TextoLimitado::paintEvent(QPaintEvent*) {
 namespace {
 constexpr int kChipRellenoH = 10;
 constexpr int kChipRellenoV = 4;
+// The border sits inside the padding's outer edge.
+constexpr int kChipBorde = 1;
+constexpr int kChipMargenH = kChipRellenoH + kChipBorde;
+constexpr int kChipMargenV = kChipRellenoV + kChipBorde;
 }  // namespace
+
+QFont fuenteChip() { return fuente(12, QFont::DemiBold); }
+
+QSize tamanoChip(const QString& texto, const QFont& fuente) {
+    const QFontMetricsF metricas(fuente);
+    return QSize(qCeil(metricas.horizontalAdvance(texto)) + 2 + 2 * kChipMargenH,
+                 qCeil(metricas.height()) + 2 * kChipMargenV);
+}
+
+void pintarChip(QPainter& pintor, const QRectF& caja, const QStringList& lineas, const QColor& color,
+                const QFont& fuente) {
+    pintor.save();
+    pintor.setRenderHint(QPainter::Antialiasing);
+    const QRectF borde = caja.adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal radio = qMin<qreal>(20, borde.height() / 2);
+    pintor.setPen(QPen(conOpacidad(color, 0.5), 1));
+    pintor.setBrush(conOpacidad(color, 0.12));
+    pintor.drawRoundedRect(borde, radio, radio);
+    pintor.setPen(color);
+    pintor.setFont(fuente);
+    const QFontMetricsF metricas(fuente);
+    const qreal alto = metricas.height();
+    const QRectF interior = caja.adjusted(kChipMargenH, kChipMargenV, -kChipMargenH, -kChipMargenV);
+    qreal y = interior.top() + (interior.height() - alto * lineas.size()) / 2;
+    for (const QString& linea : lineas) {
+        pintor.drawText(QRectF(interior.left(), y, interior.width(), alto), Qt::AlignCenter, linea);
+        y += alto;
+    }
+    pintor.restore();
+}
 
 EstadoChip::EstadoChip(const QString& estado, std::optional<QColor> color, QWidget* padre)
     : QWidget(padre), _texto(humanizar(estado)), _color(color.value_or(ColoresKorvan::estado(estado))) {
-    setFont(fuente(12, QFont::DemiBold));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFont(fuenteChip());
+    // As wide as its text, but never wider than the space it gets: then the text wraps. The
+    // pill is as high as its lines and centred in any extra height it is given.
+    QSizePolicy politica(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    politica.setHeightForWidth(true);
+    setSizePolicy(politica);
     setAccessibleName(_texto);
 }
 
-QSize EstadoChip::sizeHint() const {
-    const QFontMetricsF metricas(font());
-    return QSize(qCeil(metricas.horizontalAdvance(_texto)) + 2 + 2 * (kChipRellenoH + 1),
-                 qCeil(metricas.height()) + 2 * (kChipRellenoV + 1));
+QStringList EstadoChip::lineas(int ancho) const {
+    const int interior = ancho - 2 * kChipMargenH;
+    if (interior >= sizeHint().width() - 2 * kChipMargenH) return {_texto};
+    return partirTexto(_texto, font(), qMax(1, interior));
+}
+
+int EstadoChip::heightForWidth(int ancho) const {
+    const qsizetype n = qMax<qsizetype>(1, lineas(ancho).size());
+    return qCeil(QFontMetricsF(font()).height() * n) + 2 * kChipMargenV;
+}
+
+QSize EstadoChip::sizeHint() const { return tamanoChip(_texto, font()); }
+
+QSize EstadoChip::minimumSizeHint() const {
+    return QSize(2 * kChipMargenH + QFontMetrics(font()).averageCharWidth() * 3, sizeHint().height());
 }
 
 void EstadoChip::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF caja = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const qreal radio = qMin<qreal>(20, caja.height() / 2);
-    p.setPen(QPen(conOpacidad(_color, 0.5), 1));
-    p.setBrush(conOpacidad(_color, 0.12));
-    p.drawRoundedRect(caja, radio, radio);
-    p.setPen(_color);
-    const QRect interior = rect().adjusted(kChipRellenoH + 1, 0, -(kChipRellenoH + 1), 0);
-    p.drawText(interior, Qt::AlignCenter, QFontMetrics(font()).elidedText(_texto, Qt::ElideRight, interior.width()));
+    const int alto = qMin(height(), heightForWidth(width()));
+    pintarChip(p, QRectF(0, (height() - alto) / 2, width(), alto), lineas(width()), _color, font());
 }
 
 // --- EstadoVacio ---

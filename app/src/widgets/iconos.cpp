@@ -79,6 +79,20 @@ void dibujar(QPainter& p, Icono cual) {
         }
         break;
     }
+    case Icono::atras:
+        p.drawLine(QPointF(4.5, 12), QPointF(20, 12));
+        p.drawPolyline(QPolygonF({QPointF(11, 5), QPointF(4, 12), QPointF(11, 19)}));
+        break;
+    case Icono::actualizar: {
+        QPainterPath arco;
+        arco.arcMoveTo(QRectF(4, 4, 16, 16), 60);
+        arco.arcTo(QRectF(4, 4, 16, 16), 60, 300);
+        p.drawPath(arco);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawPolygon(QPolygonF({QPointF(20.5, 2.8), QPointF(21, 10.2), QPointF(13.8, 8.2)}));
+        break;
+    }
     }
 }
 

@@ -18,6 +18,8 @@ enum class Icono {
     sinConexion,  // crossed-out cloud
     ojo,          // open eye
     ojoTachado,   // crossed-out eye
+    atras,        // arrow pointing left
+    actualizar,   // circular arrow
 };
 
 QIcon icono(Icono cual);

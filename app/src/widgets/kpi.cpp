@@ -55,7 +55,7 @@ TarjetaKpi::TarjetaKpi(const QString& titulo, const QString& valor, const QIcon&
     auto* valorEtiqueta = etiquetaTexto(valor, fuente(24, QFont::ExtraBold), QColor(colores::azulOscuro));
     valorEtiqueta->setObjectName(QStringLiteral("valorKpi"));
     columna->addWidget(valorEtiqueta);
-    auto* tituloTexto = new TextoLimitado(titulo, 2, fuente(12.5), QColor(colores::grisTextoOscuro));
+    auto* tituloTexto = new TextoAjustado(titulo, fuente(12.5), QColor(colores::grisTextoOscuro), 2);
     tituloTexto->setObjectName(QStringLiteral("tituloKpi"));
     columna->addWidget(tituloTexto);
     if (detalle) {

@@ -6,6 +6,7 @@
 #include "widgets/iconos.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -55,19 +56,37 @@ QColor colorDeTipo(TipoMensajeKorvan tipo) {
     return QColor(0x2196F3);
 }
 
+namespace {
+
+// The white box with its shadow; the content sits inside the space kept for the shadow.
+class PanelMensaje : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const MargenSombra m = margenDeSombra(sombraDialogo());
+        pintarCaja(p, QRectF(rect()).adjusted(m.izquierda, m.arriba, -m.derecha, -m.abajo), kRadio, Qt::white,
+                   sombraDialogo());
+    }
+};
+
+constexpr int kAltoBoton = 44;
+constexpr int kMargenVentana = 16;
+
+}  // namespace
+
 DialogoMensaje::DialogoMensaje(QWidget* pantalla, const QString& mensaje, TipoMensajeKorvan tipo,
                                const QString& titulo, bool cerrarPantallaAlAceptar)
-    : QDialog(pantalla ? pantalla->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint),
-      _pantalla(pantalla),
-      _tipo(tipo),
-      _cerrarPantalla(cerrarPantallaAlAceptar) {
+    : CapaModal(pantalla), _pantalla(pantalla), _tipo(tipo), _cerrarPantalla(cerrarPantallaAlAceptar) {
     setObjectName(QStringLiteral("dialogoMensaje"));
-    setAttribute(Qt::WA_TranslucentBackground);
-    setWindowTitle(titulo);
-    setModal(true);
+    setAccessibleName(titulo);
+    _panel = new PanelMensaje(this);
+    _panel->setObjectName(QStringLiteral("panelMensaje"));
 
     const MargenSombra m = margenDeSombra(sombraDialogo());
-    auto* disposicion = new QVBoxLayout(this);
+    auto* disposicion = new QVBoxLayout(_panel);
     disposicion->setContentsMargins(m.izquierda + kRelleno, m.arriba + kRelleno, m.derecha + kRelleno,
                                     m.abajo + kRelleno);
     disposicion->setSpacing(0);
@@ -77,69 +96,87 @@ DialogoMensaje::DialogoMensaje(QWidget* pantalla, const QString& mensaje, TipoMe
     disposicion->addWidget(iconoTipo, 0, Qt::AlignHCenter);
     disposicion->addSpacing(14);
 
-    auto* tituloEtiqueta = etiquetaTexto(titulo, fuente(20, QFont::Bold), QColor(colores::textoPrincipal));
-    tituloEtiqueta->setObjectName(QStringLiteral("tituloMensaje"));
-    tituloEtiqueta->setAlignment(Qt::AlignCenter);
-    tituloEtiqueta->setWordWrap(true);
-    disposicion->addWidget(tituloEtiqueta);
+    _titulo = new TextoAjustado(titulo, fuente(20, QFont::Bold), QColor(colores::textoPrincipal), 0, Qt::AlignHCenter);
+    _titulo->setObjectName(QStringLiteral("tituloMensaje"));
+    disposicion->addWidget(_titulo);
     disposicion->addSpacing(10);
 
-    auto* texto = etiquetaTexto(mensaje, fuente(15), QColor(0x424242));
-    texto->setObjectName(QStringLiteral("textoMensaje"));
-    texto->setAlignment(Qt::AlignCenter);
-    texto->setWordWrap(true);
     // The message is shown in full: the dialog grows with it, and a message taller than the
-    // window scrolls inside the dialog instead of being cut.
+    // window allows scrolls inside the dialog.
+    _texto = new TextoAjustado(mensaje, fuente(15), QColor(0x424242), 0, Qt::AlignHCenter);
+    _texto->setObjectName(QStringLiteral("textoMensaje"));
     auto* desplazable = new QScrollArea;
     desplazable->setObjectName(QStringLiteral("desplazableMensaje"));
     desplazable->setFrameShape(QFrame::NoFrame);
     desplazable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     desplazable->setWidgetResizable(true);
     desplazable->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    desplazable->setWidget(texto);
+    desplazable->setWidget(_texto);
+    _desplazable = desplazable;
     disposicion->addWidget(desplazable);
     disposicion->addSpacing(22);
 
     auto* boton = new QPushButton(QStringLiteral("ACEPTAR"));
     boton->setObjectName(QStringLiteral("botonAceptar"));
-    boton->setDefault(true);
+    boton->setAutoDefault(true);
     boton->setCursor(Qt::PointingHandCursor);
     boton->setFont(fuente(15, QFont::Bold));
     boton->setStyleSheet(QStringLiteral(
         "QPushButton { background: %1; color: white; border: none; border-radius: 12px;"
-        " min-height: 44px; min-width: 120px; padding: 0 28px; }"
+        " min-height: %2px; max-height: %2px; min-width: 120px; padding: 0 28px; }"
         "QPushButton:pressed { background: #D35F00; }")
-                             .arg(QColor(colores::naranjaOscuro).name()));
+                             .arg(QColor(colores::naranjaOscuro).name())
+                             .arg(kAltoBoton));
     connect(boton, &QPushButton::clicked, this, &DialogoMensaje::aceptar);
+    _boton = boton;
     disposicion->addWidget(boton, 0, Qt::AlignHCenter);
+}
 
-    const int ancho = kAnchoDialogo + m.izquierda + m.derecha;
-    const int anchoVentana = parentWidget() ? parentWidget()->width() : ancho;
-    setFixedWidth(qMin(ancho, qMax(280, anchoVentana - 32)));
+DialogoMensaje* DialogoMensaje::abierto(const QWidget* widget) {
+    return qobject_cast<DialogoMensaje*>(CapaModal::superior(widget));
+}
 
-    const int anchoTexto = width() - m.izquierda - m.derecha - 2 * kRelleno;
-    const int altoTexto = texto->heightForWidth(anchoTexto);
-    const int altoMaximo = parentWidget() ? qMax(120, parentWidget()->height() * 3 / 5) : 480;
+QRect DialogoMensaje::caja() const {
+    const MargenSombra m = margenDeSombra(sombraDialogo());
+    return _panel->geometry().adjusted(m.izquierda, m.arriba, -m.derecha, -m.abajo);
+}
+
+void DialogoMensaje::colocarPanel() {
+    // As wide as 400 allows, never wider than the window; as high as the message asks, the
+    // message scrolling when the window is too low for all of it.
+    const MargenSombra m = margenDeSombra(sombraDialogo());
+    const int anchoLibre = qMax(0, width() - 2 * kMargenVentana);
+    const int ancho = qMin(kAnchoDialogo + m.izquierda + m.derecha, anchoLibre + m.izquierda + m.derecha);
+    const int anchoInterior = qMax(1, ancho - m.izquierda - m.derecha - 2 * kRelleno);
+    const int fijo = m.arriba + m.abajo + 2 * kRelleno + 42 + 14 + _titulo->heightForWidth(anchoInterior) + 10 + 22 +
+                     kAltoBoton;
+    const int altoTexto = _texto->heightForWidth(anchoInterior);
+    const int altoLinea = QFontMetrics(_texto->font()).lineSpacing();
+    const int altoMaximo = qMax(altoLinea, qMin(height() * 3 / 5, height() - 2 * kMargenVentana - fijo));
+    auto* desplazable = static_cast<QScrollArea*>(_desplazable);
+    const bool desplaza = altoTexto > altoMaximo;
+    desplazable->setVerticalScrollBarPolicy(desplaza ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    // A scrolling message can take the focus, so the keyboard scrolls it too.
+    desplazable->setFocusPolicy(desplaza ? Qt::StrongFocus : Qt::NoFocus);
     desplazable->setFixedHeight(qMin(altoTexto, altoMaximo));
-    if (altoTexto > altoMaximo) desplazable->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    else desplazable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    adjustSize();
+    _panel->setFixedSize(ancho, fijo + desplazable->height());
+    _panel->move((width() - ancho) / 2, (height() - _panel->height()) / 2);
+}
+
+void DialogoMensaje::keyPressEvent(QKeyEvent* evento) {
+    // Enter accepts; Escape, like a click on the backdrop, does nothing.
+    if (evento->key() == Qt::Key_Return || evento->key() == Qt::Key_Enter) aceptar();
+    evento->accept();
 }
 
 void DialogoMensaje::aceptar() {
-    done(QDialog::Accepted);
+    if (!isVisible()) return;
+    cerrar();
     if (_cerrarPantalla && _pantalla) {
         Navegador* navegador = Navegador::de(_pantalla);
         if (navegador && navegador->puedeRetroceder()) navegador->retroceder();
     }
     emit cerrado();
-}
-
-void DialogoMensaje::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    const MargenSombra m = margenDeSombra(sombraDialogo());
-    pintarCaja(p, QRectF(rect()).adjusted(m.izquierda, m.arriba, -m.derecha, -m.abajo), kRadio, Qt::white,
-               sombraDialogo());
 }
 
 QCoro::Task<> mostrarMensaje(QWidget* contexto, QString mensaje, OpcionesMensaje opciones) {
@@ -154,9 +191,14 @@ QCoro::Task<> mostrarDialogoMensaje(QWidget* contexto, QString mensaje, TipoMens
                                     bool cerrarPantallaAlAceptar) {
     auto aviso = std::make_unique<AvisoCierre>();
     QPointer<DialogoMensaje> dialogo = new DialogoMensaje(contexto, mensaje, tipo, titulo, cerrarPantallaAlAceptar);
+    if (!dialogo->tieneVentana()) {
+        // No window to show it in (no screen is shown): nothing to wait for.
+        delete dialogo;
+        co_return;
+    }
     QObject::connect(dialogo, &DialogoMensaje::cerrado, aviso.get(), &AvisoCierre::listo);
     QObject::connect(dialogo, &QObject::destroyed, aviso.get(), &AvisoCierre::listo);
-    dialogo->open();
+    dialogo->abrir(dialogo->findChild<QPushButton*>(QStringLiteral("botonAceptar")));
     auto espera = qCoro(aviso.get(), &AvisoCierre::listo);
     co_await espera;
     delete dialogo;

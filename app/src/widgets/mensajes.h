@@ -2,8 +2,9 @@
 
 // The result dialog through which every screen reports the outcome of an action.
 
+#include "widgets/capa_modal.h"
+
 #include <QColor>
-#include <QDialog>
 #include <QPointer>
 #include <QString>
 
@@ -26,29 +27,36 @@ struct OpcionesMensaje {
 // with `mensaje` in its body. Completes when the dialog has been closed.
 QCoro::Task<> mostrarMensaje(QWidget* contexto, QString mensaje, OpcionesMensaje opciones = {});
 
-// A modal dialog above the screen of `contexto`: the kind's icon, the title, the message and one
+// A dialog modal to the window of `contexto`: the kind's icon, the title, the message and one
 // button "ACEPTAR", which alone closes it. With `cerrarPantallaAlAceptar`, when the calling
 // screen is still on its navigator and there is a page below it, "ACEPTAR" also goes back one
 // page, before the caller resumes. Completes when the dialog has been closed.
 QCoro::Task<> mostrarDialogoMensaje(QWidget* contexto, QString mensaje, TipoMensajeKorvan tipo, QString titulo,
                                     bool cerrarPantallaAlAceptar = false);
 
-class DialogoMensaje : public QDialog {
+// The result dialog: drawn inside the window of `pantalla` over a dimmed backdrop (see
+// `CapaModal`): the kind's icon, the title, the message (wrapped, breaking inside a long word
+// when it must, and scrolling inside the dialog when taller than the window allows) and one
+// button "ACEPTAR", which alone closes it.
+class DialogoMensaje : public CapaModal {
     Q_OBJECT
 public:
     DialogoMensaje(QWidget* pantalla, const QString& mensaje, TipoMensajeKorvan tipo, const QString& titulo,
                    bool cerrarPantallaAlAceptar);
 
     TipoMensajeKorvan tipo() const { return _tipo; }
-    // Only "ACEPTAR" closes the dialog: Escape and closing the window do nothing.
-    void reject() override {}
+    // The white box of the dialog, in this widget's coordinates.
+    QRect caja() const;
+    // The result dialog open on top in the window of `widget`, if any.
+    static DialogoMensaje* abierto(const QWidget* widget);
 
 signals:
     // "ACEPTAR" was pressed and its effects are done.
     void cerrado();
 
 protected:
-    void paintEvent(QPaintEvent* evento) override;
+    void colocarPanel() override;
+    void keyPressEvent(QKeyEvent* evento) override;
 
 private:
     void aceptar();
@@ -56,6 +64,11 @@ private:
     QPointer<QWidget> _pantalla;
     TipoMensajeKorvan _tipo;
     bool _cerrarPantalla;
+    QWidget* _panel;
+    QWidget* _titulo;
+    QWidget* _texto;
+    QWidget* _desplazable;
+    QWidget* _boton;
 };
 
 }  // namespace korvan

@@ -4,8 +4,9 @@
 //   korvan_vista_previa <carpeta> [pieza ...]
 //
 // Without pieces it draws all of them. Pieces: dialogo_exito, dialogo_error,
-// dialogo_advertencia, dialogo_informacion, tabla_800, tabla_700, rejilla_kpi, grafico_barras,
-// grafico_columnas, banners, estados, controles.
+// dialogo_advertencia, dialogo_informacion, dialogo_texto_largo, lista_800, lista_700,
+// rejilla_kpi, grafico_barras, grafico_columnas, banners, texto_largo, barra_titulo, estados,
+// controles.
 
 #include "navegador.h"
 #include "run_sync.h"
@@ -13,21 +14,22 @@
 #include "utils/fecha_hora.h"
 #include "utils/formato.h"
 #include "widgets/banner_sincronizacion.h"
+#include "widgets/barra_titulo.h"
 #include "widgets/comunes.h"
 #include "widgets/controles.h"
 #include "widgets/graficos.h"
 #include "widgets/iconos.h"
 #include "widgets/kpi.h"
 #include "widgets/mensajes.h"
-#include "widgets/tabla_responsiva.h"
+#include "widgets/lista_responsiva.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMainWindow>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -72,7 +74,7 @@ QWidget* columna(const QList<QWidget*>& piezas, int espacio = 12) {
     return contenedor;
 }
 
-// A window with a page, the dialog opened over it, drawn together with a dimmed backdrop.
+// A window with a page and the real dialog opened over it, drawn as the window shows it.
 QImage dibujarDialogo(const QString& mensaje, std::function<QCoro::Task<>(QWidget*)> abrir) {
     QMainWindow ventana;
     auto* navegador = new Navegador;
@@ -90,15 +92,9 @@ QImage dibujarDialogo(const QString& mensaje, std::function<QCoro::Task<>(QWidge
 
     QCoro::Task<> tarea = abrir(pagina);
     pruebas::procesarEventos();
-    auto* dialogo = qobject_cast<DialogoMensaje*>(QApplication::activeModalWidget());
+    auto* dialogo = DialogoMensaje::abierto(&ventana);
     if (!dialogo) return {};
-    QImage imagen = ventana.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter p(&imagen);
-        p.fillRect(imagen.rect(), QColor(0, 0, 0, 110));
-        const QPoint posicion = dialogo->mapToGlobal(QPoint(0, 0)) - ventana.mapToGlobal(QPoint(0, 0));
-        p.drawPixmap(posicion, dialogo->grab());
-    }
+    QImage imagen = ventana.grab().toImage();
     dialogo->findChild<QPushButton*>(QStringLiteral("botonAceptar"))->click();
     pruebas::runSync(std::move(tarea));
     return imagen;
@@ -123,25 +119,23 @@ QWidget* tablaServicios() {
         {QStringLiteral("SRV-2025-0145"), QStringLiteral("Frigoríficos La Unión"), FechaHora::local(2025, 3, 6, 16, 45),
          QStringLiteral("Andrés Gómez"), QStringLiteral("Cancelado")},
     };
-    using Tabla = TablaResponsiva<Servicio>;
-    Tabla::Propiedades propiedades;
-    propiedades.filas = filas;
+    using Lista = ListaResponsiva<Servicio>;
+    Lista::Propiedades propiedades;
     propiedades.columnas = {
-        {QStringLiteral("Consecutivo SRV"), [](const Servicio& s) { return celdaTexto(s.consecutivo); }},
-        {QStringLiteral("Empresa"), [](const Servicio& s) { return celdaTexto(s.empresa); }},
-        {QStringLiteral("Fecha"), [](const Servicio& s) { return celdaTexto(formatoFecha(s.fecha, true)); }},
-        {QStringLiteral("Técnico"), [](const Servicio& s) { return celdaTexto(s.tecnico); }},
-        {QStringLiteral("Estado"), [](const Servicio& s) -> QWidget* { return new EstadoChip(s.estado); }},
+        {QStringLiteral("Consecutivo SRV"), [](const Servicio& s) { return s.consecutivo; }},
+        {QStringLiteral("Empresa"), [](const Servicio& s) { return s.empresa; }},
+        {QStringLiteral("Fecha"), [](const Servicio& s) { return formatoFecha(s.fecha, true); }},
+        {QStringLiteral("Técnico"), [](const Servicio& s) { return s.tecnico; }},
+        {QStringLiteral("Estado"), [](const Servicio& s) { return s.estado; }, true},
     };
+    propiedades.clave = [](const Servicio& s) { return s.consecutivo; };
     propiedades.acciones = [](const Servicio&) {
-        auto* ver = new QPushButton(QStringLiteral("Ver"));
-        ver->setFlat(true);
-        auto* pdf = new QPushButton(QStringLiteral("PDF"));
-        pdf->setFlat(true);
-        return QList<QWidget*>{ver, pdf};
+        return QList<AccionFila>{{QStringLiteral("Ver")}, {QStringLiteral("PDF")}};
     };
     propiedades.alTocar = [](const Servicio&) {};
-    return new Tabla(propiedades);
+    auto* lista = new Lista(propiedades);
+    lista->establecerFilas({filas.begin(), filas.end()});
+    return lista;
 }
 
 QWidget* rejillaKpi() {
@@ -181,6 +175,42 @@ QWidget* banners() {
                 {QStringLiteral("srv-2"), QStringLiteral("HTTP 422")}},
             false),
     }, 0);
+}
+
+// A rejected operation whose stored error holds a long address without blanks, and a state of
+// the same kind: both wrap inside the width they get.
+QWidget* textoLargo() {
+    const QString error = QStringLiteral("CONFLICTO_PERMANENTE: El servidor rechazó https://api.example.com/servicios_tecnicos.php?id=") +
+                          QStringLiteral("a1b2c3d4e5f6").repeated(28);
+    return columna({
+        new BannerSincronizacion(0, {{QStringLiteral("srv-1"), error}}, false),
+        new EstadoChip(QStringLiteral("rechazado_por_el_servidor_") + QStringLiteral("x").repeated(150)),
+    }, 0);
+}
+
+// Title bars: on a page with one below it (back button) and three actions, one of them
+// disabled and one with text; alone; and with a title too long for its width.
+QWidget* barrasTitulo() {
+    auto* navegador = new Navegador;
+    navegador->apilar(new QWidget);
+    auto* pagina = new QWidget;
+    auto* disposicion = new QVBoxLayout(pagina);
+    disposicion->setContentsMargins(0, 0, 0, 0);
+    auto* sincronizar = new QAction(icono(Icono::actualizar), QStringLiteral("Sincronizar"), pagina);
+    auto* descargar = new QAction(icono(Icono::informacion), QStringLiteral("Descargar historial (PDF)"), pagina);
+    descargar->setEnabled(false);
+    auto* verPdf = new QAction(QStringLiteral("Ver PDF"), pagina);
+    disposicion->addWidget(new BarraTitulo(QStringLiteral("Empresas"), {sincronizar, descargar, verPdf}));
+    navegador->apilar(pagina);
+    navegador->setFixedHeight(BarraTitulo::kAlto);
+    auto* larga = new QWidget;
+    auto* actualizar = new QAction(icono(Icono::actualizar), QStringLiteral("Actualizar"), larga);
+    auto* filaLarga = new QVBoxLayout(larga);
+    filaLarga->setContentsMargins(0, 0, 0, 0);
+    filaLarga->addWidget(new BarraTitulo(
+        QStringLiteral("Informe de Servicio Tecnico SRV-2025-0142 · Laboratorios Ñandú S.A.S. · Sede principal zona franca"),
+        {actualizar}));
+    return columna({navegador, new BarraTitulo(QStringLiteral("Notificaciones")), larga});
 }
 
 QWidget* estados() {
@@ -273,8 +303,8 @@ int main(int argc, char** argv) {
                                               TipoMensajeKorvan::informacion, QStringLiteral("¡Programación guardada!"));
              });
          }},
-        {QStringLiteral("tabla_800"), [] { return dibujar(tablaServicios(), 800); }},
-        {QStringLiteral("tabla_700"), [] { return dibujar(tablaServicios(), 700); }},
+        {QStringLiteral("lista_800"), [] { return dibujar(tablaServicios(), 800); }},
+        {QStringLiteral("lista_700"), [] { return dibujar(tablaServicios(), 700); }},
         {QStringLiteral("rejilla_kpi"), [] { return dibujar(rejillaKpi(), 1000); }},
         {QStringLiteral("grafico_barras"),
          [] { return dibujar(new GraficoBarras(QStringLiteral("Servicios por tipo"), puntosBarras(), QColor(0xF58220)), 640); }},
@@ -283,6 +313,17 @@ int main(int argc, char** argv) {
              return dibujar(new GraficoColumnas(QStringLiteral("Servicios por mes"), puntosColumnas(), QColor(0x0D3B66)), 640);
          }},
         {QStringLiteral("banners"), [] { return dibujar(banners(), 700); }},
+        {QStringLiteral("texto_largo"), [] { return dibujar(textoLargo(), 700); }},
+        {QStringLiteral("barra_titulo"), [] { return dibujar(barrasTitulo(), 700); }},
+        {QStringLiteral("dialogo_texto_largo"),
+         [] {
+             return dibujarDialogo(QStringLiteral("Texto largo"), [](QWidget* pagina) {
+                 return mostrarMensaje(pagina,
+                                       QStringLiteral("No fue posible enviar: https://api.example.com/cola.php?id=") +
+                                           QStringLiteral("f00dbabe").repeated(40),
+                                       {.error = true});
+             });
+         }},
         {QStringLiteral("estados"), [] { return dibujar(estados(), 760); }},
         {QStringLiteral("controles"), [] { return dibujar(controles(), 480); }},
     };

@@ -1,0 +1,966 @@
+#include "widgets/lista_responsiva.h"
+
+#include "theme.h"
+#include "widgets/comunes.h"
+#include "widgets/iconos.h"
+#include "widgets/tarjeta.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QListView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QTableView>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace korvan {
+
+namespace {
+
+constexpr int kRadio = 12;
+constexpr int kAltoEncabezado = 56;
+constexpr int kAltoFila = 48;
+// Text starts 24 from the table's sides and columns are 32 apart.
+constexpr int kMargenLado = 24;
+constexpr int kMedioEspacio = 16;
+constexpr int kAnchoMaximoColumna = 360;
+constexpr int kFilasMedidas = 100;
+constexpr int kRellenoTarjeta = 14;
+constexpr int kEspacioEntreTarjetas = 10;
+constexpr int kAnchoTituloLinea = 120;
+constexpr int kMargenLinea = 3;
+constexpr int kAltoSeparador = 18;
+constexpr int kEspacioAcciones = 4;
+constexpr int kIconoAccion = 18;
+// Rows the size hint asks room for; more scroll.
+constexpr int kFilasSugeridas = 12;
+
+const QColor kDivisor(0xE0E0E0);
+
+QColor azul() { return QColor(colores::azulOscuro); }
+QFont fuenteCelda() { return fuente(14); }
+QFont fuenteEncabezado() { return fuente(14, QFont::Bold); }
+QFont fuenteEncabezadoTarjeta() { return fuente(15, QFont::Bold); }
+QFont fuenteTituloLinea() { return fuente(12); }
+QFont fuenteAccion() { return fuente(14, QFont::Bold); }
+
+// --- Action buttons, drawn by the delegates like the theme's text buttons ---
+
+QSize tamanoAccion(const AccionFila& accion) {
+    const QFontMetrics m(fuenteAccion());
+    int ancho = 24;
+    if (!accion.icono.isNull()) ancho += kIconoAccion;
+    if (!accion.texto.isEmpty()) ancho += m.horizontalAdvance(accion.texto) + (accion.icono.isNull() ? 0 : 6);
+    return QSize(ancho, m.height() + 12);
+}
+
+void pintarAccion(QPainter& p, const QRect& caja, const AccionFila& accion, bool sobre) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    if (sobre) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(conOpacidad(azul(), 15.0 / 255));
+        p.drawRoundedRect(QRectF(caja), 8, 8);
+    }
+    int x = caja.left() + 12;
+    if (!accion.icono.isNull()) {
+        const int y = caja.top() + (caja.height() - kIconoAccion) / 2;
+        p.drawPixmap(x, y, pixmapTenido(accion.icono, kIconoAccion, azul(), p.device()->devicePixelRatioF()));
+        x += kIconoAccion + 6;
+    }
+    if (!accion.texto.isEmpty()) {
+        p.setFont(fuenteAccion());
+        p.setPen(azul());
+        p.drawText(QRect(x, caja.top(), caja.right() - x, caja.height()), Qt::AlignLeft | Qt::AlignVCenter, accion.texto);
+    }
+    p.restore();
+}
+
+// Buttons side by side from the left of `area`, centred in its height.
+QList<QRect> accionesEnFila(const QRect& area, const QList<AccionFila>& acciones) {
+    QList<QRect> rects;
+    int x = area.left();
+    for (const AccionFila& a : acciones) {
+        const QSize t = tamanoAccion(a);
+        rects << QRect(QPoint(x, area.top() + (area.height() - t.height()) / 2), t);
+        x += t.width() + kEspacioAcciones;
+    }
+    return rects;
+}
+
+// Buttons flowing from the right side of `ancho`, wrapping to new lines, from `arriba`. Gives
+// the rects and, in `alto`, the height used.
+QList<QRect> accionesEnFlujo(int izquierda, int arriba, int ancho, const QList<AccionFila>& acciones, int* alto) {
+    QList<QRect> rects;
+    QList<QList<QSize>> lineas{{}};
+    int usado = 0;
+    for (const AccionFila& a : acciones) {
+        const QSize t = tamanoAccion(a);
+        if (!lineas.last().isEmpty() && usado + kEspacioAcciones + t.width() > ancho) {
+            lineas << QList<QSize>{};
+            usado = 0;
+        }
+        usado += (lineas.last().isEmpty() ? 0 : kEspacioAcciones) + t.width();
+        lineas.last() << t;
+    }
+    int y = arriba;
+    for (const auto& linea : lineas) {
+        if (linea.isEmpty()) continue;
+        int total = -kEspacioAcciones, altoLinea = 0;
+        for (const QSize& t : linea) {
+            total += t.width() + kEspacioAcciones;
+            altoLinea = qMax(altoLinea, t.height());
+        }
+        int x = izquierda + ancho - total;
+        for (const QSize& t : linea) {
+            rects << QRect(QPoint(x, y), t);
+            x += t.width() + kEspacioAcciones;
+        }
+        y += altoLinea + kEspacioAcciones;
+    }
+    if (alto) *alto = rects.isEmpty() ? 0 : y - kEspacioAcciones - arriba;
+    return rects;
+}
+
+QList<AccionFila> accionesDe(const QModelIndex& indice) {
+    return indice.data(rol::acciones).value<QList<AccionFila>>();
+}
+
+TipoCelda tipoDe(const QModelIndex& indice) { return static_cast<TipoCelda>(indice.data(rol::tipoCelda).toInt()); }
+
+QColor colorTexto(const QModelIndex& indice) {
+    const QVariant c = indice.data(Qt::ForegroundRole);
+    return c.isValid() ? c.value<QColor>() : QColor(colores::textoPrincipal);
+}
+
+// A text or a pill at the left of `caja`, centred in its height, cut with an ellipsis when it
+// does not fit. Tells whether it was cut.
+bool pintarCelda(QPainter& p, const QRect& caja, const QModelIndex& indice, const QFont& fuenteTexto) {
+    const QString texto = indice.data(Qt::DisplayRole).toString();
+    if (tipoDe(indice) == TipoCelda::chip) {
+        if (texto.isEmpty()) return false;
+        const QFont f = fuenteChip();
+        const QSize natural = tamanoChip(texto, f);
+        const int ancho = qMin(natural.width(), caja.width());
+        const int margen = natural.width() - QFontMetrics(f).horizontalAdvance(texto);
+        const QString visible = natural.width() <= caja.width()
+                                    ? texto
+                                    : QFontMetrics(f).elidedText(texto, Qt::ElideRight, qMax(0, ancho - margen));
+        const QRect pildora(caja.left(), caja.top() + (caja.height() - natural.height()) / 2, ancho, natural.height());
+        pintarChip(p, QRectF(pildora), {visible}, colorTexto(indice), f);
+        return visible != texto;
+    }
+    p.save();
+    p.setFont(fuenteTexto);
+    p.setPen(colorTexto(indice));
+    const QString visible = QFontMetrics(fuenteTexto).elidedText(texto, Qt::ElideRight, caja.width());
+    p.drawText(caja, Qt::AlignLeft | Qt::AlignVCenter, visible);
+    p.restore();
+    return visible != texto;
+}
+
+int anchoNaturalCelda(const QModelIndex& indice, const QFont& fuenteTexto) {
+    const QString texto = indice.data(Qt::DisplayRole).toString();
+    if (tipoDe(indice) == TipoCelda::chip) return texto.isEmpty() ? 0 : tamanoChip(texto, fuenteChip()).width();
+    return QFontMetrics(fuenteTexto).horizontalAdvance(texto) + 1;
+}
+
+// The tooltip of a cell or a button; nothing when there is no text to show.
+void mostrarAyuda(const QString& ayuda, const QHelpEvent* evento, QAbstractItemView* vista, const QRect& zona) {
+    if (ayuda.isEmpty()) QToolTip::hideText();
+    else QToolTip::showText(evento->globalPos(), ayuda, vista->viewport(), zona);
+}
+
+// What a view shows of the pointer, read by its delegate.
+class EstadoVista {
+public:
+    virtual ~EstadoVista() = default;
+    virtual int filaSobre() const = 0;
+    virtual int accionSobre() const = 0;
+    // The current row is outlined while the view has the focus and the keyboard is in use.
+    virtual bool anilloFoco() const = 0;
+    virtual void establecerAnilloFoco(bool mostrar) = 0;
+};
+
+const EstadoVista* estadoDe(const QStyleOptionViewItem& opcion) { return dynamic_cast<const EstadoVista*>(opcion.widget); }
+
+// The behaviour both views share: rows selected whole, taps on release over the same row,
+// action buttons under the pointer, Enter and the menu key, and the rows in sight kept still
+// while the list changes.
+template <class VistaQt>
+class VistaLista : public VistaQt, public EstadoVista {
+public:
+    explicit VistaLista(ListaResponsivaBase* lista) : _lista(lista) {
+        this->setSelectionMode(QAbstractItemView::SingleSelection);
+        this->setSelectionBehavior(QAbstractItemView::SelectRows);
+        this->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        this->setTabKeyNavigation(false);
+        this->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        this->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+        this->setFrameShape(QFrame::NoFrame);
+        this->setFocusPolicy(Qt::StrongFocus);
+        this->setMouseTracking(true);
+        this->setAutoFillBackground(false);
+        this->viewport()->setAutoFillBackground(false);
+        // The delegates and the view paint selection and focus themselves.
+        QPalette paleta = this->palette();
+        paleta.setColor(QPalette::Highlight, Qt::transparent);
+        paleta.setColor(QPalette::Base, Qt::transparent);
+        this->setPalette(paleta);
+    }
+
+    int filaSobre() const override { return _filaSobre; }
+    int accionSobre() const override { return _accionSobre; }
+    bool anilloFoco() const override { return _anillo && this->hasFocus(); }
+    void establecerAnilloFoco(bool mostrar) override {
+        _anillo = mostrar;
+        this->viewport()->update();
+    }
+
+    // The action buttons of a shown row, in the viewport's coordinates.
+    virtual QList<QRect> rectsAcciones(int fila) const = 0;
+
+    void disponerYa() { this->executeDelayedItemsLayout(); }
+
+protected:
+    ListaResponsivaBase* lista() const { return _lista; }
+
+    int accionEn(int fila, const QPoint& punto) const {
+        if (fila < 0) return -1;
+        const QList<QRect> rects = rectsAcciones(fila);
+        for (qsizetype i = 0; i < rects.size(); ++i) {
+            if (rects[i].contains(punto)) return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    void focusInEvent(QFocusEvent* evento) override {
+        VistaQt::focusInEvent(evento);
+        if (evento->reason() == Qt::TabFocusReason || evento->reason() == Qt::BacktabFocusReason) {
+            establecerAnilloFoco(true);
+        }
+    }
+
+    void mousePressEvent(QMouseEvent* evento) override {
+        establecerAnilloFoco(false);
+        VistaQt::mousePressEvent(evento);
+        const QPoint punto = evento->position().toPoint();
+        _pulsada = evento->button() == Qt::LeftButton ? this->indexAt(punto).row() : -1;
+        _accionPulsada = accionEn(_pulsada, punto);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* evento) override {
+        VistaQt::mouseReleaseEvent(evento);
+        const QPoint punto = evento->position().toPoint();
+        const int fila = this->indexAt(punto).row();
+        const int accion = accionEn(fila, punto);
+        if (evento->button() == Qt::LeftButton && fila >= 0 && fila == _pulsada && accion == _accionPulsada) {
+            if (accion >= 0) _lista->pulsarAccion(fila, accion);
+            else if (_lista->tocable()) _lista->tocarMostrada(fila);
+        }
+        _pulsada = _accionPulsada = -1;
+    }
+
+    void mouseMoveEvent(QMouseEvent* evento) override {
+        VistaQt::mouseMoveEvent(evento);
+        marcarSobre(evento->position().toPoint());
+    }
+
+    void leaveEvent(QEvent* evento) override {
+        VistaQt::leaveEvent(evento);
+        marcarSobre(QPoint(-1, -1));
+    }
+
+    void keyPressEvent(QKeyEvent* evento) override {
+        if (!_anillo) establecerAnilloFoco(true);
+        const QModelIndex actual = this->currentIndex();
+        const bool activar = evento->key() == Qt::Key_Return || evento->key() == Qt::Key_Enter ||
+                             evento->key() == Qt::Key_Space;
+        const bool menu = evento->key() == Qt::Key_F10 && evento->modifiers() == Qt::ShiftModifier;
+        if (actual.isValid() && (activar || menu)) {
+            if (activar && _lista->tocable()) {
+                _lista->tocarMostrada(actual.row());
+            } else {
+                abrirMenu(actual.row(), QPoint());
+            }
+            evento->accept();
+            return;
+        }
+        VistaQt::keyPressEvent(evento);
+    }
+
+    void contextMenuEvent(QContextMenuEvent* evento) override {
+        const int fila = evento->reason() == QContextMenuEvent::Mouse ? this->indexAt(evento->pos()).row()
+                                                                      : this->currentIndex().row();
+        if (fila < 0) return;
+        if (evento->reason() == QContextMenuEvent::Mouse) {
+            this->setCurrentIndex(this->model()->index(fila, 0));
+            abrirMenu(fila, evento->globalPos());
+        } else {
+            abrirMenu(fila, QPoint());
+        }
+    }
+
+    void doItemsLayout() override {
+        VistaQt::doItemsLayout();
+        marcarSobre(this->viewport()->mapFromGlobal(QCursor::pos()));
+    }
+
+private:
+    void abrirMenu(int fila, QPoint global) {
+        if (global.isNull()) {
+            const QRect r = this->visualRect(this->model()->index(fila, 0));
+            global = this->viewport()->mapToGlobal(QPoint(r.left() + 24, r.bottom()));
+        }
+        _lista->abrirMenuAcciones(this, fila, global);
+    }
+
+    void marcarSobre(const QPoint& punto) {
+        const bool dentro = this->viewport()->rect().contains(punto);
+        const int fila = dentro ? this->indexAt(punto).row() : -1;
+        const int accion = accionEn(fila, punto);
+        if (fila != _filaSobre || accion != _accionSobre) {
+            _filaSobre = fila;
+            _accionSobre = accion;
+            this->viewport()->update();
+        }
+        const bool mano = accion >= 0 || (fila >= 0 && _lista->tocable());
+        this->viewport()->setCursor(mano ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
+
+    ListaResponsivaBase* _lista;
+    int _filaSobre = -1;
+    int _accionSobre = -1;
+    int _pulsada = -1;
+    int _accionPulsada = -1;
+    bool _anillo = false;
+};
+
+// The card around the table, in the coordinates of one of its parts: its rounded outline clips
+// the heading band and the row backgrounds.
+QPainterPath contornoEn(const Tarjeta* tarjeta, const QWidget* parte) {
+    QPainterPath contorno;
+    contorno.addRoundedRect(tarjeta->caja().translated(-parte->mapTo(tarjeta, QPoint(0, 0))), kRadio, kRadio);
+    return contorno;
+}
+
+// --- Table form ---
+
+QRect interiorCelda(const QRect& celda, int columna, int columnas) {
+    const int izquierda = columna == 0 ? kMargenLado : kMedioEspacio;
+    const int derecha = columna == columnas - 1 ? kMargenLado : kMedioEspacio;
+    return celda.adjusted(izquierda, 0, -derecha, 0);
+}
+
+int margenesCelda(int columna, int columnas) {
+    return (columna == 0 ? kMargenLado : kMedioEspacio) + (columna == columnas - 1 ? kMargenLado : kMedioEspacio);
+}
+
+class EncabezadoTabla : public QHeaderView {
+public:
+    explicit EncabezadoTabla(const Tarjeta* tarjeta) : QHeaderView(Qt::Horizontal), _tarjeta(tarjeta) {
+        setObjectName(QStringLiteral("encabezadoTabla"));
+        setSectionsClickable(false);
+        setHighlightSections(false);
+        setSectionResizeMode(QHeaderView::Fixed);
+        setFixedHeight(kAltoEncabezado);
+        setAutoFillBackground(false);
+        viewport()->setAutoFillBackground(false);
+        setFrameShape(QFrame::NoFrame);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* evento) override {
+        {
+            QPainter p(viewport());
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setClipPath(contornoEn(_tarjeta, viewport()));
+            p.fillRect(viewport()->rect(), conOpacidad(azul(), 0.06));
+        }
+        QHeaderView::paintEvent(evento);
+    }
+
+    void paintSection(QPainter* p, const QRect& rect, int seccion) const override {
+        if (!rect.isValid() || !model()) return;
+        p->save();
+        p->setFont(fuenteEncabezado());
+        p->setPen(azul());
+        const QRect caja = interiorCelda(rect, seccion, count());
+        const QString titulo = model()->headerData(seccion, Qt::Horizontal).toString();
+        p->drawText(caja, Qt::AlignLeft | Qt::AlignVCenter,
+                    QFontMetrics(p->font()).elidedText(titulo, Qt::ElideRight, caja.width()));
+        p->restore();
+    }
+
+    bool viewportEvent(QEvent* evento) override {
+        if (evento->type() == QEvent::ToolTip) {
+            // The whole title when it is cut.
+            auto* ayuda = static_cast<QHelpEvent*>(evento);
+            const int seccion = logicalIndexAt(ayuda->pos());
+            if (seccion >= 0) {
+                const QString titulo = model()->headerData(seccion, Qt::Horizontal).toString();
+                const int ancho = interiorCelda(QRect(0, 0, sectionSize(seccion), 1), seccion, count()).width();
+                if (QFontMetrics(fuenteEncabezado()).horizontalAdvance(titulo) > ancho) {
+                    QToolTip::showText(ayuda->globalPos(), titulo, this);
+                    return true;
+                }
+            }
+            QToolTip::hideText();
+            return true;
+        }
+        return QHeaderView::viewportEvent(evento);
+    }
+
+private:
+    const Tarjeta* _tarjeta;
+};
+
+class DelegadoTabla : public QAbstractItemDelegate {
+public:
+    using QAbstractItemDelegate::QAbstractItemDelegate;
+
+    void paint(QPainter* p, const QStyleOptionViewItem& opcion, const QModelIndex& indice) const override {
+        const QRect caja = interiorCelda(opcion.rect, indice.column(), indice.model()->columnCount());
+        if (tipoDe(indice) == TipoCelda::acciones) {
+            const EstadoVista* estado = estadoDe(opcion);
+            const QList<AccionFila> acciones = accionesDe(indice);
+            const QList<QRect> rects = accionesEnFila(caja, acciones);
+            for (qsizetype i = 0; i < acciones.size(); ++i) {
+                const bool sobre = estado && estado->filaSobre() == indice.row() && estado->accionSobre() == i;
+                pintarAccion(*p, rects[i], acciones[i], sobre);
+            }
+            return;
+        }
+        pintarCelda(*p, caja, indice, fuenteCelda());
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& indice) const override {
+        const int margenes = margenesCelda(indice.column(), indice.model()->columnCount());
+        if (tipoDe(indice) == TipoCelda::acciones) {
+            const QList<QRect> rects = accionesEnFila(QRect(0, 0, 0, kAltoFila), accionesDe(indice));
+            return QSize((rects.isEmpty() ? 0 : rects.last().right() + 1) + margenes, kAltoFila);
+        }
+        return QSize(qMin(kAnchoMaximoColumna, anchoNaturalCelda(indice, fuenteCelda())) + margenes, kAltoFila);
+    }
+
+    bool helpEvent(QHelpEvent* evento, QAbstractItemView* vista, const QStyleOptionViewItem& opcion,
+                   const QModelIndex& indice) override {
+        if (evento->type() != QEvent::ToolTip || !indice.isValid()) return false;
+        const QRect caja = interiorCelda(opcion.rect, indice.column(), indice.model()->columnCount());
+        QString ayuda;
+        if (tipoDe(indice) == TipoCelda::acciones) {
+            const QList<AccionFila> acciones = accionesDe(indice);
+            const QList<QRect> rects = accionesEnFila(caja, acciones);
+            for (qsizetype i = 0; i < rects.size(); ++i) {
+                if (rects[i].contains(evento->pos())) ayuda = acciones[i].ayuda;
+            }
+        } else if (anchoNaturalCelda(indice, fuenteCelda()) > caja.width()) {
+            ayuda = indice.data(Qt::DisplayRole).toString();
+        }
+        mostrarAyuda(ayuda, evento, vista, opcion.rect);
+        return true;
+    }
+};
+
+class VistaTabla : public VistaLista<QTableView> {
+public:
+    VistaTabla(ListaResponsivaBase* lista, Tarjeta* tarjeta) : VistaLista<QTableView>(lista), _tarjeta(tarjeta) {
+        setObjectName(QStringLiteral("vistaTabla"));
+        setHorizontalHeader(new EncabezadoTabla(tarjeta));
+        verticalHeader()->hide();
+        verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        verticalHeader()->setMinimumSectionSize(kAltoFila);
+        verticalHeader()->setDefaultSectionSize(kAltoFila);
+        setShowGrid(false);
+        setWordWrap(false);
+        setCornerButtonEnabled(false);
+        setItemDelegate(new DelegadoTabla(this));
+    }
+
+    void setModel(QAbstractItemModel* modelo) override {
+        QTableView::setModel(modelo);
+        auto medir = [this] { _medir = true; };
+        connect(modelo, &QAbstractItemModel::modelReset, this, medir);
+        connect(modelo, &QAbstractItemModel::rowsInserted, this, medir);
+        connect(modelo, &QAbstractItemModel::rowsRemoved, this, medir);
+        connect(modelo, &QAbstractItemModel::layoutChanged, this, medir);
+        connect(modelo, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& arriba) {
+            if (arriba.row() < kFilasMedidas) _medir = true;
+        });
+    }
+
+    QList<QRect> rectsAcciones(int fila) const override {
+        const int columna = model()->columnCount() - 1;
+        const QModelIndex indice = model()->index(fila, columna);
+        if (tipoDe(indice) != TipoCelda::acciones) return {};
+        return accionesEnFila(interiorCelda(visualRect(indice), columna, model()->columnCount()), accionesDe(indice));
+    }
+
+    // Height of the table with `filas` rows, when it is `ancho` wide.
+    int altoPara(int filas) const { return kAltoEncabezado + filas * kAltoFila; }
+
+protected:
+    void updateGeometries() override {
+        ajustarColumnas();
+        QTableView::updateGeometries();
+    }
+
+    void resizeEvent(QResizeEvent* evento) override {
+        QTableView::resizeEvent(evento);
+        ajustarColumnas();
+    }
+
+    void paintEvent(QPaintEvent* evento) override {
+        const int filas = model() ? model()->rowCount() : 0;
+        const int primera = qMax(0, rowAt(0));
+        int ultima = rowAt(viewport()->height() - 1);
+        if (ultima < 0) ultima = filas - 1;
+        const QItemSelectionModel* seleccion = selectionModel();
+        {
+            // Row backgrounds and dividers under the cells, inside the card's outline.
+            QPainter p(viewport());
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setClipPath(contornoEn(_tarjeta, viewport()));
+            for (int fila = primera; fila <= ultima && fila < filas; ++fila) {
+                const QRect r(0, rowViewportPosition(fila), viewport()->width(), rowHeight(fila));
+                if (seleccion && seleccion->isRowSelected(fila)) {
+                    p.fillRect(r, conOpacidad(azul(), 0.08));
+                } else if (fila == filaSobre() && accionSobre() < 0 && tocable()) {
+                    p.fillRect(r, conOpacidad(azul(), 0.04));
+                }
+                p.setRenderHint(QPainter::Antialiasing, false);
+                if (fila < filas - 1) {
+                    p.setPen(QPen(kDivisor, 1));
+                    p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+                }
+                p.setRenderHint(QPainter::Antialiasing, true);
+            }
+        }
+        QTableView::paintEvent(evento);
+        const QModelIndex actual = currentIndex();
+        if (anilloFoco() && actual.isValid()) {
+            QPainter p(viewport());
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setClipPath(contornoEn(_tarjeta, viewport()));
+            p.setPen(QPen(QColor(colores::naranjaPrimario), 2));
+            p.setBrush(Qt::NoBrush);
+            const QRect r(0, rowViewportPosition(actual.row()), viewport()->width(), rowHeight(actual.row()));
+            p.drawRoundedRect(QRectF(r).adjusted(1, 1, -1, -1), 4, 4);
+        }
+    }
+
+private:
+    bool tocable() const { return lista()->tocable(); }
+
+    // Every column is as wide as its title and the texts of the first rows (and of the rows in
+    // sight) ask, up to a maximum; the width left over is shared equally, so the table is never
+    // narrower than its space and scrolls sideways when it is wider.
+    void ajustarColumnas() {
+        if (_ajustando || !model()) return;
+        _ajustando = true;
+        const int columnas = model()->columnCount();
+        if (_medir || static_cast<int>(_naturales.size()) != columnas) medirColumnas();
+        int total = 0;
+        for (int n : _naturales) total += n;
+        const int extra = qMax(0, viewport()->width() - total);
+        for (int c = 0; c < columnas; ++c) {
+            int ancho = _naturales[static_cast<std::size_t>(c)] + extra / qMax(1, columnas);
+            if (c == columnas - 1) ancho += extra % qMax(1, columnas);
+            if (horizontalHeader()->sectionSize(c) != ancho) horizontalHeader()->resizeSection(c, ancho);
+        }
+        _ajustando = false;
+    }
+
+    void medirColumnas() {
+        const int columnas = model()->columnCount();
+        const int filas = model()->rowCount();
+        _naturales.assign(static_cast<std::size_t>(columnas), 0);
+        const QFontMetrics m(fuenteEncabezado());
+        QList<int> muestra;
+        for (int f = 0; f < qMin(filas, kFilasMedidas); ++f) muestra << f;
+        const int primera = rowAt(0);
+        if (primera >= kFilasMedidas) {
+            for (int f = primera; f < filas && f < primera + viewport()->height() / kAltoFila + 1; ++f) muestra << f;
+        }
+        QStyleOptionViewItem opcion;
+        for (int c = 0; c < columnas; ++c) {
+            const QString titulo = model()->headerData(c, Qt::Horizontal).toString();
+            int ancho = qMin(kAnchoMaximoColumna, m.horizontalAdvance(titulo) + 1) + margenesCelda(c, columnas);
+            for (int f : std::as_const(muestra)) {
+                ancho = qMax(ancho, itemDelegate()->sizeHint(opcion, model()->index(f, c)).width());
+            }
+            _naturales[static_cast<std::size_t>(c)] = ancho;
+        }
+        _medir = false;
+    }
+
+    Tarjeta* _tarjeta;
+    std::vector<int> _naturales;
+    bool _medir = true;
+    bool _ajustando = false;
+};
+
+// --- Card form ---
+
+// Where the parts of one card go inside the item's rect.
+struct GeometriaTarjeta {
+    QRect caja;          // the white box
+    QRect encabezado;    // first column
+    QList<QRect> titulos, valores;  // further columns
+    int separadorY = -1;
+    QList<QRect> acciones;
+    int alto = 0;        // the whole item, the space below the card included
+};
+
+int altoValor(TipoCelda tipo) {
+    return tipo == TipoCelda::chip ? tamanoChip(QStringLiteral("X"), fuenteChip()).height()
+                                   : QFontMetrics(fuenteCelda()).height();
+}
+
+GeometriaTarjeta geometriaTarjeta(const QRect& item, const QList<TipoCelda>& tipos,
+                                  const std::optional<QList<AccionFila>>& acciones) {
+    const MargenSombra m = margenDeSombra(sombraDeElevacion(1));
+    GeometriaTarjeta g;
+    const int izquierda = item.left() + m.izquierda + kRellenoTarjeta;
+    const int ancho = qMax(0, item.width() - m.izquierda - m.derecha - 2 * kRellenoTarjeta);
+    int y = item.top() + m.arriba + kRellenoTarjeta;
+    const int altoEncabezado = qMax(QFontMetrics(fuenteEncabezadoTarjeta()).height(),
+                                    tipos.isEmpty() ? 0 : altoValor(tipos.first()));
+    g.encabezado = QRect(izquierda, y, ancho, altoEncabezado);
+    y += altoEncabezado + 8;
+    const int altoTitulo = QFontMetrics(fuenteTituloLinea()).height();
+    for (qsizetype c = 1; c < tipos.size(); ++c) {
+        const int altoLinea = qMax(altoTitulo, altoValor(tipos[c]));
+        y += kMargenLinea;
+        g.titulos << QRect(izquierda, y, qMin(kAnchoTituloLinea, ancho), altoTitulo);
+        g.valores << QRect(izquierda + kAnchoTituloLinea, y, qMax(0, ancho - kAnchoTituloLinea), altoValor(tipos[c]));
+        y += altoLinea + kMargenLinea;
+    }
+    if (acciones) {
+        g.separadorY = y + kAltoSeparador / 2;
+        y += kAltoSeparador;
+        int alto = 0;
+        g.acciones = accionesEnFlujo(izquierda, y, ancho, *acciones, &alto);
+        y += alto;
+    }
+    y += kRellenoTarjeta;
+    g.caja = QRect(item.left() + m.izquierda, item.top() + m.arriba, item.width() - m.izquierda - m.derecha,
+                   y - item.top() - m.arriba);
+    g.alto = y - item.top() + m.abajo + kEspacioEntreTarjetas;
+    return g;
+}
+
+QList<TipoCelda> tiposColumnas(const QAbstractItemModel* modelo, int fila) {
+    QList<TipoCelda> tipos;
+    for (int c = 0; c < modelo->columnCount(); ++c) {
+        const TipoCelda t = tipoDe(modelo->index(fila, c));
+        if (t != TipoCelda::acciones) tipos << t;
+    }
+    return tipos;
+}
+
+GeometriaTarjeta geometriaDe(const QRect& item, const QModelIndex& fila) {
+    const QAbstractItemModel* modelo = fila.model();
+    const QModelIndex ultima = modelo->index(fila.row(), modelo->columnCount() - 1);
+    std::optional<QList<AccionFila>> acciones;
+    if (tipoDe(ultima) == TipoCelda::acciones) acciones = accionesDe(ultima);
+    return geometriaTarjeta(item, tiposColumnas(modelo, fila.row()), acciones);
+}
+
+class DelegadoTarjeta : public QAbstractItemDelegate {
+public:
+    using QAbstractItemDelegate::QAbstractItemDelegate;
+
+    void paint(QPainter* p, const QStyleOptionViewItem& opcion, const QModelIndex& indice) const override {
+        const GeometriaTarjeta g = geometriaDe(opcion.rect, indice);
+        const QAbstractItemModel* modelo = indice.model();
+        const int fila = indice.row();
+        const bool seleccionada = opcion.state & QStyle::State_Selected;
+        pintarCaja(*p, QRectF(g.caja), kRadio, seleccionada ? QColor(0xF2F4F7) : QColor(Qt::white),
+                   sombraDeElevacion(1));
+        pintarCelda(*p, g.encabezado, modelo->index(fila, 0), fuenteEncabezadoTarjeta());
+        for (qsizetype i = 0; i < g.titulos.size(); ++i) {
+            const int columna = static_cast<int>(i) + 1;
+            p->save();
+            p->setFont(fuenteTituloLinea());
+            p->setPen(QColor(colores::grisTexto));
+            const QString titulo = modelo->headerData(columna, Qt::Horizontal).toString();
+            p->drawText(g.titulos[i], Qt::AlignLeft | Qt::AlignTop,
+                        QFontMetrics(p->font()).elidedText(titulo, Qt::ElideRight, g.titulos[i].width() - 8));
+            p->restore();
+            pintarCelda(*p, g.valores[i], modelo->index(fila, columna), fuenteCelda());
+        }
+        if (g.separadorY >= 0) {
+            p->save();
+            p->setPen(QPen(kDivisor, 1));
+            p->drawLine(g.caja.left() + kRellenoTarjeta, g.separadorY, g.caja.right() - kRellenoTarjeta, g.separadorY);
+            p->restore();
+            const EstadoVista* estado = estadoDe(opcion);
+            const QList<AccionFila> acciones = accionesDe(modelo->index(fila, modelo->columnCount() - 1));
+            for (qsizetype i = 0; i < g.acciones.size() && i < acciones.size(); ++i) {
+                const bool sobre = estado && estado->filaSobre() == fila && estado->accionSobre() == i;
+                pintarAccion(*p, g.acciones[i], acciones[i], sobre);
+            }
+        }
+        const EstadoVista* estadoFoco = estadoDe(opcion);
+        if ((opcion.state & QStyle::State_HasFocus) && estadoFoco && estadoFoco->anilloFoco()) {
+            p->save();
+            p->setRenderHint(QPainter::Antialiasing);
+            p->setPen(QPen(QColor(colores::naranjaPrimario), 2));
+            p->setBrush(Qt::NoBrush);
+            p->drawRoundedRect(QRectF(g.caja).adjusted(1, 1, -1, -1), kRadio - 1, kRadio - 1);
+            p->restore();
+        }
+    }
+
+    // Every card of a list is as high: its lines are fixed, its texts are cut to one line (the
+    // whole text shows as a tooltip), and the actions take the lines that the widest set among
+    // the first rows needs at the view's width.
+    QSize sizeHint(const QStyleOptionViewItem& opcion, const QModelIndex& indice) const override {
+        const auto* vista = qobject_cast<const QAbstractItemView*>(opcion.widget);
+        const int ancho = vista ? vista->viewport()->width() : opcion.rect.width();
+        const QAbstractItemModel* modelo = indice.model();
+        int alto = 0;
+        for (int f = 0; f < qMin(modelo->rowCount(), 32); ++f) {
+            alto = qMax(alto, geometriaDe(QRect(0, 0, ancho, 0), modelo->index(f, 0)).alto);
+        }
+        return QSize(1, alto);
+    }
+
+    bool helpEvent(QHelpEvent* evento, QAbstractItemView* vista, const QStyleOptionViewItem& opcion,
+                   const QModelIndex& indice) override {
+        if (evento->type() != QEvent::ToolTip || !indice.isValid()) return false;
+        const GeometriaTarjeta g = geometriaDe(opcion.rect, indice);
+        const QAbstractItemModel* modelo = indice.model();
+        QString ayuda;
+        auto cortado = [&](const QRect& caja, int columna, const QFont& f) {
+            const QModelIndex celda = modelo->index(indice.row(), columna);
+            if (caja.contains(evento->pos()) && anchoNaturalCelda(celda, f) > caja.width()) {
+                ayuda = celda.data(Qt::DisplayRole).toString();
+            }
+        };
+        cortado(g.encabezado, 0, fuenteEncabezadoTarjeta());
+        for (qsizetype i = 0; i < g.valores.size(); ++i) cortado(g.valores[i], static_cast<int>(i) + 1, fuenteCelda());
+        if (!g.acciones.isEmpty()) {
+            const QList<AccionFila> acciones = accionesDe(modelo->index(indice.row(), modelo->columnCount() - 1));
+            for (qsizetype i = 0; i < g.acciones.size() && i < acciones.size(); ++i) {
+                if (g.acciones[i].contains(evento->pos())) ayuda = acciones[i].ayuda;
+            }
+        }
+        mostrarAyuda(ayuda, evento, vista, opcion.rect);
+        return true;
+    }
+};
+
+class VistaTarjetas : public VistaLista<QListView> {
+public:
+    explicit VistaTarjetas(ListaResponsivaBase* lista) : VistaLista<QListView>(lista) {
+        setObjectName(QStringLiteral("vistaTarjetas"));
+        setUniformItemSizes(true);
+        setSpacing(0);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setItemDelegate(new DelegadoTarjeta(this));
+    }
+
+    QList<QRect> rectsAcciones(int fila) const override {
+        const QModelIndex indice = model()->index(fila, 0);
+        return geometriaDe(visualRect(indice), indice).acciones;
+    }
+
+    int altoTarjeta() const {
+        if (!model() || model()->rowCount() == 0) return 0;
+        QStyleOptionViewItem opcion;
+        opcion.widget = this;
+        return itemDelegate()->sizeHint(opcion, model()->index(0, 0)).height();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* evento) override {
+        QListView::resizeEvent(evento);
+        // The height of the cards follows the width (the actions may wrap).
+        const int alto = altoTarjeta();
+        if (alto != _altoDispuesto) scheduleDelayedItemsLayout();
+    }
+
+    void doItemsLayout() override {
+        _altoDispuesto = altoTarjeta();
+        VistaLista<QListView>::doItemsLayout();
+    }
+
+private:
+    int _altoDispuesto = -1;
+};
+
+}  // namespace
+
+// --- ListaResponsivaBase ---
+
+ListaResponsivaBase::ListaResponsivaBase(ModeloListaBase* modelo, bool tocable, qreal anchoMinimo, QWidget* padre)
+    : QWidget(padre), _modelo(modelo), _filtro(new FiltroLista(this)), _tocable(tocable), _anchoMinimo(anchoMinimo) {
+    _modelo->setParent(this);
+    _filtro->setSourceModel(_modelo);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+    _marcoTabla = new Tarjeta(kRadio, sombraDeElevacion(1), 0, this);
+    _marcoTabla->setObjectName(QStringLiteral("formaTabla"));
+    _tabla = new VistaTabla(this, _marcoTabla);
+    _marcoTabla->layout()->addWidget(_tabla);
+    _tabla->setModel(_filtro);
+
+    _tarjetas = new VistaTarjetas(this);
+    _tarjetas->setParent(this);
+    _tarjetas->setModel(_filtro);
+    QItemSelectionModel* propia = _tarjetas->selectionModel();
+    _tarjetas->setSelectionModel(_tabla->selectionModel());
+    delete propia;
+    _tarjetas->hide();
+
+    connect(_filtro, &QAbstractItemModel::rowsInserted, this, &ListaResponsivaBase::alCambiarFilas);
+    connect(_filtro, &QAbstractItemModel::rowsRemoved, this, &ListaResponsivaBase::alCambiarFilas);
+    connect(_filtro, &QAbstractItemModel::modelReset, this, &ListaResponsivaBase::alCambiarFilas);
+}
+
+ListaResponsivaBase::~ListaResponsivaBase() = default;
+
+QAbstractItemView* ListaResponsivaBase::vista() const {
+    return _forma == Forma::tabla ? static_cast<QAbstractItemView*>(_tabla) : _tarjetas;
+}
+QTableView* ListaResponsivaBase::vistaTabla() const { return _tabla; }
+QListView* ListaResponsivaBase::vistaTarjetas() const { return _tarjetas; }
+QItemSelectionModel* ListaResponsivaBase::seleccion() const { return _tabla->selectionModel(); }
+
+void ListaResponsivaBase::alCambiarFilas() { updateGeometry(); }
+
+QSize ListaResponsivaBase::sizeHint() const {
+    const int filas = qMin(_filtro->rowCount(), kFilasSugeridas);
+    if (_forma == Forma::tarjetas) {
+        return QSize(static_cast<int>(_anchoMinimo) - 1, filas * static_cast<VistaTarjetas*>(_tarjetas)->altoTarjeta());
+    }
+    const MargenSombra m = margenDeSombra(sombraDeElevacion(1));
+    const int barra = _tabla->horizontalScrollBar()->isVisible() ? _tabla->horizontalScrollBar()->height() : 0;
+    return QSize(static_cast<int>(_anchoMinimo),
+                 m.arriba + m.abajo + static_cast<VistaTabla*>(_tabla)->altoPara(filas) + barra);
+}
+
+QSize ListaResponsivaBase::minimumSizeHint() const { return QSize(0, 0); }
+
+void ListaResponsivaBase::resizeEvent(QResizeEvent* evento) {
+    QWidget::resizeEvent(evento);
+    _marcoTabla->setGeometry(rect());
+    _tarjetas->setGeometry(rect());
+    const Forma forma = width() >= _anchoMinimo ? Forma::tabla : Forma::tarjetas;
+    if (!_formaDecidida || forma != _forma) cambiarForma(forma);
+}
+
+void ListaResponsivaBase::cambiarForma(Forma forma) {
+    QAbstractItemView* antes = vista();
+    const bool teniaFoco = antes->hasFocus();
+    const bool desplazada = antes->verticalScrollBar()->value() > 0;
+    const QPersistentModelIndex arriba = antes->indexAt(QPoint(1, 1));
+    _formaDecidida = true;
+    _forma = forma;
+    QWidget* mostrar = forma == Forma::tabla ? static_cast<QWidget*>(_marcoTabla) : _tarjetas;
+    QWidget* ocultar = forma == Forma::tabla ? static_cast<QWidget*>(_tarjetas) : _marcoTabla;
+    mostrar->show();
+    ocultar->hide();
+    QAbstractItemView* ahora = vista();
+    if (ahora != antes) {
+        if (forma == Forma::tabla) static_cast<VistaTabla*>(_tabla)->disponerYa();
+        else static_cast<VistaTarjetas*>(_tarjetas)->disponerYa();
+        if (desplazada && arriba.isValid()) ahora->scrollTo(_filtro->index(arriba.row(), 0), QAbstractItemView::PositionAtTop);
+        else if (ahora->currentIndex().isValid()) ahora->scrollTo(ahora->currentIndex());
+        if (teniaFoco) {
+            const bool anillo = dynamic_cast<EstadoVista*>(antes)->anilloFoco();
+            ahora->setFocus();
+            dynamic_cast<EstadoVista*>(ahora)->establecerAnilloFoco(anillo);
+        }
+    }
+    updateGeometry();
+    emit formaCambiada(forma);
+}
+
+void ListaResponsivaBase::filtrar(const QString& texto) {
+    const QString clave = claveActual();
+    _filtro->establecerFiltro(texto);
+    if (!clave.isEmpty()) seleccionarClave(clave);
+    updateGeometry();
+}
+
+QString ListaResponsivaBase::claveActual() const {
+    const QModelIndex actual = seleccion()->currentIndex();
+    return actual.isValid() ? actual.data(rol::clave).toString() : QString();
+}
+
+bool ListaResponsivaBase::seleccionarClave(const QString& clave) {
+    const int filaModelo = _modelo->filaDeClave(clave);
+    if (filaModelo < 0) return false;
+    const QModelIndex indice = _filtro->mapFromSource(_modelo->index(filaModelo, 0));
+    if (!indice.isValid()) return false;
+    seleccion()->setCurrentIndex(indice, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    vista()->scrollTo(indice);
+    return true;
+}
+
+void ListaResponsivaBase::tocarMostrada(int filaMostrada) {
+    const QModelIndex fuente = _filtro->mapToSource(_filtro->index(filaMostrada, 0));
+    if (fuente.isValid()) tocarFila(fuente.row());
+}
+
+void ListaResponsivaBase::pulsarAccion(int filaMostrada, int accion) {
+    const QList<AccionFila> acciones = accionesDe(_filtro->index(filaMostrada, _filtro->columnCount() - 1));
+    if (accion < 0 || accion >= acciones.size() || !acciones[accion].alPulsar) return;
+    // After the event: the action may replace or remove the list.
+    QTimer::singleShot(0, this, acciones[accion].alPulsar);
+}
+
+void ListaResponsivaBase::abrirMenuAcciones(QAbstractItemView* vista, int filaMostrada, const QPoint& global) {
+    if (_modelo->columnaAcciones() < 0) return;
+    const QList<AccionFila> acciones = accionesDe(_filtro->index(filaMostrada, _filtro->columnCount() - 1));
+    if (acciones.isEmpty()) return;
+    auto* menu = new QMenu(vista);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const AccionFila& a : acciones) {
+        QAction* accion = menu->addAction(a.icono, a.texto.isEmpty() ? a.ayuda : a.texto);
+        if (a.alPulsar) connect(accion, &QAction::triggered, this, [this, f = a.alPulsar] { QTimer::singleShot(0, this, f); });
+    }
+    menu->popup(global);
+}
+
+ListaResponsivaBase::Ancla ListaResponsivaBase::capturarAncla() const {
+    Ancla ancla;
+    QAbstractItemView* v = vista();
+    if (v->verticalScrollBar()->value() == 0) return ancla;  // at the top it stays at the top
+    const int alto = v->viewport()->height();
+    for (int y = 0; y < alto;) {
+        const QModelIndex indice = v->indexAt(QPoint(1, y));
+        if (!indice.isValid()) break;
+        const QRect r = v->visualRect(indice);
+        ancla.filas.emplace_back(indice);
+        ancla.alturas.push_back(r.top());
+        y = r.bottom() + 1;
+    }
+    return ancla;
+}
+
+void ListaResponsivaBase::restaurarAncla(const Ancla& ancla) {
+    if (ancla.filas.empty()) return;
+    if (_forma == Forma::tabla) static_cast<VistaTabla*>(_tabla)->disponerYa();
+    else static_cast<VistaTarjetas*>(_tarjetas)->disponerYa();
+    QAbstractItemView* v = vista();
+    for (std::size_t i = 0; i < ancla.filas.size(); ++i) {
+        if (!ancla.filas[i].isValid()) continue;
+        const int y = v->visualRect(ancla.filas[i]).top();
+        QScrollBar* barra = v->verticalScrollBar();
+        barra->setValue(barra->value() + y - ancla.alturas[i]);
+        return;
+    }
+}
+
+}  // namespace korvan

@@ -1,0 +1,149 @@
+#pragma once
+
+// The shared list of the list screens: a table when the width available to it reaches a
+// threshold (760 by default) and one card per row below it. Both forms are views of one item
+// model (`ModeloLista`) through one text filter (`FiltroLista`) and share one selection; a width
+// change only swaps the view shown. The list scrolls by itself and draws only the rows in sight.
+//
+// Rows are fed whole (`establecerFilas`, as a watched query delivers them) and the model changes
+// in place, so the scroll position, the selection and the focus stay. Rows are reachable by
+// keyboard: the arrows move, Enter taps the current row, the menu key (or Shift+F10) opens its
+// actions.
+
+#include "widgets/modelo_lista.h"
+
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAbstractItemView;
+class QItemSelectionModel;
+class QListView;
+class QTableView;
+
+namespace korvan {
+
+class Tarjeta;
+
+class ListaResponsivaBase : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr qreal kAnchoMinimo = 760;
+    enum class Forma { tabla, tarjetas };
+
+    // The form shown now: the table from `anchoMinimo` of width, the cards below.
+    Forma forma() const { return _forma; }
+    // The view shown now, and each of the two.
+    QAbstractItemView* vista() const;
+    QTableView* vistaTabla() const;
+    QListView* vistaTarjetas() const;
+    // The rows shown (filtered) and the selection shared by both views.
+    FiltroLista* filasMostradas() const { return _filtro; }
+    QItemSelectionModel* seleccion() const;
+    ModeloListaBase* modeloBase() const { return _modelo; }
+
+    // Shows only the rows whose texts hold `texto` (any case); the empty text shows all. The
+    // current row stays current when it is still shown.
+    void filtrar(const QString& texto);
+    // The key of the current row, empty when there is none.
+    QString claveActual() const;
+    // Makes the row with `clave` current and selected, and scrolls to it.
+    bool seleccionarClave(const QString& clave);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    // Used by the two views.
+    bool tocable() const { return _tocable; }
+    void tocarMostrada(int filaMostrada);
+    void pulsarAccion(int filaMostrada, int accion);
+    void abrirMenuAcciones(QAbstractItemView* vista, int filaMostrada, const QPoint& global);
+
+signals:
+    void formaCambiada(Forma forma);
+
+protected:
+    ListaResponsivaBase(ModeloListaBase* modelo, bool tocable, qreal anchoMinimo, QWidget* padre);
+    ~ListaResponsivaBase() override;
+
+    // Called after the event, with the list row tapped (by mouse or keyboard).
+    virtual void tocarFila(int filaModelo) = 0;
+
+    // The rows in sight before a change of the rows, to keep them where they are after it.
+    struct Ancla {
+        std::vector<QPersistentModelIndex> filas;
+        std::vector<int> alturas;
+    };
+    Ancla capturarAncla() const;
+    void restaurarAncla(const Ancla& ancla);
+
+    void resizeEvent(QResizeEvent* evento) override;
+
+private:
+    void cambiarForma(Forma forma);
+    void alCambiarFilas();
+
+    ModeloListaBase* _modelo;
+    FiltroLista* _filtro;
+    bool _tocable;
+    qreal _anchoMinimo;
+    Forma _forma = Forma::tabla;
+    bool _formaDecidida = false;
+    Tarjeta* _marcoTabla;
+    QTableView* _tabla;
+    QListView* _tarjetas;
+};
+
+template <typename Fila>
+class ListaResponsiva : public ListaResponsivaBase {
+public:
+    struct Propiedades {
+        QList<ColumnaLista<Fila>> columnas{};  // at least one
+        // What identifies a row from one reading to the next (its primary key).
+        std::function<QString(const Fila&)> clave{};
+        // The action buttons of a row; without it the list has no "Acciones" column.
+        std::function<QList<AccionFila>(const Fila&)> acciones{};
+        // Called with a row when it is tapped, once the tap's event has been handled (so it may
+        // replace or remove the list). Without it rows do not react to taps.
+        std::function<void(const Fila&)> alTocar{};
+        qreal anchoMinimo = kAnchoMinimo;
+    };
+
+    explicit ListaResponsiva(Propiedades propiedades, QWidget* padre = nullptr)
+        : ListaResponsivaBase(nuevoModelo(propiedades), static_cast<bool>(propiedades.alTocar),
+                              propiedades.anchoMinimo, padre),
+          _modeloTipado(static_cast<ModeloLista<Fila>*>(modeloBase())),
+          _alTocar(std::move(propiedades.alTocar)) {}
+
+    // Makes the list hold `filas` in their order, in place (see `ModeloLista::establecerFilas`),
+    // keeping the rows in sight where they are.
+    void establecerFilas(const std::vector<Fila>& filas) {
+        const Ancla ancla = capturarAncla();
+        _modeloTipado->establecerFilas(filas);
+        restaurarAncla(ancla);
+        updateGeometry();
+    }
+    ModeloLista<Fila>& modelo() const { return *_modeloTipado; }
+
+protected:
+    void tocarFila(int filaModelo) override {
+        if (!_alTocar) return;
+        // The row as it was tapped; the list may change or go before the call.
+        QTimer::singleShot(0, this, [this, fila = _modeloTipado->fila(filaModelo)] { _alTocar(fila); });
+    }
+
+private:
+    static ModeloLista<Fila>* nuevoModelo(const Propiedades& p) {
+        return new ModeloLista<Fila>({p.columnas, p.clave, p.acciones});
+    }
+
+    ModeloLista<Fila>* _modeloTipado;
+    std::function<void(const Fila&)> _alTocar;
+};
+
+}  // namespace korvan

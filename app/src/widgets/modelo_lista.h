@@ -1,0 +1,314 @@
+#pragma once
+
+// The item models behind every list of the application. A list declares its columns once (title,
+// cell text, optionally a state pill or a colour) and the action buttons of a row; its rows are
+// fed whole, as a watched query delivers them, and the model changes itself in place: rows that
+// left are removed, new ones inserted, changed ones updated, identified by a key. Views keep
+// their scroll, selection and focus through such a change.
+
+#include "utils/formato.h"
+#include "utils/colores_korvan.h"
+
+#include <QAbstractProxyModel>
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QHash>
+#include <QIcon>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <concepts>
+#include <functional>
+#include <numeric>
+#include <optional>
+#include <vector>
+
+namespace korvan {
+
+// A button of a row: a text, an icon or both; `ayuda` is its tooltip.
+struct AccionFila {
+    QString texto{};
+    QIcon icono{};
+    QString ayuda{};
+    std::function<void()> alPulsar{};
+};
+
+// How a column draws its cells.
+enum class TipoCelda { texto, chip, acciones };
+
+// Data roles of the list models beside Qt's own (Display, Foreground, ToolTip, Accessible).
+namespace rol {
+inline constexpr int clave = Qt::UserRole + 1;          // QString: the row's key, any column
+inline constexpr int tipoCelda = Qt::UserRole + 2;      // int (TipoCelda)
+inline constexpr int acciones = Qt::UserRole + 3;       // QList<AccionFila>, action column
+inline constexpr int textoBusqueda = Qt::UserRole + 4;  // QString: the row's texts folded, any column
+}  // namespace rol
+
+template <typename Fila>
+struct ColumnaLista {
+    QString titulo;
+    // The cell's text, always shown as plain text.
+    std::function<QString(const Fila&)> texto;
+    // Shown as a state pill: `humanizar` of the text, in `color` or else the state's colour.
+    bool chip = false;
+    // Colour of the text or of the pill; empty: the text colour, or the state's colour.
+    std::function<QColor(const Fila&)> color{};
+};
+
+// The table model of one list, without the type of its rows: columns, header and the cached
+// search texts. The typed model below holds the rows.
+class ModeloListaBase : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr const char* kTituloAcciones = "Acciones";
+
+    int rowCount(const QModelIndex& padre = {}) const override;
+    int columnCount(const QModelIndex& padre = {}) const override;
+    QVariant headerData(int seccion, Qt::Orientation orientacion, int rol = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& indice) const override;
+    QVariant data(const QModelIndex& indice, int rol = Qt::DisplayRole) const override;
+
+    // The column of the action buttons, -1 when the list has none.
+    int columnaAcciones() const { return _conAcciones ? static_cast<int>(_titulos.size()) : -1; }
+    TipoCelda tipoColumna(int columna) const;
+    // The row holding `clave`, -1 when there is none.
+    int filaDeClave(const QString& clave) const;
+
+protected:
+    ModeloListaBase(QStringList titulos, QList<bool> chips, bool conAcciones, QObject* padre);
+
+    virtual int filas() const = 0;
+    virtual QString claveDe(int fila) const = 0;
+    virtual QString textoDe(int fila, int columna) const = 0;
+    virtual std::optional<QColor> colorDe(int fila, int columna) const = 0;
+    virtual QList<AccionFila> accionesDe(int fila) const = 0;
+
+    // Keeps the key index and the search cache in step with the rows; called by the typed
+    // model around every change of its rows.
+    void rehacerIndiceClaves() { _indiceValido = false; }
+    void olvidarBusqueda(int fila);
+    void insertarHuecosBusqueda(int fila, int cuantas);
+    void quitarHuecosBusqueda(int fila, int cuantas);
+    // Moves the rows to the order `orden` (orden[i] is the old row that goes to row i), with
+    // the persistent indexes, inside a layout change. `mover` reorders the typed rows.
+    void reordenar(const std::vector<int>& orden, const std::function<void()>& mover);
+
+private:
+    QString textoBusquedaDe(int fila) const;
+
+    QStringList _titulos;
+    QList<bool> _chips;
+    bool _conAcciones;
+    mutable QHash<QString, int> _filaDeClave;
+    mutable bool _indiceValido = false;
+    mutable std::vector<std::optional<QString>> _busqueda;
+};
+
+template <typename Fila>
+class ModeloLista : public ModeloListaBase {
+public:
+    struct Definicion {
+        QList<ColumnaLista<Fila>> columnas;  // at least one
+        // What identifies a row from one reading to the next (its primary key). Without it
+        // the position does: every reading updates the rows in place.
+        std::function<QString(const Fila&)> clave;
+        // The action buttons of a row; empty: the list has no action column.
+        std::function<QList<AccionFila>(const Fila&)> acciones{};
+    };
+
+    explicit ModeloLista(Definicion definicion, QObject* padre = nullptr)
+        : ModeloListaBase(titulosDe(definicion.columnas), chipsDe(definicion.columnas),
+                          static_cast<bool>(definicion.acciones), padre),
+          _def(std::move(definicion)) {}
+
+    const Fila& fila(int i) const { return _filas[static_cast<std::size_t>(i)]; }
+    const std::vector<Fila>& todas() const { return _filas; }
+
+    // Makes the model hold `nuevas`, in their order, changing itself in place: rows whose key is
+    // gone are removed, new keys inserted at their place, rows that differ updated, rows whose
+    // order changed moved (one layout change). A key seen twice keeps its first row.
+    void establecerFilas(const std::vector<Fila>& nuevas) {
+        std::vector<const Fila*> entrantes;
+        entrantes.reserve(nuevas.size());
+        QHash<QString, int> posicion;
+        posicion.reserve(static_cast<qsizetype>(nuevas.size()));
+        for (const Fila& f : nuevas) {
+            const QString k = claveEntrante(f, entrantes.size());
+            if (posicion.contains(k)) continue;
+            posicion.insert(k, static_cast<int>(entrantes.size()));
+            entrantes.push_back(&f);
+        }
+
+        // 1. Rows that left, in runs from the end.
+        for (int fin = filas() - 1; fin >= 0;) {
+            if (posicion.contains(claveDe(fin))) {
+                --fin;
+                continue;
+            }
+            int inicio = fin;
+            while (inicio > 0 && !posicion.contains(claveDe(inicio - 1))) --inicio;
+            beginRemoveRows({}, inicio, fin);
+            _filas.erase(_filas.begin() + inicio, _filas.begin() + fin + 1);
+            quitarHuecosBusqueda(inicio, fin - inicio + 1);
+            endRemoveRows();
+            fin = inicio - 1;
+        }
+        rehacerIndiceClaves();
+
+        // 2. Rows that stay but changed their order.
+        std::vector<int> destino(_filas.size());
+        for (std::size_t i = 0; i < _filas.size(); ++i) destino[i] = posicion.value(claveDe(static_cast<int>(i)));
+        if (!std::is_sorted(destino.begin(), destino.end())) {
+            std::vector<int> orden(_filas.size());
+            std::iota(orden.begin(), orden.end(), 0);
+            std::stable_sort(orden.begin(), orden.end(), [&](int a, int b) { return destino[a] < destino[b]; });
+            reordenar(orden, [&] {
+                std::vector<Fila> ordenadas;
+                ordenadas.reserve(_filas.size());
+                for (int i : orden) ordenadas.push_back(std::move(_filas[static_cast<std::size_t>(i)]));
+                _filas = std::move(ordenadas);
+            });
+        }
+
+        // 3. New rows in runs at their place, and changed rows in runs of updates. The rows
+        //    held now are, in order, a part of the incoming ones.
+        int actual = 0;
+        int cambioInicio = -1;
+        auto avisarCambios = [&](int fin) {
+            if (cambioInicio >= 0) emit dataChanged(index(cambioInicio, 0), index(fin, columnCount() - 1));
+            cambioInicio = -1;
+        };
+        for (std::size_t i = 0; i < entrantes.size();) {
+            const bool presente = actual < filas() && claveDe(actual) == claveEntrante(*entrantes[i], i);
+            if (presente) {
+                if (distinta(_filas[static_cast<std::size_t>(actual)], *entrantes[i])) {
+                    _filas[static_cast<std::size_t>(actual)] = *entrantes[i];
+                    olvidarBusqueda(actual);
+                    if (cambioInicio < 0) cambioInicio = actual;
+                } else {
+                    avisarCambios(actual - 1);
+                }
+                ++actual;
+                ++i;
+                continue;
+            }
+            avisarCambios(actual - 1);
+            const QString siguiente = actual < filas() ? claveDe(actual) : QString();
+            std::size_t fin = i;
+            while (fin < entrantes.size() && (actual >= filas() || claveEntrante(*entrantes[fin], fin) != siguiente)) ++fin;
+            const int cuantas = static_cast<int>(fin - i);
+            beginInsertRows({}, actual, actual + cuantas - 1);
+            std::vector<Fila> bloque;
+            bloque.reserve(static_cast<std::size_t>(cuantas));
+            for (std::size_t j = i; j < fin; ++j) bloque.push_back(*entrantes[j]);
+            _filas.insert(_filas.begin() + actual, std::make_move_iterator(bloque.begin()),
+                          std::make_move_iterator(bloque.end()));
+            insertarHuecosBusqueda(actual, cuantas);
+            rehacerIndiceClaves();
+            endInsertRows();
+            actual += cuantas;
+            i = fin;
+        }
+        avisarCambios(actual - 1);
+    }
+
+protected:
+    int filas() const override { return static_cast<int>(_filas.size()); }
+    QString claveDe(int i) const override { return _def.clave ? _def.clave(fila(i)) : QString::number(i); }
+    QString textoDe(int i, int columna) const override {
+        return _def.columnas[columna].texto(fila(i));
+    }
+    std::optional<QColor> colorDe(int i, int columna) const override {
+        const auto& c = _def.columnas[columna];
+        if (c.color) return c.color(fila(i));
+        return std::nullopt;
+    }
+    QList<AccionFila> accionesDe(int i) const override {
+        return _def.acciones ? _def.acciones(fila(i)) : QList<AccionFila>{};
+    }
+
+private:
+    QString claveEntrante(const Fila& f, std::size_t posicion) const {
+        return _def.clave ? _def.clave(f) : QString::number(posicion);
+    }
+    bool distinta(const Fila& a, const Fila& b) const {
+        if constexpr (std::equality_comparable<Fila>) {
+            return !(a == b);
+        } else {
+            for (const auto& c : _def.columnas) {
+                if (c.texto(a) != c.texto(b)) return true;
+                if (c.color && c.color(a) != c.color(b)) return true;
+            }
+            if (!_def.acciones) return false;
+            const QList<AccionFila> x = _def.acciones(a), y = _def.acciones(b);
+            if (x.size() != y.size()) return true;
+            for (qsizetype i = 0; i < x.size(); ++i) {
+                if (x[i].texto != y[i].texto || x[i].ayuda != y[i].ayuda) return true;
+            }
+            return false;
+        }
+    }
+    static QStringList titulosDe(const QList<ColumnaLista<Fila>>& columnas) {
+        QStringList t;
+        for (const auto& c : columnas) t << c.titulo;
+        return t;
+    }
+    static QList<bool> chipsDe(const QList<ColumnaLista<Fila>>& columnas) {
+        QList<bool> t;
+        for (const auto& c : columnas) t << c.chip;
+        return t;
+    }
+
+    Definicion _def;
+    std::vector<Fila> _filas;
+};
+
+// The rows of a list model whose texts hold a filter text (case folded). A change of the filter
+// resets the view's rows once (no row is built again: the mapping is a list of row numbers); a
+// filter that extends the previous one only looks at the rows shown. Changes of the list model
+// pass through as the same insertions, removals and updates.
+class FiltroLista : public QAbstractProxyModel {
+    Q_OBJECT
+public:
+    explicit FiltroLista(QObject* padre = nullptr);
+
+    void setSourceModel(QAbstractItemModel* fuente) override;
+    const QString& filtro() const { return _filtro; }
+    void establecerFiltro(const QString& texto);
+
+    QModelIndex mapToSource(const QModelIndex& indice) const override;
+    QModelIndex mapFromSource(const QModelIndex& indiceFuente) const override;
+    QModelIndex index(int fila, int columna, const QModelIndex& padre = {}) const override;
+    QModelIndex parent(const QModelIndex& indice) const override;
+    int rowCount(const QModelIndex& padre = {}) const override;
+    int columnCount(const QModelIndex& padre = {}) const override;
+    bool hasChildren(const QModelIndex& padre = {}) const override;
+    QModelIndex sibling(int fila, int columna, const QModelIndex& indice) const override;
+    QVariant headerData(int seccion, Qt::Orientation orientacion, int rol = Qt::DisplayRole) const override;
+
+private:
+    bool acepta(int filaFuente) const;
+    void rehacerDeFuente();
+    void filtrarTodo();
+    int posicionDe(int filaFuente) const;
+
+    void alInsertarFuente(const QModelIndex& padre, int primera, int ultima);
+    void alIrAQuitarFuente(const QModelIndex& padre, int primera, int ultima);
+    void alQuitarFuente(const QModelIndex& padre, int primera, int ultima);
+    void alCambiarFuente(const QModelIndex& arriba, const QModelIndex& abajo, const QList<int>& roles);
+    void alIrACambiarDisposicion();
+    void alCambiarDisposicion();
+
+    QString _filtro;
+    std::vector<int> _aFuente;   // shown row -> list row
+    std::vector<int> _deFuente;  // list row -> shown row, -1 when filtered out
+    QList<QPersistentModelIndex> _persistentesFuente;
+    QModelIndexList _persistentesPropios;
+    QList<QMetaObject::Connection> _conexiones;
+};
+
+}  // namespace korvan
+
+Q_DECLARE_METATYPE(korvan::AccionFila)

@@ -1,0 +1,503 @@
+#include "carpeta_temporal.h"
+#include "database/app_database.h"
+#include "run_sync.h"
+#include "textos_pintados.h"
+#include "widgets/lista_responsiva.h"
+
+#include <QAbstractItemModelTester>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace korvan {
+namespace {
+
+using pruebas::procesarEventos;
+using pruebas::textosPintados;
+
+// A row type without ==: the model compares what the columns show.
+struct Equipo {
+    QString serial;
+    QString cliente;
+    QString estado;
+};
+
+Equipo equipo(const QString& serial, const QString& cliente = QStringLiteral("Cliente"),
+              const QString& estado = QStringLiteral("pendiente")) {
+    return {serial, cliente, estado};
+}
+
+using Lista = ListaResponsiva<Equipo>;
+
+QList<ColumnaLista<Equipo>> columnasEquipo() {
+    return {
+        {QStringLiteral("Serial"), [](const Equipo& e) { return e.serial; }},
+        {QStringLiteral("Cliente"), [](const Equipo& e) { return e.cliente; }},
+        {QStringLiteral("Estado"), [](const Equipo& e) { return e.estado; }, true},
+    };
+}
+
+ModeloLista<Equipo>::Definicion definicionEquipo() {
+    return {columnasEquipo(), [](const Equipo& e) { return e.serial; }, {}};
+}
+
+std::vector<Equipo> equipos(const QStringList& seriales) {
+    std::vector<Equipo> filas;
+    for (const QString& s : seriales) filas.push_back(equipo(s, QStringLiteral("Cliente ") + s));
+    return filas;
+}
+
+QStringList claves(const QAbstractItemModel& modelo) {
+    QStringList resultado;
+    for (int f = 0; f < modelo.rowCount(); ++f) resultado << modelo.index(f, 0).data(rol::clave).toString();
+    return resultado;
+}
+
+// Counts the kinds of change a model announced.
+struct Avisos {
+    explicit Avisos(QAbstractItemModel* m)
+        : insertadas(m, &QAbstractItemModel::rowsInserted),
+          quitadas(m, &QAbstractItemModel::rowsRemoved),
+          cambiadas(m, &QAbstractItemModel::dataChanged),
+          reordenadas(m, &QAbstractItemModel::layoutChanged),
+          reiniciadas(m, &QAbstractItemModel::modelReset) {}
+    void limpiar() {
+        for (QSignalSpy* s : {&insertadas, &quitadas, &cambiadas, &reordenadas, &reiniciadas}) s->clear();
+    }
+    QSignalSpy insertadas, quitadas, cambiadas, reordenadas, reiniciadas;
+};
+
+TEST(ModeloLista, CadaEntregaCambiaSoloLasFilasQueCambiaron) {
+    ModeloLista<Equipo> modelo(definicionEquipo());
+    QAbstractItemModelTester probador(&modelo, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    Avisos avisos(&modelo);
+
+    struct Caso {
+        const char* que;
+        std::vector<Equipo> filas;
+        QStringList esperadas;
+        int insertadas, quitadas, cambiadas, reordenadas;
+    };
+    auto con = [](std::vector<Equipo> filas, int i, const QString& cliente) {
+        filas[static_cast<std::size_t>(i)].cliente = cliente;
+        return filas;
+    };
+    const std::vector<Equipo> base = equipos({"a", "b", "c", "d"});
+    const Caso casos[] = {
+        {"first reading", base, {"a", "b", "c", "d"}, 1, 0, 0, 0},
+        {"same rows again", base, {"a", "b", "c", "d"}, 0, 0, 0, 0},
+        {"one row changed", con(base, 2, QStringLiteral("Otro")), {"a", "b", "c", "d"}, 0, 0, 1, 0},
+        {"inserted at start, middle and end", equipos({"0", "a", "b", "x", "c", "d", "z"}),
+         {"0", "a", "b", "x", "c", "d", "z"}, 3, 0, 1, 0},
+        {"removed, in four runs", equipos({"a", "x", "d"}), {"a", "x", "d"}, 0, 4, 0, 0},
+        {"moved", equipos({"d", "a", "x"}), {"d", "a", "x"}, 0, 0, 0, 1},
+        {"a key twice keeps the first", {equipo("d"), equipo("a"), equipo("a", "Doble"), equipo("x")},
+         {"d", "a", "x"}, 0, 0, 1, 0},
+        {"all gone", {}, {}, 0, 1, 0, 0},
+    };
+    for (const auto& caso : casos) {
+        avisos.limpiar();
+        modelo.establecerFilas(caso.filas);
+        EXPECT_EQ(claves(modelo), caso.esperadas) << caso.que;
+        EXPECT_EQ(avisos.insertadas.size(), caso.insertadas) << caso.que;
+        EXPECT_EQ(avisos.quitadas.size(), caso.quitadas) << caso.que;
+        EXPECT_EQ(avisos.cambiadas.size(), caso.cambiadas) << caso.que;
+        EXPECT_EQ(avisos.reordenadas.size(), caso.reordenadas) << caso.que;
+        EXPECT_EQ(avisos.reiniciadas.size(), 0) << caso.que;
+    }
+}
+
+TEST(ModeloLista, CeldasCabecerasYAcciones) {
+    auto definicion = definicionEquipo();
+    definicion.columnas[1].color = [](const Equipo&) { return QColor(0x123456); };
+    definicion.acciones = [](const Equipo& e) { return QList<AccionFila>{{QStringLiteral("Ver ") + e.serial}}; };
+    ModeloLista<Equipo> modelo(std::move(definicion));
+    QAbstractItemModelTester probador(&modelo, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    modelo.establecerFilas({equipo("SN-1", "<b>Ñandú</b>", "en_proceso")});
+
+    ASSERT_EQ(modelo.columnCount(), 4);
+    QStringList titulos;
+    for (int c = 0; c < 4; ++c) titulos << modelo.headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(titulos, (QStringList{"Serial", "Cliente", "Estado", "Acciones"}));
+    EXPECT_EQ(modelo.index(0, 1).data().toString(), QStringLiteral("<b>Ñandú</b>"));
+    EXPECT_EQ(modelo.index(0, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(0x123456));
+    EXPECT_FALSE(modelo.index(0, 0).data(Qt::ForegroundRole).isValid());
+    // A pill shows the readable state in the state's colour.
+    EXPECT_EQ(modelo.index(0, 2).data().toString(), QStringLiteral("En proceso"));
+    EXPECT_EQ(modelo.index(0, 2).data(Qt::ForegroundRole).value<QColor>(), QColor(0x00838F));
+    EXPECT_EQ(modelo.tipoColumna(2), TipoCelda::chip);
+    const auto acciones = modelo.index(0, 3).data(rol::acciones).value<QList<AccionFila>>();
+    ASSERT_EQ(acciones.size(), 1);
+    EXPECT_EQ(acciones.first().texto, QStringLiteral("Ver SN-1"));
+    EXPECT_EQ(modelo.index(0, 3).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Ver SN-1"));
+
+    ModeloLista<Equipo> sinAcciones(definicionEquipo());
+    EXPECT_EQ(sinAcciones.columnCount(), 3);
+    EXPECT_EQ(sinAcciones.columnaAcciones(), -1);
+}
+
+TEST(FiltroLista, FiltraPorTextoYSigueLosCambiosDeLaLista) {
+    ModeloLista<Equipo> modelo(definicionEquipo());
+    FiltroLista filtro;
+    filtro.setSourceModel(&modelo);
+    QAbstractItemModelTester probador(&filtro, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    modelo.establecerFilas({equipo("1", "Básculas Ñandú"), equipo("2", "Clínica"), equipo("3", "ÑANDÚ Norte"),
+                            equipo("4", "Café", "en_proceso")});
+
+    filtro.establecerFiltro(QStringLiteral("  ñandú "));
+    EXPECT_EQ(claves(filtro), (QStringList{"1", "3"}));
+    filtro.establecerFiltro(QStringLiteral("ñandú n"));  // narrows the rows shown
+    EXPECT_EQ(claves(filtro), (QStringList{"3"}));
+    filtro.establecerFiltro(QStringLiteral("en proceso"));  // the pill's readable text counts
+    EXPECT_EQ(claves(filtro), (QStringList{"4"}));
+    filtro.establecerFiltro(QStringLiteral("ñandú"));
+
+    Avisos avisos(&filtro);
+    QPersistentModelIndex tercera = filtro.index(1, 0);
+    struct Caso {
+        const char* que;
+        std::vector<Equipo> filas;
+        QStringList mostradas;
+    };
+    const Caso casos[] = {
+        {"a new matching row and one that does not match",
+         {equipo("0", "Ñandú Sur"), equipo("1", "Básculas Ñandú"), equipo("2", "Clínica"), equipo("3", "ÑANDÚ Norte"),
+          equipo("4", "Café"), equipo("5", "Otra")},
+         {"0", "1", "3"}},
+        {"a row that stops matching and one that starts",
+         {equipo("0", "Ñandú Sur"), equipo("1", "Básculas"), equipo("2", "Clínica Ñandú"), equipo("3", "ÑANDÚ Norte"),
+          equipo("4", "Café"), equipo("5", "Otra")},
+         {"0", "2", "3"}},
+        {"moved and removed",
+         {equipo("3", "ÑANDÚ Norte"), equipo("2", "Clínica Ñandú"), equipo("4", "Café")},
+         {"3", "2"}},
+    };
+    for (const auto& caso : casos) {
+        modelo.establecerFilas(caso.filas);
+        EXPECT_EQ(claves(filtro), caso.mostradas) << caso.que;
+    }
+    EXPECT_EQ(avisos.reiniciadas.size(), 0) << "changes of the list never reset the rows shown";
+    ASSERT_TRUE(tercera.isValid());
+    EXPECT_EQ(tercera.data(rol::clave).toString(), QStringLiteral("3")) << "a shown row keeps its index";
+
+    filtro.establecerFiltro(QString());
+    EXPECT_EQ(claves(filtro), (QStringList{"3", "2", "4"}));
+}
+
+// --- The list on screen ---
+
+struct Opciones {
+    std::vector<Equipo> filas = {equipo("SN-001", "Básculas Ñandú", "en_proceso"),
+                                 equipo("SN-002", "Clínica Óptima", "Finalizado"),
+                                 equipo("SN-003", "Café Tostado", "pendiente")};
+    bool conAcciones = false;
+    std::function<void(const Equipo&)> alTocar{};
+    QStringList* accionesPulsadas = nullptr;
+};
+
+std::unique_ptr<Lista> crearLista(const Opciones& opciones) {
+    Lista::Propiedades p;
+    p.columnas = columnasEquipo();
+    p.clave = [](const Equipo& e) { return e.serial; };
+    if (opciones.conAcciones) {
+        p.acciones = [registro = opciones.accionesPulsadas](const Equipo& e) {
+            return QList<AccionFila>{{QStringLiteral("Ver"), {}, QStringLiteral("Ver el equipo"),
+                                      [registro, s = e.serial] {
+                                          if (registro) *registro << QStringLiteral("Ver ") + s;
+                                      }},
+                                     {QStringLiteral("PDF"), {}, {}, [registro, s = e.serial] {
+                                          if (registro) *registro << QStringLiteral("PDF ") + s;
+                                      }}};
+        };
+    }
+    p.alTocar = opciones.alTocar;
+    auto lista = std::make_unique<Lista>(p);
+    lista->establecerFilas(opciones.filas);
+    return lista;
+}
+
+void mostrarConAncho(QWidget& widget, int ancho, int alto = 500) {
+    widget.resize(ancho, alto);
+    widget.show();
+    procesarEventos();
+}
+
+TEST(ListaResponsiva, TablaDesde760YTarjetasDebajoSinReconstruirFilas) {
+    auto lista = crearLista({.conAcciones = true});
+    mostrarConAncho(*lista, 800);
+    EXPECT_EQ(lista->forma(), ListaResponsivaBase::Forma::tabla);
+    EXPECT_EQ(lista->vista(), lista->vistaTabla());
+    EXPECT_TRUE(lista->vistaTabla()->isVisible());
+    EXPECT_FALSE(lista->vistaTarjetas()->isVisible());
+    QStringList titulos;
+    for (int c = 0; c < lista->vistaTabla()->model()->columnCount(); ++c) {
+        titulos << lista->vistaTabla()->model()->headerData(c, Qt::Horizontal).toString();
+    }
+    EXPECT_EQ(titulos, (QStringList{"Serial", "Cliente", "Estado", "Acciones"}));
+    const QStringList enTabla = textosPintados(*lista);
+    for (const char* t : {"Serial", "Acciones", "SN-002", "Clínica Óptima", "Finalizado", "Ver", "PDF"}) {
+        EXPECT_TRUE(enTabla.contains(QString::fromUtf8(t))) << t;
+    }
+
+    lista->seleccion()->setCurrentIndex(lista->filasMostradas()->index(1, 0),
+                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    lista->vista()->setFocus();
+    Avisos avisos(lista->filasMostradas());
+    QSignalSpy formas(lista.get(), &ListaResponsivaBase::formaCambiada);
+    for (int ancho : {700, 800, 700}) {
+        lista->resize(ancho, 500);
+        procesarEventos();
+    }
+    EXPECT_EQ(formas.size(), 3);
+    EXPECT_EQ(lista->forma(), ListaResponsivaBase::Forma::tarjetas);
+    EXPECT_TRUE(lista->vistaTarjetas()->isVisible());
+    EXPECT_FALSE(lista->vistaTabla()->isVisible());
+    EXPECT_EQ(avisos.reiniciadas.size() + avisos.insertadas.size() + avisos.quitadas.size(), 0)
+        << "switching the form builds no row";
+    EXPECT_EQ(lista->claveActual(), QStringLiteral("SN-002")) << "the selection is shared";
+    EXPECT_TRUE(lista->vistaTarjetas()->hasFocus()) << "the focus moves to the view shown";
+
+    // Cards in row order: the first column as heading, the others with their titles.
+    const QStringList enTarjetas = textosPintados(*lista);
+    const qsizetype primera = enTarjetas.indexOf(QStringLiteral("SN-001"));
+    const qsizetype segunda = enTarjetas.indexOf(QStringLiteral("SN-002"));
+    ASSERT_GE(primera, 0);
+    EXPECT_GT(segunda, primera);
+    for (const char* t : {"Cliente", "Estado", "Básculas Ñandú", "En proceso", "Ver", "PDF"}) {
+        EXPECT_TRUE(enTarjetas.contains(QString::fromUtf8(t))) << t;
+    }
+    EXPECT_FALSE(enTarjetas.contains(QStringLiteral("Serial"))) << "the heading column shows no title";
+    for (const auto& t : pruebas::textosConFuente(*lista)) {
+        if (t.texto == QStringLiteral("SN-001")) {
+            EXPECT_TRUE(t.fuente.bold()) << "the heading is bold 15";
+            EXPECT_EQ(t.fuente.pixelSize(), 15);
+        } else if (t.texto == QStringLiteral("Cliente")) {
+            EXPECT_EQ(t.fuente.pixelSize(), 12) << "line titles are 12";
+        }
+    }
+    const QRect r1 = lista->vistaTarjetas()->visualRect(lista->filasMostradas()->index(0, 0));
+    const QRect r2 = lista->vistaTarjetas()->visualRect(lista->filasMostradas()->index(1, 0));
+    EXPECT_EQ(r2.top(), r1.bottom() + 1);
+    EXPECT_EQ(r1.width(), lista->vistaTarjetas()->viewport()->width()) << "cards take the whole width";
+
+    // So narrow that the two buttons go on two lines: every card grows by one line.
+    lista->resize(120, 500);
+    procesarEventos();
+    const QRect estrecha = lista->vistaTarjetas()->visualRect(lista->filasMostradas()->index(1, 0));
+    EXPECT_GT(estrecha.height(), r1.height() + 20);
+    EXPECT_EQ(estrecha.top(), estrecha.height());
+}
+
+TEST(ListaResponsiva, UmbralExactoYListaVacia) {
+    const std::pair<int, ListaResponsivaBase::Forma> casos[] = {
+        {760, ListaResponsivaBase::Forma::tabla},
+        {759, ListaResponsivaBase::Forma::tarjetas},
+        {1400, ListaResponsivaBase::Forma::tabla},
+        {320, ListaResponsivaBase::Forma::tarjetas},
+    };
+    for (const auto& [ancho, forma] : casos) {
+        auto lista = crearLista({});
+        mostrarConAncho(*lista, ancho);
+        EXPECT_EQ(lista->forma(), forma) << ancho;
+    }
+
+    auto vacia = crearLista({.filas = {}, .conAcciones = true});
+    mostrarConAncho(*vacia, 800);
+    EXPECT_EQ(textosPintados(*vacia), (QStringList{"Serial", "Cliente", "Estado", "Acciones"}))
+        << "only the heading row";
+    vacia->resize(700, 500);
+    procesarEventos();
+    EXPECT_TRUE(textosPintados(*vacia).isEmpty());
+    EXPECT_EQ(vacia->sizeHint().height(), 0);
+
+    // Without actions there is no action column.
+    auto sinAcciones = crearLista({});
+    mostrarConAncho(*sinAcciones, 800);
+    EXPECT_FALSE(textosPintados(*sinAcciones).contains(QStringLiteral("Acciones")));
+}
+
+TEST(ListaResponsiva, TocarFilasYAccionesConRatonYTeclado) {
+    QStringList tocadas, pulsadas;
+    auto lista = crearLista({.conAcciones = true,
+                             .alTocar = [&tocadas](const Equipo& e) { tocadas << e.serial; },
+                             .accionesPulsadas = &pulsadas});
+    for (int ancho : {900, 600}) {
+        SCOPED_TRACE(ancho);
+        tocadas.clear();
+        pulsadas.clear();
+        mostrarConAncho(*lista, ancho);
+        QAbstractItemView* vista = lista->vista();
+        const QAbstractItemModel* filas = lista->filasMostradas();
+        // A click on the second row (away from its buttons) taps it; the tap comes after the event.
+        const QRect segunda = vista->visualRect(filas->index(1, 0));
+        QTest::mouseClick(vista->viewport(), Qt::LeftButton, {}, segunda.topLeft() + QPoint(30, 20));
+        EXPECT_TRUE(tocadas.isEmpty());
+        procesarEventos();
+        EXPECT_EQ(tocadas, QStringList{"SN-002"});
+        // A click on the second button of the third row runs that action, not the tap.
+        const QModelIndex accionesTercera = filas->index(2, filas->columnCount() - 1);
+        QRect boton;
+        if (lista->forma() == ListaResponsivaBase::Forma::tabla) {
+            const QRect celda = vista->visualRect(accionesTercera);
+            boton = QRect(celda.left() + 16, celda.top(), 1, celda.height());
+            // The first button starts 16 into the cell; the second follows it.
+            QTest::mouseClick(vista->viewport(), Qt::LeftButton, {}, QPoint(boton.left() + 60, celda.center().y()));
+        } else {
+            const QRect tarjeta = vista->visualRect(filas->index(2, 0));
+            QTest::mouseClick(vista->viewport(), Qt::LeftButton, {}, QPoint(tarjeta.right() - 40, tarjeta.bottom() - 40));
+        }
+        procesarEventos();
+        EXPECT_EQ(pulsadas, QStringList{"PDF SN-003"});
+        EXPECT_EQ(tocadas.size(), 1);
+
+        // Keyboard: arrows move the current row, Enter taps it.
+        vista->setFocus();
+        lista->seleccionarClave(QStringLiteral("SN-001"));
+        QTest::keyClick(vista, Qt::Key_Down);
+        QTest::keyClick(vista, Qt::Key_Down);
+        EXPECT_EQ(lista->claveActual(), QStringLiteral("SN-003"));
+        QTest::keyClick(vista, Qt::Key_Return);
+        procesarEventos();
+        EXPECT_EQ(tocadas.last(), QStringLiteral("SN-003"));
+        // Shift+F10 opens the row's actions as a menu.
+        QTest::keyClick(vista, Qt::Key_F10, Qt::ShiftModifier);
+        procesarEventos();
+        auto* menu = vista->findChild<QMenu*>();
+        ASSERT_NE(menu, nullptr);
+        QStringList textos;
+        for (const QAction* a : menu->actions()) textos << a->text();
+        EXPECT_EQ(textos, (QStringList{"Ver", "PDF"}));
+        menu->actions().first()->trigger();
+        menu->close();
+        procesarEventos();
+        EXPECT_EQ(pulsadas.last(), QStringLiteral("Ver SN-003"));
+        lista->hide();
+    }
+}
+
+TEST(ListaResponsiva, SinAlTocarLasFilasNoReaccionan) {
+    auto lista = crearLista({});
+    mostrarConAncho(*lista, 700);
+    QAbstractItemView* vista = lista->vista();
+    const QRect primera = vista->visualRect(lista->filasMostradas()->index(0, 0));
+    QTest::mouseMove(vista->viewport(), primera.center());
+    EXPECT_NE(vista->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(vista->viewport(), Qt::LeftButton, {}, primera.center());
+    vista->setFocus();
+    QTest::keyClick(vista, Qt::Key_Return);
+    procesarEventos();  // nothing to call, nothing breaks
+}
+
+TEST(ListaResponsiva, FiltroPorTecladoConservaLaFilaActual) {
+    std::vector<Equipo> filas;
+    for (int i = 0; i < 200; ++i) {
+        filas.push_back(equipo(QStringLiteral("SN-%1").arg(i, 3, 10, QChar(u'0')),
+                               i % 2 ? QStringLiteral("Clínica Óptima") : QStringLiteral("Básculas Ñandú")));
+    }
+    auto lista = crearLista({.filas = filas});
+    mostrarConAncho(*lista, 800);
+    ASSERT_TRUE(lista->seleccionarClave(QStringLiteral("SN-151")));
+    lista->filtrar(QStringLiteral("clínica"));
+    EXPECT_EQ(lista->filasMostradas()->rowCount(), 100);
+    EXPECT_EQ(lista->claveActual(), QStringLiteral("SN-151"));
+    lista->filtrar(QStringLiteral("sn-15"));
+    EXPECT_EQ(claves(*lista->filasMostradas()),
+              (QStringList{"SN-150", "SN-151", "SN-152", "SN-153", "SN-154", "SN-155", "SN-156", "SN-157",
+                           "SN-158", "SN-159"}));
+    EXPECT_EQ(lista->claveActual(), QStringLiteral("SN-151"));
+    const QRect actual = lista->vista()->visualRect(lista->seleccion()->currentIndex());
+    EXPECT_TRUE(lista->vista()->viewport()->rect().intersects(actual));
+    lista->filtrar(QStringLiteral("sn-15 clínica"));
+    EXPECT_EQ(lista->filasMostradas()->rowCount(), 0);
+    lista->filtrar(QString());
+    EXPECT_EQ(lista->filasMostradas()->rowCount(), 200);
+}
+
+// A watched query re-delivers every row after each write; the list changes in place, so what
+// the user sees, the selection and the focus stay.
+TEST(ListaResponsiva, ConsultaVigiladaCambiaLaListaEnSuSitio) {
+    pruebas::CarpetaTemporal carpeta;
+    AppDatabase db(carpeta.ruta());
+    const auto& e = db.empresas();
+    auto empresa = [](int i) {
+        return EmpresasCompanion::insert({.id = QStringLiteral("e%1").arg(i, 3, 10, QChar(u'0')),
+                                          .nombre = QStringLiteral("Empresa %1").arg(i),
+                                          .nit = QStringLiteral("900"),
+                                          .fechaCreacion = FechaHora::local(2025, 1, 2)});
+    };
+    db.transaccion([&] {
+        for (int i = 10; i < 90; ++i) db.insertar(e, empresa(i));
+    });
+
+    for (int ancho : {900, 600}) {
+        SCOPED_TRACE(ancho);
+        ListaResponsiva<Empresa>::Propiedades p;
+        p.columnas = {{QStringLiteral("Id"), [](const Empresa& x) { return x.id; }},
+                      {QStringLiteral("Nombre"), [](const Empresa& x) { return x.nombre; }},
+                      {QStringLiteral("Estado"),
+                       [](const Empresa& x) { return x.activa ? QStringLiteral("activa") : QStringLiteral("anulada"); },
+                       true}};
+        p.clave = [](const Empresa& x) { return x.id; };
+        ListaResponsiva<Empresa> lista(p);
+        QAbstractItemModelTester probador(lista.filasMostradas(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        int entregas = 0;
+        const auto vigilancia = db.vigilar(e, {.orden = {e.id().asc()}}, [&](const std::vector<Empresa>& filas) {
+            lista.establecerFilas(filas);
+            ++entregas;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return entregas == 1; }, 5000));
+        mostrarConAncho(lista, ancho, 400);
+        QAbstractItemView* vista = lista.vista();
+        ASSERT_TRUE(lista.seleccionarClave(QStringLiteral("e050")));
+        vista->scrollTo(lista.seleccion()->currentIndex(), QAbstractItemView::PositionAtTop);
+        vista->setFocus();
+        procesarEventos();
+        const QModelIndex arriba = vista->indexAt(QPoint(1, 1));
+        const QString claveArriba = arriba.data(rol::clave).toString();
+        const int yArriba = vista->visualRect(arriba).top();
+        Avisos avisos(lista.filasMostradas());
+
+        // Rows above the ones in sight come and go, one in sight changes.
+        db.transaccion([&] {
+            db.insertar(e, empresa(1));
+            db.insertar(e, empresa(2));
+            db.eliminar(e, e.id().igual(QStringLiteral("e010")));
+            db.actualizar(e, EmpresasCompanion{.nombre = QStringLiteral("Empresa cambiada"), .activa = true},
+                          e.id().igual(QStringLiteral("e051")));
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return entregas == 2; }, 5000));
+        procesarEventos();
+
+        EXPECT_EQ(avisos.reiniciadas.size(), 0);
+        EXPECT_EQ(lista.filasMostradas()->rowCount(), 81);
+        EXPECT_EQ(lista.claveActual(), QStringLiteral("e050"));
+        EXPECT_TRUE(lista.seleccion()->isRowSelected(lista.seleccion()->currentIndex().row()));
+        EXPECT_TRUE(vista->hasFocus());
+        const QModelIndex ahora = vista->indexAt(QPoint(1, 1));
+        EXPECT_EQ(ahora.data(rol::clave).toString(), claveArriba) << "the rows in sight did not move";
+        EXPECT_EQ(vista->visualRect(ahora).top(), yArriba);
+        const int fila = lista.modeloBase()->filaDeClave(QStringLiteral("e051"));
+        EXPECT_EQ(lista.modeloBase()->index(fila, 1).data().toString(), QStringLiteral("Empresa cambiada"));
+        EXPECT_EQ(lista.modeloBase()->index(fila, 2).data().toString(), QStringLiteral("Activa"));
+        EXPECT_TRUE(textosPintados(lista).contains(QStringLiteral("Empresa cambiada")));
+
+        // Back to the first reading for the other form.
+        db.transaccion([&] {
+            db.eliminar(e, e.id().igual(QStringLiteral("e001")));
+            db.eliminar(e, e.id().igual(QStringLiteral("e002")));
+            db.insertar(e, empresa(10));
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return entregas == 3; }, 5000));
+    }
+}
+
+}  // namespace
+}  // namespace korvan
