@@ -2,25 +2,15 @@
 // requests each queued operation makes, and the failure it raises when the server's state or
 // the row itself does not allow the send.
 
-#include "../usuarios/base_usuarios.h"
-
-#include "sync/despacho.h"
+#include "base_envio.h"
 
 using namespace korvan;
 using namespace korvan::pruebas;
 
 namespace {
 
-class Despacho : public BaseUsuarios {
+class Despacho : public BaseEnvio {
 protected:
-    void SetUp() override {
-        BaseUsuarios::SetUp();
-        for (const char* ruta : {"/empresas.php", "/ubicaciones.php", "/contactos.php", "/horarios_empresas.php",
-                                 "/usuarios_documentos.php"}) {
-            for (const char* metodo : {"POST", "PUT", "DELETE"}) responder(metodo, ruta, {{"status", "ok"}});
-        }
-    }
-
     static SyncPendiente fila(const char* endpoint, const char* operacion, const Json& payload,
                               const char* registroId = "r1") {
         return {.id = QStringLiteral("q-") + registroId,
@@ -34,28 +24,13 @@ protected:
                 .ultimoError = std::nullopt};
     }
 
-    // "METHOD /path" of every request so far.
-    std::vector<std::string> peticiones() {
-        std::vector<std::string> r;
-        for (const PeticionRecibida& p : api.peticiones()) r.push_back(p.metodo + " " + p.ruta);
-        return r;
-    }
-
     QString enviar(const SyncPendiente& p) { return errorDe(despacho::procesar(servicios, p)); }
 
-    std::unique_ptr<ApiClient> cliente = std::make_unique<ApiClient>();
-    UsuarioDocumentoService documentos{*cliente};
     std::shared_ptr<ServiciosEnvio> servicios = std::make_shared<ServiciosEnvio>(documentos);
 };
 
 const Json kEmpresaE1 = {{"id", "e1"}, {"nombre", "Básculas Andinas"}, {"nit", "900"}, {"codigoCliente", "C-1"},
                          {"nombreComercial", nullptr}, {"activa", true}};
-
-Json lista(std::initializer_list<Json> elementos) {
-    Json data = Json::array();
-    for (const Json& e : elementos) data.push_back(e);
-    return {{"status", "ok"}, {"data", data}};
-}
 
 }  // namespace
 
