@@ -5,6 +5,7 @@
 // list's milliseconds (`lista_ms`, also the benchmark's time), the baseline's (`base_ms`) and
 // their ratio (`razon` = lista / base). Goal: every list figure under 50 ms.
 
+#include "aplicacion_bench.h"
 #include "widgets/lista_responsiva.h"
 
 #include <QAbstractTableModel>
@@ -21,6 +22,7 @@
 #include <vector>
 
 using namespace korvan;
+using korvan::bench::asegurarAplicacion;
 
 namespace {
 
@@ -34,16 +36,6 @@ struct Fila {
     QString id, empresa, ciudad, tecnico, estado;
     bool operator==(const Fila&) const = default;
 };
-
-void asegurarAplicacion() {
-    static std::unique_ptr<QApplication> aplicacion;
-    if (aplicacion) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char nombre[] = "korvan_bench";
-    static char* argv[] = {nombre, nullptr};
-    aplicacion = std::make_unique<QApplication>(argc, argv);
-}
 
 std::vector<Fila> filas() {
     static const QStringList ciudades{"Bogotá", "Medellín", "Cali", "Barranquilla", "Bucaramanga", "Pereira"};

@@ -76,6 +76,9 @@ ApiSimulada::ApiSimulada() : _servidor(std::make_unique<httplib::Server>()) {
     _servidor->Delete(todo, manejador);
     _servidor->Patch(todo, manejador);
 
+    // Headers and body of an answer leave at once: without this the body waits for the client's
+    // delayed acknowledgement of the headers (tens of milliseconds per request).
+    _servidor->set_tcp_nodelay(true);
     _puerto = _servidor->bind_to_any_port("127.0.0.1");
     if (_puerto <= 0) throw std::runtime_error("la API simulada no pudo abrir un puerto");
     _hilo = std::thread([this] { _servidor->listen_after_bind(); });
