@@ -79,3 +79,19 @@ TEST(ApiExceptionTest, FormaDeTextoYMensajeParaUsuarios) {
         EXPECT_EQ(ApiException("m", c.estado, std::nullopt, c.codigo).mensajeUsuario(), c.esperado);
     }
 }
+
+TEST(RespuestaApi, UnaRespuestaAnidadaSinMedidaEsUnaRespuestaNoValida) {
+    // 10,000 levels in 20 KB: copying such a value would exhaust the stack and end the program.
+    const QByteArray profunda = "{\"data\":" + QByteArray(10000, '[') + QByteArray(10000, ']') + "}";
+    try {
+        procesar({.estado = 200, .cuerpo = profunda});
+        ADD_FAILURE() << "se esperaba ApiException";
+    } catch (const ApiException& e) {
+        EXPECT_EQ(e.code(), "respuesta_no_json");
+        EXPECT_EQ(e.statusCode(), 200);
+        EXPECT_TRUE(e.message().startsWith("La API devolvió una respuesta no válida (HTTP 200): {\"data\":[[[")) << e.texto().toStdString();
+    }
+    // Ordinary nesting is read as always.
+    const QByteArray normal = "{\"data\":" + QByteArray(50, '[') + "1" + QByteArray(50, ']') + "}";
+    EXPECT_TRUE(procesar({.estado = 200, .cuerpo = normal})["data"].is_array());
+}

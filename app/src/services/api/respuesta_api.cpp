@@ -82,7 +82,7 @@ std::optional<qint64> segundosReintento(const QByteArray& cabecera) {
 Json procesar(const RespuestaHttp& respuesta) {
     const int estado = respuesta.estado;
     const QString texto = textoRespuesta(respuesta.cuerpo);
-    const std::optional<Json> objeto = decodificarObjetoJson(texto);
+    std::optional<Json> objeto = decodificarObjetoJson(texto);
 
     if (!objeto) {
         if (estado == 413) {
@@ -115,7 +115,7 @@ Json procesar(const RespuestaHttp& respuesta) {
         throw ApiException(json::textoFormaDe(*objeto, "message").value_or(QStringLiteral("La API reportó un error.")), estado,
                            texto, codigo);
     }
-    return *objeto;
+    return std::move(*objeto);
 }
 
 }  // namespace korvan::respuesta_api
