@@ -11,13 +11,13 @@
 #include "services/auth/session_store.h"
 #include "services/confirmacion_arranque_windows.h"
 #include "utils/diagnostico.h"
+#include "utils/errores.h"
 #include "utils/tareas.h"
 
 #include <QLocale>
 #include <QMainWindow>
 #include <QPointer>
 
-#include <stdexcept>
 
 namespace korvan {
 
@@ -40,7 +40,7 @@ QCoro::Task<KorvanApp*> main(Anfitrion anfitrion) {
     // The arguments are accepted and deliberately not read.
     Q_UNUSED(anfitrion.argumentos);
     const QPointer<QMainWindow> ventana = anfitrion.ventana;
-    if (!ventana) throw std::invalid_argument("No hay ventana principal para la aplicación.");
+    if (!ventana) throw ErrorArgumento(QStringLiteral("No hay ventana principal para la aplicación."));
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Colombia));
 
     // The database file is opened by its first statement: clearing the queue's active user.
@@ -69,7 +69,7 @@ QCoro::Task<KorvanApp*> main(Anfitrion anfitrion) {
     primer_cuadro::alDibujarse([] { lanzarSinEsperar(confirmarArranqueTrasPrimerCuadro()); });
 
     // The host may have closed the window while the stores were read.
-    if (!ventana) throw std::runtime_error("La ventana principal se cerró durante el arranque.");
+    if (!ventana) throw ErrorEstado(QStringLiteral("La ventana principal se cerró durante el arranque."));
     auto* raiz = new KorvanApp(ventana, {database, auth, sesiones});
     raiz->construirMarco();
     co_return raiz;

@@ -484,13 +484,21 @@ TEST_F(ApiClientTest, SoloSigueRedireccionesDelMismoOrigen) {
     EXPECT_EQ(runSync(cliente->get("movido.php", kTokenModulo))["data"], "propio");
     EXPECT_EQ(api.peticionesA("/destino.php").at(0).cabecera("X-KORVAN-SESSION"), s(kSesion));
 
-    // A POST sent on by 307 carries its body to the new address (the one repeat the client allows).
+    // A redirect that keeps the request (307) is not followed: the request would reach the server
+    // twice. It is answered as the redirect itself.
     RespuestaGuion temporal = RespuestaGuion::texto(307, "");
     temporal.cabeceras.push_back({"Location", "/destino.php"});
-    api.responder("POST", "/temporal.php", temporal);
-    api.responder("POST", "/destino.php", RespuestaGuion::json(200, R"({"status":"ok","data":"recibido"})"));
-    EXPECT_EQ(runSync(cliente->post(Json{{"id", "9"}}, "temporal.php", kTokenModulo))["data"], "recibido");
-    EXPECT_EQ(api.peticionesA("/destino.php").back().cuerpo, "id=9");
+    api.olvidarPeticiones();
+    for (const std::string metodo : {"GET", "POST"}) {
+        SCOPED_TRACE(metodo);
+        api.responder(metodo, "/temporal.php", temporal);
+        const ApiException e = errorDe(metodo == "GET" ? cliente->get("temporal.php", kTokenModulo)
+                                                       : cliente->post(Json{{"id", "9"}}, "temporal.php", kTokenModulo));
+        EXPECT_EQ(e.statusCode(), 307);
+        EXPECT_EQ(e.code(), "respuesta_no_json");
+    }
+    EXPECT_EQ(api.peticionesA("/temporal.php").size(), 2u);
+    EXPECT_EQ(api.peticionesA("/destino.php").size(), 0u);
 
     const ApiException e = errorDe(cliente->get("fuera.php", kTokenModulo));
     EXPECT_EQ(e.statusCode(), 302);

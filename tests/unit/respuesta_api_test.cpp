@@ -82,9 +82,15 @@ TEST(ApiExceptionTest, FormaDeTextoYMensajeParaUsuarios) {
 
 TEST(RespuestaApi, UnaRespuestaAnidadaSinMedidaEsUnaRespuestaNoValida) {
     // 10,000 levels in 20 KB: copying such a value would exhaust the stack and end the program.
+    const auto respuesta = [](QByteArray cuerpo) {
+        RespuestaHttp r;
+        r.estado = 200;
+        r.cuerpo = std::move(cuerpo);
+        return r;
+    };
     const QByteArray profunda = "{\"data\":" + QByteArray(10000, '[') + QByteArray(10000, ']') + "}";
     try {
-        procesar({.estado = 200, .cuerpo = profunda});
+        procesar(respuesta(profunda));
         ADD_FAILURE() << "se esperaba ApiException";
     } catch (const ApiException& e) {
         EXPECT_EQ(e.code(), "respuesta_no_json");
@@ -93,5 +99,5 @@ TEST(RespuestaApi, UnaRespuestaAnidadaSinMedidaEsUnaRespuestaNoValida) {
     }
     // Ordinary nesting is read as always.
     const QByteArray normal = "{\"data\":" + QByteArray(50, '[') + "1" + QByteArray(50, ']') + "}";
-    EXPECT_TRUE(procesar({.estado = 200, .cuerpo = normal})["data"].is_array());
+    EXPECT_TRUE(procesar(respuesta(normal))["data"].is_array());
 }

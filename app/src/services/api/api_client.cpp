@@ -13,7 +13,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
@@ -54,7 +53,7 @@ struct BorrarDespues {
 const QString kSinConexion = QStringLiteral("Sin conexión con el servidor. Los datos se conservan en el dispositivo.");
 
 ApiException sinConexion(QString detalle) {
-    return ApiException(kSinConexion, std::nullopt, std::move(detalle), QStringLiteral("sin_conexion"));
+    return ApiException(kSinConexion, std::nullopt, std::move(detalle), CodigoError::sinConexion);
 }
 
 QUrl direccion(const QString& endpoint, const ParametrosApi& consulta) {
@@ -147,9 +146,6 @@ QCoro::Task<RespuestaHttp> intercambiar(std::shared_ptr<QNetworkAccessManager> r
     const std::unique_ptr<QNetworkReply, BorrarDespues> respuesta(crudo);
     // The body must live as long as the reply that reads it.
     QObject::connect(crudo, &QObject::destroyed, [cuerpo] { Q_UNUSED(cuerpo); });
-    cuerpo->establecerRespuestaRecibida([respuesta = QPointer<QNetworkReply>(crudo)] {
-        return respuesta && respuesta->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    });
 
     // Aborts are queued so that the coroutine never resumes inside one of these handlers.
     const auto abortar = [crudo] { QMetaObject::invokeMethod(crudo, &QNetworkReply::abort, Qt::QueuedConnection); };
@@ -189,7 +185,7 @@ QCoro::Task<RespuestaHttp> intercambiar(std::shared_ptr<QNetworkAccessManager> r
     co_await crudo;
     limite.stop();
 
-    if (agotado) throw ApiException(*agotado, std::nullopt, std::nullopt, QStringLiteral("tiempo_agotado"));
+    if (agotado) throw ApiException(*agotado, std::nullopt, std::nullopt, CodigoError::tiempoAgotado);
 
     RespuestaHttp r;
     r.estado = crudo->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -197,22 +193,26 @@ QCoro::Task<RespuestaHttp> intercambiar(std::shared_ptr<QNetworkAccessManager> r
     // A redirect to another origin is answered as the redirect itself (a status without JSON).
     if (!redireccionRechazada) {
         // The server closed the connection before answering and the network layer wanted to
-        // send the request again: the request may have been acted on, and is not repeated.
-        if (cuerpo->relecturaRechazada()) throw sinConexion(QStringLiteral("El servidor cerró la conexión sin responder."));
+        // send the request again: the request may have been acted on, and is not repeated. (With
+        // a status, the refused repeat was a redirect that keeps the body: it is answered as
+        // that status.)
+        if (cuerpo->relecturaRechazada() && r.estado == 0) {
+            throw sinConexion(QStringLiteral("El servidor cerró la conexión sin responder."));
+        }
         if (esFalloDeTransporte(error)) {
             if (esFalloDeConexion(error)) throw sinConexion(crudo->errorString());
             throw ApiException(
                 QStringLiteral("No fue posible comunicarse con el servidor. Los datos se conservan en el dispositivo."),
-                std::nullopt, crudo->errorString(), QStringLiteral("sin_conexion"));
+                std::nullopt, crudo->errorString(), CodigoError::sinConexion);
         }
         if (error == QNetworkReply::ProtocolFailure) {
             throw ApiException(QStringLiteral("La API devolvió una respuesta no válida."), std::nullopt,
-                               crudo->errorString(), QStringLiteral("respuesta_no_json"));
+                               crudo->errorString(), CodigoError::respuestaNoJson);
         }
         if (error != QNetworkReply::NoError && r.estado == 0) {
             throw ApiException(
                 QStringLiteral("No fue posible comunicarse con el servidor. Los datos se conservan en el dispositivo."),
-                std::nullopt, crudo->errorString(), QStringLiteral("sin_conexion"));
+                std::nullopt, crudo->errorString(), CodigoError::sinConexion);
         }
     }
     if (!redireccionRechazada) r.cuerpo = crudo->readAll();
@@ -331,7 +331,7 @@ QCoro::Task<Json> ApiClient::postMultipartDesdeStreamSesion(ParametrosApi campos
                                                             qint64 longitud, QString nombreArchivo) {
     if (tokenSesionActual().isEmpty()) {
         throw ApiException(QStringLiteral("La sesión ha expirado. Inicie sesión nuevamente."), std::nullopt, std::nullopt,
-                           QStringLiteral("sesion_invalida"));
+                           CodigoError::sesionInvalida);
     }
     if (longitud <= 0) throw ErrorArgumento(QStringLiteral("El archivo está vacío."));
     if (!flujo || !flujo->isOpen() || flujo->isSequential() || flujo->size() != longitud) {

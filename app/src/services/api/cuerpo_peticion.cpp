@@ -31,11 +31,8 @@ bool CuerpoPeticion::seek(qint64 posicion) {
 }
 
 bool CuerpoPeticion::reset() {
-    if (!_respuestaRecibida || !_respuestaRecibida()) {
-        _relecturaRechazada = true;
-        return false;
-    }
-    return seek(0);
+    _relecturaRechazada = true;
+    return false;
 }
 
 qint64 CuerpoPeticion::readData(char* datos, qint64 maximo) {

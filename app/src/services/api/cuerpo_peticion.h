@@ -6,14 +6,13 @@
 // the first byte of the answer, after rewinding the body. The server may have acted on the first
 // copy, so a request must never reach it twice: this body refuses to be rewound, which makes
 // the repeat fail instead. Every request carries one, an empty one included (a GET), so that no
-// kind of request can be repeated. Once the server has answered (a redirect that carries the
-// body on to its new address), the body may be read again.
+// kind of request can be repeated. For the same reason a redirect that keeps the body (307, 308)
+// is not followed: the request would reach the server twice.
 
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,17 +27,14 @@ public:
     void agregar(QByteArray bytes);
     void agregar(std::shared_ptr<QIODevice> dispositivo, qint64 inicio, qint64 largo);
 
-    // Tells the body whether the server has answered; until it has, every rewind is refused.
-    void establecerRespuestaRecibida(std::function<bool()> respuestaRecibida) {
-        _respuestaRecibida = std::move(respuestaRecibida);
-    }
     // Whether the network layer tried to read the body a second time and was refused: the server
-    // closed the connection before answering.
+    // closed the connection before answering, or answered with a redirect that keeps the body.
     bool relecturaRechazada() const { return _relecturaRechazada; }
 
     bool isSequential() const override { return false; }
     qint64 size() const override { return _total; }
     bool seek(qint64 posicion) override;
+    // Always refused: see above.
     bool reset() override;
 
 protected:
@@ -56,7 +52,6 @@ private:
     std::vector<Tramo> _tramos;
     qint64 _total = 0;
     qint64 _posicion = 0;
-    std::function<bool()> _respuestaRecibida;
     bool _relecturaRechazada = false;
 };
 
