@@ -10,6 +10,7 @@
 #include "services/auth/device_id_store.h"
 #include "services/auth/session_store.h"
 #include "services/confirmacion_arranque_windows.h"
+#include "sync/contexto_sincronizacion.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
 #include "utils/tareas.h"
@@ -46,6 +47,8 @@ QCoro::Task<KorvanApp*> main(Anfitrion anfitrion) {
     // The database file is opened by its first statement: clearing the queue's active user.
     // A failure here is only logged; the start-up screen's probe then stops start-up visibly.
     auto database = std::make_shared<AppDatabase>(anfitrion.carpetaBaseDatos);
+    // The synchronisation state of this database; repositories reach it through the database.
+    auto sincronizacion = std::make_shared<ContextoSincronizacion>(*database);
     try {
         auto limpieza = SyncPendientesRepository::establecerUsuarioActivo(database.get(), std::nullopt);
         co_await std::move(limpieza);
@@ -70,7 +73,7 @@ QCoro::Task<KorvanApp*> main(Anfitrion anfitrion) {
 
     // The host may have closed the window while the stores were read.
     if (!ventana) throw ErrorEstado(QStringLiteral("La ventana principal se cerró durante el arranque."));
-    auto* raiz = new KorvanApp(ventana, {database, auth, sesiones});
+    auto* raiz = new KorvanApp(ventana, {database, auth, sesiones, sincronizacion});
     raiz->construirMarco();
     co_return raiz;
 }
