@@ -69,7 +69,7 @@ QCoro::Task<KorvanApp*> main(Anfitrion anfitrion) {
     const std::optional<StoredSession> guardada = co_await std::move(lectura);
     establecerTokenSesionActual(guardada ? guardada->token : QString());
 
-    primer_cuadro::alDibujarse([] { lanzarSinEsperar(confirmarArranqueTrasPrimerCuadro()); });
+    primer_cuadro::alDibujarse([] { lanzarSinEsperarDelProceso(confirmarArranqueTrasPrimerCuadro()); });
 
     // The host may have closed the window while the stores were read.
     if (!ventana) throw ErrorEstado(QStringLiteral("La ventana principal se cerró durante el arranque."));

@@ -60,15 +60,15 @@ TEST_F(Diagnostico, VaciarImprimeTodoLoPendiente) {
     EXPECT_EQ(lineas.size(), 5);
 }
 
-TEST_F(Diagnostico, LanzarSinEsperarTerminaLaTareaYRegistraSuError) {
+TEST_F(Diagnostico, UnaTareaDelProcesoTerminaYRegistraSuError) {
     bool terminada = false;
-    lanzarSinEsperar([](bool* marca) -> QCoro::Task<> {
+    lanzarSinEsperarDelProceso([](bool* marca) -> QCoro::Task<> {
         QTimer espera;
         espera.start(10);
         co_await espera;
         *marca = true;
     }(&terminada));
-    lanzarSinEsperar([]() -> QCoro::Task<> {
+    lanzarSinEsperarDelProceso([]() -> QCoro::Task<> {
         QTimer espera;
         espera.start(10);
         co_await espera;

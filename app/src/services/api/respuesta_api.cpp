@@ -100,8 +100,8 @@ Json procesar(const RespuestaHttp& respuesta) {
     std::optional<QString> codigo = json::textoFormaDe(*objeto, "code");
     if (codigo && codigosSesionInvalida().contains(*codigo)) {
         if (alInvalidarSesion()) {
-            lanzarSinEsperar(ejecutarManejador(alInvalidarSesion()),
-                             QStringLiteral("SESIÓN: error al cerrar la sesión perdida: "));
+            lanzarSinEsperarDelProceso(ejecutarManejador(alInvalidarSesion()),
+                                       QStringLiteral("SESIÓN: error al cerrar la sesión perdida: "));
         }
     }
 
