@@ -103,4 +103,17 @@ public:
 // general Spanish text for anything else (which is a programming or system fault).
 QString textoParaUsuario(std::exception_ptr error);
 
+// `mensajeUsuario()` when the error is of kind E, `otro` for any other error (a screen that
+// shows its own words for everything it does not expect).
+template <class E>
+QString textoParaUsuarioSi(std::exception_ptr error, const QString& otro) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const E& e) {
+        return e.mensajeUsuario();
+    } catch (...) {
+    }
+    return otro;
+}
+
 }  // namespace korvan

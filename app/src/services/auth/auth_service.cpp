@@ -57,13 +57,7 @@ AuthException::AuthException(AuthFailure failure, const QString& message, std::o
       _codigo(std::move(codigo)) {}
 
 QString textoFalloLogin(std::exception_ptr error) {
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const AuthException& e) {
-        return e.message();
-    } catch (...) {
-    }
-    return QStringLiteral("No se pudo iniciar sesión. Intenta de nuevo.");
+    return textoParaUsuarioSi<AuthException>(error, QStringLiteral("No se pudo iniciar sesión. Intenta de nuevo."));
 }
 
 AuthService::AuthService(ObtenerIdDispositivo obtenerIdDispositivo, std::shared_ptr<SessionStore> sesiones)
