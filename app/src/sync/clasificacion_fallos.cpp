@@ -33,10 +33,10 @@ QString mensajeApi(const ApiException& e, const QString& endpoint) {
     if (estado == 404 && !e.code()) {
         m = kEndpointNoDisponible + u' ' + endpoint + QStringLiteral(" no existe en el servidor. Se reintentará cada 6 h o con ") +
             kReintentarAhora + u'.';
-    } else if (estado == 413 || codigo == u"payload_demasiado_grande") {
+    } else if (estado == 413 || e.codigoError() == CodigoError::payloadDemasiadoGrande) {
         m = kPayloadDemasiadoGrande + QStringLiteral(" el servidor rechazó el tamaño del envío (") + endpoint +
             QStringLiteral("). Los datos se conservan; se reintentará cada hora o con ") + kReintentarAhora + u'.';
-    } else if (codigo == u"respuesta_no_json") {
+    } else if (e.codigoError() == CodigoError::respuestaNoJson) {
         m = kServidorSinJson + QStringLiteral(" HTTP ") + estadoTexto(e) + QStringLiteral(": ") + e.message();
     }
     if (!m.contains(kConflictoPermanente)) {

@@ -1,6 +1,7 @@
 #include "sync/despacho.h"
 
 #include "models/campos_api.h"
+#include "repositories/sync_pendientes_repository.h"
 #include "services/api/api_exception.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
@@ -10,10 +11,6 @@
 namespace korvan::despacho {
 
 namespace {
-
-const QString kCrear = QStringLiteral("CREAR");
-const QString kActualizar = QStringLiteral("ACTUALIZAR");
-const QString kEliminar = QStringLiteral("ELIMINAR");
 
 using Manejador = QCoro::Task<> (*)(std::shared_ptr<ServiciosEnvio>, SyncPendiente);
 
@@ -158,8 +155,9 @@ bool esNitDuplicado(const ApiException& e) { return e.code() == QStringLiteral("
 }  // namespace
 
 QCoro::Task<> procesarEmpresa(std::shared_ptr<ServiciosEnvio> s, SyncPendiente p) {
+    const std::optional<TipoOperacion> op = operacionDesdeTexto(p.operacion);
     const Json datos = payload(p);
-    if (p.operacion == kCrear) {
+    if (op == TipoOperacion::crear) {
         auto envio = errorApiDe(s->empresas.guardarMapaEnApi(datos));
         const std::optional<ApiException> error = co_await std::move(envio);
         if (!error) co_return;
@@ -186,14 +184,14 @@ QCoro::Task<> procesarEmpresa(std::shared_ptr<ServiciosEnvio> s, SyncPendiente p
         throw Fallo(QStringLiteral("CONFLICTO_PERMANENTE: La Empresa ") + p.registroId +
                     QStringLiteral(" existe en el servidor con datos diferentes."));
     }
-    if (p.operacion == kActualizar) {
+    if (op == TipoOperacion::actualizar) {
         auto envio = errorApiDe(s->empresas.actualizarMapaEnApi(datos));
         const std::optional<ApiException> error = co_await std::move(envio);
         if (!error) co_return;
         if (esNitDuplicado(*error)) throw nitDuplicado(p.registroId);
         throw *error;
     }
-    if (p.operacion == kEliminar) {
+    if (op == TipoOperacion::eliminar) {
         const QString id = idDelRegistro(datos, p);
         if (id.isEmpty()) {
             throw ErrorNoSoportado(
@@ -212,8 +210,9 @@ QCoro::Task<> procesarEmpresa(std::shared_ptr<ServiciosEnvio> s, SyncPendiente p
 // ---- locations ----
 
 QCoro::Task<> procesarUbicacion(std::shared_ptr<ServiciosEnvio> s, SyncPendiente p) {
+    const std::optional<TipoOperacion> op = operacionDesdeTexto(p.operacion);
     const Json datos = payload(p);
-    if (p.operacion == kCrear || p.operacion == kActualizar) {
+    if (op == TipoOperacion::crear || op == TipoOperacion::actualizar) {
         const QString empresaId = campos_api::textoFormaDeAlguna(datos, {"empresaId", "empresa_id"}).value_or(QString()).trimmed();
         if (empresaId.isEmpty()) {
             throw ErrorNoSoportado(QStringLiteral("CONFLICTO_PERMANENTE: la ubicación ") + p.registroId +
@@ -224,11 +223,11 @@ QCoro::Task<> procesarUbicacion(std::shared_ptr<ServiciosEnvio> s, SyncPendiente
         const bool existe = std::any_of(empresas.begin(), empresas.end(),
                                         [&](const EmpresaModel& e) { return e.id == empresaId; });
         validarDependenciaRemota(existe, QStringLiteral("Empresa"), empresaId);
-        auto envio = p.operacion == kCrear ? s->ubicaciones.crearMapaEnApi(datos) : s->ubicaciones.actualizarMapaEnApi(datos);
+        auto envio = op == TipoOperacion::crear ? s->ubicaciones.crearMapaEnApi(datos) : s->ubicaciones.actualizarMapaEnApi(datos);
         co_await std::move(envio);
         co_return;
     }
-    if (p.operacion == kEliminar) {
+    if (op == TipoOperacion::eliminar) {
         // A location is never deleted on the server, only deactivated.
         const QString id = idDelRegistro(datos, p);
         if (id.isEmpty()) {
@@ -255,8 +254,9 @@ QCoro::Task<> procesarUbicacion(std::shared_ptr<ServiciosEnvio> s, SyncPendiente
 // ---- contacts ----
 
 QCoro::Task<> procesarContacto(std::shared_ptr<ServiciosEnvio> s, SyncPendiente p) {
+    const std::optional<TipoOperacion> op = operacionDesdeTexto(p.operacion);
     Json datos = payload(p);
-    if (p.operacion == kCrear || p.operacion == kActualizar) {
+    if (op == TipoOperacion::crear || op == TipoOperacion::actualizar) {
         const QString ubicacionId =
             campos_api::textoFormaDeAlguna(datos, {"ubicacionId", "ubicacion_id"}).value_or(QString()).trimmed();
         auto lectura = s->ubicaciones.obtenerUbicacionesDesdeApi();
@@ -264,11 +264,11 @@ QCoro::Task<> procesarContacto(std::shared_ptr<ServiciosEnvio> s, SyncPendiente 
         const bool existe = std::any_of(ubicaciones.begin(), ubicaciones.end(),
                                         [&](const UbicacionModel& u) { return u.id == ubicacionId; });
         validarDependenciaRemota(existe, QStringLiteral("Ubicación"), ubicacionId);
-        auto envio = p.operacion == kCrear ? s->contactos.crearMapaEnApi(datos) : s->contactos.actualizarMapaEnApi(datos);
+        auto envio = op == TipoOperacion::crear ? s->contactos.crearMapaEnApi(datos) : s->contactos.actualizarMapaEnApi(datos);
         co_await std::move(envio);
         co_return;
     }
-    if (p.operacion == kEliminar) {
+    if (op == TipoOperacion::eliminar) {
         // A contact is deactivated, never deleted.
         const QString id = idDelRegistro(datos, p);
         if (id.isEmpty()) {
@@ -304,8 +304,9 @@ bool mismoHorario(const HorarioEmpresaModel& servidor, const Json& payload, cons
 }  // namespace
 
 QCoro::Task<> procesarHorarioEmpresa(std::shared_ptr<ServiciosEnvio> s, SyncPendiente p) {
+    const std::optional<TipoOperacion> op = operacionDesdeTexto(p.operacion);
     const Json datos = payload(p);
-    if (p.operacion == kCrear) {
+    if (op == TipoOperacion::crear) {
         auto envio = errorApiDe(s->horarios.crearMapaEnApi(datos));
         const std::optional<ApiException> error = co_await std::move(envio);
         if (!error) co_return;
@@ -324,12 +325,12 @@ QCoro::Task<> procesarHorarioEmpresa(std::shared_ptr<ServiciosEnvio> s, SyncPend
         throw Fallo(QStringLiteral("CONFLICTO_PERMANENTE: el horario ") + id +
                     QStringLiteral(" ya existe en el servidor con datos diferentes. Se conserva el pendiente para revisión."));
     }
-    if (p.operacion == kActualizar) {
+    if (op == TipoOperacion::actualizar) {
         auto envio = s->horarios.actualizarMapaEnApi(datos);
         co_await std::move(envio);
         co_return;
     }
-    if (p.operacion == kEliminar) {
+    if (op == TipoOperacion::eliminar) {
         throw ErrorNoSoportado(QStringLiteral("CONFLICTO_PERMANENTE: existe un pendiente antiguo ELIMINAR para HorarioEmpresa ") +
                                p.registroId +
                                QStringLiteral(". No se eliminará ni desactivará el registro. Se conserva el pendiente para "
@@ -341,14 +342,15 @@ QCoro::Task<> procesarHorarioEmpresa(std::shared_ptr<ServiciosEnvio> s, SyncPend
 // ---- personal documents ----
 
 QCoro::Task<> procesarUsuarioDocumento(std::shared_ptr<ServiciosEnvio> s, SyncPendiente p) {
-    if (p.operacion == kCrear || p.operacion == kActualizar) {
+    const std::optional<TipoOperacion> op = operacionDesdeTexto(p.operacion);
+    if (op == TipoOperacion::crear || op == TipoOperacion::actualizar) {
         UsuarioDocumentoModel documento = UsuarioDocumentoModel::fromMap(payload(p));
-        auto envio = p.operacion == kCrear ? s->documentos.crearDocumento(std::move(documento))
+        auto envio = op == TipoOperacion::crear ? s->documentos.crearDocumento(std::move(documento))
                                            : s->documentos.actualizarDocumento(std::move(documento));
         co_await std::move(envio);
         co_return;
     }
-    if (p.operacion == kEliminar) {
+    if (op == TipoOperacion::eliminar) {
         throw ErrorNoSoportado(QStringLiteral("CONFLICTO_PERMANENTE: los documentos de perfil solo se pueden reemplazar. No se "
                                               "ejecutará DELETE. Pendiente conservado para revisión manual."));
     }

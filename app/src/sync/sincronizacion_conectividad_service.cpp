@@ -1,46 +1,51 @@
 #include "sync/sincronizacion_conectividad_service.h"
 
-#include "repositories/sync_pendientes_repository.h"
+#include "sync/contexto_sincronizacion.h"
 #include "sync/sync_manager.h"
 #include "utils/diagnostico.h"
-#include "utils/tareas.h"
 
 namespace korvan {
 
 namespace {
-
 const QString kPrefijo = QStringLiteral("CONECTIVIDAD: ");
-
-bool hayUsuarioActivo() { return SyncPendientesRepository::usuarioActivo().has_value(); }
-
+using Yo = Dueno<SincronizacionConectividadService>;
 }  // namespace
 
-SincronizacionConectividadService::SincronizacionConectividadService(SyncManager& motor, DescargaPeriodica descargaPeriodica,
+SincronizacionConectividadService::SincronizacionConectividadService(SyncManager& motor, ContextoSincronizacion& contexto,
+                                                                     DescargaPeriodica descargaPeriodica,
                                                                      plataforma::EstadoRed* red,
                                                                      FuenteTemporizadores& temporizadores)
-    : _motor(&motor), _descargaPeriodica(std::move(descargaPeriodica)), _red(red), _temporizadores(temporizadores) {}
+    : _motor(&motor),
+      _contexto(&contexto),
+      _descargaPeriodica(std::move(descargaPeriodica)),
+      _red(red),
+      _temporizadores(temporizadores) {}
 
 SincronizacionConectividadService::~SincronizacionConectividadService() { _retirarAvisoEncolado(); }
 
-QCoro::Task<> SincronizacionConectividadService::iniciar() { return _iniciar(QPointer(this)); }
+QCoro::Task<> SincronizacionConectividadService::iniciar() { return _iniciar(Puntero(this)); }
 
-QCoro::Task<> SincronizacionConectividadService::_iniciar(QPointer<SincronizacionConectividadService> s) {
-    if (s->_iniciado || s->_cerrado) co_return;
-    s->_iniciado = true;
-    s->_establecerConectado(s->_red ? std::optional<bool>(s->_red->hayRed()) : std::nullopt);
+QCoro::Task<> SincronizacionConectividadService::_iniciar(Puntero servicio) {
+    const Yo yo(servicio.data());
+    if (yo->_iniciado || yo->_cerrado) co_return;
+    yo->_iniciado = true;
+    yo->_establecerConectado(yo->_red ? std::optional<bool>(yo->_red->hayRed()) : std::nullopt);
 
-    auto primera = _pasoEnvio(s);
-    co_await std::move(primera);
-    if (!s || s->_cerrado) co_return;
+    auto primera = _pasoEnvio(servicio);
+    co_await yo(std::move(primera));
+    if (yo->_cerrado) co_return;
 
+    SincronizacionConectividadService* s = &yo.objeto();
     if (s->_red) {
         s->_suscripcion = connect(s->_red, &plataforma::EstadoRed::cambio, s, [s](bool hayRed) {
-            lanzarSinEsperar(_alCambiarRed(s, hayRed), kPrefijo);
+            lanzarSinEsperar(s, [hayRed](Yo propio) { return _alCambiarRed(Puntero(&propio.objeto()), hayRed); }, kPrefijo);
         });
     }
-    s->_envioPeriodico = s->_temporizadores.crear(true, [s] { lanzarSinEsperar(_pasoEnvio(s), kPrefijo); });
+    s->_envioPeriodico = s->_temporizadores.crear(true, [s] { s->_lanzarEnvio(); });
     s->_envioPeriodico->iniciar(kPeriodoEnvio);
-    s->_descargaPeriodicaTemporizador = s->_temporizadores.crear(true, [s] { lanzarSinEsperar(_pasoDescarga(s), kPrefijo); });
+    s->_descargaPeriodicaTemporizador = s->_temporizadores.crear(true, [s] {
+        lanzarSinEsperar(s, [](Yo propio) { return _pasoDescarga(Puntero(&propio.objeto())); }, kPrefijo);
+    });
     s->_descargaPeriodicaTemporizador->iniciar(kPeriodoDescarga);
     s->_instalarAvisoEncolado();
 }
@@ -54,10 +59,14 @@ QCoro::Task<> SincronizacionConectividadService::dispose() {
     co_return;
 }
 
+void SincronizacionConectividadService::_lanzarEnvio() {
+    lanzarSinEsperar(this, [](Yo yo) { return _pasoEnvio(Puntero(&yo.objeto())); }, kPrefijo);
+}
+
 void SincronizacionConectividadService::_instalarAvisoEncolado() {
-    const QPointer<SincronizacionConectividadService> s(this);
-    SyncPendientesRepository::alEncolar = [s] {
-        if (s) lanzarSinEsperar(_pasoEnvio(s), kPrefijo);
+    if (!_contexto) return;
+    _contexto->alEncolar = [s = QPointer(this)] {
+        if (s) s->_lanzarEnvio();
     };
     _avisoInstalado = true;
 }
@@ -65,7 +74,7 @@ void SincronizacionConectividadService::_instalarAvisoEncolado() {
 void SincronizacionConectividadService::_retirarAvisoEncolado() {
     if (!_avisoInstalado) return;
     _avisoInstalado = false;
-    SyncPendientesRepository::alEncolar = {};
+    if (_contexto) _contexto->alEncolar = {};
 }
 
 void SincronizacionConectividadService::_establecerConectado(std::optional<bool> valor) {
@@ -74,42 +83,49 @@ void SincronizacionConectividadService::_establecerConectado(std::optional<bool>
     Q_EMIT conectadoCambiado(valor);
 }
 
-QCoro::Task<> SincronizacionConectividadService::_pasoEnvio(QPointer<SincronizacionConectividadService> s) {
-    if (!s || s->_cerrado || !s->_motor) co_return;
+QCoro::Task<> SincronizacionConectividadService::_pasoEnvio(Puntero servicio) {
+    const Yo yo(servicio.data());
+    if (yo->_cerrado || !yo->_motor) co_return;
     try {
-        auto pasada = s->_motor->sincronizarPendientes();
-        co_await std::move(pasada);
+        auto pasada = yo->_motor->sincronizarPendientes();
+        co_await yo(std::move(pasada));
+    } catch (const TareaAbandonada&) {
+        throw;
     } catch (...) {
         diagnostico::escribir(kPrefijo, QStringLiteral("error de sincronización: ") +
                                             diagnostico::textoDeExcepcion(std::current_exception()));
     }
 }
 
-QCoro::Task<> SincronizacionConectividadService::_pasoDescarga(QPointer<SincronizacionConectividadService> s) {
-    if (!s || s->_cerrado || s->_descargaEnCurso || s->_conectado == false || !hayUsuarioActivo() || !s->_descargaPeriodica) {
+QCoro::Task<> SincronizacionConectividadService::_pasoDescarga(Puntero servicio) {
+    const Yo yo(servicio.data());
+    const bool hayUsuario = yo->_contexto && yo->_contexto->usuarioActivo();
+    if (yo->_cerrado || yo->_descargaEnCurso || yo->_conectado == false || !hayUsuario || !yo->_descargaPeriodica) {
         co_return;
     }
-    s->_descargaEnCurso = true;
+    yo->_descargaEnCurso = true;
     try {
-        // A copy: the download runs on even if the service is replaced meanwhile.
-        const DescargaPeriodica ejecutar = s->_descargaPeriodica;
+        // A copy: the download runs on even if the callback is replaced meanwhile.
+        const DescargaPeriodica ejecutar = yo->_descargaPeriodica;
         auto descarga = ejecutar();
-        co_await std::move(descarga);
+        co_await yo(std::move(descarga));
+    } catch (const TareaAbandonada&) {
+        throw;
     } catch (...) {
         diagnostico::escribir(kPrefijo, QStringLiteral("error en la descarga periódica: ") +
                                             diagnostico::textoDeExcepcion(std::current_exception()));
     }
-    if (s) s->_descargaEnCurso = false;
+    yo->_descargaEnCurso = false;
 }
 
-QCoro::Task<> SincronizacionConectividadService::_alCambiarRed(QPointer<SincronizacionConectividadService> s, bool hayRed) {
-    if (!s) co_return;
-    s->_establecerConectado(hayRed);
+QCoro::Task<> SincronizacionConectividadService::_alCambiarRed(Puntero servicio, bool hayRed) {
+    const Yo yo(servicio.data());
+    yo->_establecerConectado(hayRed);
     if (!hayRed) co_return;
-    auto envio = _pasoEnvio(s);
-    co_await std::move(envio);
-    auto descarga = _pasoDescarga(s);
-    co_await std::move(descarga);
+    auto envio = _pasoEnvio(servicio);
+    co_await yo(std::move(envio));
+    auto descarga = _pasoDescarga(servicio);
+    co_await yo(std::move(descarga));
 }
 
 }  // namespace korvan

@@ -7,6 +7,7 @@
 // learned by calling it.
 
 #include "plataforma/servicios_plataforma.h"
+#include "utils/tareas.h"
 #include "utils/temporizadores.h"
 
 #include <QObject>
@@ -21,6 +22,7 @@
 
 namespace korvan {
 
+class ContextoSincronizacion;
 class SyncManager;
 
 class SincronizacionConectividadService : public QObject {
@@ -32,10 +34,11 @@ public:
     // The incremental central download (empty: there is none).
     using DescargaPeriodica = std::function<QCoro::Task<>()>;
 
-    // Starts nothing. `red` may be null (connectivity stays undetermined); `temporizadores` must
-    // outlive the service.
-    SincronizacionConectividadService(SyncManager& motor, DescargaPeriodica descargaPeriodica,
-                                      plataforma::EstadoRed* red,
+    // Starts nothing. `contexto` is the one of the engine's database (its send-now hook and
+    // active queue user); `red` may be null (connectivity stays undetermined); `temporizadores`
+    // must outlive the service.
+    SincronizacionConectividadService(SyncManager& motor, ContextoSincronizacion& contexto,
+                                      DescargaPeriodica descargaPeriodica, plataforma::EstadoRed* red,
                                       FuenteTemporizadores& temporizadores = temporizadoresDelSistema());
     ~SincronizacionConectividadService() override;
 
@@ -53,16 +56,20 @@ Q_SIGNALS:
     void conectadoCambiado(std::optional<bool> conectado);
 
 private:
-    // Static: what crosses their awaits is the service's guarded pointer, checked after each.
-    static QCoro::Task<> _pasoEnvio(QPointer<SincronizacionConectividadService> servicio);
-    static QCoro::Task<> _pasoDescarga(QPointer<SincronizacionConectividadService> servicio);
-    static QCoro::Task<> _alCambiarRed(QPointer<SincronizacionConectividadService> servicio, bool hayRed);
-    static QCoro::Task<> _iniciar(QPointer<SincronizacionConectividadService> servicio);
+    using Puntero = QPointer<SincronizacionConectividadService>;
+    // Static: what crosses their awaits is the service's owner handle, checked after each.
+    static QCoro::Task<> _pasoEnvio(Puntero servicio);
+    static QCoro::Task<> _pasoDescarga(Puntero servicio);
+    static QCoro::Task<> _alCambiarRed(Puntero servicio, bool hayRed);
+    static QCoro::Task<> _iniciar(Puntero servicio);
+    // Starts the push step without waiting, tied to this service.
+    void _lanzarEnvio();
     void _establecerConectado(std::optional<bool> valor);
     void _instalarAvisoEncolado();
     void _retirarAvisoEncolado();
 
     QPointer<SyncManager> _motor;
+    QPointer<ContextoSincronizacion> _contexto;
     DescargaPeriodica _descargaPeriodica;
     QPointer<plataforma::EstadoRed> _red;
     FuenteTemporizadores& _temporizadores;

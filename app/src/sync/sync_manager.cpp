@@ -2,15 +2,15 @@
 
 #include "repositories/sync_pendientes_repository.h"
 #include "services/api/api_exception.h"
-#include "services/suspension_sincronizacion.h"
-#include "services/sync_operaciones_en_curso.h"
 #include "sync/clasificacion_fallos.h"
+#include "sync/contexto_sincronizacion.h"
 #include "sync/despacho.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
-#include "utils/tareas.h"
 
 #include <QSet>
+
+#include <typeinfo>
 
 namespace korvan {
 
@@ -25,37 +25,9 @@ const QString kVehiculos = QStringLiteral("vehiculos.php");
 
 void registrar(const QString& texto) { diagnostico::escribir(kPrefijo, texto); }
 
-// ---- what the synchronisation context will hold ----
-
-const std::optional<QString>& usuarioActivo() { return SyncPendientesRepository::usuarioActivo(); }
-bool suspendido() { return SuspensionSincronizacion::estaSuspendida(); }
-bool pasadaEnCurso() { return SuspensionSincronizacion::pasadaEnCurso(); }
-
-// A pass from its start to its end, whatever way it ends.
-class GuardiaPasada {
-public:
-    GuardiaPasada() { SuspensionSincronizacion::iniciarPasada(); }
-    ~GuardiaPasada() { SuspensionSincronizacion::terminarPasada(); }
-    GuardiaPasada(const GuardiaPasada&) = delete;
-    GuardiaPasada& operator=(const GuardiaPasada&) = delete;
-};
-
-// A record in flight from just before its handler runs until the handler has finished.
-class GuardiaEnvio {
-public:
-    explicit GuardiaEnvio(const SyncPendiente& p) : _p(p) { SyncOperacionesEnCurso::marcar(p.endpoint, p.entidad, p.registroId); }
-    ~GuardiaEnvio() { SyncOperacionesEnCurso::finalizar(_p.endpoint, _p.entidad, _p.registroId); }
-    GuardiaEnvio(const GuardiaEnvio&) = delete;
-    GuardiaEnvio& operator=(const GuardiaEnvio&) = delete;
-
-private:
-    const SyncPendiente& _p;
-};
-
-// ---- row rules ----
-
 bool esEscrituraDeBaja(const SyncPendiente& p) {
-    return p.endpoint == kBajas && (p.operacion == u"CREAR" || p.operacion == u"ACTUALIZAR");
+    const auto operacion = operacionDesdeTexto(p.operacion);
+    return p.endpoint == kBajas && (operacion == TipoOperacion::crear || operacion == TipoOperacion::actualizar);
 }
 
 // The request id a new admission item waits for: "solicitudId", "servicioTecnicoId" or
@@ -86,21 +58,21 @@ void registrarDiagnosticoVehiculo(std::exception_ptr error) {
     }
 }
 
-QCoro::Task<> suspenderSiExiste(QPointer<SyncManager> motor) {
-    if (!motor) co_return;
+QCoro::Task<Suspension> suspenderSiExiste(QPointer<SyncManager> motor) {
+    if (!motor) co_return Suspension();
     auto espera = motor->suspenderYEsperar();
-    co_await std::move(espera);
+    co_return co_await std::move(espera);
 }
 
 }  // namespace
 
 // The working data of one pass, dropped at its end.
-struct SyncManager::Pasada {
+struct SyncManager::DatosPasada {
     QString usuario;
     FechaHora hora;
     QHash<QString, MetadatosPendiente> metadatos;
-    QSet<QString> bloqueados;              // records that get no further send in this pass
-    QSet<QString> bajasPendientes;         // write-offs still queued as a create or an update
+    QSet<QString> bloqueados;               // records that get no further send in this pass
+    QSet<QString> bajasPendientes;          // write-offs still queued as a create or an update
     QSet<QString> ubicacionesConContactos;  // locations a contact of this pass waits for
     int enviadas = 0;
     int conError = 0;
@@ -108,27 +80,24 @@ struct SyncManager::Pasada {
     int aisladas = 0;
 };
 
-SyncManager::SyncManager(AppDatabase& db, UsuarioDocumentoService& documentos, LimitesApi limites)
-    : _db(db), _servicios(std::make_shared<ServiciosEnvio>(documentos, limites)) {
-    const QPointer<SyncManager> yo(this);
-    SyncPendientesRepository::suspenderSincronizacion = [yo] { return suspenderSiExiste(yo); };
-    SyncPendientesRepository::reanudarSincronizacion = [yo] {
-        if (yo) yo->reanudar();
-    };
+SyncManager::SyncManager(AppDatabase& db, ContextoSincronizacion& contexto, UsuarioDocumentoService& documentos,
+                         LimitesApi limites)
+    : _db(db), _contexto(&contexto), _servicios(std::make_shared<ServiciosEnvio>(documentos, limites)) {
+    if (&ContextoSincronizacion::de(db) != &contexto) {
+        throw ErrorArgumento(QStringLiteral("El contexto de sincronización no es el de esta base de datos."));
+    }
+    contexto.suspenderSincronizacion = [yo = QPointer(this)] { return suspenderSiExiste(yo); };
 }
 
 SyncManager::~SyncManager() {
-    SyncPendientesRepository::suspenderSincronizacion = {};
-    SyncPendientesRepository::reanudarSincronizacion = {};
+    if (_contexto) _contexto->suspenderSincronizacion = {};
 }
 
-QCoro::Task<> SyncManager::suspenderYEsperar() { return SuspensionSincronizacion::suspenderYEsperar(); }
+QCoro::Task<Suspension> SyncManager::suspenderYEsperar() { return _contexto->suspension().suspenderYEsperar(); }
 
-void SyncManager::reanudar() { SuspensionSincronizacion::reanudar(); }
+QCoro::Task<> SyncManager::sincronizarPendientes(bool forzar) { return _pasada(QPointer(this), forzar); }
 
-QCoro::Task<> SyncManager::sincronizarPendientes(bool forzar) { return _pasada(QPointer<SyncManager>(this), forzar); }
-
-void SyncManager::_publicarFin(const Pasada& pasada, bool finalizada) {
+void SyncManager::_publicarFin(const DatosPasada& pasada, bool finalizada) {
     EstadoSincronizacion e = _estado.valor();
     const bool completa = finalizada && pasada.conError == 0 && pasada.aplazadas == 0;
     e.sincronizando = false;
@@ -142,48 +111,59 @@ void SyncManager::_publicarFin(const Pasada& pasada, bool finalizada) {
     _estado.publicar(std::move(e));
 }
 
-void SyncManager::_comprobarCierre() {
-    if (!_otraPasadaSolicitada || suspendido()) return;
+void SyncManager::_cerrarPasada(const DatosPasada& pasada, bool finalizada, Pasada& guardia) {
+    guardia.cerrar();
+    _publicarFin(pasada, finalizada);
+    // Requests made during the pass give exactly one more pass; while suspended the request
+    // stays recorded for the first pass after the suspension.
+    if (!_otraPasadaSolicitada || _contexto->suspension().estaSuspendida()) return;
     _otraPasadaSolicitada = false;
-    lanzarSinEsperar(sincronizarPendientes(), kPrefijo);
+    lanzarSinEsperar(this, [](Dueno<SyncManager> yo) -> QCoro::Task<> {
+        auto pasada = yo->sincronizarPendientes();
+        co_await std::move(pasada);
+    }, kPrefijo);
 }
 
-// A static coroutine: what crosses its awaits is the engine's guarded pointer and the services
-// it shares; after each send it stops when the engine is gone.
+// What crosses the awaits of a pass is the engine's owner handle and the services the sends
+// share; after each send the pass stops (TareaAbandonada) when the engine is gone.
 QCoro::Task<> SyncManager::_pasada(QPointer<SyncManager> motor, bool forzar) {
-    if (suspendido()) co_return;
-    if (pasadaEnCurso()) {
-        motor->_otraPasadaSolicitada = true;
+    const Dueno<SyncManager> yo(motor.data());
+    // The database and its context are reached through the engine, which is checked after every
+    // send; nothing of theirs is held across an await.
+    const auto contexto = [&yo]() -> ContextoSincronizacion& {
+        if (!yo->_contexto) throw ErrorEstado(QStringLiteral("El contexto de sincronización ya no existe."));
+        return *yo->_contexto;
+    };
+    const auto cola = [&yo] { return SyncPendientesRepository(yo->_db); };
+
+    if (contexto().suspension().estaSuspendida()) co_return;
+    if (contexto().suspension().pasadaEnCurso()) {
+        yo->_otraPasadaSolicitada = true;
         co_return;
     }
-    std::optional<GuardiaPasada> guardia;
-    guardia.emplace();
+    Pasada guardia = contexto().suspension().iniciarPasada();
     {
-        EstadoSincronizacion e = motor->_estado.valor();
+        EstadoSincronizacion e = yo->_estado.valor();
         e.sincronizando = true;
-        motor->_estado.publicar(std::move(e));
+        yo->_estado.publicar(std::move(e));
     }
 
-    Pasada pasada;
-    if (!usuarioActivo()) {
+    DatosPasada pasada;
+    if (!contexto().usuarioActivo()) {
         registrar(QStringLiteral("sin sesión activa; la cola se conserva sin enviar."));
-        guardia.reset();
-        motor->_publicarFin(pasada, false);
-        motor->_comprobarCierre();
+        yo->_cerrarPasada(pasada, false, guardia);
         co_return;
     }
-    pasada.usuario = *usuarioActivo();
-
-    const std::shared_ptr<ServiciosEnvio> servicios = motor->_servicios;
-    // Built afresh at each use: the database is reached through the engine, never held across a
-    // send.
-    const auto cola = [&motor] { return SyncPendientesRepository(motor->_db); };
+    pasada.usuario = *contexto().usuarioActivo();
+    const std::shared_ptr<ServiciosEnvio> servicios = yo->_servicios;
     try {
-        if (!motor->_rehabilitacionRealizada) {
-            motor->_rehabilitacionRealizada = true;
+        if (!yo->_rehabilitacionRealizada) {
+            yo->_rehabilitacionRealizada = true;
             try {
                 const std::int64_t n = cola().rehabilitarBloqueadasPorErroresCorregidos();
-                if (n > 0) registrar(QString::number(n) + QStringLiteral(" operaciones bloqueadas por errores ya corregidos vuelven a la cola."));
+                if (n > 0) {
+                    registrar(QString::number(n) + QStringLiteral(" operaciones bloqueadas por errores ya corregidos vuelven a la cola."));
+                }
             } catch (const std::exception& e) {
                 registrar(QStringLiteral("no se pudo rehabilitar la cola: ") + QString::fromUtf8(e.what()));
             }
@@ -201,10 +181,18 @@ QCoro::Task<> SyncManager::_pasada(QPointer<SyncManager> motor, bool forzar) {
             diagnostico::escribir(QStringLiteral("DIAG PENDIENTE: "), QStringLiteral("endpoint=") + p.endpoint + QStringLiteral(" id=") +
                                                                         p.registroId + QStringLiteral(" operacion=") + p.operacion);
             const QString clave = claveRegistro(p.endpoint, p.entidad, p.registroId);
-            // Deferred and failed records keep their later operations back for the rest of the pass.
+            // A record that waits keeps its later operations back for the rest of the pass.
             const auto aplazar = [&] {
                 pasada.bloqueados.insert(clave);
                 ++pasada.aplazadas;
+            };
+            const auto registrarFallo = [&](std::exception_ptr fallo) {
+                pasada.bloqueados.insert(clave);
+                ++pasada.conError;
+                const QString mensaje = clasificacion::mensajeAlmacenado(fallo, p.endpoint);
+                cola().registrarError(p.id, mensaje, p);
+                registrar(QStringLiteral("operación pendiente. Entidad=") + p.entidad + QStringLiteral(", ID=") + p.registroId +
+                          QStringLiteral(", ERROR=") + mensaje);
             };
 
             if (clasificacion::esConflictoPermanente(p.ultimoError)) {
@@ -213,10 +201,10 @@ QCoro::Task<> SyncManager::_pasada(QPointer<SyncManager> motor, bool forzar) {
                 continue;
             }
             if (pasada.bloqueados.contains(clave)) continue;
-            if (suspendido() || usuarioActivo() != pasada.usuario) break;
+            if (contexto().suspension().estaSuspendida() || contexto().usuarioActivo() != pasada.usuario) break;
 
             const MetadatosPendiente meta = pasada.metadatos.value(p.id);
-            if (!meta.usuarioId || *meta.usuarioId != pasada.usuario) {
+            if (meta.usuarioId != pasada.usuario) {
                 pasada.bloqueados.insert(clave);
                 ++pasada.aisladas;
                 continue;
@@ -230,104 +218,92 @@ QCoro::Task<> SyncManager::_pasada(QPointer<SyncManager> motor, bool forzar) {
                 aplazar();
                 continue;
             }
-            if (p.endpoint == kEquiposEnServicio && p.operacion == u"CREAR") {
-                std::optional<QString> solicitud;
+            if (p.endpoint == kEquiposEnServicio && operacionDesdeTexto(p.operacion) == TipoOperacion::crear) {
+                QString solicitud;
                 try {
                     solicitud = solicitudDelEquipo(p);
                 } catch (const ErrorFormato&) {
                     // An unreadable payload is this row's failure, not the pass's.
-                    pasada.bloqueados.insert(clave);
-                    ++pasada.conError;
-                    const QString mensaje = clasificacion::mensajeAlmacenado(std::current_exception(), p.endpoint);
-                    cola().registrarError(p.id, mensaje, p);
-                    registrar(QStringLiteral("operación pendiente. Entidad=") + p.entidad + QStringLiteral(", ID=") + p.registroId +
-                              QStringLiteral(", ERROR=") + mensaje);
+                    registrarFallo(std::current_exception());
                     continue;
                 }
-                if (solicitud->isEmpty()) {
+                if (solicitud.isEmpty()) {
                     diagnostico::escribir(QStringLiteral("SYNC: "), QStringLiteral("equipo ") + p.registroId +
                                                                       QStringLiteral(" sin ID de solicitud."));
                     aplazar();
                     continue;
                 }
-                if (cola().tienePendienteDeRegistro(kSolicitudes, QStringLiteral("solicitud_ingreso"), *solicitud)) {
+                if (cola().tienePendienteDeRegistro(kSolicitudes, QStringLiteral("solicitud_ingreso"), solicitud)) {
                     diagnostico::escribir(QStringLiteral("SYNC: "), QStringLiteral("equipo ") + p.registroId +
-                                                                      QStringLiteral(" aplazado. Solicitud ") + *solicitud +
+                                                                      QStringLiteral(" aplazado. Solicitud ") + solicitud +
                                                                       QStringLiteral(" pendiente."));
                     aplazar();
                     continue;
                 }
             }
             if (despacho::manejoDe(p.endpoint) == despacho::Manejo::ManejadorPendiente) {
-                // Its module is not built yet: the row waits, untouched, for the handler.
+                // Its module is not built yet: the row waits, untouched, for its handler.
                 registrar(QStringLiteral("sin manejador de envío para ") + p.endpoint +
                           QStringLiteral("; el pendiente se conserva. ID=") + p.registroId);
                 aplazar();
                 continue;
             }
 
+            EnvioEnCurso enVuelo = contexto().operacionesEnCurso().marcar(p.endpoint, p.entidad, p.registroId);
             std::exception_ptr fallo;
-            {
-                GuardiaEnvio enVuelo(p);
+            try {
+                auto envio = despacho::procesar(servicios, p);
+                co_await yo(std::move(envio));
+            } catch (const TareaAbandonada&) {
+                throw;
+            } catch (...) {
+                fallo = std::current_exception();
+            }
+            if (!fallo) {
                 try {
-                    auto envio = despacho::procesar(servicios, p);
-                    co_await std::move(envio);
+                    if (esEscrituraDeBaja(p)) pasada.bajasPendientes.remove(p.registroId);
+                    if (p.endpoint == UbicacionService::kEndpoint && pasada.ubicacionesConContactos.remove(p.registroId)) {
+                        yo->_otraPasadaSolicitada = true;
+                        registrar(QStringLiteral("ubicación sincronizada. Se programará otra pasada para procesar los contactos "
+                                                 "aplazados. Ubicación=") +
+                                  p.registroId);
+                    }
+                    const bool borrada = cola().eliminarSiNoHaCambiado(p);
+                    ++pasada.enviadas;
+                    if (!borrada) {
+                        registrar(QStringLiteral("la operación cambió durante el envío o ya no existe. Se conserva el estado actual "
+                                                 "de la cola. Entidad=") +
+                                  p.entidad + QStringLiteral(", ID=") + p.registroId);
+                    }
+                    registrar(QStringLiteral("procesamiento finalizado. Entidad=") + p.entidad + QStringLiteral(", ID=") +
+                              p.registroId + QStringLiteral(", Operación=") + p.operacion);
                 } catch (...) {
+                    // A row that could not be deleted is sent again later, like a failed send.
                     fallo = std::current_exception();
                 }
-                if (!motor) co_return;  // the engine is gone: nothing more is sent or recorded
-                if (!fallo) {
-                    try {
-                        if (esEscrituraDeBaja(p)) pasada.bajasPendientes.remove(p.registroId);
-                        if (p.endpoint == UbicacionService::kEndpoint && pasada.ubicacionesConContactos.remove(p.registroId)) {
-                            motor->_otraPasadaSolicitada = true;
-                            registrar(QStringLiteral("ubicación sincronizada. Se programará otra pasada para procesar los "
-                                                     "contactos aplazados. Ubicación=") +
-                                      p.registroId);
-                        }
-                        ++pasada.enviadas;
-                        if (!cola().eliminarSiNoHaCambiado(p)) {
-                            registrar(QStringLiteral("la operación cambió durante el envío o ya no existe. Se conserva el estado "
-                                                     "actual de la cola. Entidad=") +
-                                      p.entidad + QStringLiteral(", ID=") + p.registroId);
-                        }
-                        registrar(QStringLiteral("procesamiento finalizado. Entidad=") + p.entidad + QStringLiteral(", ID=") +
-                                  p.registroId + QStringLiteral(", Operación=") + p.operacion);
-                    } catch (...) {
-                        fallo = std::current_exception();
-                    }
-                }
-                if (fallo) {
-                    const QString texto = clasificacion::textoDeFallo(fallo);
-                    if (clasificacion::esDependenciaPendiente(texto)) {
-                        if (p.endpoint == ContactoService::kEndpoint) {
-                            if (auto ubicacion = clasificacion::ubicacionEsperada(texto)) pasada.ubicacionesConContactos.insert(*ubicacion);
-                        }
-                        aplazar();
-                        registrar(QStringLiteral("operación aplazada por dependencia remota. Entidad=") + p.entidad +
-                                  QStringLiteral(", ID=") + p.registroId + QStringLiteral(", ERROR=") + texto);
-                    } else {
-                        if (p.endpoint == kVehiculos) registrarDiagnosticoVehiculo(fallo);
-                        pasada.bloqueados.insert(clave);
-                        ++pasada.conError;
-                        const QString mensaje = clasificacion::mensajeAlmacenado(fallo, p.endpoint);
-                        cola().registrarError(p.id, mensaje, p);
-                        registrar(QStringLiteral("operación pendiente. Entidad=") + p.entidad + QStringLiteral(", ID=") +
-                                  p.registroId + QStringLiteral(", ERROR=") + mensaje);
-                    }
-                }
             }
+            if (!fallo) continue;
+            const QString texto = clasificacion::textoDeFallo(fallo);
+            if (clasificacion::esDependenciaPendiente(texto)) {
+                if (p.endpoint == ContactoService::kEndpoint) {
+                    if (auto ubicacion = clasificacion::ubicacionEsperada(texto)) pasada.ubicacionesConContactos.insert(*ubicacion);
+                }
+                aplazar();
+                registrar(QStringLiteral("operación aplazada por dependencia remota. Entidad=") + p.entidad +
+                          QStringLiteral(", ID=") + p.registroId + QStringLiteral(", ERROR=") + texto);
+                continue;
+            }
+            if (p.endpoint == kVehiculos) registrarDiagnosticoVehiculo(fallo);
+            registrarFallo(fallo);
         }
+    } catch (const TareaAbandonada&) {
+        throw;  // the engine is gone: nothing is published
     } catch (...) {
         // A failure outside a send ends the pass; what was done so far is published.
-        guardia.reset();
-        motor->_publicarFin(pasada, false);
-        motor->_comprobarCierre();
+        yo->_cerrarPasada(pasada, false, guardia);
         throw;
     }
-    guardia.reset();
-    motor->_publicarFin(pasada, true);
-    motor->_comprobarCierre();
+    yo->_cerrarPasada(pasada, true, guardia);
 }
 
 }  // namespace korvan

@@ -22,6 +22,8 @@
 #include "database/app_database.h"
 #include "services/api/api_client.h"
 #include "sync/estado_sincronizacion.h"
+#include "sync/suspension_sincronizacion.h"
+#include "utils/tareas.h"
 
 #include <QObject>
 #include <QPointer>
@@ -32,16 +34,19 @@
 
 namespace korvan {
 
+class ContextoSincronizacion;
 class UsuarioDocumentoService;
 struct ServiciosEnvio;
 
 class SyncManager : public QObject {
     Q_OBJECT
 public:
-    // `db` and `documentos` must outlive the engine. Installs this engine's suspend-and-wait and
-    // resume as the queue's hooks (a later engine replaces them; the destructor removes its own).
-    // `limites`: the time limits of the engine's API clients (tests shorten them).
-    SyncManager(AppDatabase& db, UsuarioDocumentoService& documentos, LimitesApi limites = {});
+    // `contexto` is the synchronisation context of `db` (ErrorArgumento otherwise); both and
+    // `documentos` must outlive the engine. Installs this engine's suspend-and-wait as the
+    // context's hook (the destructor removes it). `limites`: the time limits of the engine's API
+    // clients (tests shorten them).
+    SyncManager(AppDatabase& db, ContextoSincronizacion& contexto, UsuarioDocumentoService& documentos,
+                LimitesApi limites = {});
     ~SyncManager() override;
 
     // Runs one pass and completes when it ends; completes at once when a pass is running (one
@@ -49,20 +54,21 @@ public:
     // skips only the retry waits. Fails only when the pass ends by a failure outside a send
     // (reading the queue, recording an error).
     QCoro::Task<> sincronizarPendientes(bool forzar = false);
-    // Suspends sending and waits for the running pass, if any, to end.
-    QCoro::Task<> suspenderYEsperar();
-    // Ends one suspension; starts nothing by itself.
-    void reanudar();
+    // Suspends sending and waits for the running pass, if any, to end. Sending resumes when the
+    // Suspension is destroyed; that starts no pass by itself.
+    QCoro::Task<Suspension> suspenderYEsperar();
 
     EstadoSincronizacionObservable& estado() { return _estado; }
 
 private:
-    struct Pasada;
+    struct DatosPasada;
     static QCoro::Task<> _pasada(QPointer<SyncManager> motor, bool forzar);
-    void _publicarFin(const Pasada& pasada, bool finalizada);
-    void _comprobarCierre();
+    void _publicarFin(const DatosPasada& pasada, bool finalizada);
+    // Ends the pass, publishes its figures and starts the pass asked for meanwhile, if any.
+    void _cerrarPasada(const DatosPasada& pasada, bool finalizada, Pasada& guardia);
 
     AppDatabase& _db;
+    QPointer<ContextoSincronizacion> _contexto;
     std::shared_ptr<ServiciosEnvio> _servicios;
     EstadoSincronizacionObservable _estado;
     bool _otraPasadaSolicitada = false;

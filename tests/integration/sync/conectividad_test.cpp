@@ -26,7 +26,12 @@ protected:
         QObject::connect(&motor.estado(), &EstadoSincronizacionObservable::cambiado, [this](const EstadoSincronizacion& e) {
             if (e.sincronizando) ++pasadas;
         });
+        contexto.establecerTemporizadores(reloj);
         runSync(SyncPendientesRepository::establecerUsuarioActivo(&db, QStringLiteral("u1")));
+    }
+    void TearDown() override {
+        contexto.establecerTemporizadores(temporizadoresDelSistema());  // the manual clock goes first
+        BaseEnvio::TearDown();
     }
 
     // The download: counted; held until released when `retener` is set.
@@ -46,8 +51,8 @@ protected:
     QAction liberador;  // triggered: the held download ends
     RelojManual reloj;
     EstadoRedFalso red;
-    SyncManager motor{db, documentos};
-    SincronizacionConectividadService servicio{motor, [this] { return descargar(); }, &red, reloj};
+    SyncManager motor{db, contexto, documentos};
+    SincronizacionConectividadService servicio{motor, contexto, [this] { return descargar(); }, &red, reloj};
 };
 
 }  // namespace
@@ -98,7 +103,7 @@ TEST_F(Conectividad, LaVueltaDeLaRedEnviaYDespuesDescarga) {
 
 TEST_F(Conectividad, LaDescargaPeriodicaSoloConUsuarioYRedNoCaidaYUnaALaVez) {
     // Without a network source the connectivity stays undetermined, and the download runs.
-    SincronizacionConectividadService sinRed{motor, [this] { return descargar(); }, nullptr, reloj};
+    SincronizacionConectividadService sinRed{motor, contexto, [this] { return descargar(); }, nullptr, reloj};
     runSync(sinRed.iniciar());
     EXPECT_EQ(sinRed.conectado(), std::nullopt);
     reloj.avanzar(300s);
@@ -122,21 +127,39 @@ TEST_F(Conectividad, LaDescargaPeriodicaSoloConUsuarioYRedNoCaidaYUnaALaVez) {
     EXPECT_EQ(descargas, 3);
 }
 
-TEST_F(Conectividad, TrasDetenerNadaDisparaNiSiquieraUnEnvioInmediatoPendiente) {
-    SyncPendientesRepository::establecerEsperaAviso(0ms);
+TEST_F(Conectividad, UnaRafagaDeEncoladosDaUnaSolaPasadaDosSegundosTrasElUltimo) {
+    contexto.establecerEsperaAviso(ContextoSincronizacion::kEsperaAviso);
     iniciar();
     const int antes = pasadas;
-    SyncPendientesRepository(db).agregar(
-        {.endpoint = "empresas.php", .entidad = "Empresa", .operacion = "ACTUALIZAR", .id = "q1", .payload = Json::object(), .registroId = "e1"});
+    SyncPendientesRepository cola(db);
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) reloj.avanzar(1500ms);
+        cola.agregar({.endpoint = "otro.php", .entidad = "Otro", .operacion = TipoOperacion::crear,
+                      .id = QStringLiteral("q%1").arg(i), .payload = Json::object(), .registroId = QString::number(i)});
+    }
+    reloj.avanzar(1999ms);
+    EXPECT_EQ(pasadas, antes);
+    reloj.avanzar(1ms);
+    EXPECT_EQ(pasadas, antes + 1);
+    reloj.avanzar(10s);
+    EXPECT_EQ(pasadas, antes + 1);
+}
+
+TEST_F(Conectividad, TrasDetenerNadaDisparaNiSiquieraUnEnvioInmediatoPendiente) {
+    contexto.establecerEsperaAviso(ContextoSincronizacion::kEsperaAviso);
+    iniciar();
+    const int antes = pasadas;
+    SyncPendientesRepository(db).agregar({.endpoint = "empresas.php", .entidad = "Empresa", .operacion = TipoOperacion::actualizar,
+                                          .id = "q1", .payload = Json::object(), .registroId = "e1"});
+    EXPECT_EQ(reloj.activos(), 3);  // the two periods and the send-now countdown
     runSync(servicio.dispose());
-    procesarEventos();
     reloj.avanzar(900s);
     red.establecer(false);
     red.establecer(true);
     procesarEventos();
     EXPECT_EQ(pasadas, antes);
     EXPECT_EQ(descargas, 0);
-    EXPECT_FALSE(SyncPendientesRepository::alEncolar);
+    EXPECT_FALSE(contexto.alEncolar);
     runSync(servicio.iniciar());  // stopped for good
     EXPECT_EQ(pasadas, antes);
 }

@@ -7,7 +7,6 @@
 
 #include "repositories/cola_offline.h"
 #include "repositories/empresa_repository.h"
-#include "services/sync_operaciones_en_curso.h"
 #include "sync/clasificacion_fallos.h"
 #include "sync/sync_manager.h"
 #include "utils/tareas.h"
@@ -33,7 +32,7 @@ class Envio : public BaseEnvio {
 protected:
     void SetUp() override {
         BaseEnvio::SetUp();
-        motor = std::make_unique<SyncManager>(db, documentos, LimitesApi{.ordinario = std::chrono::milliseconds(1500)});
+        motor = std::make_unique<SyncManager>(db, contexto, documentos, LimitesApi{.ordinario = std::chrono::milliseconds(1500)});
         QObject::connect(&motor->estado(), &EstadoSincronizacionObservable::cambiado, [this](const EstadoSincronizacion& e) {
             e.sincronizando ? ++pasadasIniciadas : ++pasadasTerminadas;
         });
@@ -51,7 +50,7 @@ protected:
     void encolar(const char* endpoint, const char* entidad, const char* operacion, const Json& payload,
                  const char* registroId) {
         ahora += 1000000;
-        ColaOffline::encolar(db, endpoint, entidad, operacion, payload, registroId);
+        ColaOffline::encolar(db, endpoint, entidad, *operacionDesdeTexto(QString::fromLatin1(operacion)), payload, registroId);
     }
     void encolarEmpresa(const char* id, const char* operacion = "ACTUALIZAR") {
         encolar("empresas.php", "Empresa", operacion, empresa(id), id);
@@ -83,7 +82,7 @@ protected:
 // Starts the task without waiting; the flag turns true when it has ended.
 std::shared_ptr<bool> lanzar(QCoro::Task<> tarea) {
     auto hecho = std::make_shared<bool>(false);
-    lanzarSinEsperar([](QCoro::Task<> t, std::shared_ptr<bool> fin) -> QCoro::Task<> {
+    lanzarSinEsperarDelProceso([](QCoro::Task<> t, std::shared_ptr<bool> fin) -> QCoro::Task<> {
         co_await std::move(t);
         *fin = true;
     }(std::move(tarea), hecho));
@@ -105,7 +104,7 @@ TEST_F(Envio, UnaEmpresaEscritaYEncoladaLlegaAlServidorYSaleDeLaCola) {
     EmpresaModel nueva{.id = "e1", .nombre = "Básculas Andinas", .nit = "900", .codigoCliente = "C-1"};
     db.transaccion([&] {
         const EmpresaModel guardada = EmpresaRepository(db).agregarEmpresa(nueva);
-        ColaOffline::encolar(db, "empresas.php", "Empresa", "CREAR", EmpresaService::mapaParaApi(guardada), *guardada.id);
+        ColaOffline::encolar(db, "empresas.php", "Empresa", TipoOperacion::crear, EmpresaService::mapaParaApi(guardada), *guardada.id);
     });
     const auto local = EmpresaRepository(db).buscarPorId("e1");
     ASSERT_TRUE(local);
@@ -123,7 +122,7 @@ TEST_F(Envio, UnaEmpresaEscritaYEncoladaLlegaAlServidorYSaleDeLaCola) {
     EXPECT_EQ(filasEnCola(), 0);
     // The handlers of the master data write nothing back: the local company stays as it was.
     EXPECT_EQ(EmpresaRepository(db).buscarPorId("e1"), local);
-    EXPECT_FALSE(SyncOperacionesEnCurso::estaEnCurso("empresas.php", "Empresa", "e1"));
+    EXPECT_FALSE(contexto.operacionesEnCurso().estaEnCurso("empresas.php", "Empresa", "e1"));
 
     EXPECT_EQ(estado(), (EstadoSincronizacion{.sincronizando = false,
                                               .sincronizadas = 1,
@@ -268,7 +267,7 @@ TEST_F(Envio, LaSesionPerdidaEnMediaPasadaDetieneElEnvioSinPerderNada) {
     EXPECT_EQ(fila("Empresa_e2_ACTUALIZAR")->intentos, 0);
     EXPECT_EQ(fila("Empresa_e3_ACTUALIZAR")->intentos, 0);
     EXPECT_TRUE(estado().ultimaPasadaFinalizada);
-    EXPECT_FALSE(SyncPendientesRepository::usuarioActivo());
+    EXPECT_FALSE(contexto.usuarioActivo());
 
     pasada();  // nobody signed in: nothing is read or sent
     EXPECT_EQ(enviosA("/empresas.php"), 1u);
@@ -331,20 +330,23 @@ TEST_F(Envio, SuspenderEsperaLaPasadaQueSeDetieneAntesDeLaSiguienteOperacion) {
     RespuestaGuion retenida;
     retenida.esperarLiberacion = true;
     api.responderUnaVez("PUT", "/empresas.php", retenida);
-    lanzarSinEsperar(motor->sincronizarPendientes());
+    lanzar(motor->sincronizarPendientes());
     ASSERT_TRUE(QTest::qWaitFor([&] { return enviosA("/empresas.php") == 1; }, 10000));
 
     pasada();  // during the pass: recorded, and honoured after the first pass that follows the resumption
-    const auto suspendido = lanzar(motor->suspenderYEsperar());
-    EXPECT_FALSE(*suspendido);
+    auto suspension = std::make_shared<std::optional<Suspension>>();
+    lanzarSinEsperarDelProceso([](QCoro::Task<Suspension> t, std::shared_ptr<std::optional<Suspension>> s) -> QCoro::Task<> {
+        s->emplace(co_await std::move(t));
+    }(motor->suspenderYEsperar(), suspension));
+    EXPECT_FALSE(suspension->has_value());
     api.liberar();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return *suspendido; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return suspension->has_value(); }, 10000));
     EXPECT_EQ(enviosA("/empresas.php"), 1u);  // e2 was not sent
     EXPECT_EQ(filasEnCola(), 1);
 
     pasada();  // dropped while suspended
     EXPECT_EQ(pasadasIniciadas, 1);
-    motor->reanudar();
+    suspension->reset();  // sending resumes
     procesarEventos();
     EXPECT_EQ(pasadasIniciadas, 1);  // resuming starts nothing by itself
 
@@ -404,7 +406,7 @@ TEST_F(Envio, UnRegistroAplazadoNoAdelantaSusOperacionesPosteriores) {
     ahora += 1000000;
     SyncPendientesRepository(db).agregar({.endpoint = "ubicaciones.php",
                                           .entidad = "Ubicacion",
-                                          .operacion = "ACTUALIZAR",
+                                          .operacion = TipoOperacion::actualizar,
                                           .id = "Ubicacion_u1_ACTUALIZAR_PENDIENTE_1",
                                           .payload = {{"id", "u1"}, {"empresaId", "e1"}, {"nombre", "Sede norte"}},
                                           .registroId = "u1"});
