@@ -20,6 +20,7 @@
 #include "services/auth/plataforma_cliente.h"
 #include "services/empresa_service.h"
 #include "services/usuario_documento_service.h"
+#include "sync/contexto_sincronizacion.h"
 #include "sync/sync_manager.h"
 #include "utils/codificacion_url.h"
 #include "utils/diagnostico.h"
@@ -51,7 +52,7 @@ Json empresa(int i) {
 void encolarActualizaciones(AppDatabase& db) {
     db.transaccion([&] {
         for (int i = 0; i < kOperaciones; ++i) {
-            ColaOffline::encolar(db, EmpresaService::kEndpoint, QStringLiteral("Empresa"), QStringLiteral("ACTUALIZAR"),
+            ColaOffline::encolar(db, EmpresaService::kEndpoint, QStringLiteral("Empresa"), TipoOperacion::actualizar,
                                  empresa(i), QStringLiteral("e%1").arg(i));
         }
     });
@@ -110,7 +111,8 @@ void BM_PasadaEmpresas(benchmark::State& estado) {
         AppDatabase db(carpeta.path());
         ApiClient cliente;
         UsuarioDocumentoService documentos(cliente);
-        SyncManager sync(db, documentos);
+        ContextoSincronizacion contexto(db);
+        SyncManager sync(db, contexto, documentos);
         pruebas::runSync(SyncPendientesRepository::establecerUsuarioActivo(&db, QStringLiteral("u1")));
         const auto red = std::make_shared<QNetworkAccessManager>();
         const auto planas = std::make_shared<const std::vector<PeticionPlana>>(peticionesPlanas());

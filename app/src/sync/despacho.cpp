@@ -8,6 +8,9 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <functional>
+
 namespace korvan::despacho {
 
 namespace {
@@ -65,6 +68,18 @@ QCoro::Task<std::optional<ApiException>> errorApiDe(Tarea tarea) {
 }
 
 QString entreComillas(const QString& t) { return u'"' + t + u'"'; }
+
+// Sends a create or an update once its parent is on the server: `padres` is the server's list
+// of parents, read at the moment of the send, so a parent sent earlier in the pass is seen.
+template <class Modelo>
+QCoro::Task<> enviarConPadreEnServidor(QCoro::Task<std::vector<Modelo>> padres, QString nombre, QString padreId,
+                                       std::function<QCoro::Task<Json>()> enviar) {
+    const std::vector<Modelo> lista = co_await std::move(padres);
+    const bool existe = std::any_of(lista.begin(), lista.end(), [&](const Modelo& m) { return m.id == padreId; });
+    validarDependenciaRemota(existe, nombre, padreId);
+    auto envio = enviar();
+    co_await std::move(envio);
+}
 
 }  // namespace
 
@@ -218,12 +233,11 @@ QCoro::Task<> procesarUbicacion(std::shared_ptr<ServiciosEnvio> s, SyncPendiente
             throw ErrorNoSoportado(QStringLiteral("CONFLICTO_PERMANENTE: la ubicación ") + p.registroId +
                                    QStringLiteral(" no contiene un ID válido de empresa."));
         }
-        auto lectura = s->empresas.obtenerEmpresasDesdeApi();
-        const std::vector<EmpresaModel> empresas = co_await std::move(lectura);
-        const bool existe = std::any_of(empresas.begin(), empresas.end(),
-                                        [&](const EmpresaModel& e) { return e.id == empresaId; });
-        validarDependenciaRemota(existe, QStringLiteral("Empresa"), empresaId);
-        auto envio = op == TipoOperacion::crear ? s->ubicaciones.crearMapaEnApi(datos) : s->ubicaciones.actualizarMapaEnApi(datos);
+        auto envio = enviarConPadreEnServidor(s->empresas.obtenerEmpresasDesdeApi(), QStringLiteral("Empresa"), empresaId,
+                                              [s, datos, op] {
+                                                  return op == TipoOperacion::crear ? s->ubicaciones.crearMapaEnApi(datos)
+                                                                                    : s->ubicaciones.actualizarMapaEnApi(datos);
+                                              });
         co_await std::move(envio);
         co_return;
     }
@@ -259,12 +273,11 @@ QCoro::Task<> procesarContacto(std::shared_ptr<ServiciosEnvio> s, SyncPendiente 
     if (op == TipoOperacion::crear || op == TipoOperacion::actualizar) {
         const QString ubicacionId =
             campos_api::textoFormaDeAlguna(datos, {"ubicacionId", "ubicacion_id"}).value_or(QString()).trimmed();
-        auto lectura = s->ubicaciones.obtenerUbicacionesDesdeApi();
-        const std::vector<UbicacionModel> ubicaciones = co_await std::move(lectura);
-        const bool existe = std::any_of(ubicaciones.begin(), ubicaciones.end(),
-                                        [&](const UbicacionModel& u) { return u.id == ubicacionId; });
-        validarDependenciaRemota(existe, QStringLiteral("Ubicación"), ubicacionId);
-        auto envio = op == TipoOperacion::crear ? s->contactos.crearMapaEnApi(datos) : s->contactos.actualizarMapaEnApi(datos);
+        auto envio = enviarConPadreEnServidor(s->ubicaciones.obtenerUbicacionesDesdeApi(), QStringLiteral("Ubicación"),
+                                              ubicacionId, [s, datos, op] {
+                                                  return op == TipoOperacion::crear ? s->contactos.crearMapaEnApi(datos)
+                                                                                    : s->contactos.actualizarMapaEnApi(datos);
+                                              });
         co_await std::move(envio);
         co_return;
     }

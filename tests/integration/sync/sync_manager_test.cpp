@@ -474,3 +474,28 @@ TEST_F(Envio, UnaPasadaForzadaNoEsperaElReintento) {
     EXPECT_EQ(enviosA("/empresas.php"), 2u);
     EXPECT_EQ(filasEnCola(), 0);
 }
+
+// The engine is released while a send is under way: the pass stops when the answer arrives and
+// touches nothing more; the row stays queued as it was and is no longer in flight.
+TEST_F(Envio, SiElMotorDesapareceEnMediaPasadaNadaMasSeTocaNiSeEnvia) {
+    encolarEmpresa("e1");
+    encolarEmpresa("e2");
+    RespuestaGuion retenida;
+    retenida.esperarLiberacion = true;
+    api.responderUnaVez("PUT", "/empresas.php", retenida);
+    const auto terminada = lanzar(motor->sincronizarPendientes());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return enviosA("/empresas.php") == 1; }, 10000));
+    EXPECT_TRUE(contexto.operacionesEnCurso().estaEnCurso("empresas.php", "Empresa", "e1"));
+
+    motor.reset();
+    api.liberar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !contexto.suspension().pasadaEnCurso(); }, 10000));
+    procesarEventos();
+
+    EXPECT_FALSE(*terminada);  // it stopped; it did not finish the pass
+    EXPECT_FALSE(contexto.operacionesEnCurso().estaEnCurso("empresas.php", "Empresa", "e1"));
+    EXPECT_EQ(enviosA("/empresas.php"), 1u);
+    EXPECT_EQ(fila("Empresa_e1_ACTUALIZAR")->intentos, 0);
+    EXPECT_EQ(filasEnCola(), 2);
+    EXPECT_FALSE(contexto.suspenderSincronizacion);
+}
