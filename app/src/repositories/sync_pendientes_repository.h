@@ -6,6 +6,7 @@
 // process-wide values (active queue user, send-now hook, suspend and resume hooks) are static.
 
 #include "database/app_database.h"
+#include "database/tablas/sync_pendientes.h"
 #include "utils/fecha_hora.h"
 #include "utils/json.h"
 
