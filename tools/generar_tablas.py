@@ -110,14 +110,16 @@ def cerrar(o):
     return "\n".join(o) + "\n"
 
 
-def emitir_mapa(w, clase, cols):
-    """mapaColumnas of a row record or companion: agregarCampo decides per field kind what goes in."""
+def emitir_mapa(w, clase, t):
+    """mapaColumnas of a row record or companion: agregarCampo decides per field kind what goes in.
+    The names are the description's own, so the layer recognises them without comparing text."""
     w("")
     w(f"MapaValores {clase}::mapaColumnas() const {{")
+    w(f"    const auto& c = {t['tabla']}::descripcionTabla().columnas;")
     w("    MapaValores m;")
-    w(f"    m.reserve({len(cols)});")
-    for c in cols:
-        w(f"    agregarCampo(m, {literal_cpp(c['nombre'])}, {c['campo']});")
+    w(f"    m.reserve({len(t['columnas'])});")
+    for i, c in enumerate(t["columnas"]):
+        w(f"    agregarCampo(m, c[{i}].nombre, {c['campo']});")
     w("    return m;")
     w("}")
 
@@ -207,7 +209,7 @@ def fuente_tabla(t):
     o, w = abrir([f'"database/tablas/{t["nombre"]}.h"'], cabecera=False)
     if t["registro"]:
         f = t["fila"]
-        emitir_mapa(w, f, cols)
+        emitir_mapa(w, f, t)
         emitir_texto(w, f, campos)
         w("")
         w(f"Json {f}::aJson() const {{")
@@ -234,7 +236,7 @@ def fuente_tabla(t):
                 w(f"    c.{c['campo']} = {origen};")
             w("    return c;")
             w("}")
-        emitir_mapa(w, k, cols)
+        emitir_mapa(w, k, t)
         emitir_texto(w, k, campos + ["rowid"])
     tb = t["tabla"]
     w("")

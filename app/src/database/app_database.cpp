@@ -181,7 +181,8 @@ std::size_t AppDatabase::HashClaveInsercion::operator()(const ClaveInsercion& c)
     return h ^ static_cast<std::size_t>(c.modo);
 }
 
-QString AppDatabase::_sqlInsercion(const TablaBase& tabla, const MapaValores& valores, ModoInsercion modo) {
+AppDatabase::SentenciaInsercion& AppDatabase::_sentenciaInsercion(const TablaBase& tabla, const MapaValores& valores,
+                                                                  ModoInsercion modo) {
     // The text is kept per set of columns when the values come in declaration order (as every
     // record and companion gives them): the same set then always binds in the same order.
     ClaveInsercion clave{&tabla.descripcion(), modo, {0, 0}};
@@ -189,7 +190,7 @@ QString AppDatabase::_sqlInsercion(const TablaBase& tabla, const MapaValores& va
     const auto& columnas = tabla.descripcion().columnas;
     std::size_t siguiente = 0;
     for (const auto& [nombre, valor] : valores) {
-        while (siguiente < columnas.size() && columnas[siguiente].nombre != nombre) ++siguiente;
+        while (siguiente < columnas.size() && !mismoNombre(columnas[siguiente].nombre, nombre)) ++siguiente;
         if (siguiente >= 128 || siguiente >= columnas.size()) {
             memorizable = false;
             break;
@@ -221,14 +222,18 @@ QString AppDatabase::_sqlInsercion(const TablaBase& tabla, const MapaValores& va
                        .arg(identificadorCitado(tabla.descripcion().clave), asignaciones.join(QStringLiteral(", ")));
         }
     }
-    if (memorizable) _sqlInserciones.emplace(clave, sql);
-    return sql;
+    if (!memorizable) {
+        _insercionSuelta = {sql, {}};
+        return _insercionSuelta;
+    }
+    return _sqlInserciones.emplace(clave, SentenciaInsercion{sql, {}}).first->second;
 }
 
 std::int64_t AppDatabase::_insertar(const TablaBase& tabla, const MapaValores& valores,
                                     const std::function<QString()>& texto, ModoInsercion modo) {
     _comprobarIntegridad(tabla, valores, texto, true);
-    return _escribir(_sqlInsercion(tabla, valores, modo), &valores, {}, {&tabla.nombreTabla(), 1});
+    SentenciaInsercion& sentencia = _sentenciaInsercion(tabla, valores, modo);
+    return _escribir(sentencia.sql, &valores, {}, {&tabla.nombreTabla(), 1}, &sentencia.preparada);
 }
 
 std::int64_t AppDatabase::_actualizar(const TablaBase& tabla, const MapaValores& valores,
@@ -280,10 +285,10 @@ std::int64_t AppDatabase::ejecutarCambio(const QString& sql, const std::vector<V
 }
 
 std::int64_t AppDatabase::_escribir(const QString& sql, const MapaValores* columnas, const std::vector<ValorSql>& valores,
-                                    std::span<const QString> tablas) {
+                                    std::span<const QString> tablas, std::weak_ptr<SentenciaSqlite::Preparada>* recordada) {
     ConexionSqlite& conexion = _conexion();
     {
-        SentenciaSqlite sentencia = conexion.preparar(sql);
+        SentenciaSqlite sentencia = recordada ? conexion.preparar(sql, *recordada) : conexion.preparar(sql);
         if (columnas) {
             sentencia.vincular(*columnas, valores);
         } else {
@@ -303,7 +308,10 @@ void AppDatabase::_anunciar(std::span<const QString> tablas) {
         Q_EMIT tablasCambiadas(QSet<QString>(tablas.begin(), tablas.end()));
         return;
     }
+    // A run of writes to one table (a bulk insert) records it once.
+    if (tablas.size() == 1 && tablas.front() == _ultimaAnunciada) return;
     for (const QString& tabla : tablas) _cambiosPorNivel.back().insert(tabla);
+    _ultimaAnunciada = tablas.size() == 1 ? tablas.front() : QString();
 }
 
 // ---- transactions ----
@@ -318,6 +326,7 @@ int AppDatabase::_iniciarTransaccion() {
     const int nivel = static_cast<int>(_cambiosPorNivel.size()) + 1;
     ejecutar(nivel == 1 ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT s%1").arg(nivel));
     _cambiosPorNivel.emplace_back();
+    _ultimaAnunciada.clear();
     return nivel;
 }
 
@@ -325,6 +334,7 @@ void AppDatabase::_confirmarTransaccion(int nivel) {
     ejecutar(nivel == 1 ? QStringLiteral("COMMIT TRANSACTION") : QStringLiteral("RELEASE SAVEPOINT s%1").arg(nivel));
     QSet<QString> cambiadas = std::move(_cambiosPorNivel.back());
     _cambiosPorNivel.pop_back();
+    _ultimaAnunciada.clear();
     if (nivel > 1) {
         _cambiosPorNivel.back().unite(cambiadas);
     } else if (!cambiadas.isEmpty()) {
@@ -334,6 +344,7 @@ void AppDatabase::_confirmarTransaccion(int nivel) {
 
 void AppDatabase::_revertirTransaccion(int nivel) {
     _cambiosPorNivel.resize(static_cast<std::size_t>(nivel - 1));
+    _ultimaAnunciada.clear();
     // When SQLite has already rolled the whole transaction back there is nothing left to undo
     // here; the outer levels fail at their next statement.
     if (!_db || !_db->enTransaccion()) return;

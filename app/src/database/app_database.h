@@ -191,7 +191,12 @@ private:
     std::vector<FilaSql> _seleccionarFilas(const TablaBase& tabla, const Consulta& consulta);
     std::int64_t _insertar(const TablaBase& tabla, const MapaValores& valores, const std::function<QString()>& texto,
                            ModoInsercion modo);
-    QString _sqlInsercion(const TablaBase& tabla, const MapaValores& valores, ModoInsercion modo);
+    // A typed insert's text and the statement the connection keeps for it.
+    struct SentenciaInsercion {
+        QString sql;
+        std::weak_ptr<SentenciaSqlite::Preparada> preparada;
+    };
+    SentenciaInsercion& _sentenciaInsercion(const TablaBase& tabla, const MapaValores& valores, ModoInsercion modo);
     std::int64_t _actualizar(const TablaBase& tabla, const MapaValores& valores, const std::function<QString()>& texto,
                              const std::optional<Condicion>& donde);
     void _comprobarIntegridad(const TablaBase& tabla, const MapaValores& valores, const std::function<QString()>& texto,
@@ -199,7 +204,7 @@ private:
     // The one way of every data write: runs the statement with the column values (if any), then
     // the other values, and announces the tables when it changed rows.
     std::int64_t _escribir(const QString& sql, const MapaValores* columnas, const std::vector<ValorSql>& valores,
-                           std::span<const QString> tablas);
+                           std::span<const QString> tablas, std::weak_ptr<SentenciaSqlite::Preparada>* recordada = nullptr);
     void _anunciar(std::span<const QString> tablas);
     [[noreturn]] static void _demasiadasFilas(std::size_t cantidad);
     [[noreturn]] static void _transaccionDeshecha();
@@ -215,7 +220,9 @@ private:
     // changed. A level that commits hands its tables to the one below; the outermost announces
     // them; a level rolled back drops them.
     std::vector<QSet<QString>> _cambiosPorNivel;
-    std::unordered_map<ClaveInsercion, QString, HashClaveInsercion> _sqlInserciones;
+    QString _ultimaAnunciada;  // the one table the innermost level's last write recorded
+    std::unordered_map<ClaveInsercion, SentenciaInsercion, HashClaveInsercion> _sqlInserciones;
+    SentenciaInsercion _insercionSuelta;  // the text of an insert whose columns come out of order
 };
 
 }  // namespace korvan

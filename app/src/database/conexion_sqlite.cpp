@@ -3,14 +3,19 @@
 #include "utils/errores.h"
 
 #include <QHash>
+#include <QStringEncoder>
 
 #include <sqlite3.h>
 
+#include <optional>
 #include <utility>
 
 namespace korvan {
 
 namespace {
+
+// Largest text buffer a cached statement keeps between uses.
+constexpr qsizetype kTextoRetenidoMaximo = 64 * 1024;
 
 [[noreturn]] void lanzar(sqlite3* db, int codigo) {
     const int extendido = db ? sqlite3_extended_errcode(db) : codigo;
@@ -29,11 +34,16 @@ struct SentenciaSqlite::Preparada {
     QString sql;
     sqlite3_stmt* sentencia = nullptr;
     bool enUso = false;
+    // Its place in the connection's cache (most recently used first), when it is there.
+    std::optional<std::list<std::shared_ptr<Preparada>>::iterator> posicion;
     // Column names of the result rows, read again when SQLite has prepared the statement anew
     // (a schema change can rename or add columns of a SELECT *).
     std::shared_ptr<const std::vector<QString>> nombres;
     int preparaciones = -1;
-    // The bytes of the bound texts (as UTF-8) and BLOBs, alive until the bindings are cleared.
+    // The bound texts as UTF-8, one after the other (the buffer is kept for the next use), and
+    // shared copies of the bound BLOBs; both alive until the bindings are cleared.
+    QByteArray utf8;
+    QStringEncoder codificador{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
     std::vector<QByteArray> retenidos;
 
     ~Preparada() { sqlite3_finalize(sentencia); }
@@ -45,15 +55,22 @@ SentenciaSqlite::SentenciaSqlite(sqlite3* db, Preparada* preparada, bool enCache
 }
 
 SentenciaSqlite::SentenciaSqlite(SentenciaSqlite&& otra) noexcept
-    : _db(otra._db), _preparada(std::exchange(otra._preparada, nullptr)), _enCache(otra._enCache) {}
+    : _db(otra._db),
+      _preparada(std::exchange(otra._preparada, nullptr)),
+      _enCache(otra._enCache),
+      _escrito(otra._escrito) {}
 
 SentenciaSqlite::~SentenciaSqlite() {
     if (!_preparada) return;
-    // Resetting ends the statement's read of the file; clearing the bindings lets go of the
-    // bound values (a photo must not stay in memory with a cached statement).
+    // Resetting ends the statement's read of the file. The next use binds every parameter again;
+    // what a cached statement must not keep is a large value (a photo, a long payload): those
+    // are let go, with the bindings that point at them.
     sqlite3_reset(_preparada->sentencia);
-    sqlite3_clear_bindings(_preparada->sentencia);
-    _preparada->retenidos.clear();
+    if (!_preparada->retenidos.empty() || _preparada->utf8.capacity() > kTextoRetenidoMaximo) {
+        sqlite3_clear_bindings(_preparada->sentencia);
+        _preparada->retenidos.clear();
+        if (_preparada->utf8.capacity() > kTextoRetenidoMaximo) _preparada->utf8 = QByteArray();
+    }
     _preparada->enUso = false;
     if (!_enCache) delete _preparada;
 }
@@ -65,13 +82,36 @@ void SentenciaSqlite::comprobarCantidad(std::size_t recibidos) const {
     }
 }
 
+namespace {
+
+// Room for the UTF-8 form of a value that is a text (three bytes per UTF-16 unit at most).
+qsizetype espacioUtf8(const ValorSql& v) {
+    const auto* t = std::get_if<QString>(&v);
+    return t ? t->size() * 3 : 0;
+}
+
+}  // namespace
+
+void SentenciaSqlite::reservarTextos(qsizetype bytes) {
+    // The texts are bound where they lie in the buffer: it must not move while they are bound.
+    _preparada->utf8.resize(bytes);
+    _escrito = 0;
+}
+
 void SentenciaSqlite::vincular(const std::vector<ValorSql>& valores) {
     comprobarCantidad(valores.size());
+    qsizetype bytes = 0;
+    for (const ValorSql& v : valores) bytes += espacioUtf8(v);
+    reservarTextos(bytes);
     for (std::size_t i = 0; i < valores.size(); ++i) vincularValor(static_cast<int>(i) + 1, valores[i]);
 }
 
 void SentenciaSqlite::vincular(const MapaValores& columnas, const std::vector<ValorSql>& resto) {
     comprobarCantidad(columnas.size() + resto.size());
+    qsizetype bytes = 0;
+    for (const auto& [columna, valor] : columnas) bytes += espacioUtf8(valor);
+    for (const ValorSql& valor : resto) bytes += espacioUtf8(valor);
+    reservarTextos(bytes);
     int posicion = 1;
     for (const auto& [columna, valor] : columnas) vincularValor(posicion++, valor);
     for (const ValorSql& valor : resto) vincularValor(posicion++, valor);
@@ -85,9 +125,13 @@ void SentenciaSqlite::vincularValor(int posicion, const ValorSql& v) {
     } else if (const auto* r = std::get_if<double>(&v)) {
         rc = sqlite3_bind_double(s, posicion, *r);
     } else if (const auto* t = std::get_if<QString>(&v)) {
-        const QByteArray& utf8 = _preparada->retenidos.emplace_back(t->toUtf8());
-        rc = sqlite3_bind_text64(s, posicion, utf8.isEmpty() ? "" : utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()),
-                                 SQLITE_STATIC, SQLITE_UTF8);
+        // Encoded straight into the reserved buffer: no allocation per value.
+        char* inicio = _preparada->utf8.data() + _escrito;
+        char* fin = _preparada->codificador.appendToBuffer(inicio, *t);
+        _escrito += fin - inicio;
+        // An empty text is an empty TEXT, never NULL.
+        rc = sqlite3_bind_text64(s, posicion, fin > inicio ? inicio : "", static_cast<sqlite3_uint64>(fin - inicio), SQLITE_STATIC,
+                                 SQLITE_UTF8);
     } else if (const auto* b = std::get_if<QByteArray>(&v)) {
         // An empty byte array is an empty BLOB, never NULL. A shared copy keeps the bytes alive
         // without copying them.
@@ -190,15 +234,19 @@ std::unique_ptr<SentenciaSqlite::Preparada> ConexionSqlite::prepararNueva(const 
     return preparada;
 }
 
+SentenciaSqlite ConexionSqlite::usarGuardada(SentenciaSqlite::Preparada& preparada) {
+    _cache.splice(_cache.begin(), _cache, *preparada.posicion);
+    return SentenciaSqlite(_db, &preparada, true);
+}
+
 SentenciaSqlite ConexionSqlite::preparar(const QString& sql) {
     const auto encontrada = _porTexto.find(sql);
     if (encontrada != _porTexto.end()) {
-        SentenciaSqlite::Preparada* preparada = encontrada->second->get();
+        SentenciaSqlite::Preparada& preparada = **encontrada->second;
         // The same text still in use further up the call (a statement run while another one's
         // rows are read) gets a statement of its own.
-        if (preparada->enUso) return SentenciaSqlite(_db, prepararNueva(sql).release(), false);
-        _cache.splice(_cache.begin(), _cache, encontrada->second);
-        return SentenciaSqlite(_db, preparada, true);
+        if (preparada.enUso) return SentenciaSqlite(_db, prepararNueva(sql).release(), false);
+        return usarGuardada(preparada);
     }
     std::unique_ptr<SentenciaSqlite::Preparada> nueva = prepararNueva(sql);
     if (_cache.size() >= kCapacidadCache) {
@@ -213,9 +261,17 @@ SentenciaSqlite ConexionSqlite::preparar(const QString& sql) {
         }
     }
     SentenciaSqlite::Preparada* preparada = nueva.get();
-    _cache.push_front(std::move(nueva));
+    _cache.push_front(std::shared_ptr<SentenciaSqlite::Preparada>(std::move(nueva)));
+    preparada->posicion = _cache.begin();
     _porTexto.emplace(preparada->sql, _cache.begin());
     return SentenciaSqlite(_db, preparada, true);
+}
+
+SentenciaSqlite ConexionSqlite::preparar(const QString& sql, std::weak_ptr<SentenciaSqlite::Preparada>& recordada) {
+    if (const auto preparada = recordada.lock(); preparada && !preparada->enUso) return usarGuardada(*preparada);
+    SentenciaSqlite sentencia = preparar(sql);
+    if (sentencia._enCache) recordada = **sentencia._preparada->posicion;
+    return sentencia;
 }
 
 std::size_t ConexionSqlite::HashTexto::operator()(const QString& texto) const noexcept { return qHash(texto); }

@@ -62,10 +62,12 @@ private:
 
     void vincularValor(int posicion, const ValorSql& valor);
     void comprobarCantidad(std::size_t recibidos) const;
+    void reservarTextos(qsizetype bytes);
 
     sqlite3* _db;
     Preparada* _preparada;
     bool _enCache;  // false: the statement is this use's own and is finalized with it
+    qsizetype _escrito = 0;  // bytes of the text buffer taken by the texts bound so far
 };
 
 class ConexionSqlite {
@@ -86,24 +88,29 @@ public:
     // Prepares exactly one statement, or takes it from the cache when the same text was prepared
     // before; text after the statement other than blanks and comments is refused.
     SentenciaSqlite preparar(const QString& sql);
+    // The same for a caller that runs one text many times: `recordada` keeps the cached statement
+    // so that it is found again without looking the text up (it expires when the cache gives the
+    // statement up).
+    SentenciaSqlite preparar(const QString& sql, std::weak_ptr<SentenciaSqlite::Preparada>& recordada);
     // Rows changed by the last INSERT, UPDATE or DELETE.
     std::int64_t cambios() const;
     // Whether SQLite holds a transaction open (it leaves one by itself when it rolls the whole
     // transaction back after certain errors).
     bool enTransaccion() const;
     // Statements kept in the cache now.
-    std::size_t sentenciasEnCache() const { return _porTexto.size(); }
+    std::size_t sentenciasEnCache() const { return _cache.size(); }
 
 private:
     std::unique_ptr<SentenciaSqlite::Preparada> prepararNueva(const QString& sql);
+    SentenciaSqlite usarGuardada(SentenciaSqlite::Preparada& preparada);
 
     sqlite3* _db = nullptr;
     // Most recently used first.
-    std::list<std::unique_ptr<SentenciaSqlite::Preparada>> _cache;
+    std::list<std::shared_ptr<SentenciaSqlite::Preparada>> _cache;
     struct HashTexto {
         std::size_t operator()(const QString& texto) const noexcept;
     };
-    std::unordered_map<QString, std::list<std::unique_ptr<SentenciaSqlite::Preparada>>::iterator, HashTexto> _porTexto;
+    std::unordered_map<QString, std::list<std::shared_ptr<SentenciaSqlite::Preparada>>::iterator, HashTexto> _porTexto;
 };
 
 }  // namespace korvan

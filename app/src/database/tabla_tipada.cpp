@@ -222,9 +222,10 @@ std::vector<FalloIntegridad> TablaBase::integridad(const MapaValores& valores, b
     // Values usually come in declaration order: look at the next one first, then anywhere.
     auto siguiente = valores.begin();
     for (const auto& c : _descripcion->columnas) {
-        auto it = siguiente != valores.end() && siguiente->first == c.nombre
+        auto it = siguiente != valores.end() && mismoNombre(siguiente->first, c.nombre)
                       ? siguiente
-                      : std::find_if(valores.begin(), valores.end(), [&](const auto& p) { return p.first == c.nombre; });
+                      : std::find_if(valores.begin(), valores.end(),
+                                     [&](const auto& p) { return mismoNombre(p.first, c.nombre); });
         if (it != valores.end()) {
             siguiente = std::next(it);
             if (esNulo(it->second) && !c.nula) {

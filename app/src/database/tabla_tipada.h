@@ -50,6 +50,12 @@ struct DescripcionTabla {
     QString clave;  // the one primary-key column
 };
 
+// Whether two column names are the same; names taken from the description match without
+// comparing their text.
+inline bool mismoNombre(const QString& a, const QString& b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
 // Names that may go into SQL text: lower-case letters, digits and underscores only.
 bool esIdentificadorValido(const QString& nombre);
 // The name in double quotes; ErrorArgumento for a name that is not a valid identifier.

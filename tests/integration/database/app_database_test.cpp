@@ -491,11 +491,23 @@ TEST(AppDatabase, LasSentenciasGuardadasParaReusarSiguenAlEsquema) {
     EXPECT_EQ(entero(db, QStringLiteral("SELECT 0")), 0);
     EXPECT_EQ(db.consultar(todo).size(), 1u);
 
+    // Texts are bound as UTF-8 from a buffer the statement keeps: an empty text stays a text,
+    // and one statement binds texts of any length and script one after the other.
+    const QString guardar = QStringLiteral("INSERT INTO korvan_contexto (clave, valor) VALUES (?, ?)");
+    const std::vector<std::pair<QString, QString>> textos = {
+        {"vacio", ""}, {"largo", QString(70000, QChar(u'ñ'))}, {"mixto", QStringLiteral("Ñandú 10 € 𝄞")}, {"corto", "x"}};
+    for (const auto& [clave, valor] : textos) db.ejecutar(guardar, {clave, valor});
+    for (const auto& [clave, valor] : textos) {
+        EXPECT_EQ(texto(db, QStringLiteral("SELECT valor FROM korvan_contexto WHERE clave = ?"), {clave}), valor) << clave.toStdString();
+    }
+    EXPECT_EQ(texto(db, QStringLiteral("SELECT typeof(valor) FROM korvan_contexto WHERE clave = 'vacio'")), QStringLiteral("text"));
+
     // A text still in use gets a statement of its own.
     ConexionSqlite conexion(db.ruta());
-    SentenciaSqlite primera = conexion.preparar(todo);
+    const QString una = QStringLiteral("SELECT * FROM korvan_contexto WHERE clave = 'k'");
+    SentenciaSqlite primera = conexion.preparar(una);
     ASSERT_TRUE(primera.paso());
-    SentenciaSqlite segunda = conexion.preparar(todo);
+    SentenciaSqlite segunda = conexion.preparar(una);
     ASSERT_TRUE(segunda.paso());
     EXPECT_FALSE(segunda.paso());
     EXPECT_EQ(primera.fila().texto(u"clave"), QStringLiteral("k"));
