@@ -13,7 +13,7 @@ namespace korvan {
 
 namespace {
 
-constexpr int kRelleno = 16;
+constexpr int kRellenoGrafico = 16;
 constexpr int kEspacioTitulo = 14;
 constexpr qreal kRadioCaja = 14;
 
@@ -90,14 +90,14 @@ MarcoGrafico::MarcoGrafico(const QString& titulo, const QList<PuntoGrafico>& pun
 QRectF MarcoGrafico::cuerpoEn(const QRectF& rect) const {
     const MargenSombra m = margenDeSombra(sombraSuave());
     // Whole pixels keep the bars and columns crisp.
-    const qreal arriba = m.arriba + kRelleno + std::ceil(QFontMetricsF(fuenteTitulo()).height()) + kEspacioTitulo;
-    return QRectF(rect.left() + m.izquierda + kRelleno, rect.top() + arriba,
-                  rect.width() - m.izquierda - m.derecha - 2 * kRelleno, altoCuerpo());
+    const qreal arriba = m.arriba + kRellenoGrafico + std::ceil(QFontMetricsF(fuenteTitulo()).height()) + kEspacioTitulo;
+    return QRectF(rect.left() + m.izquierda + kRellenoGrafico, rect.top() + arriba,
+                  rect.width() - m.izquierda - m.derecha - 2 * kRellenoGrafico, altoCuerpo());
 }
 
 int MarcoGrafico::heightForWidth(int ancho) const {
     const QRectF c = cuerpoEn(QRectF(0, 0, ancho, 0));
-    return static_cast<int>(std::ceil(c.bottom() + kRelleno + margenDeSombra(sombraSuave()).abajo));
+    return static_cast<int>(std::ceil(c.bottom() + kRellenoGrafico + margenDeSombra(sombraSuave()).abajo));
 }
 
 QSize MarcoGrafico::sizeHint() const { return QSize(420, heightForWidth(420)); }
@@ -120,7 +120,7 @@ void MarcoGrafico::paintEvent(QPaintEvent*) {
     pintarCaja(p, caja, kRadioCaja, Qt::white, sombraSuave());
     p.setFont(fuenteTitulo());
     p.setPen(QColor(colores::azulOscuro));
-    const QRectF areaTitulo(caja.left() + kRelleno, caja.top() + kRelleno, caja.width() - 2 * kRelleno,
+    const QRectF areaTitulo(caja.left() + kRellenoGrafico, caja.top() + kRellenoGrafico, caja.width() - 2 * kRellenoGrafico,
                             QFontMetricsF(fuenteTitulo()).height());
     p.drawText(areaTitulo, Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetricsF(fuenteTitulo()).elidedText(_titulo, Qt::ElideRight, areaTitulo.width()));

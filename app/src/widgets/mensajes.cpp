@@ -19,9 +19,9 @@ namespace korvan {
 
 namespace {
 
-constexpr qreal kRadio = 16;
+constexpr qreal kRadioDialogo = 16;
 constexpr int kAnchoDialogo = 400;
-constexpr int kRelleno = 24;
+constexpr int kRellenoDialogo = 24;
 
 Icono iconoDeTipo(TipoMensajeKorvan tipo) {
     switch (tipo) {
@@ -68,8 +68,8 @@ DialogoMensaje::DialogoMensaje(QWidget* pantalla, const QString& mensaje, TipoMe
 
     const MargenSombra m = margenDeSombra(sombraDialogo());
     auto* disposicion = new QVBoxLayout(this);
-    disposicion->setContentsMargins(m.izquierda + kRelleno, m.arriba + kRelleno, m.derecha + kRelleno,
-                                    m.abajo + kRelleno);
+    disposicion->setContentsMargins(m.izquierda + kRellenoDialogo, m.arriba + kRellenoDialogo, m.derecha + kRellenoDialogo,
+                                    m.abajo + kRellenoDialogo);
     disposicion->setSpacing(0);
 
     auto* iconoTipo = new IconoTenido(icono(iconoDeTipo(tipo)), 42, colorDeTipo(tipo));
@@ -117,7 +117,7 @@ DialogoMensaje::DialogoMensaje(QWidget* pantalla, const QString& mensaje, TipoMe
     const int anchoVentana = parentWidget() ? parentWidget()->width() : ancho;
     setFixedWidth(qMin(ancho, qMax(280, anchoVentana - 32)));
 
-    const int anchoTexto = width() - m.izquierda - m.derecha - 2 * kRelleno;
+    const int anchoTexto = width() - m.izquierda - m.derecha - 2 * kRellenoDialogo;
     const int altoTexto = texto->heightForWidth(anchoTexto);
     const int altoMaximo = parentWidget() ? qMax(120, parentWidget()->height() * 3 / 5) : 480;
     desplazable->setFixedHeight(qMin(altoTexto, altoMaximo));
@@ -138,7 +138,7 @@ void DialogoMensaje::aceptar() {
 void DialogoMensaje::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const MargenSombra m = margenDeSombra(sombraDialogo());
-    pintarCaja(p, QRectF(rect()).adjusted(m.izquierda, m.arriba, -m.derecha, -m.abajo), kRadio, Qt::white,
+    pintarCaja(p, QRectF(rect()).adjusted(m.izquierda, m.arriba, -m.derecha, -m.abajo), kRadioDialogo, Qt::white,
                sombraDialogo());
 }
 

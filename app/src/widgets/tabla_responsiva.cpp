@@ -21,7 +21,7 @@ namespace korvan {
 
 namespace {
 
-constexpr int kRadio = 12;
+constexpr int kRadioTarjeta = 12;
 constexpr int kAltoEncabezado = 56;
 constexpr int kAltoFila = 48;
 constexpr int kMargenHorizontal = 24;
@@ -62,7 +62,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         // Clipped to the rounded outline of the card around the scrolling area.
         QPainterPath contorno;
-        contorno.addRoundedRect(_tarjeta->caja().translated(-mapTo(_tarjeta, QPoint(0, 0))), kRadio, kRadio);
+        contorno.addRoundedRect(_tarjeta->caja().translated(-mapTo(_tarjeta, QPoint(0, 0))), kRadioTarjeta, kRadioTarjeta);
         p.setClipPath(contorno);
         const QRect encabezado(0, 0, width(), filaRect(0).bottom() + 1);
         p.fillRect(encabezado, conOpacidad(QColor(colores::azulOscuro), 0.06));
@@ -164,7 +164,7 @@ protected:
 class TarjetaFila : public Tarjeta {
 public:
     TarjetaFila(std::function<void()> alTocar)
-        : Tarjeta(kRadio, sombraDeElevacion(1), kRellenoTarjeta), _alTocar(std::move(alTocar)) {
+        : Tarjeta(kRadioTarjeta, sombraDeElevacion(1), kRellenoTarjeta), _alTocar(std::move(alTocar)) {
         if (_alTocar) setCursor(Qt::PointingHandCursor);
     }
 
@@ -213,7 +213,7 @@ void TablaResponsivaBase::tocar(int fila) {
 }
 
 QWidget* TablaResponsivaBase::construirTabla() {
-    auto* tarjeta = new Tarjeta(kRadio, sombraDeElevacion(1), 0);
+    auto* tarjeta = new Tarjeta(kRadioTarjeta, sombraDeElevacion(1), 0);
     tarjeta->setObjectName(QStringLiteral("formaTabla"));
     std::function<void(int)> alTocar;
     if (_datos.alTocar) alTocar = [this](int fila) { tocar(fila); };

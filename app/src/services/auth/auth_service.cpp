@@ -11,7 +11,7 @@ namespace korvan {
 
 namespace {
 
-const QString kSinConexion =
+const QString kSinConexionInicio =
     QStringLiteral("No hay conexión con el servidor. Para iniciar sesión por primera vez se necesita internet.");
 const QString kRespuestaInvalida = QStringLiteral("El servidor devolvió una respuesta no válida.");
 const QString kCredencialesIncorrectas = QStringLiteral("Usuario o contraseña incorrectos.");
@@ -88,7 +88,7 @@ AuthException AuthService::desdeApi(const ApiException& error) {
         return {AuthFailure::dispositivoNoAutorizado, error.message()};
     }
     if (error.statusCode() == 401) return {AuthFailure::credencialesInvalidas, kCredencialesIncorrectas};
-    if (!error.statusCode()) return {AuthFailure::sinConexion, kSinConexion};
+    if (!error.statusCode()) return {AuthFailure::sinConexion, kSinConexionInicio};
     return {AuthFailure::servidor, QStringLiteral("El servidor no pudo procesar la solicitud. Intenta de nuevo."),
             std::nullopt, error.statusCode(), error.code()};
 }
@@ -170,7 +170,7 @@ QCoro::Task<AuthResult> AuthService::login(QString usuario, QString password) {
                                   QStringLiteral(" codigo=") + e.code().value_or(QStringLiteral("sin_codigo")));
         throw desdeApi(e);
     } catch (...) {
-        throw AuthException(AuthFailure::sinConexion, kSinConexion);
+        throw AuthException(AuthFailure::sinConexion, kSinConexionInicio);
     }
 
     const Json& data = miembroONulo(respuesta, "data");
