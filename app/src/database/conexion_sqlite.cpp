@@ -268,7 +268,12 @@ SentenciaSqlite ConexionSqlite::preparar(const QString& sql) {
 }
 
 SentenciaSqlite ConexionSqlite::preparar(const QString& sql, std::weak_ptr<SentenciaSqlite::Preparada>& recordada) {
-    if (const auto preparada = recordada.lock(); preparada && !preparada->enUso) return usarGuardada(*preparada);
+    // The remembered statement serves only its own text (the same string data, as a rule).
+    if (const auto preparada = recordada.lock();
+        preparada && !preparada->enUso &&
+        ((preparada->sql.constData() == sql.constData() && preparada->sql.size() == sql.size()) || preparada->sql == sql)) {
+        return usarGuardada(*preparada);
+    }
     SentenciaSqlite sentencia = preparar(sql);
     if (sentencia._enCache) recordada = **sentencia._preparada->posicion;
     return sentencia;

@@ -303,6 +303,21 @@ TEST(AppDatabase, EscriturasTipadas) {
     EXPECT_EQ(vehiculo, moto);
     EXPECT_FALSE(vehiculo.soat.has_value());
     EXPECT_EQ(texto(db, QStringLiteral("SELECT typeof(soat) FROM vehiculos")), QStringLiteral("null"));
+
+    // Values out of declaration order (a hand-made map) bind in their own order, every time.
+    struct EnOtroOrden : MapaValores {
+        MapaValores mapaColumnas() const { return *this; }
+        QString texto() const { return QStringLiteral("EnOtroOrden"); }
+    };
+    const auto valor = [](const char* v) { return ValorSql{QString::fromUtf8(v)}; };
+    const ValorSql creada = FechaHora::local(2025, 1, 2).segundosDesdeEpoca();
+    EnOtroOrden primera, segunda;
+    primera.assign({{"nit", valor("1")}, {"id", valor("x1")}, {"fecha_creacion", creada}, {"nombre", valor("N1")}});
+    segunda.assign({{"nombre", valor("N2")}, {"fecha_creacion", creada}, {"id", valor("x2")}, {"nit", valor("2")}});
+    db.insertar(e, primera);
+    db.insertar(e, segunda);
+    EXPECT_EQ(texto(db, QStringLiteral("SELECT nombre || '/' || nit FROM empresas WHERE id = 'x1'")), QStringLiteral("N1/1"));
+    EXPECT_EQ(texto(db, QStringLiteral("SELECT nombre || '/' || nit FROM empresas WHERE id = 'x2'")), QStringLiteral("N2/2"));
 }
 
 TEST(AppDatabase, SqlPlanoConValoresVinculados) {
