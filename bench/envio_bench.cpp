@@ -1,13 +1,14 @@
 // One push pass over 2,000 queued company updates against the loopback stand-in of the web API,
 // beside a bare loop that sends the same 2,000 PUT requests (same address, headers and bodies)
-// straight through QNetworkAccessManager, one after the other, in the same run. Reports the
-// pass's milliseconds (`motor_ms`, also the benchmark's time), the loop's (`base_ms`) and their
-// ratio (`razon` = motor / base). Goal: a ratio under 1.3.
+// straight through QNetworkAccessManager, one after the other. Each iteration times the pass and
+// then the loop, so both see the same machine load. Reports the pass's milliseconds (`motor_ms`,
+// also the benchmark's time), the loop's (`base_ms`) and their ratio (`razon` = motor / base).
+// Goal: a ratio under 1.3.
 //
+// Two variants: the database file in a memory folder ("memoria": the engine's own work) and on
+// the disk ("disco": what a device pays, each sent row's deletion being one durable commit).
 // The queue is filled again before each iteration, outside the timing. Log lines are formatted
 // and masked as usual but go nowhere.
-
-#include "aplicacion_bench.h"
 
 #include "api_simulada.h"
 #include "run_sync.h"
@@ -28,6 +29,7 @@
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -97,10 +99,17 @@ QCoro::Task<> enviarPlano(std::shared_ptr<QNetworkAccessManager> red, std::share
 
 double ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
 
-void BM_PasadaEmpresas(benchmark::State& estado) {
-    bench::asegurarAplicacion();
+// A folder in memory when the system offers one (and `enMemoria`), else a temporary folder.
+std::unique_ptr<QTemporaryDir> carpetaTemporal(bool enMemoria) {
+    if (enMemoria && QDir(QStringLiteral("/dev/shm")).exists()) {
+        return std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/korvan-bench-XXXXXX"));
+    }
+    return std::make_unique<QTemporaryDir>();
+}
+
+void pasadaEmpresas(benchmark::State& estado, bool enMemoria) {
     diagnostico::establecerSalida([](const QString&) {});
-    QTemporaryDir carpeta;
+    const auto carpeta = carpetaTemporal(enMemoria);
     pruebas::ApiSimulada api;
     api.responder("PUT", "/empresas.php", pruebas::RespuestaGuion::json(200, R"({"status":"ok","rows_affected":1})"));
     ajustes::establecerUrlBaseApi(api.urlBase());
@@ -108,7 +117,7 @@ void BM_PasadaEmpresas(benchmark::State& estado) {
 
     double motor = 0, base = 0;
     {
-        AppDatabase db(carpeta.path());
+        AppDatabase db(carpeta->path());
         ApiClient cliente;
         UsuarioDocumentoService documentos(cliente);
         ContextoSincronizacion contexto(db);
@@ -151,4 +160,13 @@ void BM_PasadaEmpresas(benchmark::State& estado) {
 
 }  // namespace
 
-BENCHMARK(BM_PasadaEmpresas)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+const bool registrados = [] {
+    for (const bool enMemoria : {true, false}) {
+        benchmark::RegisterBenchmark(enMemoria ? "pasada_2000_empresas/memoria" : "pasada_2000_empresas/disco",
+                                     [enMemoria](benchmark::State& estado) { pasadaEmpresas(estado, enMemoria); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5);
+    }
+    return true;
+}();

@@ -5,7 +5,6 @@
 // list's milliseconds (`lista_ms`, also the benchmark's time), the baseline's (`base_ms`) and
 // their ratio (`razon` = lista / base). Goal: every list figure under 50 ms.
 
-#include "aplicacion_bench.h"
 #include "widgets/lista_responsiva.h"
 
 #include <QAbstractTableModel>
@@ -22,7 +21,6 @@
 #include <vector>
 
 using namespace korvan;
-using korvan::bench::asegurarAplicacion;
 
 namespace {
 
@@ -150,7 +148,6 @@ private:
 };
 
 void BM_Mostrar(benchmark::State& estado) {
-    asegurarAplicacion();
     const std::vector<Fila> datos = filas();
     double lista = 0, base = 0;
     for (auto _ : estado) {
@@ -169,7 +166,6 @@ void BM_Mostrar(benchmark::State& estado) {
 }
 
 void BM_CambiarForma(benchmark::State& estado) {
-    asegurarAplicacion();
     const std::vector<Fila> datos = filas();
     auto l = listaMostrada(datos);
     auto modelo = modeloPlano(datos);
@@ -209,7 +205,6 @@ void BM_CambiarForma(benchmark::State& estado) {
 // One keystroke of a filter, typing "empresa 12" after "empresa 1" and erasing it again,
 // once the list has been filtered before.
 void BM_FiltroTecla(benchmark::State& estado) {
-    asegurarAplicacion();
     const std::vector<Fila> datos = filas();
     auto l = listaMostrada(datos);
     l->filtrar(QStringLiteral("empresa 1"));
@@ -240,7 +235,6 @@ void BM_FiltroTecla(benchmark::State& estado) {
 
 // The first filter of a list: the texts searched are gathered then.
 void BM_PrimerFiltro(benchmark::State& estado) {
-    asegurarAplicacion();
     const std::vector<Fila> datos = filas();
     double lista = 0, base = 0;
     for (auto _ : estado) {
@@ -268,7 +262,6 @@ void BM_PrimerFiltro(benchmark::State& estado) {
 // A watched query delivers all 20,000 rows again after a write that changed one, inserted one
 // or removed one (in turn); the list changes in place, the baseline resets its model.
 void BM_CambioConsultaVigilada(benchmark::State& estado) {
-    asegurarAplicacion();
     std::vector<Fila> datos = filas();
     auto l = listaMostrada(datos);
     ModeloReinicio modelo;

@@ -7,7 +7,7 @@
 namespace korvan {
 
 namespace {
-const QString kPrefijo = QStringLiteral("CONECTIVIDAD: ");
+const QString kPrefijoConectividad = QStringLiteral("CONECTIVIDAD: ");
 using Yo = Dueno<SincronizacionConectividadService>;
 }  // namespace
 
@@ -38,13 +38,13 @@ QCoro::Task<> SincronizacionConectividadService::_iniciar(Puntero servicio) {
     SincronizacionConectividadService* s = &yo.objeto();
     if (s->_red) {
         s->_suscripcion = connect(s->_red, &plataforma::EstadoRed::cambio, s, [s](bool hayRed) {
-            lanzarSinEsperar(s, [hayRed](Yo propio) { return _alCambiarRed(Puntero(&propio.objeto()), hayRed); }, kPrefijo);
+            lanzarSinEsperar(s, [hayRed](Yo propio) { return _alCambiarRed(Puntero(&propio.objeto()), hayRed); }, kPrefijoConectividad);
         });
     }
     s->_envioPeriodico = s->_temporizadores.crear(true, [s] { s->_lanzarEnvio(); });
     s->_envioPeriodico->iniciar(kPeriodoEnvio);
     s->_descargaPeriodicaTemporizador = s->_temporizadores.crear(true, [s] {
-        lanzarSinEsperar(s, [](Yo propio) { return _pasoDescarga(Puntero(&propio.objeto())); }, kPrefijo);
+        lanzarSinEsperar(s, [](Yo propio) { return _pasoDescarga(Puntero(&propio.objeto())); }, kPrefijoConectividad);
     });
     s->_descargaPeriodicaTemporizador->iniciar(kPeriodoDescarga);
     s->_instalarAvisoEncolado();
@@ -60,7 +60,7 @@ QCoro::Task<> SincronizacionConectividadService::dispose() {
 }
 
 void SincronizacionConectividadService::_lanzarEnvio() {
-    lanzarSinEsperar(this, [](Yo yo) { return _pasoEnvio(Puntero(&yo.objeto())); }, kPrefijo);
+    lanzarSinEsperar(this, [](Yo yo) { return _pasoEnvio(Puntero(&yo.objeto())); }, kPrefijoConectividad);
 }
 
 void SincronizacionConectividadService::_instalarAvisoEncolado() {
@@ -92,7 +92,7 @@ QCoro::Task<> SincronizacionConectividadService::_pasoEnvio(Puntero servicio) {
     } catch (const TareaAbandonada&) {
         throw;
     } catch (...) {
-        diagnostico::escribir(kPrefijo, QStringLiteral("error de sincronización: ") +
+        diagnostico::escribir(kPrefijoConectividad, QStringLiteral("error de sincronización: ") +
                                             diagnostico::textoDeExcepcion(std::current_exception()));
     }
 }
@@ -112,7 +112,7 @@ QCoro::Task<> SincronizacionConectividadService::_pasoDescarga(Puntero servicio)
     } catch (const TareaAbandonada&) {
         throw;
     } catch (...) {
-        diagnostico::escribir(kPrefijo, QStringLiteral("error en la descarga periódica: ") +
+        diagnostico::escribir(kPrefijoConectividad, QStringLiteral("error en la descarga periódica: ") +
                                             diagnostico::textoDeExcepcion(std::current_exception()));
     }
     yo->_descargaEnCurso = false;

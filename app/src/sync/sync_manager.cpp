@@ -16,14 +16,14 @@ namespace korvan {
 
 namespace {
 
-const QString kPrefijo = QStringLiteral("SYNC MANAGER: ");
+const QString kPrefijoMotor = QStringLiteral("SYNC MANAGER: ");
 const QString kBajas = QStringLiteral("repuestos_dados_de_baja.php");
 const QString kRecepcionBaja = QStringLiteral("recibir_repuesto_dado_de_baja.php");
 const QString kEquiposEnServicio = QStringLiteral("equipos_en_servicio.php");
 const QString kSolicitudes = QStringLiteral("solicitudes_ingresos.php");
 const QString kVehiculos = QStringLiteral("vehiculos.php");
 
-void registrar(const QString& texto) { diagnostico::escribir(kPrefijo, texto); }
+void registrar(const QString& texto) { diagnostico::escribir(kPrefijoMotor, texto); }
 
 bool esEscrituraDeBaja(const SyncPendiente& p) {
     const auto operacion = operacionDesdeTexto(p.operacion);
@@ -121,7 +121,7 @@ void SyncManager::_cerrarPasada(const DatosPasada& pasada, bool finalizada, Pasa
     lanzarSinEsperar(this, [](Dueno<SyncManager> yo) -> QCoro::Task<> {
         auto pasada = yo->sincronizarPendientes();
         co_await std::move(pasada);
-    }, kPrefijo);
+    }, kPrefijoMotor);
 }
 
 // What crosses the awaits of a pass is the engine's owner handle and the services the sends
