@@ -10,7 +10,7 @@
 // Handlers are free coroutines that hold the service bundle by shared ownership, so a send in
 // progress keeps what it uses alive even when the engine that started it is gone.
 
-#include "database/app_database.h"
+#include "database/tablas/sync_pendientes.h"
 #include "services/api/api_client.h"
 #include "services/contacto_service.h"
 #include "services/empresa_service.h"

@@ -68,6 +68,12 @@ QCoro::Task<Suspension> suspenderSiExiste(QPointer<SyncManager> motor) {
 
 // The working data of one pass, dropped at its end.
 struct SyncManager::DatosPasada {
+    // A record that waits keeps its later operations back for the rest of the pass.
+    void aplazar(const QString& clave) {
+        bloqueados.insert(clave);
+        ++aplazadas;
+    }
+
     QString usuario;
     FechaHora hora;
     QHash<QString, MetadatosPendiente> metadatos;
@@ -96,6 +102,20 @@ SyncManager::~SyncManager() {
 QCoro::Task<Suspension> SyncManager::suspenderYEsperar() { return _contexto->suspension().suspenderYEsperar(); }
 
 QCoro::Task<> SyncManager::sincronizarPendientes(bool forzar) { return _pasada(QPointer(this), forzar); }
+
+ContextoSincronizacion& SyncManager::_contextoVivo() const {
+    if (!_contexto) throw ErrorEstado(QStringLiteral("El contexto de sincronización ya no existe."));
+    return *_contexto;
+}
+
+void SyncManager::_registrarFallo(DatosPasada& pasada, const SyncPendiente& p, std::exception_ptr fallo) {
+    pasada.bloqueados.insert(claveRegistro(p.endpoint, p.entidad, p.registroId));
+    ++pasada.conError;
+    const QString mensaje = clasificacion::mensajeAlmacenado(fallo, p.endpoint);
+    SyncPendientesRepository(_db).registrarError(p.id, mensaje, p);
+    registrar(QStringLiteral("operación pendiente. Entidad=") + p.entidad + QStringLiteral(", ID=") + p.registroId +
+              QStringLiteral(", ERROR=") + mensaje);
+}
 
 void SyncManager::_publicarFin(const DatosPasada& pasada, bool finalizada) {
     EstadoSincronizacion e = _estado.valor();
@@ -127,21 +147,16 @@ void SyncManager::_cerrarPasada(const DatosPasada& pasada, bool finalizada, Pasa
 // What crosses the awaits of a pass is the engine's owner handle and the services the sends
 // share; after each send the pass stops (TareaAbandonada) when the engine is gone.
 QCoro::Task<> SyncManager::_pasada(QPointer<SyncManager> motor, bool forzar) {
-    const Dueno<SyncManager> yo(motor.data());
     // The database and its context are reached through the engine, which is checked after every
     // send; nothing of theirs is held across an await.
-    const auto contexto = [&yo]() -> ContextoSincronizacion& {
-        if (!yo->_contexto) throw ErrorEstado(QStringLiteral("El contexto de sincronización ya no existe."));
-        return *yo->_contexto;
-    };
-    const auto cola = [&yo] { return SyncPendientesRepository(yo->_db); };
+    const Dueno<SyncManager> yo(motor.data());
 
-    if (contexto().suspension().estaSuspendida()) co_return;
-    if (contexto().suspension().pasadaEnCurso()) {
+    if (yo->_contextoVivo().suspension().estaSuspendida()) co_return;
+    if (yo->_contextoVivo().suspension().pasadaEnCurso()) {
         yo->_otraPasadaSolicitada = true;
         co_return;
     }
-    Pasada guardia = contexto().suspension().iniciarPasada();
+    Pasada guardia = yo->_contextoVivo().suspension().iniciarPasada();
     {
         EstadoSincronizacion e = yo->_estado.valor();
         e.sincronizando = true;
@@ -149,18 +164,18 @@ QCoro::Task<> SyncManager::_pasada(QPointer<SyncManager> motor, bool forzar) {
     }
 
     DatosPasada pasada;
-    if (!contexto().usuarioActivo()) {
+    if (!yo->_contextoVivo().usuarioActivo()) {
         registrar(QStringLiteral("sin sesión activa; la cola se conserva sin enviar."));
         yo->_cerrarPasada(pasada, false, guardia);
         co_return;
     }
-    pasada.usuario = *contexto().usuarioActivo();
+    pasada.usuario = *yo->_contextoVivo().usuarioActivo();
     const std::shared_ptr<ServiciosEnvio> servicios = yo->_servicios;
     try {
         if (!yo->_rehabilitacionRealizada) {
             yo->_rehabilitacionRealizada = true;
             try {
-                const std::int64_t n = cola().rehabilitarBloqueadasPorErroresCorregidos();
+                const std::int64_t n = SyncPendientesRepository(yo->_db).rehabilitarBloqueadasPorErroresCorregidos();
                 if (n > 0) {
                     registrar(QString::number(n) + QStringLiteral(" operaciones bloqueadas por errores ya corregidos vuelven a la cola."));
                 }
@@ -169,9 +184,9 @@ QCoro::Task<> SyncManager::_pasada(QPointer<SyncManager> motor, bool forzar) {
             }
         }
 
-        pasada.metadatos = cola().metadatos();
+        pasada.metadatos = SyncPendientesRepository(yo->_db).metadatos();
         pasada.hora = FechaHora::ahoraUtc();
-        const std::vector<SyncPendiente> pendientes = cola().obtenerPendientes();
+        const std::vector<SyncPendiente> pendientes = SyncPendientesRepository(yo->_db).obtenerPendientes();
         for (const SyncPendiente& p : pendientes) {
             if (esEscrituraDeBaja(p)) pasada.bajasPendientes.insert(p.registroId);
         }
@@ -181,27 +196,15 @@ QCoro::Task<> SyncManager::_pasada(QPointer<SyncManager> motor, bool forzar) {
             diagnostico::escribir(QStringLiteral("DIAG PENDIENTE: "), QStringLiteral("endpoint=") + p.endpoint + QStringLiteral(" id=") +
                                                                         p.registroId + QStringLiteral(" operacion=") + p.operacion);
             const QString clave = claveRegistro(p.endpoint, p.entidad, p.registroId);
-            // A record that waits keeps its later operations back for the rest of the pass.
-            const auto aplazar = [&] {
-                pasada.bloqueados.insert(clave);
-                ++pasada.aplazadas;
-            };
-            const auto registrarFallo = [&](std::exception_ptr fallo) {
-                pasada.bloqueados.insert(clave);
-                ++pasada.conError;
-                const QString mensaje = clasificacion::mensajeAlmacenado(fallo, p.endpoint);
-                cola().registrarError(p.id, mensaje, p);
-                registrar(QStringLiteral("operación pendiente. Entidad=") + p.entidad + QStringLiteral(", ID=") + p.registroId +
-                          QStringLiteral(", ERROR=") + mensaje);
-            };
 
             if (clasificacion::esConflictoPermanente(p.ultimoError)) {
-                aplazar();
+                pasada.aplazar(clave);
                 registrar(QStringLiteral("conflicto permanente pendiente de resolución manual. ID=") + p.registroId);
                 continue;
             }
             if (pasada.bloqueados.contains(clave)) continue;
-            if (contexto().suspension().estaSuspendida() || contexto().usuarioActivo() != pasada.usuario) break;
+            ContextoSincronizacion& ahora = yo->_contextoVivo();
+            if (ahora.suspension().estaSuspendida() || ahora.usuarioActivo() != pasada.usuario) break;
 
             const MetadatosPendiente meta = pasada.metadatos.value(p.id);
             if (meta.usuarioId != pasada.usuario) {
@@ -210,12 +213,12 @@ QCoro::Task<> SyncManager::_pasada(QPointer<SyncManager> motor, bool forzar) {
                 continue;
             }
             if (!forzar && clasificacion::esperandoReintento(p.ultimoError, p.intentos, meta.ultimoIntento, pasada.hora)) {
-                aplazar();
+                pasada.aplazar(clave);
                 continue;
             }
             if (p.endpoint == kRecepcionBaja && pasada.bajasPendientes.contains(p.registroId)) {
                 registrar(QStringLiteral("recepción aplazada; la baja ") + p.registroId + QStringLiteral(" aún no está sincronizada."));
-                aplazar();
+                pasada.aplazar(clave);
                 continue;
             }
             if (p.endpoint == kEquiposEnServicio && operacionDesdeTexto(p.operacion) == TipoOperacion::crear) {
@@ -224,20 +227,21 @@ QCoro::Task<> SyncManager::_pasada(QPointer<SyncManager> motor, bool forzar) {
                     solicitud = solicitudDelEquipo(p);
                 } catch (const ErrorFormato&) {
                     // An unreadable payload is this row's failure, not the pass's.
-                    registrarFallo(std::current_exception());
+                    yo->_registrarFallo(pasada, p, std::current_exception());
                     continue;
                 }
                 if (solicitud.isEmpty()) {
                     diagnostico::escribir(QStringLiteral("SYNC: "), QStringLiteral("equipo ") + p.registroId +
                                                                       QStringLiteral(" sin ID de solicitud."));
-                    aplazar();
+                    pasada.aplazar(clave);
                     continue;
                 }
-                if (cola().tienePendienteDeRegistro(kSolicitudes, QStringLiteral("solicitud_ingreso"), solicitud)) {
+                SyncPendientesRepository cola(yo->_db);
+                if (cola.tienePendienteDeRegistro(kSolicitudes, QStringLiteral("solicitud_ingreso"), solicitud)) {
                     diagnostico::escribir(QStringLiteral("SYNC: "), QStringLiteral("equipo ") + p.registroId +
                                                                       QStringLiteral(" aplazado. Solicitud ") + solicitud +
                                                                       QStringLiteral(" pendiente."));
-                    aplazar();
+                    pasada.aplazar(clave);
                     continue;
                 }
             }
@@ -245,11 +249,11 @@ QCoro::Task<> SyncManager::_pasada(QPointer<SyncManager> motor, bool forzar) {
                 // Its module is not built yet: the row waits, untouched, for its handler.
                 registrar(QStringLiteral("sin manejador de envío para ") + p.endpoint +
                           QStringLiteral("; el pendiente se conserva. ID=") + p.registroId);
-                aplazar();
+                pasada.aplazar(clave);
                 continue;
             }
 
-            EnvioEnCurso enVuelo = contexto().operacionesEnCurso().marcar(p.endpoint, p.entidad, p.registroId);
+            EnvioEnCurso enVuelo = yo->_contextoVivo().operacionesEnCurso().marcar(p.endpoint, p.entidad, p.registroId);
             std::exception_ptr fallo;
             try {
                 auto envio = despacho::procesar(servicios, p);
@@ -268,7 +272,7 @@ QCoro::Task<> SyncManager::_pasada(QPointer<SyncManager> motor, bool forzar) {
                                                  "aplazados. Ubicación=") +
                                   p.registroId);
                     }
-                    const bool borrada = cola().eliminarSiNoHaCambiado(p);
+                    const bool borrada = SyncPendientesRepository(yo->_db).eliminarSiNoHaCambiado(p);
                     ++pasada.enviadas;
                     if (!borrada) {
                         registrar(QStringLiteral("la operación cambió durante el envío o ya no existe. Se conserva el estado actual "
@@ -288,13 +292,13 @@ QCoro::Task<> SyncManager::_pasada(QPointer<SyncManager> motor, bool forzar) {
                 if (p.endpoint == ContactoService::kEndpoint) {
                     if (auto ubicacion = clasificacion::ubicacionEsperada(texto)) pasada.ubicacionesConContactos.insert(*ubicacion);
                 }
-                aplazar();
+                pasada.aplazar(clave);
                 registrar(QStringLiteral("operación aplazada por dependencia remota. Entidad=") + p.entidad +
                           QStringLiteral(", ID=") + p.registroId + QStringLiteral(", ERROR=") + texto);
                 continue;
             }
             if (p.endpoint == kVehiculos) registrarDiagnosticoVehiculo(fallo);
-            registrarFallo(fallo);
+            yo->_registrarFallo(pasada, p, fallo);
         }
     } catch (const TareaAbandonada&) {
         throw;  // the engine is gone: nothing is published

@@ -20,6 +20,7 @@
 // suspended or the active queue user changes.
 
 #include "database/app_database.h"
+#include "database/tablas/sync_pendientes.h"
 #include "services/api/api_client.h"
 #include "sync/estado_sincronizacion.h"
 #include "sync/suspension_sincronizacion.h"
@@ -63,6 +64,9 @@ public:
 private:
     struct DatosPasada;
     static QCoro::Task<> _pasada(QPointer<SyncManager> motor, bool forzar);
+    ContextoSincronizacion& _contextoVivo() const;
+    // Records a failed send on its row and blocks the record for the rest of the pass.
+    void _registrarFallo(DatosPasada& pasada, const SyncPendiente& p, std::exception_ptr fallo);
     void _publicarFin(const DatosPasada& pasada, bool finalizada);
     // Ends the pass, publishes its figures and starts the pass asked for meanwhile, if any.
     void _cerrarPasada(const DatosPasada& pasada, bool finalizada, Pasada& guardia);
