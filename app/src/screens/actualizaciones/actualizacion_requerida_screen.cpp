@@ -1,0 +1,81 @@
+#include "screens/actualizaciones/actualizacion_requerida_screen.h"
+
+#include "navegador.h"
+#include "theme.h"
+#include "widgets/comunes.h"
+#include "widgets/iconos.h"
+
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace korvan {
+
+ActualizacionRequeridaScreen::ActualizacionRequeridaScreen(ResultadoVersion resultado, QWidget* padre)
+    : QWidget(padre), _resultado(std::move(resultado)) {
+    setObjectName(QStringLiteral("actualizacionRequeridaScreen"));
+    setAutoFillBackground(true);
+    QPalette paleta = palette();
+    paleta.setColor(QPalette::Window, QColor(colores::fondoPantalla));
+    setPalette(paleta);
+
+    auto* desplazable = new QScrollArea(this);
+    desplazable->setWidgetResizable(true);
+    desplazable->setFrameShape(QFrame::NoFrame);
+    auto* contenido = new QWidget;
+    auto* centro = new QHBoxLayout(contenido);
+    centro->setContentsMargins(24, 24, 24, 24);
+    auto* columna = new QWidget;
+    columna->setMaximumWidth(480);
+    centro->addWidget(columna, 1, Qt::AlignVCenter);
+    desplazable->setWidget(contenido);
+    auto* raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->addWidget(desplazable);
+
+    auto* disposicion = new QVBoxLayout(columna);
+    disposicion->setContentsMargins(0, 0, 0, 0);
+    disposicion->setSpacing(16);
+    disposicion->addWidget(new IconoTenido(icono(Icono::actualizacionSistema), 88, QColor(colores::naranjaPrimario)), 0,
+                           Qt::AlignHCenter);
+    const auto centrado = [](const QString& texto, const QFont& f, QRgb color) {
+        return new TextoAjustado(texto, f, QColor(color), 0, Qt::AlignHCenter);
+    };
+    auto* titulo = centrado(opcional() ? QStringLiteral("Nueva actualización disponible")
+                                       : QStringLiteral("Actualización obligatoria"),
+                            fuente(24, QFont::Bold), colores::azulOscuro);
+    titulo->setObjectName(QStringLiteral("tituloActualizacion"));
+    disposicion->addWidget(titulo);
+    disposicion->addWidget(centrado(_resultado.mensaje.value_or(QStringLiteral("Instale la versión más reciente de KORVAN.")),
+                                    fuente(16), colores::textoPrincipal));
+    QString lineaVersion;
+    if (opcional() && _resultado.versionActual) {
+        lineaVersion = QStringLiteral("Nueva versión disponible: ") + *_resultado.versionActual;
+    } else if (_resultado.versionMinima) {
+        lineaVersion = QStringLiteral("Versión mínima requerida: ") + *_resultado.versionMinima;
+    }
+    if (!lineaVersion.isEmpty()) disposicion->addWidget(centrado(lineaVersion, fuente(15, QFont::DemiBold), colores::grisTextoOscuro));
+
+    _descargar = new QPushButton(QStringLiteral("Descargar e instalar actualización"));
+    _descargar->setObjectName(QStringLiteral("botonDescargarActualizacion"));
+    // The Windows self-update (download, checks, installer) is not part of the program yet.
+    _descargar->setEnabled(false);
+    _descargar->setStyleSheet(QStringLiteral("QPushButton:disabled { background: #BDBDBD; color: white; }"));
+    disposicion->addWidget(_descargar);
+    if (opcional()) {
+        _continuar = new QPushButton(QStringLiteral("Continuar sin actualizar"));
+        _continuar->setObjectName(QStringLiteral("botonContinuarSinActualizar"));
+        _continuar->setFlat(true);
+        connect(_continuar, &QPushButton::clicked, this, [this] {
+            if (Navegador* navegador = Navegador::de(this); navegador && navegador->currentWidget() == this) {
+                navegador->retroceder();
+            }
+        });
+        disposicion->addWidget(_continuar, 0, Qt::AlignHCenter);
+    }
+    disposicion->addWidget(centrado(
+        QStringLiteral("Sus datos locales y operaciones pendientes se conservan en este equipo. No desinstale KORVAN."),
+        fuente(14), colores::grisTexto));
+}
+
+}  // namespace korvan

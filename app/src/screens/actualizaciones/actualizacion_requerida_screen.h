@@ -1,0 +1,33 @@
+#pragma once
+
+#include "services/app_version_service.h"
+
+#include <QWidget>
+
+class QPushButton;
+
+namespace korvan {
+
+// Tells the user that the running version must (obligatory update) or may (optional update) be
+// replaced, with the server's message and the version concerned. An optional update offers
+// "Continuar sin actualizar", which closes the screen so that the one below goes on; an obligatory
+// one cannot be left. The download and installation button stays disabled until the Windows
+// self-update is part of the program.
+class ActualizacionRequeridaScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit ActualizacionRequeridaScreen(ResultadoVersion resultado, QWidget* padre = nullptr);
+
+    const ResultadoVersion& resultado() const { return _resultado; }
+    bool opcional() const { return _resultado.estado == EstadoActualizacion::opcional; }
+    // "Continuar sin actualizar", present only for an optional update.
+    QPushButton* botonContinuar() const { return _continuar; }
+    QPushButton* botonDescargar() const { return _descargar; }
+
+private:
+    ResultadoVersion _resultado;
+    QPushButton* _descargar;
+    QPushButton* _continuar = nullptr;
+};
+
+}  // namespace korvan

@@ -1,0 +1,223 @@
+#include "screens/login/login_screen.h"
+
+#include "korvan_app.h"
+#include "navegador.h"
+#include "providers/user_provider.h"
+#include "repositories/sesion_usuario_repository.h"
+#include "screens/actualizaciones/actualizacion_requerida_screen.h"
+#include "screens/confirmacion_arranque_pantalla.h"
+#include "screens/dashboard/dashboard_screen.h"
+#include "services/api/api_client.h"
+#include "services/app_version_service.h"
+#include "services/auth/auth_service.h"
+#include "services/auth/session_store.h"
+#include "sesion_app.h"
+#include "theme.h"
+#include "utils/diagnostico.h"
+#include "widgets/accion_pantalla.h"
+#include "widgets/comunes.h"
+#include "widgets/controles.h"
+#include "widgets/iconos.h"
+#include "widgets/mensajes.h"
+#include "widgets/tarjeta.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace korvan {
+
+namespace {
+
+const QString kEtiqueta = QStringLiteral("[KORVAN LOGIN] ");
+
+// "[KORVAN LOGIN] motivo=<kind> HTTP=<status> codigo=<code>" for a refused login.
+void registrarRechazo(const AuthException& e) {
+    const QString prefijoTipo = QStringLiteral("AuthFailure.");
+    QString motivo = textoDe(e.failure());
+    if (motivo.startsWith(prefijoTipo)) motivo.remove(0, prefijoTipo.size());
+    diagnostico::escribir(kEtiqueta, QStringLiteral("motivo=") + motivo + QStringLiteral(" HTTP=") +
+                                         (e.httpStatus() ? QString::number(*e.httpStatus()) : QStringLiteral("null")) +
+                                         QStringLiteral(" codigo=") + e.codigo().value_or(QStringLiteral("sin_codigo")));
+}
+
+// Takes the button out of its busy state when the attempt ends, however it ends.
+class FinIntento {
+public:
+    explicit FinIntento(QPointer<CustomButton> boton) : _boton(std::move(boton)) {}
+    ~FinIntento() {
+        if (_boton) _boton->establecerCargando(false);
+    }
+    FinIntento(const FinIntento&) = delete;
+    FinIntento& operator=(const FinIntento&) = delete;
+
+private:
+    QPointer<CustomButton> _boton;
+};
+
+}  // namespace
+
+LoginScreen::LoginScreen(QWidget* padre) : QWidget(padre) {
+    setObjectName(QStringLiteral("loginScreen"));
+    setAutoFillBackground(true);
+    QPalette paleta = palette();
+    paleta.setColor(QPalette::Window, QColor(colores::fondoPantalla));
+    setPalette(paleta);
+
+    auto* desplazable = new QScrollArea(this);
+    desplazable->setWidgetResizable(true);
+    desplazable->setFrameShape(QFrame::NoFrame);
+    auto* contenido = new QWidget;
+    contenido->setObjectName(QStringLiteral("contenidoLogin"));
+    auto* centro = new QHBoxLayout(contenido);
+    centro->setContentsMargins(24, 24, 24, 24);
+    auto* columna = new QWidget;
+    columna->setMaximumWidth(420);
+    columna->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    centro->addStretch(0);
+    centro->addWidget(columna, 1, Qt::AlignVCenter);
+    centro->addStretch(0);
+    desplazable->setWidget(contenido);
+    auto* raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->addWidget(desplazable);
+
+    auto* disposicion = new QVBoxLayout(columna);
+    disposicion->setContentsMargins(0, 0, 0, 0);
+    disposicion->setSpacing(0);
+    disposicion->addWidget(new AppLogo(AppLogo::kAltoPredeterminado), 0, Qt::AlignHCenter);
+    disposicion->addSpacing(12);
+    auto* titulo = etiquetaTexto(QStringLiteral("KORVAN"), fuente(30, QFont::Bold), QColor(colores::azulOscuro));
+    titulo->setAlignment(Qt::AlignHCenter);
+    disposicion->addWidget(titulo);
+    disposicion->addSpacing(4);
+    disposicion->addWidget(new TextoAjustado(QString::fromUtf8(kSubtitulo), fuente(15), QColor(colores::grisTexto), 0,
+                                             Qt::AlignHCenter));
+    disposicion->addSpacing(24);
+
+    auto* tarjeta = new Tarjeta(18, sombraDeElevacion(3), 24);
+    auto* formulario = static_cast<QVBoxLayout*>(tarjeta->layout());
+    formulario->setSpacing(16);
+    _usuario = new CustomTextField({.label = QStringLiteral("Usuario"), .icon = icono(Icono::persona)});
+    _usuario->setObjectName(QStringLiteral("campoUsuario"));
+    _password = new CustomTextField(
+        {.label = QStringLiteral("Contraseña"), .icon = icono(Icono::candado), .isPassword = true});
+    _password->setObjectName(QStringLiteral("campoPassword"));
+    _recordar = new QCheckBox(QStringLiteral("Recordar sesión"));
+    _recordar->setObjectName(QStringLiteral("recordarSesion"));
+    _recordar->setChecked(true);
+    _recordar->setFont(fuente(15));
+    _boton = new CustomButton({.text = QStringLiteral("INICIAR SESIÓN"), .onPressed = [this] {
+                                   lanzarAccion(this, _iniciarSesion(this), kEtiqueta);
+                               }});
+    _boton->setObjectName(QStringLiteral("botonIniciarSesion"));
+    formulario->addWidget(_usuario);
+    formulario->addWidget(_password);
+    formulario->addWidget(_recordar);
+    formulario->addWidget(_boton);
+    disposicion->addWidget(tarjeta);
+    setFocusProxy(_usuario->controller());
+}
+
+void LoginScreen::showEvent(QShowEvent* evento) {
+    QWidget::showEvent(evento);
+    if (_mostrada) return;
+    _mostrada = true;
+    _usuario->controller()->setFocus();
+    confirmarArranqueDesdePantalla(this);
+}
+
+QCoro::Task<> LoginScreen::_iniciarSesion(QPointer<LoginScreen> pantalla) {
+    pantalla->_boton->establecerCargando(true);
+    const FinIntento fin(pantalla->_boton);
+    KorvanApp* raiz = KorvanApp::de(pantalla);
+    if (!raiz) co_return;
+    auto auth = raiz->compartido<AuthService>();
+    auto sesionRecordada = raiz->compartido<SesionUsuarioRepository>();
+    auto sesiones = raiz->compartido<SessionStore>();
+    auto usuarios = raiz->compartido<UserProvider>();
+
+    ResultadoVersion version;
+    {
+        ApiClient api;
+        AppVersionService servicio(api);
+        auto verificacion = servicio.verificar();
+        version = co_await std::move(verificacion);
+    }
+    if (!sigueMostrada(pantalla)) co_return;
+    if (version.bloquear) {
+        pantalla->_boton->establecerCargando(false);
+        Navegador::de(pantalla)->reemplazar(new ActualizacionRequeridaScreen(version));
+        co_return;
+    }
+    if (version.estado == EstadoActualizacion::opcional) {
+        QPointer<QWidget> aviso = new ActualizacionRequeridaScreen(version);
+        Navegador::de(pantalla)->apilar(aviso);
+        auto cierre = Navegador::esperarRetiro(aviso);
+        co_await std::move(cierre);
+        if (!sigueMostrada(pantalla)) co_return;
+    }
+
+    const QString usuario = pantalla->_usuario->controller()->text().trimmed();
+    const QString password = pantalla->_password->controller()->text();
+    std::optional<AuthResult> resultado;
+    QString rechazo;
+    try {
+        auto login = auth->login(usuario, password);
+        resultado = co_await std::move(login);
+    } catch (const AuthException& e) {
+        rechazo = e.message();
+        registrarRechazo(e);
+    } catch (...) {
+        rechazo = QStringLiteral("No se pudo iniciar sesión. Intenta de nuevo.");
+    }
+    if (!sigueMostrada(pantalla)) co_return;
+    pantalla->_boton->establecerCargando(false);
+    if (!resultado) {
+        auto aviso = mostrarMensaje(pantalla, rechazo.isEmpty() ? QStringLiteral("Error") : rechazo, {.error = true});
+        co_await std::move(aviso);
+        co_return;
+    }
+
+    // The session is kept only once the remembered-session row and the current user are in place;
+    // when either fails, it is discarded so that no half-signed-in state remains.
+    const bool recordar = pantalla->_recordar->isChecked();
+    std::exception_ptr fallo;
+    try {
+        sesionRecordada->guardarSesion(recordar, resultado->usuario.id);
+        if (!recordar) {
+            // The session lasts for this process only.
+            auto borrado = sesiones->borrar();
+            co_await std::move(borrado);
+            if (!sigueMostrada(pantalla)) co_return;
+        }
+        auto inicio = usuarios->iniciarSesion(resultado->usuario, resultado->permisos);
+        co_await std::move(inicio);
+    } catch (...) {
+        fallo = std::current_exception();
+    }
+    if (fallo) {
+        const QString texto = textoDeError(fallo);
+        diagnostico::escribir(kEtiqueta, QStringLiteral("no se pudo completar el inicio de sesión: ") + texto);
+        try {
+            auto descarte = auth->descartarSesion();
+            co_await std::move(descarte);
+        } catch (...) {
+            diagnostico::escribir(kEtiqueta, QStringLiteral("no se pudo descartar la sesión: ") +
+                                                 textoDeError(std::current_exception()));
+        }
+        if (!sigueMostrada(pantalla)) co_return;
+        auto aviso = mostrarMensaje(pantalla, texto, {.error = true});
+        co_await std::move(aviso);
+        co_return;
+    }
+    if (!sigueMostrada(pantalla)) co_return;
+
+    const QPointer<Navegador> navegador = Navegador::de(pantalla);
+    sesion_app::sincronizarTrasLogin(*KorvanApp::de(pantalla), [navegador] {
+        if (navegador) navegador->reemplazar(new DashboardScreen);
+    });
+}
+
+}  // namespace korvan
