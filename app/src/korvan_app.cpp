@@ -11,6 +11,7 @@
 #include "services/auth/auth_service.h"
 #include "services/auth/session_store.h"
 #include "services/usuario_documento_service.h"
+#include "sync/contexto_sincronizacion.h"
 #include "theme.h"
 
 #include <QApplication>

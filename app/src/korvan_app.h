@@ -21,6 +21,7 @@ namespace korvan {
 
 class AppDatabase;
 class AuthService;
+class ContextoSincronizacion;
 class SessionStore;
 
 // The objects the entry point creates before any screen; the root object holds them for the
@@ -29,6 +30,8 @@ struct ObjetosDeArranque {
     std::shared_ptr<AppDatabase> database;
     std::shared_ptr<AuthService> authService;
     std::shared_ptr<SessionStore> sessionStore;
+    // Declared after the database: it is destroyed first and detaches itself from it.
+    std::shared_ptr<ContextoSincronizacion> sincronizacion;
 };
 
 // What the frame asks of the synchronisation engine after a sign-in and from the side menu.
@@ -44,7 +47,8 @@ struct EnlacesSincronizacion {
     std::function<void()> sincronizarPendientes;
 };
 
-// The root object: holds the objects of the entry point, places the shared objects that screens
+// The root object: holds the objects of the entry point (the database's synchronisation context
+// among them), places the shared objects that screens
 // look up by type (state holders, repositories, services), and owns the application frame placed
 // in the host's main window.
 //
@@ -88,8 +92,9 @@ public:
     AppDatabase& database() const { return *_objetos.database; }
     AuthService& authService() const { return *_objetos.authService; }
     SessionStore& sessionStore() const { return *_objetos.sessionStore; }
+    ContextoSincronizacion& contextoSincronizacion() const { return *_objetos.sincronizacion; }
 
-    EnlacesSincronizacion& sincronizacion() { return _sincronizacion; }
+    EnlacesSincronizacion& enlacesSincronizacion() { return _sincronizacion; }
 
 private:
     struct Entrada {

@@ -11,7 +11,6 @@
 #include "services/auth/session_store.h"
 #include "utils/diagnostico.h"
 #include "utils/tareas.h"
-#include "widgets/accion_pantalla.h"
 #include "widgets/mensajes.h"
 
 #include <exception>
@@ -25,15 +24,21 @@ const QString kEtiquetaSesion = QStringLiteral("SESIÓN: ");
 // Makes a new login screen the only page of `navegador` and, when a step before failed, logs its
 // error and reports it over the login screen.
 void mostrarLogin(Navegador* navegador, std::exception_ptr error) {
-    QString texto;
     if (error) {
-        texto = textoDeError(error);
-        diagnostico::escribir(kEtiquetaSesion, QStringLiteral("el cierre de sesión no se completó: ") + texto);
+        diagnostico::escribir(kEtiquetaSesion, QStringLiteral("el cierre de sesión no se completó: ") +
+                                                   diagnostico::textoDeExcepcion(error));
     }
     if (!navegador) return;
     auto* login = new LoginScreen;
     navegador->reemplazarTodo(login);
-    if (error) lanzarSinEsperar(mostrarMensaje(login, texto, {.error = true}), kEtiquetaSesion);
+    if (!error) return;
+    lanzarSinEsperar(
+        login,
+        [texto = textoParaUsuario(error)](Dueno<LoginScreen> yo) -> QCoro::Task<> {
+            auto aviso = mostrarMensaje(&yo.objeto(), texto, {.error = true});
+            co_await std::move(aviso);
+        },
+        kEtiquetaSesion);
 }
 
 // Marks the handler as running for as long as it lives.
@@ -137,14 +142,16 @@ QCoro::Task<> cerrarSesion(QPointer<QWidget> contexto) {
 }
 
 void sincronizarTrasRestaurar(KorvanApp& raiz) {
-    lanzarSinEsperar(descargaYConectividad(raiz.sincronizacion()), QStringLiteral("ERROR EN DESCARGA O SINCRONIZACIÓN: "));
+    lanzarSinEsperar(
+        &raiz, [enlaces = raiz.enlacesSincronizacion()](Dueno<KorvanApp>) { return descargaYConectividad(enlaces); },
+        QStringLiteral("ERROR EN DESCARGA O SINCRONIZACIÓN: "));
 }
 
 void sincronizarTrasLogin(KorvanApp& raiz, const std::function<void()>& mostrarTablero) {
-    const EnlacesSincronizacion enlaces = raiz.sincronizacion();
-    auto descarga = descargaCompleta(enlaces);
+    const EnlacesSincronizacion enlaces = raiz.enlacesSincronizacion();
+    auto descarga = std::make_shared<QCoro::Task<>>(descargaCompleta(enlaces));
     mostrarTablero();
-    lanzarSinEsperar(terminarTrasLogin(std::move(descarga), enlaces));
+    lanzarSinEsperar(&raiz, [descarga, enlaces](Dueno<KorvanApp>) { return terminarTrasLogin(std::move(*descarga), enlaces); });
 }
 
 }  // namespace korvan::sesion_app

@@ -21,6 +21,7 @@
 #include "services/api/api_exception.h"
 #include "services/api/sesion_actual.h"
 #include "services/auth/session_store.h"
+#include "sync/contexto_sincronizacion.h"
 #include "teclado.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
@@ -92,7 +93,6 @@ protected:
         cerrarVentana();
         diagnostico::restablecer();
         SplashScreen::establecerPausa(SplashScreen::kPausa);
-        SyncPendientesRepository::suspenderSincronizacion = nullptr;
         establecerDescargaPeriodica({});
     }
 
@@ -221,11 +221,11 @@ TEST_F(MarcoAplicacion, UnLoginCorrectoLlegaAlTableroConElUsuarioYLaColaActiva) 
         pruebas::CarpetaTemporal propia;
         arrancar(propia.ruta());
         QStringList pasos;
-        raiz->sincronizacion().descargaCentral = [&pasos](bool completa) -> QCoro::Task<> {
+        raiz->enlacesSincronizacion().descargaCentral = [&pasos](bool completa) -> QCoro::Task<> {
             pasos << (completa ? QStringLiteral("descarga completa") : QStringLiteral("descarga parcial"));
             co_return;
         };
-        raiz->sincronizacion().iniciarConectividad = [&pasos]() -> QCoro::Task<> {
+        raiz->enlacesSincronizacion().iniciarConectividad = [&pasos]() -> QCoro::Task<> {
             pasos << QStringLiteral("conectividad");
             co_return;
         };
@@ -237,7 +237,7 @@ TEST_F(MarcoAplicacion, UnLoginCorrectoLlegaAlTableroConElUsuarioYLaColaActiva) 
         EXPECT_EQ(navegador().count(), 1);
         EXPECT_EQ(tablero->cabecera().nombre, QStringLiteral("Andrés Gómez"));
         EXPECT_EQ(tablero->cabecera().cargo, QStringLiteral("Técnico de campo"));
-        EXPECT_EQ(SyncPendientesRepository::usuarioActivo(), QStringLiteral("tecnico-001"));
+        EXPECT_EQ(raiz->contextoSincronizacion().usuarioActivo(), QStringLiteral("tecnico-001"));
         EXPECT_EQ(raiz->buscar<UserProvider>().usuarioActual()->id, QStringLiteral("tecnico-001"));
         EXPECT_EQ(tokenSesionActual(), kToken);
         ASSERT_TRUE(esperarQue([&] { return pasos.size() == 2; }));
@@ -266,12 +266,12 @@ TEST_F(MarcoAplicacion, AlReiniciarConSesionRecordadaSeRestauraEnSilencio) {
         lineas.clear();
         arrancar();
         QStringList pasos;
-        raiz->sincronizacion().descargaCentral = [&pasos, descargaFalla](bool completa) -> QCoro::Task<> {
+        raiz->enlacesSincronizacion().descargaCentral = [&pasos, descargaFalla](bool completa) -> QCoro::Task<> {
             pasos << QStringLiteral("descarga %1").arg(completa);
             if (descargaFalla) throw Fallo(QStringLiteral("sin red"));
             co_return;
         };
-        raiz->sincronizacion().iniciarConectividad = [&pasos]() -> QCoro::Task<> {
+        raiz->enlacesSincronizacion().iniciarConectividad = [&pasos]() -> QCoro::Task<> {
             pasos << QStringLiteral("conectividad");
             co_return;
         };
@@ -281,7 +281,7 @@ TEST_F(MarcoAplicacion, AlReiniciarConSesionRecordadaSeRestauraEnSilencio) {
         EXPECT_TRUE(entorno.api.peticionesA("/auth_login.php").empty());
         EXPECT_EQ(entorno.api.peticionesA("/auth_me.php").size(), 1u);
         EXPECT_EQ(tablero->cabecera().nombre, QStringLiteral("Andrés Gómez"));
-        EXPECT_EQ(SyncPendientesRepository::usuarioActivo(), QStringLiteral("tecnico-001"));
+        EXPECT_EQ(raiz->contextoSincronizacion().usuarioActivo(), QStringLiteral("tecnico-001"));
         procesarEventos(10);
         if (descargaFalla) {
             EXPECT_EQ(pasos, QStringList{QStringLiteral("descarga 1")}) << "sin descarga no arranca la conectividad";
@@ -313,7 +313,7 @@ TEST_F(MarcoAplicacion, CerrarSesionVuelveAlLoginYBorraLaSesionYLaFilaRecordada)
         EXPECT_EQ(navegador().count(), 1);
         EXPECT_EQ(entorno.api.peticionesA("/auth_logout.php").size(), 1u);
         EXPECT_FALSE(raiz->buscar<UserProvider>().usuarioActual().has_value());
-        EXPECT_EQ(SyncPendientesRepository::usuarioActivo(), std::nullopt);
+        EXPECT_EQ(raiz->contextoSincronizacion().usuarioActivo(), std::nullopt);
         EXPECT_TRUE(tokenSesionActual().isEmpty());
         EXPECT_FALSE(filaRecordada().has_value()) << "la fila se borra aunque falle un paso anterior";
         if (caso.falloAlmacen) {
@@ -340,7 +340,7 @@ TEST_F(MarcoAplicacion, UnaSesionPerdidaDuranteUnaLlamadaVuelveAlLoginYConservaL
     ASSERT_NE(esperarPantalla<LoginScreen>(), nullptr);
     EXPECT_EQ(navegador().count(), 1);
     EXPECT_FALSE(raiz->buscar<UserProvider>().usuarioActual().has_value());
-    EXPECT_EQ(SyncPendientesRepository::usuarioActivo(), std::nullopt);
+    EXPECT_EQ(raiz->contextoSincronizacion().usuarioActivo(), std::nullopt);
     EXPECT_TRUE(tokenSesionActual().isEmpty());
     EXPECT_FALSE(sesionGuardada().has_value());
     const auto fila = filaRecordada();
@@ -360,10 +360,12 @@ TEST_F(MarcoAplicacion, LaSesionPerdidaSeAtiendeUnaVezALaVezYSoloConUsuario) {
     iniciarSesion(qobject_cast<LoginScreen*>(login));
     ASSERT_NE(esperarPantalla<DashboardScreen>(), nullptr);
     int suspensiones = 0;
-    SyncPendientesRepository::suspenderSincronizacion = [&suspensiones]() -> QCoro::Task<> {
+    raiz->contextoSincronizacion().suspenderSincronizacion =
+        [&suspensiones, contexto = QPointer<ContextoSincronizacion>(&raiz->contextoSincronizacion())]() -> QCoro::Task<Suspension> {
         ++suspensiones;
         auto pausa = QCoro::sleepFor(std::chrono::milliseconds(100));
         co_await std::move(pausa);
+        co_return contexto->suspension().suspender();
     };
     QCoro::Task<> primera = alInvalidarSesion()();
     QCoro::Task<> segunda = alInvalidarSesion()();
@@ -418,7 +420,7 @@ TEST_F(MarcoAplicacion, UnaBaseQueNoAbreDejaSuErrorBajoElIndicadorDetenido) {
              archivo.open(QIODevice::WriteOnly);
              return archivo.fileName();
          },
-         QStringLiteral("No se pudo abrir la base de datos local: Exception: No se encontró la carpeta")},
+         QStringLiteral("No se pudo abrir la base de datos local: No se encontró la carpeta")},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nombre);
@@ -485,7 +487,7 @@ TEST_F(MarcoAplicacion, LasActualizacionesDetienenOAnteponenSuPantalla) {
 TEST_F(MarcoAplicacion, LaDescargaPeriodicaUsaElMarcoSoloCuandoExiste) {
     std::vector<bool> descargas;
     arrancar();
-    raiz->sincronizacion().descargaCentral = [&descargas](bool completa) -> QCoro::Task<> {
+    raiz->enlacesSincronizacion().descargaCentral = [&descargas](bool completa) -> QCoro::Task<> {
         descargas.push_back(completa);
         co_return;
     };

@@ -156,7 +156,7 @@ TEST(MenuLateral, DashboardAbreOtroTableroEncimaYCierraElMenu) {
 TEST(MenuLateral, ElPanelDeVehiculosSigueLaColaDeVehiculos) {
     MarcoPrueba marco;
     int pasadas = 0;
-    marco.raiz().sincronizacion().sincronizarPendientes = [&pasadas] { ++pasadas; };
+    marco.raiz().enlacesSincronizacion().sincronizarPendientes = [&pasadas] { ++pasadas; };
     marco.iniciarSesion(pruebas::usuarioDePrueba(UserRole::tecnico));
     DashboardScreen* tablero = abrirTablero(marco);
     tablero->abrirMenu();

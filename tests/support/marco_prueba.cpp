@@ -6,6 +6,7 @@
 #include "run_sync.h"
 #include "services/auth/auth_service.h"
 #include "services/auth/device_id_store.h"
+#include "sync/contexto_sincronizacion.h"
 
 namespace korvan::pruebas {
 
@@ -14,7 +15,8 @@ MarcoPrueba::MarcoPrueba(const std::function<QWidget*()>& primeraPagina, QSize t
     auto sesiones = std::make_shared<SecureSessionStore>(plataforma.almacen, 1200);
     auto dispositivo = std::make_shared<DeviceIdStore>(plataforma.almacen);
     auto auth = std::make_shared<AuthService>([dispositivo] { return dispositivo->obtener(); }, sesiones);
-    _raiz = new KorvanApp(&_ventana, {database, auth, sesiones});
+    auto sincronizacion = std::make_shared<ContextoSincronizacion>(*database);
+    _raiz = new KorvanApp(&_ventana, {database, auth, sesiones, sincronizacion});
     _raiz->construirMarco(primeraPagina ? primeraPagina : [] { return new QWidget; });
     _ventana.resize(tamano);
     _ventana.show();

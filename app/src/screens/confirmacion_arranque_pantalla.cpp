@@ -5,8 +5,6 @@
 #include "utils/tareas.h"
 #include "widgets/accion_pantalla.h"
 
-#include <QPointer>
-
 #include <qcoro/qcorotimer.h>
 
 namespace korvan {
@@ -20,12 +18,12 @@ std::chrono::milliseconds& espera() {
     return e;
 }
 
-QCoro::Task<> confirmar(QPointer<QWidget> pantalla) {
+QCoro::Task<> confirmar(Dueno<QWidget> yo) {
     auto finCuadro = QCoro::sleepFor(std::chrono::milliseconds(0));
     co_await std::move(finCuadro);
     auto pausa = QCoro::sleepFor(espera());
     co_await std::move(pausa);
-    if (!sigueMostrada(pantalla)) co_return;
+    exigirMostrada(yo);
     try {
         auto confirmacion = ConfirmacionArranqueWindows::confirmarArranque();
         co_await std::move(confirmacion);
@@ -37,7 +35,7 @@ QCoro::Task<> confirmar(QPointer<QWidget> pantalla) {
 
 }  // namespace
 
-void confirmarArranqueDesdePantalla(QWidget* pantalla) { lanzarSinEsperar(confirmar(pantalla)); }
+void confirmarArranqueDesdePantalla(QWidget* pantalla) { lanzarSinEsperar(pantalla, &confirmar); }
 
 void establecerEsperaConfirmacionPantalla(std::chrono::milliseconds nueva) { espera() = nueva; }
 

@@ -1,29 +1,63 @@
 #pragma once
 
-// What every screen action shares: whether its screen is still shown after a wait, the text a
-// screen shows for an error, and the starting of an action that nobody awaits, whose unhandled
-// errors are logged and reported over the screen instead of escaping into the event loop.
+// What every screen action shares: whether its screen is still shown after a wait, and the
+// starting of an action that nobody awaits, tied to its screen, whose unhandled errors are logged
+// and reported over the screen instead of escaping into the event loop.
 
-#include <QPointer>
+#include "utils/errores.h"
+#include "utils/tareas.h"
+
 #include <QString>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
+#include <concepts>
 #include <exception>
 
 namespace korvan {
 
-// The screen (held by a QPointer, so that a destroyed one reads as none) still exists and is still a page (or inside a page) of a navigator. An action
-// checks this after every wait and stops silently when it no longer holds.
+namespace detalle {
+// Logs `error` as `etiqueta` + its text and, while `pantalla` is still shown, reports it in the
+// error dialog over it.
+QCoro::Task<> informarFalloDeAccion(QPointer<QWidget> pantalla, std::exception_ptr error, QString etiqueta);
+}  // namespace detalle
+
+// The screen still exists and is still a page (or inside a page) of a navigator.
 bool sigueMostrada(const QWidget* pantalla);
 
-// The text a screen shows for an error (its text form, secrets masked).
-QString textoDeError(std::exception_ptr error);
+// After a wait: stops the screen's task (TareaAbandonada, which ends it silently) unless its
+// screen is still shown. A removed page lives until the next pass of the event loop; this does
+// not let the task go on in between.
+template <class T>
+void exigirMostrada(const Dueno<T>& yo) {
+    if (!yo.vive() || !sigueMostrada(&yo.objeto())) throw TareaAbandonada();
+}
 
-// Starts `accion` of `pantalla` without waiting for it. An error it lets out is written to the
-// log as `etiqueta` + its text and, while the screen is still shown, reported in the error
+// Starts `cuerpo(Dueno<T>(pantalla))`, an action of `pantalla`, without waiting for it (see
+// lanzarSinEsperar). An error it lets out, other than the end of an abandoned task, is written to
+// the log as `etiqueta` + its text and, while the screen is still shown, reported in the error
 // dialog over it.
-void lanzarAccion(QWidget* pantalla, QCoro::Task<> accion, QString etiqueta);
+template <class T, class F>
+    requires std::derived_from<T, QWidget> && std::invocable<F&, Dueno<T>>
+void lanzarAccion(T* pantalla, F cuerpo, QString etiqueta) {
+    lanzarSinEsperar(
+        pantalla,
+        [cuerpo = std::move(cuerpo), etiqueta](Dueno<T> yo) -> QCoro::Task<> {
+            std::exception_ptr error;
+            try {
+                auto accion = cuerpo(yo);
+                co_await std::move(accion);
+            } catch (const TareaAbandonada&) {
+                throw;
+            } catch (...) {
+                error = std::current_exception();
+            }
+            if (!error) co_return;
+            auto informe = detalle::informarFalloDeAccion(yo.vive() ? &yo.objeto() : nullptr, error, etiqueta);
+            co_await std::move(informe);
+        },
+        etiqueta);
+}
 
 }  // namespace korvan

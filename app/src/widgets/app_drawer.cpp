@@ -214,7 +214,8 @@ void AppDrawer::reconstruir() {
     if (rol != UserRole::superAdministrador) columna->addWidget(new PanelSincronizacionVehiculos);
     columna->addWidget(new Divisor);
     agregar(Icono::salir, QStringLiteral("Cerrar sesión"), [this] {
-        lanzarAccion(this, sesion_app::cerrarSesion(this), QStringLiteral("ERROR CERRANDO SESIÓN: "));
+        lanzarAccion(this, [](Dueno<AppDrawer> yo) { return sesion_app::cerrarSesion(&yo.objeto()); },
+                     QStringLiteral("ERROR CERRANDO SESIÓN: "));
     });
 }
 

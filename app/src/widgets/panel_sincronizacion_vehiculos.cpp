@@ -191,13 +191,13 @@ PanelSincronizacionVehiculos::PanelSincronizacionVehiculos(QWidget* padre) : QWi
     _vista->viewport()->setAutoFillBackground(false);
     cuerpo->addWidget(_vista);
 
-    if (KorvanApp* raiz = KorvanApp::de(padre ? padre : this); raiz && raiz->sincronizacion().sincronizarPendientes) {
+    if (KorvanApp* raiz = KorvanApp::de(padre ? padre : this); raiz && raiz->enlacesSincronizacion().sincronizarPendientes) {
         _reintentar = new EntradaMenu(icono(Icono::actualizar), QStringLiteral("Reintentar sincronización"));
         _reintentar->setObjectName(QStringLiteral("reintentarSincronizacion"));
         connect(_reintentar, &QAbstractButton::clicked, this, [this] {
             KorvanApp* raizActual = KorvanApp::de(this);
             if (!raizActual) return;
-            const auto pedir = raizActual->sincronizacion().sincronizarPendientes;
+            const auto pedir = raizActual->enlacesSincronizacion().sincronizarPendientes;
             if (pedir) pedir();
         });
         cuerpo->addWidget(_reintentar);
@@ -251,7 +251,7 @@ void PanelSincronizacionVehiculos::_recibir(const std::vector<SyncPendiente>& fi
 }
 
 void PanelSincronizacionVehiculos::_fallar(std::exception_ptr error) {
-    _error = textoDeError(error);
+    _error = textoParaUsuario(error);
     diagnostico::escribir(QStringLiteral("SYNC: "), QStringLiteral("no se pudo leer la cola de vehículos: ") + *_error);
     _actualizar();
 }

@@ -339,7 +339,7 @@ QImage pantallaTablero(QSize tamano, UserRole rol, bool conMenu) {
     pruebas::agregarPendienteVehiculo(db, QStringLiteral("q1"), QStringLiteral("veh-ABC123"), QStringLiteral("ACTUALIZAR"));
     pruebas::agregarPendienteVehiculo(db, QStringLiteral("q2"), QStringLiteral("veh-XYZ987"), QStringLiteral("CREAR"), 2,
                                       QStringLiteral("HTTP 500: El servidor no pudo guardar el vehículo; se reintentará."));
-    marco.raiz().sincronizacion().sincronizarPendientes = [] {};
+    marco.raiz().enlacesSincronizacion().sincronizarPendientes = [] {};
     marco.iniciarSesion(pruebas::usuarioDePrueba(rol, QStringLiteral("u-1"), QStringLiteral("Laura Méndez"),
                                                  QStringLiteral("Coordinadora de servicios")));
     auto* tablero = new DashboardScreen;

@@ -56,6 +56,8 @@ private:
     QPointer<CustomButton> _boton;
 };
 
+QCoro::Task<> iniciarSesion(Dueno<LoginScreen> yo);
+
 }  // namespace
 
 LoginScreen::LoginScreen(QWidget* padre) : QWidget(padre) {
@@ -109,7 +111,7 @@ LoginScreen::LoginScreen(QWidget* padre) : QWidget(padre) {
     _recordar->setChecked(true);
     _recordar->setFont(fuente(15));
     _boton = new CustomButton({.text = QStringLiteral("INICIAR SESIÓN"), .onPressed = [this] {
-                                   lanzarAccion(this, _iniciarSesion(this), kEtiqueta);
+                                   lanzarAccion(this, &iniciarSesion, kEtiqueta);
                                }});
     _boton->setObjectName(QStringLiteral("botonIniciarSesion"));
     formulario->addWidget(_usuario);
@@ -128,10 +130,12 @@ void LoginScreen::showEvent(QShowEvent* evento) {
     confirmarArranqueDesdePantalla(this);
 }
 
-QCoro::Task<> LoginScreen::_iniciarSesion(QPointer<LoginScreen> pantalla) {
-    pantalla->_boton->establecerCargando(true);
-    const FinIntento fin(pantalla->_boton);
-    KorvanApp* raiz = KorvanApp::de(pantalla);
+namespace {
+
+QCoro::Task<> iniciarSesion(Dueno<LoginScreen> yo) {
+    yo->botonIniciar()->establecerCargando(true);
+    const FinIntento fin(yo->botonIniciar());
+    KorvanApp* raiz = KorvanApp::de(&yo.objeto());
     if (!raiz) co_return;
     auto auth = raiz->compartido<AuthService>();
     auto sesionRecordada = raiz->compartido<SesionUsuarioRepository>();
@@ -145,22 +149,22 @@ QCoro::Task<> LoginScreen::_iniciarSesion(QPointer<LoginScreen> pantalla) {
         auto verificacion = servicio.verificar();
         version = co_await std::move(verificacion);
     }
-    if (!sigueMostrada(pantalla)) co_return;
+    exigirMostrada(yo);
     if (version.bloquear) {
-        pantalla->_boton->establecerCargando(false);
-        Navegador::de(pantalla)->reemplazar(new ActualizacionRequeridaScreen(version));
+        yo->botonIniciar()->establecerCargando(false);
+        Navegador::de(&yo.objeto())->reemplazar(new ActualizacionRequeridaScreen(version));
         co_return;
     }
     if (version.estado == EstadoActualizacion::opcional) {
         QPointer<QWidget> aviso = new ActualizacionRequeridaScreen(version);
-        Navegador::de(pantalla)->apilar(aviso);
+        Navegador::de(&yo.objeto())->apilar(aviso);
         auto cierre = Navegador::esperarRetiro(aviso);
         co_await std::move(cierre);
-        if (!sigueMostrada(pantalla)) co_return;
+        exigirMostrada(yo);
     }
 
-    const QString usuario = pantalla->_usuario->controller()->text().trimmed();
-    const QString password = pantalla->_password->controller()->text();
+    const QString usuario = yo->campoUsuario()->controller()->text().trimmed();
+    const QString password = yo->campoPassword()->controller()->text();
     std::optional<AuthResult> resultado;
     QString rechazo;
     try {
@@ -172,17 +176,17 @@ QCoro::Task<> LoginScreen::_iniciarSesion(QPointer<LoginScreen> pantalla) {
     } catch (...) {
         rechazo = QStringLiteral("No se pudo iniciar sesión. Intenta de nuevo.");
     }
-    if (!sigueMostrada(pantalla)) co_return;
-    pantalla->_boton->establecerCargando(false);
+    exigirMostrada(yo);
+    yo->botonIniciar()->establecerCargando(false);
     if (!resultado) {
-        auto aviso = mostrarMensaje(pantalla, rechazo.isEmpty() ? QStringLiteral("Error") : rechazo, {.error = true});
+        auto aviso = mostrarMensaje(&yo.objeto(), rechazo.isEmpty() ? QStringLiteral("Error") : rechazo, {.error = true});
         co_await std::move(aviso);
         co_return;
     }
 
     // The session is kept only once the remembered-session row and the current user are in place;
     // when either fails, it is discarded so that no half-signed-in state remains.
-    const bool recordar = pantalla->_recordar->isChecked();
+    const bool recordar = yo->casillaRecordar()->isChecked();
     std::exception_ptr fallo;
     try {
         sesionRecordada->guardarSesion(recordar, resultado->usuario.id);
@@ -190,34 +194,38 @@ QCoro::Task<> LoginScreen::_iniciarSesion(QPointer<LoginScreen> pantalla) {
             // The session lasts for this process only.
             auto borrado = sesiones->borrar();
             co_await std::move(borrado);
-            if (!sigueMostrada(pantalla)) co_return;
+            exigirMostrada(yo);
         }
         auto inicio = usuarios->iniciarSesion(resultado->usuario, resultado->permisos);
         co_await std::move(inicio);
+    } catch (const TareaAbandonada&) {
+        throw;
     } catch (...) {
         fallo = std::current_exception();
     }
     if (fallo) {
-        const QString texto = textoDeError(fallo);
-        diagnostico::escribir(kEtiqueta, QStringLiteral("no se pudo completar el inicio de sesión: ") + texto);
+        diagnostico::escribir(kEtiqueta, QStringLiteral("no se pudo completar el inicio de sesión: ") +
+                                             diagnostico::textoDeExcepcion(fallo));
         try {
             auto descarte = auth->descartarSesion();
             co_await std::move(descarte);
         } catch (...) {
             diagnostico::escribir(kEtiqueta, QStringLiteral("no se pudo descartar la sesión: ") +
-                                                 textoDeError(std::current_exception()));
+                                                 diagnostico::textoDeExcepcion(std::current_exception()));
         }
-        if (!sigueMostrada(pantalla)) co_return;
-        auto aviso = mostrarMensaje(pantalla, texto, {.error = true});
+        exigirMostrada(yo);
+        auto aviso = mostrarMensaje(&yo.objeto(), textoParaUsuario(fallo), {.error = true});
         co_await std::move(aviso);
         co_return;
     }
-    if (!sigueMostrada(pantalla)) co_return;
+    exigirMostrada(yo);
 
-    const QPointer<Navegador> navegador = Navegador::de(pantalla);
-    sesion_app::sincronizarTrasLogin(*KorvanApp::de(pantalla), [navegador] {
+    const QPointer<Navegador> navegador = Navegador::de(&yo.objeto());
+    sesion_app::sincronizarTrasLogin(*KorvanApp::de(&yo.objeto()), [navegador] {
         if (navegador) navegador->reemplazar(new DashboardScreen);
     });
 }
+
+}  // namespace
 
 }  // namespace korvan

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
 
-#include <qcoro/qcorotask.h>
 
 class QCheckBox;
 
@@ -32,8 +30,6 @@ protected:
     void showEvent(QShowEvent* evento) override;
 
 private:
-    static QCoro::Task<> _iniciarSesion(QPointer<LoginScreen> pantalla);
-
     CustomTextField* _usuario;
     CustomTextField* _password;
     QCheckBox* _recordar;

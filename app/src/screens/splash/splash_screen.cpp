@@ -46,8 +46,10 @@ QString textoFalloBase(std::exception_ptr error) {
         if (e.mensaje().startsWith(kMigracionDetenida)) return e.mensaje();
     } catch (...) {
     }
-    return QStringLiteral("No se pudo abrir la base de datos local: ") + textoDeError(error);
+    return QStringLiteral("No se pudo abrir la base de datos local: ") + textoParaUsuario(error);
 }
+
+QCoro::Task<> arrancar(Dueno<SplashScreen> yo);
 
 }  // namespace
 
@@ -126,10 +128,10 @@ void SplashScreen::showEvent(QShowEvent* evento) {
     QWidget::showEvent(evento);
     if (_iniciada) return;
     _iniciada = true;
-    lanzarAccion(this, _arrancar(this), QStringLiteral("ERROR CRÍTICO: "));
+    lanzarAccion(this, &arrancar, QStringLiteral("ERROR CRÍTICO: "));
 }
 
-void SplashScreen::_mostrarError(const QString& texto) {
+void SplashScreen::mostrarError(const QString& texto) {
     _indicador->detener();
     _iconoError->show();
     auto* nuevo = new TextoAjustado(texto, fuente(15), QColor(colores::rojoError), 0, Qt::AlignHCenter);
@@ -140,35 +142,39 @@ void SplashScreen::_mostrarError(const QString& texto) {
     _error = nuevo;
 }
 
-QCoro::Task<> SplashScreen::_arrancar(QPointer<SplashScreen> pantalla) {
+namespace {
+
+QCoro::Task<> arrancar(Dueno<SplashScreen> yo) {
     auto espera = QCoro::sleepFor(pausa());
     co_await std::move(espera);
-    if (!sigueMostrada(pantalla)) co_return;
+    exigirMostrada(yo);
 
     try {
         ApiClient api;
         AppVersionService servicio(api);
         auto verificacion = servicio.verificar();
         const ResultadoVersion version = co_await std::move(verificacion);
-        if (!sigueMostrada(pantalla)) co_return;
+        exigirMostrada(yo);
         if (version.bloquear) {
             // An obligatory update: start-up stops here.
-            Navegador::de(pantalla)->reemplazar(new ActualizacionRequeridaScreen(version));
+            Navegador::de(&yo.objeto())->reemplazar(new ActualizacionRequeridaScreen(version));
             co_return;
         }
         if (version.estado == EstadoActualizacion::opcional) {
             QPointer<QWidget> aviso = new ActualizacionRequeridaScreen(version);
-            Navegador::de(pantalla)->apilar(aviso);
+            Navegador::de(&yo.objeto())->apilar(aviso);
             auto cierre = Navegador::esperarRetiro(aviso);
             co_await std::move(cierre);
-            if (!sigueMostrada(pantalla)) co_return;
+            exigirMostrada(yo);
         }
+    } catch (const TareaAbandonada&) {
+        throw;
     } catch (...) {
         diagnostico::escribir(QStringLiteral("No se pudo verificar la versión: "),
                               diagnostico::textoDeExcepcion(std::current_exception()));
     }
 
-    KorvanApp* raiz = KorvanApp::de(pantalla);
+    KorvanApp* raiz = KorvanApp::de(&yo.objeto());
     if (!raiz) co_return;
     try {
         raiz->database().consultar(QStringLiteral("SELECT 1"));
@@ -176,7 +182,7 @@ QCoro::Task<> SplashScreen::_arrancar(QPointer<SplashScreen> pantalla) {
         const std::exception_ptr error = std::current_exception();
         diagnostico::escribir(QStringLiteral("ERROR CRÍTICO: "), QStringLiteral("no se pudo inicializar la base local: ") +
                                                                     diagnostico::textoDeExcepcion(error));
-        pantalla->_mostrarError(textoFalloBase(error));
+        yo->mostrarError(textoFalloBase(error));
         co_return;
     }
 
@@ -191,19 +197,21 @@ QCoro::Task<> SplashScreen::_arrancar(QPointer<SplashScreen> pantalla) {
             diagnostico::escribir(QStringLiteral("No se pudo restaurar la sesión: "),
                                   diagnostico::textoDeExcepcion(std::current_exception()));
         }
-        if (!sigueMostrada(pantalla)) co_return;
+        exigirMostrada(yo);
     }
     if (!restaurada) {
-        Navegador::de(pantalla)->reemplazar(new LoginScreen);
+        Navegador::de(&yo.objeto())->reemplazar(new LoginScreen);
         co_return;
     }
 
-    auto usuarios = KorvanApp::de(pantalla)->compartido<UserProvider>();
+    auto usuarios = KorvanApp::de(&yo.objeto())->compartido<UserProvider>();
     auto inicio = usuarios->iniciarSesion(restaurada->usuario, restaurada->permisos);
     co_await std::move(inicio);
-    if (!sigueMostrada(pantalla)) co_return;
-    sesion_app::sincronizarTrasRestaurar(*KorvanApp::de(pantalla));
-    Navegador::de(pantalla)->reemplazar(new DashboardScreen);
+    exigirMostrada(yo);
+    sesion_app::sincronizarTrasRestaurar(*KorvanApp::de(&yo.objeto()));
+    Navegador::de(&yo.objeto())->reemplazar(new DashboardScreen);
 }
+
+}  // namespace
 
 }  // namespace korvan

@@ -1,9 +1,6 @@
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
-
-#include <qcoro/qcorotask.h>
 
 #include <chrono>
 
@@ -31,13 +28,13 @@ public:
     QString textoError() const;
     // Whether the indicator is turning.
     bool indicadorGirando() const;
+    // Stops the indicator and shows `texto` under it, for good.
+    void mostrarError(const QString& texto);
 
 protected:
     void showEvent(QShowEvent* evento) override;
 
 private:
-    static QCoro::Task<> _arrancar(QPointer<SplashScreen> pantalla);
-    void _mostrarError(const QString& texto);
 
     class Indicador;
     Indicador* _indicador;
