@@ -1,12 +1,15 @@
 #include "screens/actualizaciones/actualizacion_requerida_screen.h"
 
 #include "navegador.h"
+#include "services/api/api_client.h"
+#include "utils/tareas.h"
+#include "widgets/accion_pantalla.h"
 #include "theme.h"
 #include "widgets/comunes.h"
+#include "widgets/disposicion_pantalla.h"
 #include "widgets/iconos.h"
 
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace korvan {
@@ -14,24 +17,8 @@ namespace korvan {
 ActualizacionRequeridaScreen::ActualizacionRequeridaScreen(ResultadoVersion resultado, QWidget* padre)
     : QWidget(padre), _resultado(std::move(resultado)) {
     setObjectName(QStringLiteral("actualizacionRequeridaScreen"));
-    setAutoFillBackground(true);
-    QPalette paleta = palette();
-    paleta.setColor(QPalette::Window, QColor(colores::fondoPantalla));
-    setPalette(paleta);
-
-    auto* desplazable = new QScrollArea(this);
-    desplazable->setWidgetResizable(true);
-    desplazable->setFrameShape(QFrame::NoFrame);
-    auto* contenido = new QWidget;
-    auto* centro = new QHBoxLayout(contenido);
-    centro->setContentsMargins(24, 24, 24, 24);
-    auto* columna = new QWidget;
-    columna->setMaximumWidth(480);
-    centro->addWidget(columna, 1, Qt::AlignVCenter);
-    desplazable->setWidget(contenido);
-    auto* raiz = new QVBoxLayout(this);
-    raiz->setContentsMargins(0, 0, 0, 0);
-    raiz->addWidget(desplazable);
+    aplicarFondoPantalla(this);
+    QWidget* columna = columnaCentrada(this, 480);
 
     auto* disposicion = new QVBoxLayout(columna);
     disposicion->setContentsMargins(0, 0, 0, 0);
@@ -76,6 +63,29 @@ ActualizacionRequeridaScreen::ActualizacionRequeridaScreen(ResultadoVersion resu
     disposicion->addWidget(centrado(
         QStringLiteral("Sus datos locales y operaciones pendientes se conservan en este equipo. No desinstale KORVAN."),
         fuente(14), colores::grisTexto));
+}
+
+QCoro::Task<bool> verificarVersionAntesDeSeguir(QPointer<QWidget> pantalla) {
+    ResultadoVersion version;
+    {
+        ApiClient api;
+        AppVersionService servicio(api);
+        auto verificacion = servicio.verificar();
+        version = co_await std::move(verificacion);
+    }
+    if (!sigueMostrada(pantalla)) throw TareaAbandonada();
+    if (version.bloquear) {
+        Navegador::de(pantalla)->reemplazar(new ActualizacionRequeridaScreen(version));
+        co_return false;
+    }
+    if (version.estado == EstadoActualizacion::opcional) {
+        QPointer<QWidget> aviso = new ActualizacionRequeridaScreen(version);
+        Navegador::de(pantalla)->apilar(aviso);
+        auto cierre = Navegador::esperarRetiro(aviso);
+        co_await std::move(cierre);
+        if (!sigueMostrada(pantalla)) throw TareaAbandonada();
+    }
+    co_return true;
 }
 
 }  // namespace korvan

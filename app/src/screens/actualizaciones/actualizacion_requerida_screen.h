@@ -2,7 +2,10 @@
 
 #include "services/app_version_service.h"
 
+#include <QPointer>
 #include <QWidget>
+
+#include <qcoro/qcorotask.h>
 
 class QPushButton;
 
@@ -29,5 +32,11 @@ private:
     QPushButton* _descargar;
     QPushButton* _continuar = nullptr;
 };
+
+// The version check that the start-up and login screens run before they go on, for `pantalla`: an
+// obligatory update replaces the screen with the update screen and gives false (the caller stops
+// there); an optional one is shown over the screen, and the check returns true once the user has
+// left it. Raises TareaAbandonada when the screen is no longer shown after a wait.
+QCoro::Task<bool> verificarVersionAntesDeSeguir(QPointer<QWidget> pantalla);
 
 }  // namespace korvan

@@ -7,6 +7,7 @@
 #include "theme.h"
 #include "widgets/app_drawer.h"
 #include "widgets/comunes.h"
+#include "widgets/disposicion_pantalla.h"
 #include "widgets/iconos.h"
 
 #include <QLabel>
@@ -18,10 +19,7 @@ namespace korvan {
 
 DashboardScreen::DashboardScreen(QWidget* padre) : QWidget(padre) {
     setObjectName(QStringLiteral("dashboardScreen"));
-    setAutoFillBackground(true);
-    QPalette paleta = palette();
-    paleta.setColor(QPalette::Window, QColor(colores::fondoPantalla));
-    setPalette(paleta);
+    aplicarFondoPantalla(this);
 
     auto* columna = new QVBoxLayout(this);
     columna->setContentsMargins(20, 20, 20, 0);

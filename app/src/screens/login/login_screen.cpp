@@ -7,8 +7,6 @@
 #include "screens/actualizaciones/actualizacion_requerida_screen.h"
 #include "screens/confirmacion_arranque_pantalla.h"
 #include "screens/dashboard/dashboard_screen.h"
-#include "services/api/api_client.h"
-#include "services/app_version_service.h"
 #include "services/auth/auth_service.h"
 #include "services/auth/session_store.h"
 #include "sesion_app.h"
@@ -17,13 +15,13 @@
 #include "widgets/accion_pantalla.h"
 #include "widgets/comunes.h"
 #include "widgets/controles.h"
+#include "widgets/disposicion_pantalla.h"
 #include "widgets/iconos.h"
 #include "widgets/mensajes.h"
 #include "widgets/tarjeta.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace korvan {
@@ -62,28 +60,8 @@ QCoro::Task<> iniciarSesion(Dueno<LoginScreen> yo);
 
 LoginScreen::LoginScreen(QWidget* padre) : QWidget(padre) {
     setObjectName(QStringLiteral("loginScreen"));
-    setAutoFillBackground(true);
-    QPalette paleta = palette();
-    paleta.setColor(QPalette::Window, QColor(colores::fondoPantalla));
-    setPalette(paleta);
-
-    auto* desplazable = new QScrollArea(this);
-    desplazable->setWidgetResizable(true);
-    desplazable->setFrameShape(QFrame::NoFrame);
-    auto* contenido = new QWidget;
-    contenido->setObjectName(QStringLiteral("contenidoLogin"));
-    auto* centro = new QHBoxLayout(contenido);
-    centro->setContentsMargins(24, 24, 24, 24);
-    auto* columna = new QWidget;
-    columna->setMaximumWidth(420);
-    columna->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    centro->addStretch(0);
-    centro->addWidget(columna, 1, Qt::AlignVCenter);
-    centro->addStretch(0);
-    desplazable->setWidget(contenido);
-    auto* raiz = new QVBoxLayout(this);
-    raiz->setContentsMargins(0, 0, 0, 0);
-    raiz->addWidget(desplazable);
+    aplicarFondoPantalla(this);
+    QWidget* columna = columnaCentrada(this, 420);
 
     auto* disposicion = new QVBoxLayout(columna);
     disposicion->setContentsMargins(0, 0, 0, 0);
@@ -142,26 +120,9 @@ QCoro::Task<> iniciarSesion(Dueno<LoginScreen> yo) {
     auto sesiones = raiz->compartido<SessionStore>();
     auto usuarios = raiz->compartido<UserProvider>();
 
-    ResultadoVersion version;
-    {
-        ApiClient api;
-        AppVersionService servicio(api);
-        auto verificacion = servicio.verificar();
-        version = co_await std::move(verificacion);
-    }
-    exigirMostrada(yo);
-    if (version.bloquear) {
-        yo->botonIniciar()->establecerCargando(false);
-        Navegador::de(&yo.objeto())->reemplazar(new ActualizacionRequeridaScreen(version));
-        co_return;
-    }
-    if (version.estado == EstadoActualizacion::opcional) {
-        QPointer<QWidget> aviso = new ActualizacionRequeridaScreen(version);
-        Navegador::de(&yo.objeto())->apilar(aviso);
-        auto cierre = Navegador::esperarRetiro(aviso);
-        co_await std::move(cierre);
-        exigirMostrada(yo);
-    }
+    auto verificacion = verificarVersionAntesDeSeguir(&yo.objeto());
+    const bool seguir = co_await std::move(verificacion);
+    if (!seguir) co_return;  // an obligatory update took the screen's place
 
     const QString usuario = yo->campoUsuario()->controller()->text().trimmed();
     const QString password = yo->campoPassword()->controller()->text();

@@ -8,8 +8,6 @@
 #include "screens/actualizaciones/actualizacion_requerida_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/login/login_screen.h"
-#include "services/api/api_client.h"
-#include "services/app_version_service.h"
 #include "services/auth/auth_service.h"
 #include "sesion_app.h"
 #include "theme.h"
@@ -18,6 +16,7 @@
 #include "widgets/accion_pantalla.h"
 #include "widgets/comunes.h"
 #include "widgets/controles.h"
+#include "widgets/disposicion_pantalla.h"
 #include "widgets/iconos.h"
 
 #include <QPainter>
@@ -89,10 +88,7 @@ private:
 
 SplashScreen::SplashScreen(QWidget* padre) : QWidget(padre) {
     setObjectName(QStringLiteral("splashScreen"));
-    setAutoFillBackground(true);
-    QPalette paleta = palette();
-    paleta.setColor(QPalette::Window, QColor(colores::fondoPantalla));
-    setPalette(paleta);
+    aplicarFondoPantalla(this);
 
     auto* columna = new QVBoxLayout(this);
     columna->setContentsMargins(24, 24, 24, 24);
@@ -150,23 +146,9 @@ QCoro::Task<> arrancar(Dueno<SplashScreen> yo) {
     exigirMostrada(yo);
 
     try {
-        ApiClient api;
-        AppVersionService servicio(api);
-        auto verificacion = servicio.verificar();
-        const ResultadoVersion version = co_await std::move(verificacion);
-        exigirMostrada(yo);
-        if (version.bloquear) {
-            // An obligatory update: start-up stops here.
-            Navegador::de(&yo.objeto())->reemplazar(new ActualizacionRequeridaScreen(version));
-            co_return;
-        }
-        if (version.estado == EstadoActualizacion::opcional) {
-            QPointer<QWidget> aviso = new ActualizacionRequeridaScreen(version);
-            Navegador::de(&yo.objeto())->apilar(aviso);
-            auto cierre = Navegador::esperarRetiro(aviso);
-            co_await std::move(cierre);
-            exigirMostrada(yo);
-        }
+        auto verificacion = verificarVersionAntesDeSeguir(&yo.objeto());
+        const bool seguir = co_await std::move(verificacion);
+        if (!seguir) co_return;  // an obligatory update: start-up stops here
     } catch (const TareaAbandonada&) {
         throw;
     } catch (...) {
