@@ -11,7 +11,11 @@
 #include "screens/dashboard/dashboard_screen.h"
 #include "services/auth/session_store.h"
 #include "services/confirmacion_arranque_windows.h"
+#include "utils/diagnostico.h"
+#include "utils/errores.h"
 #include "widgets/app_drawer.h"
+#include "widgets/comunes.h"
+#include "widgets/mensajes.h"
 #include "widgets/panel_sincronizacion_vehiculos.h"
 
 #include <QFile>
@@ -191,6 +195,24 @@ TEST(MenuLateral, ElPanelDeVehiculosSigueLaColaDeVehiculos) {
     ASSERT_FALSE(panel->reintentar()->isHidden());
     QTest::mouseClick(panel->reintentar(), Qt::LeftButton);
     EXPECT_EQ(pasadas, 1);
+}
+
+TEST(Tablero, UnToqueQueFallaSeRegistraYSeMuestraSinEscaparDelSlot) {
+    QStringList lineas;
+    diagnostico::establecerSalida([&lineas](const QString& l) { lineas.append(l); });
+    MarcoPrueba marco([] {
+        return new DashboardCard({QStringLiteral("Inventario"), QStringLiteral("3"), {}, QColor(0x009688),
+                                  [] { throw Fallo(QStringLiteral("No se encontró la pantalla del inventario.")); }});
+    });
+    QTest::mouseClick(marco.actual<DashboardCard>(), Qt::LeftButton);
+    procesarEventos(5);
+    DialogoMensaje* dialogo = DialogoMensaje::abierto(&marco.ventana());
+    ASSERT_NE(dialogo, nullptr);
+    EXPECT_EQ(dialogo->findChild<TextoAjustado*>(QStringLiteral("textoMensaje"))->texto(),
+              QStringLiteral("No se encontró la pantalla del inventario."));
+    EXPECT_TRUE(lineas.contains(QStringLiteral("DASHBOARD: Exception: No se encontró la pantalla del inventario.")))
+        << lineas.join(u'\n').toStdString();
+    diagnostico::restablecer();
 }
 
 TEST(RaizAplicacion, CadaObjetoSeCreaUnaVezEnSuPrimeraBusqueda) {

@@ -18,4 +18,13 @@ QCoro::Task<> informarFalloDeAccion(QPointer<QWidget> pantalla, std::exception_p
 }
 
 }  // namespace detalle
+
+void ejecutarAccion(QWidget* pantalla, const std::function<void()>& accion, const QString& etiqueta) {
+    try {
+        accion();
+    } catch (...) {
+        lanzarSinEsperarDelProceso(detalle::informarFalloDeAccion(pantalla, std::current_exception(), etiqueta), etiqueta);
+    }
+}
+
 }  // namespace korvan

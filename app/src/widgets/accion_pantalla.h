@@ -14,6 +14,7 @@
 
 #include <concepts>
 #include <exception>
+#include <functional>
 
 namespace korvan {
 
@@ -33,6 +34,11 @@ template <class T>
 void exigirMostrada(const Dueno<T>& yo) {
     if (!yo.vive() || !sigueMostrada(&yo.objeto())) throw TareaAbandonada();
 }
+
+// Runs a synchronous action of `pantalla` (a tap's slot): an error it raises is written to the log
+// as `etiqueta` + its text and reported in the error dialog over the screen; nothing escapes the
+// slot.
+void ejecutarAccion(QWidget* pantalla, const std::function<void()>& accion, const QString& etiqueta);
 
 // Starts `cuerpo(Dueno<T>(pantalla))`, an action of `pantalla`, without waiting for it (see
 // lanzarSinEsperar). An error it lets out, other than the end of an abandoned task, is written to

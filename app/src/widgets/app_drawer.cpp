@@ -203,7 +203,8 @@ void AppDrawer::reconstruir() {
     columna->addSpacing(8);
     const auto agregar = [&](Icono cual, const QString& texto, std::function<void()> accion) {
         auto* entrada = new EntradaMenu(icono(cual), texto);
-        connect(entrada, &QAbstractButton::clicked, this, std::move(accion));
+        connect(entrada, &QAbstractButton::clicked, this,
+                [this, accion = std::move(accion)] { ejecutarAccion(this, accion, QStringLiteral("MENÚ: ")); });
         columna->addWidget(entrada);
     };
 

@@ -195,10 +195,14 @@ PanelSincronizacionVehiculos::PanelSincronizacionVehiculos(QWidget* padre) : QWi
         _reintentar = new EntradaMenu(icono(Icono::actualizar), QStringLiteral("Reintentar sincronización"));
         _reintentar->setObjectName(QStringLiteral("reintentarSincronizacion"));
         connect(_reintentar, &QAbstractButton::clicked, this, [this] {
-            KorvanApp* raizActual = KorvanApp::de(this);
-            if (!raizActual) return;
-            const auto pedir = raizActual->enlacesSincronizacion().sincronizarPendientes;
-            if (pedir) pedir();
+            ejecutarAccion(
+                this,
+                [this] {
+                    KorvanApp* raizActual = KorvanApp::de(this);
+                    const auto pedir = raizActual ? raizActual->enlacesSincronizacion().sincronizarPendientes : nullptr;
+                    if (pedir) pedir();
+                },
+                QStringLiteral("SYNC: "));
         });
         cuerpo->addWidget(_reintentar);
     }

@@ -1,6 +1,7 @@
 #include "screens/dashboard/tarjeta_tablero.h"
 
 #include "theme.h"
+#include "widgets/accion_pantalla.h"
 #include "widgets/comunes.h"
 #include "widgets/iconos.h"
 
@@ -31,7 +32,7 @@ DashboardCard::DashboardCard(DashboardItem item, QWidget* padre) : QAbstractButt
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     establecerItem(_item);
     connect(this, &QAbstractButton::clicked, this, [this] {
-        if (_item.alTocar) _item.alTocar();
+        if (_item.alTocar) ejecutarAccion(this, _item.alTocar, QStringLiteral("DASHBOARD: "));
     });
 }
 
