@@ -15,7 +15,7 @@ void Navegador::apilar(QWidget* pagina) {
 namespace {
 
 // Takes a page off the stack at once; it is deleted on the next pass of the event loop.
-void retirar(QStackedWidget& pila, QWidget* pagina) {
+void retirarPagina(QStackedWidget& pila, QWidget* pagina) {
     pila.removeWidget(pagina);
     pagina->hide();
     pagina->deleteLater();
@@ -23,7 +23,7 @@ void retirar(QStackedWidget& pila, QWidget* pagina) {
 
 // Emits `listo` once the page it watches is destroyed. The waiting coroutine owns it, so the
 // object whose signal it awaits outlives the resumption.
-class AvisoRetiro : public QObject {
+class AvisoRetiroPagina : public QObject {
     Q_OBJECT
 signals:
     void listo();
@@ -34,28 +34,28 @@ signals:
 void Navegador::retroceder() {
     if (!puedeRetroceder()) return;
     QWidget* pagina = currentWidget();
-    retirar(*this, pagina);
+    retirarPagina(*this, pagina);
     setCurrentIndex(count() - 1);
 }
 
 void Navegador::reemplazar(QWidget* pagina) {
     QWidget* anterior = currentWidget();
     apilar(pagina);
-    if (anterior) retirar(*this, anterior);
+    if (anterior) retirarPagina(*this, anterior);
 }
 
 void Navegador::reemplazarTodo(QWidget* pagina) {
     apilar(pagina);
     for (int i = count() - 1; i >= 0; --i) {
-        if (widget(i) != pagina) retirar(*this, widget(i));
+        if (widget(i) != pagina) retirarPagina(*this, widget(i));
     }
 }
 
 QCoro::Task<> Navegador::esperarRetiro(QPointer<QWidget> pagina) {
     if (!pagina) co_return;
-    auto aviso = std::make_unique<AvisoRetiro>();
-    QObject::connect(pagina, &QObject::destroyed, aviso.get(), &AvisoRetiro::listo);
-    auto espera = qCoro(aviso.get(), &AvisoRetiro::listo);
+    auto aviso = std::make_unique<AvisoRetiroPagina>();
+    QObject::connect(pagina, &QObject::destroyed, aviso.get(), &AvisoRetiroPagina::listo);
+    auto espera = qCoro(aviso.get(), &AvisoRetiroPagina::listo);
     co_await espera;
 }
 

@@ -19,13 +19,13 @@ namespace korvan::sesion_app {
 
 namespace {
 
-const QString kEtiquetaSesion = QStringLiteral("SESIÓN: ");
+const QString kEtiquetaCierreSesion = QStringLiteral("SESIÓN: ");
 
 // Makes a new login screen the only page of `navegador` and, when a step before failed, logs its
 // error and reports it over the login screen.
-void mostrarLogin(Navegador* navegador, std::exception_ptr error) {
+void mostrarLoginUnico(Navegador* navegador, std::exception_ptr error) {
     if (error) {
-        diagnostico::escribir(kEtiquetaSesion, QStringLiteral("el cierre de sesión no se completó: ") +
+        diagnostico::escribir(kEtiquetaCierreSesion, QStringLiteral("el cierre de sesión no se completó: ") +
                                                    diagnostico::textoDeExcepcion(error));
     }
     if (!navegador) return;
@@ -38,17 +38,17 @@ void mostrarLogin(Navegador* navegador, std::exception_ptr error) {
             auto aviso = mostrarMensaje(&yo.objeto(), texto, {.error = true});
             co_await std::move(aviso);
         },
-        kEtiquetaSesion);
+        kEtiquetaCierreSesion);
 }
 
 // Marks the handler as running for as long as it lives.
-class EnCurso {
+class InvalidacionEnCurso {
 public:
     static bool activo() { return bandera(); }
-    EnCurso() { bandera() = true; }
-    ~EnCurso() { bandera() = false; }
-    EnCurso(const EnCurso&) = delete;
-    EnCurso& operator=(const EnCurso&) = delete;
+    InvalidacionEnCurso() { bandera() = true; }
+    ~InvalidacionEnCurso() { bandera() = false; }
+    InvalidacionEnCurso(const InvalidacionEnCurso&) = delete;
+    InvalidacionEnCurso& operator=(const InvalidacionEnCurso&) = delete;
 
 private:
     static bool& bandera() {
@@ -94,12 +94,12 @@ QCoro::Task<> terminarTrasLogin(QCoro::Task<> descarga, EnlacesSincronizacion en
 }  // namespace
 
 QCoro::Task<> invalidarSesion() {
-    if (EnCurso::activo()) co_return;
+    if (InvalidacionEnCurso::activo()) co_return;
     KorvanApp* raiz = KorvanApp::de(claveNavegador().contextoActual());
     if (!raiz) co_return;
     auto usuarios = raiz->compartido<UserProvider>();
     if (!usuarios->usuarioActual()) co_return;
-    const EnCurso enCurso;
+    const InvalidacionEnCurso enCurso;
     auto sesiones = raiz->compartido<SessionStore>();
 
     auto cierre = usuarios->cerrarSesion();
@@ -112,7 +112,7 @@ QCoro::Task<> invalidarSesion() {
     } catch (...) {
         error = std::current_exception();
     }
-    mostrarLogin(claveNavegador().navegador(), error);
+    mostrarLoginUnico(claveNavegador().navegador(), error);
 }
 
 QCoro::Task<> cerrarSesion(QPointer<QWidget> contexto) {
@@ -138,7 +138,7 @@ QCoro::Task<> cerrarSesion(QPointer<QWidget> contexto) {
     } catch (...) {
         if (!error) error = std::current_exception();
     }
-    mostrarLogin(navegador, error);
+    mostrarLoginUnico(navegador, error);
 }
 
 void sincronizarTrasRestaurar(KorvanApp& raiz) {

@@ -2,6 +2,8 @@
 // a temporary folder.
 
 #include "database/app_database.h"
+#include "database/tablas/notificaciones.h"
+#include "database/tablas/sync_pendientes.h"
 #include "korvan_app.h"
 #include "marco_prueba.h"
 #include "providers/user_provider.h"

@@ -1,6 +1,11 @@
 #include "marco_prueba.h"
 
 #include "database/app_database.h"
+#include "database/tablas/equipos_en_servicio.h"
+#include "database/tablas/inventarios.h"
+#include "database/tablas/notificaciones.h"
+#include "database/tablas/servicios_tecnicos.h"
+#include "database/tablas/sync_pendientes.h"
 #include "models/app_permissions.h"
 #include "providers/user_provider.h"
 #include "run_sync.h"

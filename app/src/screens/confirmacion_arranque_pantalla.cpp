@@ -11,17 +11,17 @@ namespace korvan {
 
 namespace {
 
-constexpr std::chrono::milliseconds kEspera{15000};
+constexpr std::chrono::milliseconds kEsperaConfirmacionPantalla{15000};
 
-std::chrono::milliseconds& espera() {
-    static std::chrono::milliseconds e = kEspera;
+std::chrono::milliseconds& esperaConfirmacionPantalla() {
+    static std::chrono::milliseconds e = kEsperaConfirmacionPantalla;
     return e;
 }
 
-QCoro::Task<> confirmar(Dueno<QWidget> yo) {
+QCoro::Task<> confirmarDesdePantalla(Dueno<QWidget> yo) {
     auto finCuadro = QCoro::sleepFor(std::chrono::milliseconds(0));
     co_await std::move(finCuadro);
-    auto pausa = QCoro::sleepFor(espera());
+    auto pausa = QCoro::sleepFor(esperaConfirmacionPantalla());
     co_await std::move(pausa);
     exigirMostrada(yo);
     try {
@@ -35,8 +35,8 @@ QCoro::Task<> confirmar(Dueno<QWidget> yo) {
 
 }  // namespace
 
-void confirmarArranqueDesdePantalla(QWidget* pantalla) { lanzarSinEsperar(pantalla, &confirmar); }
+void confirmarArranqueDesdePantalla(QWidget* pantalla) { lanzarSinEsperar(pantalla, &confirmarDesdePantalla); }
 
-void establecerEsperaConfirmacionPantalla(std::chrono::milliseconds nueva) { espera() = nueva; }
+void establecerEsperaConfirmacionPantalla(std::chrono::milliseconds nueva) { esperaConfirmacionPantalla() = nueva; }
 
 }  // namespace korvan

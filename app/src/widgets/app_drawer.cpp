@@ -29,11 +29,11 @@ namespace korvan {
 
 namespace {
 
-const QColor kIconoEntrada(0x001F3C);
-const QString kDivisor = QStringLiteral("—");
+const QColor kColorIconoEntradaMenu(0x001F3C);
+const QString kTextoDivisorMenu = QStringLiteral("—");
 
 // The user's photo: the personal document "FOTO" when it is an image that can be read.
-QImage fotoDe(KorvanApp* raiz, const QString& usuarioId) {
+QImage fotoDelUsuarioMenu(KorvanApp* raiz, const QString& usuarioId) {
     if (!raiz) return {};
     try {
         const auto documento = raiz->buscar<UsuarioDocumentoRepository>().obtenerPorTipo(usuarioId, QStringLiteral("FOTO"));
@@ -102,9 +102,9 @@ private:
     QImage _foto;
 };
 
-class Divisor : public QWidget {
+class DivisorMenu : public QWidget {
 public:
-    Divisor() {
+    DivisorMenu() {
         setObjectName(QStringLiteral("divisorMenu"));
         setFixedHeight(17);
     }
@@ -132,7 +132,7 @@ void EntradaMenu::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (_encima || isDown() || hasFocus()) p.fillRect(rect(), QColor(isDown() ? 0xEEEEEE : 0xF5F5F5));
-    p.drawPixmap(QPointF(16, (height() - 24) / 2.0), pixmapTenido(_icono, 24, kIconoEntrada, devicePixelRatioF()));
+    p.drawPixmap(QPointF(16, (height() - 24) / 2.0), pixmapTenido(_icono, 24, kColorIconoEntradaMenu, devicePixelRatioF()));
     const QFont f = fuente(15, QFont::Medium);
     const QFontMetrics medida(f);
     p.setFont(f);
@@ -199,7 +199,7 @@ void AppDrawer::reconstruir() {
     if (!usuario) return;
     const UserRole rol = usuario->rol;
 
-    columna->addWidget(new CabeceraMenu(fotoDe(KorvanApp::de(this), usuario->id), nombreVisible(*usuario), cargoVisible(*usuario)));
+    columna->addWidget(new CabeceraMenu(fotoDelUsuarioMenu(KorvanApp::de(this), usuario->id), nombreVisible(*usuario), cargoVisible(*usuario)));
     columna->addSpacing(8);
     const auto agregar = [&](Icono cual, const QString& texto, std::function<void()> accion) {
         auto* entrada = new EntradaMenu(icono(cual), texto);
@@ -213,7 +213,7 @@ void AppDrawer::reconstruir() {
     }
     // The general synchronisation panel of the superAdministrador takes this place when it exists.
     if (rol != UserRole::superAdministrador) columna->addWidget(new PanelSincronizacionVehiculos);
-    columna->addWidget(new Divisor);
+    columna->addWidget(new DivisorMenu);
     agregar(Icono::salir, QStringLiteral("Cerrar sesión"), [this] {
         lanzarAccion(this, [](Dueno<AppDrawer> yo) { return sesion_app::cerrarSesion(&yo.objeto()); },
                      QStringLiteral("ERROR CERRANDO SESIÓN: "));
@@ -229,7 +229,7 @@ QStringList AppDrawer::entradas() const {
         } else if (qobject_cast<const PanelSincronizacionVehiculos*>(hijo)) {
             lista << QString::fromUtf8(PanelSincronizacionVehiculos::kTitulo);
         } else if (hijo->objectName() == u"divisorMenu") {
-            lista << kDivisor;
+            lista << kTextoDivisorMenu;
         }
     }
     return lista;

@@ -20,17 +20,17 @@ namespace korvan {
 
 namespace {
 
-const QColor kRojo(0xF44336);
-const QColor kNaranja(0xFF9800);
-const QColor kVerde(0x4CAF50);
-constexpr int kAltoFila = 64;
-constexpr int kFilasVisibles = 5;
+const QColor kRojoColaVehiculos(0xF44336);
+const QColor kNaranjaColaVehiculos(0xFF9800);
+const QColor kVerdeColaVehiculos(0x4CAF50);
+constexpr int kAltoFilaColaVehiculos = 64;
+constexpr int kFilasVisiblesColaVehiculos = 5;
 
-bool fallida(const SyncPendiente& fila) {
+bool pendienteFallida(const SyncPendiente& fila) {
     return fila.intentos >= 1 || (fila.ultimoError && !fila.ultimoError->isEmpty());
 }
 
-enum Columna { kOperacion, kDetalle, kIntentos };
+enum ColumnaColaVehiculos { kColumnaOperacion, kColumnaDetalle, kColumnaIntentos };
 
 // One queued operation: the upload icon in orange (never failed) or the error icon in red, the
 // entity, operation and record, the last error (or that it waits to be sent) on at most two lines,
@@ -39,18 +39,18 @@ class DelegadoPendiente : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {200, kAltoFila}; }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {200, kAltoFilaColaVehiculos}; }
 
     void paint(QPainter* p, const QStyleOptionViewItem& opcion, const QModelIndex& indice) const override {
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         const QRect r = opcion.rect;
         if (opcion.state & QStyle::State_Selected) p->fillRect(r, QColor(0xFFF3E0));
-        const QColor color = indice.siblingAtColumn(kOperacion).data(Qt::ForegroundRole).value<QColor>();
-        const bool error = color == kRojo;
+        const QColor color = indice.siblingAtColumn(kColumnaOperacion).data(Qt::ForegroundRole).value<QColor>();
+        const bool error = color == kRojoColaVehiculos;
         p->drawPixmap(QPointF(r.left() + 16, r.top() + 10),
                       pixmapTenido(icono(error ? Icono::error : Icono::subir), 20, color, p->device()->devicePixelRatioF()));
-        const QString intentos = indice.siblingAtColumn(kIntentos).data().toString();
+        const QString intentos = indice.siblingAtColumn(kColumnaIntentos).data().toString();
         const QFont fuenteIntentos = fuente(12, QFont::Bold);
         const int anchoIntentos = intentos.isEmpty() ? 0 : QFontMetrics(fuenteIntentos).horizontalAdvance(intentos) + 12;
         const int x = r.left() + 48;
@@ -60,19 +60,19 @@ public:
         p->setFont(fuenteTitulo);
         p->setPen(QColor(colores::textoPrincipal));
         p->drawText(QRect(x, r.top() + 8, ancho, medidaTitulo.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                    medidaTitulo.elidedText(indice.siblingAtColumn(kOperacion).data().toString(), Qt::ElideRight, ancho));
+                    medidaTitulo.elidedText(indice.siblingAtColumn(kColumnaOperacion).data().toString(), Qt::ElideRight, ancho));
         const QFont fuenteDetalle = fuente(12);
         const QFontMetrics medidaDetalle(fuenteDetalle);
         p->setFont(fuenteDetalle);
         p->setPen(QColor(colores::grisTextoOscuro));
         int y = r.top() + 10 + medidaTitulo.height();
-        for (const QString& linea : partirTexto(indice.siblingAtColumn(kDetalle).data().toString(), fuenteDetalle, ancho, 2)) {
+        for (const QString& linea : partirTexto(indice.siblingAtColumn(kColumnaDetalle).data().toString(), fuenteDetalle, ancho, 2)) {
             p->drawText(QRect(x, y, ancho, medidaDetalle.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, linea);
             y += medidaDetalle.lineSpacing();
         }
         if (!intentos.isEmpty()) {
             p->setFont(fuenteIntentos);
-            p->setPen(kRojo);
+            p->setPen(kRojoColaVehiculos);
             p->drawText(QRect(r.right() - 12 - anchoIntentos, r.top(), anchoIntentos, r.height()),
                         Qt::AlignRight | Qt::AlignVCenter, intentos);
         }
@@ -162,7 +162,7 @@ PanelSincronizacionVehiculos::PanelSincronizacionVehiculos(QWidget* padre) : QWi
     _aviso->setObjectName(QStringLiteral("avisoCola"));
     _aviso->setContentsMargins(56, 6, 16, 6);
     _aviso->setWordWrap(true);
-    _detalleError = etiquetaTexto(QString(), fuente(12), kRojo);
+    _detalleError = etiquetaTexto(QString(), fuente(12), kRojoColaVehiculos);
     _detalleError->setContentsMargins(56, 0, 16, 6);
     _detalleError->setWordWrap(true);
     cuerpo->addWidget(_aviso);
@@ -171,7 +171,7 @@ PanelSincronizacionVehiculos::PanelSincronizacionVehiculos(QWidget* padre) : QWi
     _modelo = new ModeloLista<SyncPendiente>(
         {{{QStringLiteral("Operación"),
            [](const SyncPendiente& f) { return f.entidad + QStringLiteral(" · ") + f.operacion + QStringLiteral(" · ") + f.registroId; },
-           false, [](const SyncPendiente& f) { return fallida(f) ? kRojo : kNaranja; }},
+           false, [](const SyncPendiente& f) { return pendienteFallida(f) ? kRojoColaVehiculos : kNaranjaColaVehiculos; }},
           {QStringLiteral("Detalle"),
            [](const SyncPendiente& f) {
                return f.ultimoError && !f.ultimoError->isEmpty() ? *f.ultimoError : QStringLiteral("Pendiente de enviar a la API");
@@ -231,13 +231,13 @@ void PanelSincronizacionVehiculos::alternar() {
 }
 
 int PanelSincronizacionVehiculos::conError() const {
-    return static_cast<int>(std::count_if(_filas.begin(), _filas.end(), fallida));
+    return static_cast<int>(std::count_if(_filas.begin(), _filas.end(), pendienteFallida));
 }
 
 QColor PanelSincronizacionVehiculos::colorEstado() const {
-    if (conError() > 0) return kRojo;
-    if (!_filas.empty()) return kNaranja;
-    return kVerde;
+    if (conError() > 0) return kRojoColaVehiculos;
+    if (!_filas.empty()) return kNaranjaColaVehiculos;
+    return kVerdeColaVehiculos;
 }
 
 QString PanelSincronizacionVehiculos::subtitulo() const {
@@ -270,7 +270,7 @@ void PanelSincronizacionVehiculos::_actualizar() {
     _aviso->setVisible(_error || _filas.empty());
     _detalleError->setVisible(_error.has_value());
     _vista->setVisible(!_filas.empty());
-    _vista->setFixedHeight(static_cast<int>(qMin<std::size_t>(_filas.size(), kFilasVisibles)) * kAltoFila + 2);
+    _vista->setFixedHeight(static_cast<int>(qMin<std::size_t>(_filas.size(), kFilasVisiblesColaVehiculos)) * kAltoFilaColaVehiculos + 2);
     if (_reintentar) _reintentar->setVisible(!_filas.empty());
     _cabecera->update();
 }

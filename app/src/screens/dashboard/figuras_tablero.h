@@ -3,6 +3,7 @@
 // The figures of the dashboard, computed from the lists they count.
 
 #include "database/app_database.h"
+#include "database/tablas/notificaciones.h"
 #include "models/user_model.h"
 #include "utils/fecha_hora.h"
 

@@ -2,12 +2,16 @@
 
 #include "database/app_database.h"
 #include "database/consulta_vigilada.h"
+#include "database/tablas/equipos_en_servicio.h"
+#include "database/tablas/inventarios.h"
+#include "database/tablas/notificaciones.h"
+#include "database/tablas/servicios_tecnicos.h"
 #include "utils/diagnostico.h"
 
 namespace korvan {
 
 namespace {
-void registrarFallo(std::exception_ptr error) {
+void registrarFalloTablero(std::exception_ptr error) {
     diagnostico::escribir(QStringLiteral("DASHBOARD: "), QStringLiteral("no se pudo leer la base local: ") +
                                                              diagnostico::textoDeExcepcion(std::move(error)));
 }
@@ -21,19 +25,19 @@ FuenteTablero::FuenteTablero(AppDatabase& db, QObject* padre) : QObject(padre) {
             _servicios.push_back({s.tecnicoId, s.estado, s.fecha, s.requiereInforme, s.requiereCertificado});
         }
         emit cambiado();
-    }, registrarFallo));
+    }, registrarFalloTablero));
     _consultas.push_back(db.vigilar(db.equiposEnServicio(), {}, [this](const std::vector<EquiposEnServicioData>& filas) {
         _equiposEnServicio = static_cast<int>(filas.size());
         emit cambiado();
-    }, registrarFallo));
+    }, registrarFalloTablero));
     _consultas.push_back(db.vigilar(db.inventarios(), {}, [this](const std::vector<Inventario>& filas) {
         _partesInventario = static_cast<int>(filas.size());
         emit cambiado();
-    }, registrarFallo));
+    }, registrarFalloTablero));
     _consultas.push_back(db.vigilar(db.notificaciones(), {}, [this](const std::vector<Notificacione>& filas) {
         _notificaciones = filas;
         emit cambiado();
-    }, registrarFallo));
+    }, registrarFalloTablero));
 }
 
 FuenteTablero::~FuenteTablero() = default;

@@ -17,8 +17,8 @@ namespace {
 struct MedidasTarjeta {
     qreal radio, rellenoLados, rellenoArribaAbajo, radioCirculo, icono, bajoCirculo, valor, bajoValor, titulo;
 };
-constexpr MedidasTarjeta kCompacta{18, 4, 2, 18, 20, 2, 22, 1, 11};
-constexpr MedidasTarjeta kGrande{22, 10, 12, 32, 34, 12, 34, 6, 17};
+constexpr MedidasTarjeta kTarjetaCompacta{18, 4, 2, 18, 20, 2, 22, 1, 11};
+constexpr MedidasTarjeta kTarjetaGrande{22, 10, 12, 32, 34, 12, 34, 6, 17};
 
 const Sombra& sombraTarjeta() {
     static const Sombra s = sombraDeElevacion(5);
@@ -51,7 +51,7 @@ void DashboardCard::establecerCompacta(bool compacta) {
 }
 
 void DashboardCard::paintEvent(QPaintEvent*) {
-    const MedidasTarjeta& m = _compacta ? kCompacta : kGrande;
+    const MedidasTarjeta& m = _compacta ? kTarjetaCompacta : kTarjetaGrande;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);

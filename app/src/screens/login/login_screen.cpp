@@ -28,33 +28,33 @@ namespace korvan {
 
 namespace {
 
-const QString kEtiqueta = QStringLiteral("[KORVAN LOGIN] ");
+const QString kEtiquetaLogin = QStringLiteral("[KORVAN LOGIN] ");
 
 // "[KORVAN LOGIN] motivo=<kind> HTTP=<status> codigo=<code>" for a refused login.
-void registrarRechazo(const AuthException& e) {
+void registrarRechazoLogin(const AuthException& e) {
     const QString prefijoTipo = QStringLiteral("AuthFailure.");
     QString motivo = textoDe(e.failure());
     if (motivo.startsWith(prefijoTipo)) motivo.remove(0, prefijoTipo.size());
-    diagnostico::escribir(kEtiqueta, QStringLiteral("motivo=") + motivo + QStringLiteral(" HTTP=") +
+    diagnostico::escribir(kEtiquetaLogin, QStringLiteral("motivo=") + motivo + QStringLiteral(" HTTP=") +
                                          (e.httpStatus() ? QString::number(*e.httpStatus()) : QStringLiteral("null")) +
                                          QStringLiteral(" codigo=") + e.codigo().value_or(QStringLiteral("sin_codigo")));
 }
 
 // Takes the button out of its busy state when the attempt ends, however it ends.
-class FinIntento {
+class FinIntentoLogin {
 public:
-    explicit FinIntento(QPointer<CustomButton> boton) : _boton(std::move(boton)) {}
-    ~FinIntento() {
+    explicit FinIntentoLogin(QPointer<CustomButton> boton) : _boton(std::move(boton)) {}
+    ~FinIntentoLogin() {
         if (_boton) _boton->establecerCargando(false);
     }
-    FinIntento(const FinIntento&) = delete;
-    FinIntento& operator=(const FinIntento&) = delete;
+    FinIntentoLogin(const FinIntentoLogin&) = delete;
+    FinIntentoLogin& operator=(const FinIntentoLogin&) = delete;
 
 private:
     QPointer<CustomButton> _boton;
 };
 
-QCoro::Task<> iniciarSesion(Dueno<LoginScreen> yo);
+QCoro::Task<> intentarLogin(Dueno<LoginScreen> yo);
 
 }  // namespace
 
@@ -89,7 +89,7 @@ LoginScreen::LoginScreen(QWidget* padre) : QWidget(padre) {
     _recordar->setChecked(true);
     _recordar->setFont(fuente(15));
     _boton = new CustomButton({.text = QStringLiteral("INICIAR SESIÓN"), .onPressed = [this] {
-                                   lanzarAccion(this, &iniciarSesion, kEtiqueta);
+                                   lanzarAccion(this, &intentarLogin, kEtiquetaLogin);
                                }});
     _boton->setObjectName(QStringLiteral("botonIniciarSesion"));
     formulario->addWidget(_usuario);
@@ -110,9 +110,9 @@ void LoginScreen::showEvent(QShowEvent* evento) {
 
 namespace {
 
-QCoro::Task<> iniciarSesion(Dueno<LoginScreen> yo) {
+QCoro::Task<> intentarLogin(Dueno<LoginScreen> yo) {
     yo->botonIniciar()->establecerCargando(true);
-    const FinIntento fin(yo->botonIniciar());
+    const FinIntentoLogin fin(yo->botonIniciar());
     KorvanApp* raiz = KorvanApp::de(&yo.objeto());
     if (!raiz) co_return;
     auto auth = raiz->compartido<AuthService>();
@@ -133,7 +133,7 @@ QCoro::Task<> iniciarSesion(Dueno<LoginScreen> yo) {
         resultado = co_await std::move(login);
     } catch (const AuthException& e) {
         rechazo = e.message();
-        registrarRechazo(e);
+        registrarRechazoLogin(e);
     } catch (...) {
         rechazo = QStringLiteral("No se pudo iniciar sesión. Intenta de nuevo.");
     }
@@ -165,13 +165,13 @@ QCoro::Task<> iniciarSesion(Dueno<LoginScreen> yo) {
         fallo = std::current_exception();
     }
     if (fallo) {
-        diagnostico::escribir(kEtiqueta, QStringLiteral("no se pudo completar el inicio de sesión: ") +
+        diagnostico::escribir(kEtiquetaLogin, QStringLiteral("no se pudo completar el inicio de sesión: ") +
                                              diagnostico::textoDeExcepcion(fallo));
         try {
             auto descarte = auth->descartarSesion();
             co_await std::move(descarte);
         } catch (...) {
-            diagnostico::escribir(kEtiqueta, QStringLiteral("no se pudo descartar la sesión: ") +
+            diagnostico::escribir(kEtiquetaLogin, QStringLiteral("no se pudo descartar la sesión: ") +
                                                  diagnostico::textoDeExcepcion(std::current_exception()));
         }
         exigirMostrada(yo);

@@ -29,26 +29,26 @@ namespace korvan {
 
 namespace {
 
-std::chrono::milliseconds& pausa() {
+std::chrono::milliseconds& pausaInicio() {
     static std::chrono::milliseconds p = SplashScreen::kPausa;
     return p;
 }
 
-const QString kMigracionDetenida = QStringLiteral("Migración 58 detenida");
+const QString kMigracionDetenidaInicio = QStringLiteral("Migración 58 detenida");
 
 // What the start-up screen says when the local database cannot be opened: a stopped upgrade in
 // its own words, anything else after a plain introduction.
-QString textoFalloBase(std::exception_ptr error) {
+QString textoFalloBaseLocal(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const ErrorEstado& e) {
-        if (e.mensaje().startsWith(kMigracionDetenida)) return e.mensaje();
+        if (e.mensaje().startsWith(kMigracionDetenidaInicio)) return e.mensaje();
     } catch (...) {
     }
     return QStringLiteral("No se pudo abrir la base de datos local: ") + textoParaUsuario(error);
 }
 
-QCoro::Task<> arrancar(Dueno<SplashScreen> yo);
+QCoro::Task<> arrancarInicio(Dueno<SplashScreen> yo);
 
 }  // namespace
 
@@ -114,7 +114,7 @@ SplashScreen::SplashScreen(QWidget* padre) : QWidget(padre) {
     columna->addStretch(1);
 }
 
-void SplashScreen::establecerPausa(std::chrono::milliseconds nueva) { pausa() = nueva; }
+void SplashScreen::establecerPausa(std::chrono::milliseconds nueva) { pausaInicio() = nueva; }
 
 QString SplashScreen::textoError() const { return _error->isHidden() ? QString() : _error->texto(); }
 
@@ -124,7 +124,7 @@ void SplashScreen::showEvent(QShowEvent* evento) {
     QWidget::showEvent(evento);
     if (_iniciada) return;
     _iniciada = true;
-    lanzarAccion(this, &arrancar, QStringLiteral("ERROR CRÍTICO: "));
+    lanzarAccion(this, &arrancarInicio, QStringLiteral("ERROR CRÍTICO: "));
 }
 
 void SplashScreen::mostrarError(const QString& texto) {
@@ -140,8 +140,8 @@ void SplashScreen::mostrarError(const QString& texto) {
 
 namespace {
 
-QCoro::Task<> arrancar(Dueno<SplashScreen> yo) {
-    auto espera = QCoro::sleepFor(pausa());
+QCoro::Task<> arrancarInicio(Dueno<SplashScreen> yo) {
+    auto espera = QCoro::sleepFor(pausaInicio());
     co_await std::move(espera);
     exigirMostrada(yo);
 
@@ -164,7 +164,7 @@ QCoro::Task<> arrancar(Dueno<SplashScreen> yo) {
         const std::exception_ptr error = std::current_exception();
         diagnostico::escribir(QStringLiteral("ERROR CRÍTICO: "), QStringLiteral("no se pudo inicializar la base local: ") +
                                                                     diagnostico::textoDeExcepcion(error));
-        yo->mostrarError(textoFalloBase(error));
+        yo->mostrarError(textoFalloBaseLocal(error));
         co_return;
     }
 
