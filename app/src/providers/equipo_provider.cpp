@@ -1,0 +1,56 @@
+#include "providers/equipo_provider.h"
+
+#include "utils/diagnostico.h"
+
+#include <QPointer>
+
+namespace korvan {
+
+namespace {
+const QString kEtiqueta = QStringLiteral("EQUIPO PROVIDER: ");
+}  // namespace
+
+EquipoProvider::EquipoProvider(AppDatabase& db, QObject* padre) : QObject(padre), _repositorio(db) {
+    try {
+        cargarEquipos();
+    } catch (...) {
+        diagnostico::escribir(kEtiqueta, QStringLiteral("error cargando equipos: ") +
+                                             diagnostico::textoDeExcepcion(std::current_exception()));
+    }
+}
+
+void EquipoProvider::cargarEquipos() {
+    _equipos = _repositorio.obtenerEquipos();
+    emit cambiado();
+}
+
+EquipoModel EquipoProvider::agregarEquipo(const EquipoModel& equipo) {
+    const EquipoModel guardado = _repositorio.guardarEquipo(equipo);
+    cargarEquipos();
+    return guardado;
+}
+
+void EquipoProvider::actualizarEquipo(const EquipoModel& equipo) {
+    _repositorio.actualizarEquipo(equipo);
+    cargarEquipos();
+}
+
+std::optional<EquipoModel> EquipoProvider::obtenerPorId(const QString& id) { return _repositorio.obtenerPorId(id); }
+
+QCoro::Task<> EquipoProvider::sincronizarEquiposDesdeApi() {
+    QPointer<EquipoProvider> yo(this);
+    auto descarga = _servicio.obtenerTodos();
+    const std::vector<EquipoModel> recibidos = co_await std::move(descarga);
+    if (!yo) co_return;
+    for (const EquipoModel& e : recibidos) {
+        if (!e.id || e.id->isEmpty()) {
+            diagnostico::escribir(kEtiqueta, QStringLiteral("equipo ignorado porque no tiene ID."));
+            continue;
+        }
+        _repositorio.guardarOActualizarDesdeApi(e);
+    }
+    cargarEquipos();
+    diagnostico::escribir(kEtiqueta, QStringLiteral("equipos en la base local: %1").arg(_equipos.size()));
+}
+
+}  // namespace korvan
