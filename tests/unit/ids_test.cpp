@@ -1,4 +1,5 @@
 #include "utils/fecha_hora.h"
+#include "repositories/id_registro.h"
 #include "utils/ids.h"
 
 #include <QRegularExpression>
@@ -32,4 +33,15 @@ TEST(Ids, DosEnElMismoMicrosegundoDifierenEnLaParteAleatoria) {
     for (int i = 0; i < 1000; ++i) vistos.insert(Ids::nuevo(QStringLiteral("ev")));
     reloj::restablecer();
     EXPECT_EQ(vistos.size(), 1000);
+}
+
+TEST(Ids, LosDeRegistroNoSeRepitenAunqueElRelojNoAvance) {
+    std::int64_t ahora = 4000000000000000;  // ahead of any id this process made before
+    reloj::fijar([&ahora] { return ahora; });
+    const QStringList mismoInstante{nuevoIdRegistro(), nuevoIdRegistro(), nuevoIdRegistro()};
+    ahora += 1000;
+    const QString despues = nuevoIdRegistro();
+    reloj::restablecer();
+    EXPECT_EQ(mismoInstante, (QStringList{"4000000000000000", "4000000000000001", "4000000000000002"}));
+    EXPECT_EQ(despues, "4000000000001000");  // the clock again once it is ahead
 }

@@ -1,0 +1,37 @@
+#pragma once
+
+// What the client screens and dialogs work with: the database and the holders of the users and
+// of the client master data, all of which outlive every screen.
+
+#include <QString>
+#include <QWidget>
+
+#include <exception>
+
+namespace korvan {
+
+class AppDatabase;
+class ContactoProvider;
+class EmpresaProvider;
+class HorarioEmpresaProvider;
+class UbicacionProvider;
+class UserProvider;
+
+struct ContextoClientes {
+    AppDatabase& db;
+    UserProvider& usuarios;
+    EmpresaProvider& empresas;
+    UbicacionProvider& ubicaciones;
+    ContactoProvider& contactos;
+    HorarioEmpresaProvider& horarios;
+};
+
+// The text a screen shows for a caught error: the API's user message, or the message of one of
+// our errors without its kind.
+QString mensajeDeError(std::exception_ptr error);
+
+// Whether a screen that started some work is still there to report it: alive, and still on its
+// navigator (or shown, for one outside any navigator).
+bool sigueMostrada(const QWidget* pantalla);
+
+}  // namespace korvan
