@@ -4,7 +4,7 @@
 #include "repositories/sync_pendientes_repository.h"
 #include "utils/diagnostico.h"
 
-#include <QPointer>
+#include "utils/tareas.h"
 
 namespace korvan {
 
@@ -33,7 +33,7 @@ ContactoModel ContactoProvider::agregarContactoEnTransaccion(const ContactoModel
         SyncPendientesRepository(_db).reemplazarPendientesDeRegistroEnTransaccion(
             {.endpoint = ContactoService::kEndpoint,
              .entidad = kEntidad,
-             .operacion = QStringLiteral("CREAR"),
+             .operacion = TipoOperacion::crear,
              .id = kEntidad + u'_' + id + QStringLiteral("_CREAR"),
              .payload = guardado.mapaParaApi(),
              .registroId = id});
@@ -48,10 +48,9 @@ ContactoModel ContactoProvider::agregarContacto(const ContactoModel& contacto) {
 }
 
 QCoro::Task<> ContactoProvider::cargarContactosDesdeApi() {
-    QPointer<ContactoProvider> yo(this);
+    const Dueno<ContactoProvider> yo(this);
     auto descarga = _servicio.obtenerContactosDesdeApi();
-    const std::vector<ContactoModel> recibidos = co_await std::move(descarga);
-    if (!yo) co_return;
+    const std::vector<ContactoModel> recibidos = co_await yo(std::move(descarga));
     SyncPendientesRepository cola(_db);
     for (const ContactoModel& c : recibidos) {
         const QString id = c.id.value_or(QString());
@@ -70,10 +69,9 @@ QCoro::Task<> ContactoProvider::cargarContactosDesdeApi() {
 }
 
 QCoro::Task<> ContactoProvider::sincronizarContactosDesdeApi() {
-    QPointer<ContactoProvider> yo(this);
+    const Dueno<ContactoProvider> yo(this);
     auto descarga = cargarContactosDesdeApi();
-    co_await std::move(descarga);
-    if (!yo) co_return;
+    co_await yo(std::move(descarga));
     diagnostico::escribir(kEtiqueta, QStringLiteral("contactos en la base local: %1").arg(_contactos.size()));
 }
 

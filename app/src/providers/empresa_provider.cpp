@@ -9,7 +9,6 @@
 #include "utils/errores.h"
 #include "utils/tareas.h"
 
-#include <QPointer>
 
 namespace korvan {
 
@@ -32,17 +31,21 @@ bool yaEliminadaEnServidor(const ApiException& e) {
 
 EmpresaProvider::EmpresaProvider(AppDatabase& db, UserProvider& usuarios, bool descargarAlIniciar, QObject* padre)
     : QObject(padre), _db(db), _usuarios(usuarios), _repositorio(db) {
-    if (descargarAlIniciar) lanzarSinEsperar(_inicializar(), kEtiqueta);
+    if (descargarAlIniciar) {
+        lanzarSinEsperar(this, [](Dueno<EmpresaProvider> yo) { return yo->_inicializar(); }, kEtiqueta);
+    }
 }
 
 EmpresaProvider::~EmpresaProvider() = default;
 
 QCoro::Task<> EmpresaProvider::_inicializar() {
-    QPointer<EmpresaProvider> yo(this);
+    const Dueno<EmpresaProvider> yo(this);
     cargarEmpresas();
     try {
         auto descarga = sincronizarEmpresasDesdeApi();
-        co_await std::move(descarga);
+        co_await yo(std::move(descarga));
+    } catch (const TareaAbandonada&) {
+        throw;
     } catch (...) {
         diagnostico::escribir(kEtiqueta, QStringLiteral("no fue posible sincronizar desde API. Se conserva la información local."));
         diagnostico::escribir(QStringLiteral("ERROR: "), diagnostico::textoDeExcepcion(std::current_exception()));
@@ -59,10 +62,9 @@ void EmpresaProvider::cargarEmpresas() {
 }
 
 QCoro::Task<> EmpresaProvider::sincronizarEmpresasDesdeApi() {
-    QPointer<EmpresaProvider> yo(this);
+    const Dueno<EmpresaProvider> yo(this);
     auto descarga = _servicio.obtenerEmpresasRecibidasDesdeApi();
-    const std::vector<EmpresaRecibida> recibidas = co_await std::move(descarga);
-    if (!yo) co_return;
+    const std::vector<EmpresaRecibida> recibidas = co_await yo(std::move(descarga));
 
     SyncPendientesRepository cola(_db);
     int conErrores = 0;
@@ -108,7 +110,7 @@ EmpresaModel EmpresaProvider::agregarEmpresaEnTransaccion(const EmpresaModel& em
             if (const auto leida = _repositorio.buscarPorId(id)) {
                 SyncPendientesRepository(_db).agregar({.endpoint = EmpresaService::kEndpoint,
                                                        .entidad = kEntidad,
-                                                       .operacion = QStringLiteral("CREAR"),
+                                                       .operacion = TipoOperacion::crear,
                                                        .id = kEntidad + u'_' + id + QStringLiteral("_CREAR"),
                                                        .payload = EmpresaService::mapaParaApi(*leida),
                                                        .registroId = id});
@@ -134,7 +136,7 @@ EmpresaModel EmpresaProvider::agregarEmpresa(const EmpresaModel& empresa) {
 std::optional<EmpresaModel> EmpresaProvider::buscarPorId(const QString& id) { return _repositorio.buscarPorId(id); }
 
 QCoro::Task<> EmpresaProvider::eliminarEmpresa(QString id) {
-    QPointer<EmpresaProvider> yo(this);
+    const Dueno<EmpresaProvider> yo(this);
     if (!puedeEliminarEmpresas(_usuarios.usuarioActual())) {
         throw Fallo(QStringLiteral("No tiene permisos para eliminar empresas."));
     }
@@ -147,15 +149,15 @@ QCoro::Task<> EmpresaProvider::eliminarEmpresa(QString id) {
 
     try {
         auto envio = _servicio.eliminarEmpresaEnApi(id);
-        co_await std::move(envio);
+        co_await yo(std::move(envio));
     } catch (const ApiException& e) {
         if (!yaEliminadaEnServidor(e)) throw;
+        yo.comprobar();
         diagnostico::escribir(kEtiqueta, QStringLiteral("la empresa ya no existe en el servidor; se completa la eliminación local. ID=") + id);
     }
-    if (!yo) co_return;
 
-    _repositorio.eliminarEmpresa(id);
-    cargarEmpresas();
+    yo->_repositorio.eliminarEmpresa(id);
+    yo->cargarEmpresas();
     diagnostico::escribir(kEtiqueta, QStringLiteral("empresa eliminada definitivamente. ID=") + id);
 }
 

@@ -2,7 +2,7 @@
 
 #include "utils/diagnostico.h"
 
-#include <QPointer>
+#include "utils/tareas.h"
 
 namespace korvan {
 
@@ -38,10 +38,9 @@ void EquipoProvider::actualizarEquipo(const EquipoModel& equipo) {
 std::optional<EquipoModel> EquipoProvider::obtenerPorId(const QString& id) { return _repositorio.obtenerPorId(id); }
 
 QCoro::Task<> EquipoProvider::sincronizarEquiposDesdeApi() {
-    QPointer<EquipoProvider> yo(this);
+    const Dueno<EquipoProvider> yo(this);
     auto descarga = _servicio.obtenerTodos();
-    const std::vector<EquipoModel> recibidos = co_await std::move(descarga);
-    if (!yo) co_return;
+    const std::vector<EquipoModel> recibidos = co_await yo(std::move(descarga));
     for (const EquipoModel& e : recibidos) {
         if (!e.id || e.id->isEmpty()) {
             diagnostico::escribir(kEtiqueta, QStringLiteral("equipo ignorado porque no tiene ID."));

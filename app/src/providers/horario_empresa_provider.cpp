@@ -17,7 +17,7 @@ HorarioEmpresaModel HorarioEmpresaProvider::agregarHorarioEnTransaccion(const Ho
         SyncPendientesRepository(_db).reemplazarPendientesDeRegistroEnTransaccion(
             {.endpoint = HorarioEmpresaService::kEndpoint,
              .entidad = kEntidad,
-             .operacion = QStringLiteral("CREAR"),
+             .operacion = TipoOperacion::crear,
              .id = kEntidad + u'_' + id + QStringLiteral("_CREAR"),
              .payload = guardado.mapaParaApi(),
              .registroId = id});

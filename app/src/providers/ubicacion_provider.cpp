@@ -5,7 +5,7 @@
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
 
-#include <QPointer>
+#include "utils/tareas.h"
 
 #include <algorithm>
 
@@ -24,13 +24,13 @@ void UbicacionProvider::cargarUbicaciones(const std::optional<QString>& empresaI
 
 std::optional<UbicacionModel> UbicacionProvider::buscarPorId(const QString& id) { return _repositorio.buscarPorId(id); }
 
-void UbicacionProvider::_encolar(const UbicacionModel& ubicacion, const QString& operacion) {
+void UbicacionProvider::_encolar(const UbicacionModel& ubicacion, TipoOperacion operacion) {
     const QString id = ubicacion.id.value_or(QString());
     SyncPendientesRepository(_db).reemplazarPendientesDeRegistroEnTransaccion(
         {.endpoint = UbicacionService::kEndpoint,
          .entidad = kEntidad,
          .operacion = operacion,
-         .id = kEntidad + u'_' + id + u'_' + operacion,
+         .id = kEntidad + u'_' + id + u'_' + textoOperacion(operacion),
          .payload = ubicacion.mapaParaApi(),
          .registroId = id});
 }
@@ -38,7 +38,7 @@ void UbicacionProvider::_encolar(const UbicacionModel& ubicacion, const QString&
 UbicacionModel UbicacionProvider::agregarUbicacionEnTransaccion(const UbicacionModel& ubicacion) {
     return _db.transaccion([&] {
         const UbicacionModel guardada = _repositorio.agregarUbicacion(ubicacion);
-        _encolar(guardada, QStringLiteral("CREAR"));
+        _encolar(guardada, TipoOperacion::crear);
         return guardada;
     });
 }
@@ -54,19 +54,18 @@ UbicacionModel UbicacionProvider::agregarUbicacion(const UbicacionModel& ubicaci
 void UbicacionProvider::actualizarUbicacion(const UbicacionModel& ubicacion) {
     _db.transaccion([&] {
         _repositorio.actualizarUbicacion(ubicacion);
-        _encolar(ubicacion, QStringLiteral("ACTUALIZAR"));
+        _encolar(ubicacion, TipoOperacion::actualizar);
     });
     cargarUbicaciones(ubicacion.empresaId);
 }
 
 QCoro::Task<> UbicacionProvider::cargarUbicacionesDesdeApi() {
-    QPointer<UbicacionProvider> yo(this);
+    const Dueno<UbicacionProvider> yo(this);
     if (_servicio.token().trimmed().isEmpty()) {
         throw ErrorArgumento(QStringLiteral("No se puede sincronizar ubicaciones sin una sesión autenticada."));
     }
     auto descarga = _servicio.obtenerUbicacionesDesdeApi();
-    const std::vector<UbicacionModel> recibidas = co_await std::move(descarga);
-    if (!yo) co_return;
+    const std::vector<UbicacionModel> recibidas = co_await yo(std::move(descarga));
     SyncPendientesRepository cola(_db);
     for (const UbicacionModel& u : recibidas) {
         const QString id = u.id.value_or(QString());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/ubicacion_model.h"
+#include "repositories/sync_pendientes_repository.h"
 #include "repositories/ubicacion_repository.h"
 #include "services/ubicacion_service.h"
 
@@ -53,7 +54,7 @@ signals:
     void cambiado();
 
 private:
-    void _encolar(const UbicacionModel& ubicacion, const QString& operacion);
+    void _encolar(const UbicacionModel& ubicacion, TipoOperacion operacion);
 
     AppDatabase& _db;
     UbicacionRepository _repositorio;

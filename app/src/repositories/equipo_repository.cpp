@@ -92,7 +92,7 @@ Json EquipoRepository::payload(const EquipoModel& e) {
     };
 }
 
-void EquipoRepository::_encolar(const EquipoModel& equipo, const QString& operacion) {
+void EquipoRepository::_encolar(const EquipoModel& equipo, TipoOperacion operacion) {
     ColaOffline::encolar(_db, EquipoService::kEndpoint, kEntidad, operacion, payload(equipo), equipo.id.value_or(QString()));
 }
 
@@ -100,7 +100,7 @@ EquipoModel EquipoRepository::guardarEquipo(const EquipoModel& equipo) {
     const EquipoModel guardado = equipo.copyWith({.id = equipo.id ? *equipo.id : Ids::nuevo(QStringLiteral("eq"))});
     _db.transaccion([&] {
         _db.insertar(_db.equipos(), aFila(guardado, *guardado.id));
-        _encolar(guardado, QStringLiteral("CREAR"));
+        _encolar(guardado, TipoOperacion::crear);
     });
     return guardado;
 }
@@ -112,7 +112,7 @@ void EquipoRepository::actualizarEquipo(const EquipoModel& equipo) {
     const EquiposTable& t = _db.equipos();
     _db.transaccion([&] {
         _db.actualizar(t, valores, t.id().igual(id));
-        _encolar(equipo, QStringLiteral("ACTUALIZAR"));
+        _encolar(equipo, TipoOperacion::actualizar);
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/equipo_model.h"
+#include "repositories/sync_pendientes_repository.h"
 #include "utils/json.h"
 
 #include <QString>
@@ -39,7 +40,7 @@ public:
     static Json payload(const EquipoModel& equipo);
 
 private:
-    void _encolar(const EquipoModel& equipo, const QString& operacion);
+    void _encolar(const EquipoModel& equipo, TipoOperacion operacion);
 
     AppDatabase& _db;
 };

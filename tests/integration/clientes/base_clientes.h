@@ -81,11 +81,11 @@ protected:
     }
 
     void encolar(const QString& endpoint, const QString& entidad, const QString& registro,
-                 const QString& operacion = QStringLiteral("CREAR")) {
+                 TipoOperacion operacion = TipoOperacion::crear) {
         repo.agregar({.endpoint = endpoint,
                       .entidad = entidad,
                       .operacion = operacion,
-                      .id = entidad + u'_' + registro + u'_' + operacion,
+                      .id = entidad + u'_' + registro + u'_' + textoOperacion(operacion),
                       .payload = Json{{"id", json::utf8(registro)}},
                       .registroId = registro});
     }

@@ -65,7 +65,7 @@ protected:
         encolar("ubicaciones.php", "Ubicacion", "u1A");
         encolar("contactos.php", "Contacto", "c1A");
         encolar("horarios_empresas.php", "HorarioEmpresa", "h1A");
-        encolar("equipos.php", "Equipo", "e1A", "ACTUALIZAR");
+        encolar("equipos.php", "Equipo", "e1A", TipoOperacion::actualizar);
         encolar("servicios_tecnicos.php", "ServicioTecnico", "v1A");
         encolar("evidencias_fotograficas.php", "EvidenciaFotografica", "f3A");
         encolar("equipo_intervenidos.php", "EquipoIntervenido", "x3A");

@@ -36,7 +36,7 @@ NuevaUbicacionDialog::NuevaUbicacionDialog(QWidget* contexto, UbicacionProvider&
     _cancelar->setObjectName(QStringLiteral("botonCancelar"));
     connect(_cancelar, &QPushButton::clicked, this, &DialogoFormulario::terminar);
     _guardar = guardado_dialogo::botonPrincipal(_editar ? QStringLiteral("Actualizar") : QStringLiteral("Guardar"), [this] {
-        lanzarSinEsperar(guardar(), QStringLiteral("UBICACION: "));
+        lanzarSinEsperar(this, [](Dueno<NuevaUbicacionDialog> yo) { return yo->guardar(); }, QStringLiteral("UBICACION: "));
     });
     botones()->addWidget(_guardar);
 }
@@ -49,11 +49,11 @@ void NuevaUbicacionDialog::establecerGuardando(bool guardando) {
 
 QCoro::Task<> NuevaUbicacionDialog::guardar() {
     if (_guardando || !_formulario->validarFormulario()) co_return;
-    QPointer<NuevaUbicacionDialog> yo(this);
+    const Dueno<NuevaUbicacionDialog> yo(this);
     establecerGuardando(true);
     auto pausa = guardado_dialogo::dejarPintar();
-    co_await std::move(pausa);
-    if (!yo || yo->terminadoYa()) co_return;
+    co_await yo(std::move(pausa));
+    if (yo->terminadoYa()) co_return;
 
     const bool editando = yo->_editar.has_value();
     std::optional<QString> error;
@@ -80,8 +80,10 @@ QCoro::Task<> NuevaUbicacionDialog::guardar() {
         }
         if (id.isEmpty()) throw Fallo(QStringLiteral("No se pudo obtener el ID de la ubicación guardada."));
         yo->_resultado = id;
+    } catch (const TareaAbandonada&) {
+        throw;
     } catch (...) {
-        error = mensajeDeError(std::current_exception());
+        error = textoParaUsuario(std::current_exception());
         diagnostico::escribir(QStringLiteral("UBICACION: "), QStringLiteral("error al guardar: ") + *error);
     }
     if (!error) {
@@ -89,11 +91,11 @@ QCoro::Task<> NuevaUbicacionDialog::guardar() {
         co_return;
     }
     yo->establecerGuardando(false);
-    auto aviso = mostrarMensaje(yo, QStringLiteral("No fue posible ") +
-                                        (editando ? QStringLiteral("actualizar") : QStringLiteral("guardar")) +
-                                        QStringLiteral(" la ubicación: ") + *error,
+    auto aviso = mostrarMensaje(&yo.objeto(), QStringLiteral("No fue posible ") +
+                                                  (editando ? QStringLiteral("actualizar") : QStringLiteral("guardar")) +
+                                                  QStringLiteral(" la ubicación: ") + *error,
                                 {.error = true});
-    co_await std::move(aviso);
+    co_await yo(std::move(aviso));
 }
 
 QCoro::Task<std::optional<QString>> NuevaUbicacionDialog::ejecutar(QWidget* contexto, UbicacionProvider& ubicaciones,

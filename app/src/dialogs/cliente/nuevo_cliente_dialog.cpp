@@ -141,7 +141,9 @@ void NuevoClienteDialog::mostrarPaso(int paso) {
         _derecho->deleteLater();
     }
     _derecho = guardado_dialogo::botonPrincipal(paso == kPasos - 1 ? QStringLiteral("Guardar") : QStringLiteral("Siguiente"),
-                                                [this] { lanzarSinEsperar(siguientePaso(), QStringLiteral("NUEVO CLIENTE: ")); });
+                                                [this] {
+        lanzarSinEsperar(this, [](Dueno<NuevoClienteDialog> yo) { return yo->siguientePaso(); }, QStringLiteral("NUEVO CLIENTE: "));
+    });
     botones()->addWidget(_derecho);
     _derecho->show();
 }
@@ -162,6 +164,7 @@ void NuevoClienteDialog::establecerGuardando(bool guardando) {
 }
 
 QCoro::Task<> NuevoClienteDialog::siguientePaso() {
+    const Dueno<NuevoClienteDialog> yo(this);
     if (_guardando) co_return;
     switch (_paso) {
     case 0: {
@@ -187,7 +190,7 @@ QCoro::Task<> NuevoClienteDialog::siguientePaso() {
             co_return;
         }
         auto aviso = mostrarMensaje(this, QStringLiteral("Complete correctamente el horario de atención."), {.error = true});
-        co_await std::move(aviso);
+        co_await yo(std::move(aviso));
         co_return;
     }
     default: {
@@ -195,11 +198,11 @@ QCoro::Task<> NuevoClienteDialog::siguientePaso() {
         if (!paso->validarFormulario()) co_return;
         if (!_empresa || !_principal) {
             auto aviso = mostrarMensaje(this, QStringLiteral("Faltan los datos de empresa o ubicación."), {.error = true});
-            co_await std::move(aviso);
+            co_await yo(std::move(aviso));
             co_return;
         }
         auto guardado = guardar(paso->obtenerTodosLosContactos());
-        co_await std::move(guardado);
+        co_await yo(std::move(guardado));
         co_return;
     }
     }
@@ -261,11 +264,11 @@ QString NuevoClienteDialog::guardarEnTransaccion(const std::map<int, std::vector
 }
 
 QCoro::Task<> NuevoClienteDialog::guardar(std::map<int, std::vector<ContactoModel>> contactos) {
-    QPointer<NuevoClienteDialog> yo(this);
+    const Dueno<NuevoClienteDialog> yo(this);
     establecerGuardando(true);
     auto pausa = guardado_dialogo::dejarPintar();
-    co_await std::move(pausa);
-    if (!yo || yo->terminadoYa()) co_return;
+    co_await yo(std::move(pausa));
+    if (yo->terminadoYa()) co_return;
 
     std::optional<QString> error;
     try {
@@ -277,8 +280,10 @@ QCoro::Task<> NuevoClienteDialog::guardar(std::map<int, std::vector<ContactoMode
         yo->_clientes.ubicaciones.cargarUbicaciones(empresaId);
         yo->_clientes.contactos.cargarContactos();
         for (const UbicacionModel& u : guardadas) yo->_clientes.horarios.cargarHorariosPorUbicacion(*u.id);
+    } catch (const TareaAbandonada&) {
+        throw;
     } catch (...) {
-        error = mensajeDeError(std::current_exception());
+        error = textoParaUsuario(std::current_exception());
         diagnostico::escribir(QStringLiteral("NUEVO CLIENTE: "),
                               QStringLiteral("error al guardar: ") + diagnostico::textoDeExcepcion(std::current_exception()));
     }
@@ -288,8 +293,8 @@ QCoro::Task<> NuevoClienteDialog::guardar(std::map<int, std::vector<ContactoMode
         co_return;
     }
     yo->establecerGuardando(false);
-    auto aviso = mostrarMensaje(yo, QStringLiteral("Error al guardar: ") + *error, {.error = true});
-    co_await std::move(aviso);
+    auto aviso = mostrarMensaje(&yo.objeto(), QStringLiteral("Error al guardar: ") + *error, {.error = true});
+    co_await yo(std::move(aviso));
 }
 
 QCoro::Task<bool> NuevoClienteDialog::ejecutar(QWidget* contexto, ContextoClientes clientes) {

@@ -25,7 +25,9 @@ NuevoContactoDialog::NuevoContactoDialog(QWidget* contexto, ContactoProvider& co
     _cancelar->setObjectName(QStringLiteral("botonCancelar"));
     connect(_cancelar, &QPushButton::clicked, this, &DialogoFormulario::terminar);
     _guardar = guardado_dialogo::botonPrincipal(QStringLiteral("Guardar"),
-                                                [this] { lanzarSinEsperar(guardar(), QStringLiteral("CONTACTO: ")); });
+                                                [this] {
+        lanzarSinEsperar(this, [](Dueno<NuevoContactoDialog> yo) { return yo->guardar(); }, QStringLiteral("CONTACTO: "));
+    });
     botones()->addWidget(_guardar);
 }
 
@@ -37,11 +39,11 @@ void NuevoContactoDialog::establecerGuardando(bool guardando) {
 
 QCoro::Task<> NuevoContactoDialog::guardar() {
     if (_guardando || !_formulario->validarFormulario()) co_return;
-    QPointer<NuevoContactoDialog> yo(this);
+    const Dueno<NuevoContactoDialog> yo(this);
     establecerGuardando(true);
     auto pausa = guardado_dialogo::dejarPintar();
-    co_await std::move(pausa);
-    if (!yo || yo->terminadoYa()) co_return;
+    co_await yo(std::move(pausa));
+    if (yo->terminadoYa()) co_return;
 
     std::optional<QString> error;
     try {
@@ -50,8 +52,10 @@ QCoro::Task<> NuevoContactoDialog::guardar() {
         const ContactoModel guardado = yo->_contactos.agregarContacto(datos.copyWith(std::nullopt, yo->_ubicacionId));
         diagnostico::escribir(QStringLiteral("CONTACTO GUARDADO: "),
                               guardado.id.value_or(QString()) + QStringLiteral(" -> ubicación: ") + yo->_ubicacionId);
+    } catch (const TareaAbandonada&) {
+        throw;
     } catch (...) {
-        error = mensajeDeError(std::current_exception());
+        error = textoParaUsuario(std::current_exception());
     }
     if (!error) {
         yo->_guardado = true;
@@ -59,8 +63,8 @@ QCoro::Task<> NuevoContactoDialog::guardar() {
         co_return;
     }
     yo->establecerGuardando(false);
-    auto aviso = mostrarMensaje(yo, QStringLiteral("No fue posible guardar el contacto: ") + *error, {.error = true});
-    co_await std::move(aviso);
+    auto aviso = mostrarMensaje(&yo.objeto(), QStringLiteral("No fue posible guardar el contacto: ") + *error, {.error = true});
+    co_await yo(std::move(aviso));
 }
 
 QCoro::Task<bool> NuevoContactoDialog::ejecutar(QWidget* contexto, ContactoProvider& contactos, QString ubicacionId, QString tipo) {

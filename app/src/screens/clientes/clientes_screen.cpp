@@ -97,7 +97,9 @@ void ClientesScreen::construirLista() {
         p.acciones = [this](const EmpresaModel& e) {
             return QList<AccionFila>{{.texto = QStringLiteral("Eliminar definitivamente"),
                                       .ayuda = QStringLiteral("Eliminar definitivamente"),
-                                      .alPulsar = [this, e] { lanzarSinEsperar(eliminar(e), kEtiqueta); }}};
+                                      .alPulsar = [this, e] {
+                                          lanzarSinEsperar(this, [e](Dueno<ClientesScreen> yo) { return yo->eliminar(e); }, kEtiqueta);
+                                      }}};
         };
     }
     p.alTocar = [this](const EmpresaModel& e) { abrirDetalle(e); };
@@ -134,33 +136,35 @@ void ClientesScreen::resizeEvent(QResizeEvent* evento) {
 }
 
 QCoro::Task<> ClientesScreen::eliminar(EmpresaModel empresa) {
-    QPointer<ClientesScreen> yo(this);
+    const Dueno<ClientesScreen> yo(this);
     auto pregunta = confirmar(this, QStringLiteral("Eliminar empresa definitivamente"),
                               QStringLiteral("¿Está seguro de eliminar definitivamente \"") + empresa.nombre +
                                   QStringLiteral("\"?\n\nEsta acción no se puede deshacer."),
                               QStringLiteral("Eliminar definitivamente"));
-    const bool confirmado = co_await std::move(pregunta);
-    if (!yo || !confirmado) co_return;
+    const bool confirmado = co_await yo(std::move(pregunta));
+    if (!confirmado) co_return;
     if (!empresa.id || empresa.id->trimmed().isEmpty()) {
-        auto aviso = mostrarMensaje(yo, QStringLiteral("No se puede eliminar la empresa porque no tiene un ID válido."),
+        auto aviso = mostrarMensaje(this, QStringLiteral("No se puede eliminar la empresa porque no tiene un ID válido."),
                                     {.error = true});
-        co_await std::move(aviso);
+        co_await yo(std::move(aviso));
         co_return;
     }
+    // The deletion is awaited to its end even if this screen closes meanwhile (the holder lives
+    // for the process); only the report needs the screen.
     std::optional<QString> error;
     try {
-        auto borrado = yo->_clientes.empresas.eliminarEmpresa(*empresa.id);
+        auto borrado = _clientes.empresas.eliminarEmpresa(*empresa.id);
         co_await std::move(borrado);
     } catch (...) {
-        error = mensajeDeError(std::current_exception());
+        error = textoParaUsuario(std::current_exception());
     }
     // Closed meanwhile: nobody to tell.
-    if (!sigueMostrada(yo)) co_return;
-    auto aviso = mostrarMensaje(yo,
+    if (!yo.vive() || !sigueMostrada(&yo.objeto())) co_return;
+    auto aviso = mostrarMensaje(&yo.objeto(),
                                 error ? QStringLiteral("No se pudo eliminar la empresa: ") + *error
                                       : QStringLiteral("Empresa eliminada definitivamente."),
                                 {.error = error.has_value()});
-    co_await std::move(aviso);
+    co_await yo(std::move(aviso));
 }
 
 }  // namespace korvan

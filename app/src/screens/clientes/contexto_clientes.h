@@ -6,7 +6,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <exception>
 
 namespace korvan {
 
@@ -25,10 +24,6 @@ struct ContextoClientes {
     ContactoProvider& contactos;
     HorarioEmpresaProvider& horarios;
 };
-
-// The text a screen shows for a caught error: the API's user message, or the message of one of
-// our errors without its kind.
-QString mensajeDeError(std::exception_ptr error);
 
 // Whether a screen that started some work is still there to report it: alive, and still on its
 // navigator (or shown, for one outside any navigator).

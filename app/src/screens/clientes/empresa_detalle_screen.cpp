@@ -90,7 +90,10 @@ EmpresaDetalleScreen::EmpresaDetalleScreen(ContextoClientes clientes, EmpresaMod
     _agregarSede->setObjectName(QStringLiteral("botonAgregarSede"));
     _agregarSede->setCursor(Qt::PointingHandCursor);
     connect(_agregarSede, &QPushButton::clicked, this,
-            [this] { lanzarSinEsperar(abrirDialogoUbicacion(TipoUbicacion::sede), QStringLiteral("EMPRESA DETALLE: ")); });
+            [this] {
+                lanzarSinEsperar(this, [](Dueno<EmpresaDetalleScreen> yo) { return yo->abrirDialogoUbicacion(TipoUbicacion::sede); },
+                                 QStringLiteral("EMPRESA DETALLE: "));
+            });
     bloque->addWidget(_agregarSede, 0, Qt::AlignLeft);
     _aviso = avisoEnTarjeta(QStringLiteral("Esta empresa no tiene una ubicación principal registrada. Es necesario revisar su "
                                            "registro antes de agregar sedes."),
@@ -122,7 +125,9 @@ EmpresaDetalleScreen::Lista* EmpresaDetalleScreen::nuevaLista(bool principal) {
     const QString ayuda = principal ? QStringLiteral("Editar ubicación de la empresa") : QStringLiteral("Editar sede");
     p.acciones = [this, ayuda](const UbicacionModel& u) {
         return QList<AccionFila>{{.texto = QStringLiteral("Editar"), .ayuda = ayuda, .alPulsar = [this, u] {
-                                      lanzarSinEsperar(abrirDialogoUbicacion(u.tipo, u), QStringLiteral("EMPRESA DETALLE: "));
+                                      lanzarSinEsperar(
+                                          this, [u](Dueno<EmpresaDetalleScreen> yo) { return yo->abrirDialogoUbicacion(u.tipo, u); },
+                                          QStringLiteral("EMPRESA DETALLE: "));
                                   }}};
     };
     auto* lista = new Lista(p);
@@ -172,11 +177,11 @@ void EmpresaDetalleScreen::cargarUbicaciones() {
 QCoro::Task<> EmpresaDetalleScreen::abrirDialogoUbicacion(QString tipo, std::optional<UbicacionModel> ubicacionEditar) {
     const QString empresaId = _empresa.id.value_or(QString());
     if (empresaId.trimmed().isEmpty()) co_return;
-    QPointer<EmpresaDetalleScreen> yo(this);
+    const Dueno<EmpresaDetalleScreen> yo(this);
     auto dialogo = NuevaUbicacionDialog::ejecutar(this, _clientes.ubicaciones, empresaId, std::move(tipo),
                                                   std::move(ubicacionEditar));
-    const std::optional<QString> guardada = co_await std::move(dialogo);
-    if (!yo || !guardada || guardada->isEmpty()) co_return;
+    const std::optional<QString> guardada = co_await yo(std::move(dialogo));
+    if (!guardada || guardada->isEmpty()) co_return;
     yo->cargarUbicaciones();
 }
 

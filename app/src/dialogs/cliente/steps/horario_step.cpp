@@ -168,11 +168,11 @@ QCoro::Task<> HorarioStep::seleccionarHora(int bloque, bool inicio) {
     const auto& bloques = _bloques[static_cast<std::size_t>(ubicacion)];
     if (bloque < 0 || bloque >= static_cast<int>(bloques.size())) co_return;
     const HorarioBloque& b = bloques[static_cast<std::size_t>(bloque)];
-    QPointer<HorarioStep> yo(this);
+    const Dueno<HorarioStep> yo(this);
     auto pregunta = elegirHora(this, inicio ? b.inicio : b.fin,
                                inicio ? QStringLiteral("Hora de inicio") : QStringLiteral("Hora de finalización"));
-    const std::optional<QTime> elegida = co_await std::move(pregunta);
-    if (!yo || !elegida) co_return;
+    const std::optional<QTime> elegida = co_await yo(std::move(pregunta));
+    if (!elegida) co_return;
     auto& ahora = yo->_bloques[static_cast<std::size_t>(ubicacion)];
     if (bloque >= static_cast<int>(ahora.size())) co_return;
     (inicio ? ahora[static_cast<std::size_t>(bloque)].inicio : ahora[static_cast<std::size_t>(bloque)].fin) = *elegida;
@@ -258,7 +258,10 @@ QWidget* HorarioStep::tarjetaBloque(int indice) {
         boton->setCursor(Qt::PointingHandCursor);
         boton->setStyleSheet(estiloHora());
         connect(boton, &QPushButton::clicked, this,
-                [this, indice, inicio] { lanzarSinEsperar(seleccionarHora(indice, inicio), QStringLiteral("HORARIO: ")); });
+                [this, indice, inicio] {
+                    lanzarSinEsperar(this, [indice, inicio](Dueno<HorarioStep> yo) { return yo->seleccionarHora(indice, inicio); },
+                                     QStringLiteral("HORARIO: "));
+                });
         columna->addWidget(boton);
         horas->addLayout(columna, 1);
     }
