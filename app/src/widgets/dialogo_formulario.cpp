@@ -175,7 +175,9 @@ QCoro::Task<bool> confirmar(QWidget* contexto, QString titulo, QString texto, QS
         co_return false;
     }
     dialogo->setObjectName(QStringLiteral("dialogoConfirmacion"));
-    dialogo->cuerpo()->addWidget(new TextoAjustado(texto, fuente(15), QColor(0x424242)));
+    auto* cuerpo = new TextoAjustado(texto, fuente(15), QColor(0x424242));
+    cuerpo->setObjectName(QStringLiteral("textoConfirmacion"));
+    dialogo->cuerpo()->addWidget(cuerpo);
     QPushButton* cancelar = dialogo->agregarBotonTexto(QStringLiteral("Cancelar"));
     cancelar->setObjectName(QStringLiteral("botonCancelar"));
     QPushButton* confirmarBoton = dialogo->agregarBotonPrincipal(textoConfirmar, peligro);

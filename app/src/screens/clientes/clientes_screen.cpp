@@ -27,6 +27,20 @@ namespace {
 const QString kEtiqueta = QStringLiteral("CLIENTES SCREEN: ");
 constexpr int kBotonFlotante = 56;
 
+// The deletion is never queued: without the server nothing happened, whatever the API's usual
+// words for a missing connection say about sending later.
+QString motivoDeFallo(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ErrorKorvan& e) {
+        if (e.codigoError() == CodigoError::sinConexion || e.codigoError() == CodigoError::tiempoAgotado) {
+            return QStringLiteral("Sin conexión con el servidor. La empresa no se eliminó; inténtelo de nuevo con conexión.");
+        }
+    } catch (...) {
+    }
+    return textoParaUsuario(error);
+}
+
 bool puedeEliminar(const UserProvider& usuarios) {
     const auto& u = usuarios.usuarioActual();
     return u && (u->rol == UserRole::superAdministrador || u->rol == UserRole::controlInternoCalidad ||
@@ -156,7 +170,7 @@ QCoro::Task<> ClientesScreen::eliminar(EmpresaModel empresa) {
         auto borrado = _clientes.empresas.eliminarEmpresa(*empresa.id);
         co_await std::move(borrado);
     } catch (...) {
-        error = textoParaUsuario(std::current_exception());
+        error = motivoDeFallo(std::current_exception());
     }
     // Closed meanwhile: nobody to tell.
     if (!yo.vive() || !sigueMostrada(&yo.objeto())) co_return;
