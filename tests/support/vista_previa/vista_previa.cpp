@@ -6,7 +6,7 @@
 // Without pieces it draws all of them. Pieces: dialogo_exito, dialogo_error,
 // dialogo_advertencia, dialogo_informacion, dialogo_texto_largo, lista_800, lista_700,
 // rejilla_kpi, grafico_barras, grafico_columnas, banners, texto_largo, barra_titulo, estados,
-// controles.
+// controles, and those of the areas' files (piezas_<area>.cpp).
 
 #include "navegador.h"
 #include "run_sync.h"
@@ -38,6 +38,9 @@
 #include <map>
 
 using namespace korvan;
+
+// The pieces of the client screens (piezas_clientes.cpp).
+std::map<QString, std::function<QImage()>> piezasClientes();
 
 namespace {
 
@@ -273,7 +276,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    const std::map<QString, std::function<QImage()>> piezas{
+    std::map<QString, std::function<QImage()>> piezas{
         {QStringLiteral("dialogo_exito"),
          [] {
              return dibujarDialogo(QStringLiteral("Éxito"), [](QWidget* pagina) {
@@ -327,6 +330,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("estados"), [] { return dibujar(estados(), 760); }},
         {QStringLiteral("controles"), [] { return dibujar(controles(), 480); }},
     };
+
+    piezas.merge(piezasClientes());
 
     const QDir carpeta(argumentos.first());
     if (!carpeta.mkpath(QStringLiteral("."))) return 1;

@@ -61,7 +61,8 @@ ClientesScreen::ClientesScreen(ContextoClientes clientes, QWidget* padre) : QWid
     disposicion->addWidget(new BarraTitulo(QStringLiteral("Empresas")));
 
     auto* contenido = new QVBoxLayout;
-    contenido->setContentsMargins(16, 16, 16, 16);
+    // Room at the bottom for the floating button, so that it never covers a row's action.
+    contenido->setContentsMargins(16, 16, 16, kBotonFlotante + 32);
     contenido->setSpacing(12);
     _buscador = new AppTextField({.hint = QStringLiteral("Buscar por nombre, NIT o nombre comercial"),
                                   .onChanged = [this](const QString& texto) {
