@@ -1,6 +1,7 @@
 #include "providers/contacto_provider.h"
 
 #include "database/app_database.h"
+#include "repositories/cola_offline.h"
 #include "repositories/sync_pendientes_repository.h"
 #include "utils/diagnostico.h"
 
@@ -29,14 +30,7 @@ std::optional<ContactoModel> ContactoProvider::buscarPorId(const QString& id) { 
 ContactoModel ContactoProvider::agregarContactoEnTransaccion(const ContactoModel& contacto) {
     return _db.transaccion([&] {
         const ContactoModel guardado = _repositorio.agregarContacto(contacto);
-        const QString id = *guardado.id;
-        SyncPendientesRepository(_db).reemplazarPendientesDeRegistroEnTransaccion(
-            {.endpoint = ContactoService::kEndpoint,
-             .entidad = kEntidad,
-             .operacion = TipoOperacion::crear,
-             .id = kEntidad + u'_' + id + QStringLiteral("_CREAR"),
-             .payload = guardado.mapaParaApi(),
-             .registroId = id});
+        ColaOffline::encolar(_db, ContactoService::kEndpoint, kEntidad, TipoOperacion::crear, guardado.mapaParaApi(), *guardado.id);
         return guardado;
     });
 }

@@ -1,7 +1,7 @@
 #include "providers/horario_empresa_provider.h"
 
 #include "database/app_database.h"
-#include "repositories/sync_pendientes_repository.h"
+#include "repositories/cola_offline.h"
 #include "utils/errores.h"
 
 namespace korvan {
@@ -14,13 +14,7 @@ HorarioEmpresaModel HorarioEmpresaProvider::agregarHorarioEnTransaccion(const Ho
         const HorarioEmpresaModel guardado = _repositorio.agregarHorario(horario);
         const QString id = guardado.id.value_or(QString());
         if (id.isEmpty()) throw ErrorEstado(QStringLiteral("El horario guardado no tiene un ID válido."));
-        SyncPendientesRepository(_db).reemplazarPendientesDeRegistroEnTransaccion(
-            {.endpoint = HorarioEmpresaService::kEndpoint,
-             .entidad = kEntidad,
-             .operacion = TipoOperacion::crear,
-             .id = kEntidad + u'_' + id + QStringLiteral("_CREAR"),
-             .payload = guardado.mapaParaApi(),
-             .registroId = id});
+        ColaOffline::encolar(_db, HorarioEmpresaService::kEndpoint, kEntidad, TipoOperacion::crear, guardado.mapaParaApi(), id);
         return guardado;
     });
 }

@@ -1,6 +1,7 @@
 #include "providers/ubicacion_provider.h"
 
 #include "database/app_database.h"
+#include "repositories/cola_offline.h"
 #include "repositories/sync_pendientes_repository.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
@@ -25,14 +26,7 @@ void UbicacionProvider::cargarUbicaciones(const std::optional<QString>& empresaI
 std::optional<UbicacionModel> UbicacionProvider::buscarPorId(const QString& id) { return _repositorio.buscarPorId(id); }
 
 void UbicacionProvider::_encolar(const UbicacionModel& ubicacion, TipoOperacion operacion) {
-    const QString id = ubicacion.id.value_or(QString());
-    SyncPendientesRepository(_db).reemplazarPendientesDeRegistroEnTransaccion(
-        {.endpoint = UbicacionService::kEndpoint,
-         .entidad = kEntidad,
-         .operacion = operacion,
-         .id = kEntidad + u'_' + id + u'_' + textoOperacion(operacion),
-         .payload = ubicacion.mapaParaApi(),
-         .registroId = id});
+    ColaOffline::encolar(_db, UbicacionService::kEndpoint, kEntidad, operacion, ubicacion.mapaParaApi(), ubicacion.id.value_or(QString()));
 }
 
 UbicacionModel UbicacionProvider::agregarUbicacionEnTransaccion(const UbicacionModel& ubicacion) {

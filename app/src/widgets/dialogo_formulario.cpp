@@ -18,25 +18,9 @@ namespace korvan {
 
 namespace {
 
-constexpr qreal kRadio = 16;
 constexpr int kRelleno = 24;
 constexpr int kMargenVentana = 16;
 constexpr QRgb kRojo = 0xD32F2F;
-
-Sombra sombraDialogo() { return {4, 20, QColor(0, 0, 0, 36)}; }
-
-class PanelFormulario : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        const MargenSombra m = margenDeSombra(sombraDialogo());
-        pintarCaja(p, QRectF(rect()).adjusted(m.izquierda, m.arriba, -m.derecha, -m.abajo), kRadio, Qt::white,
-                   sombraDialogo());
-    }
-};
 
 // Tells the waiting coroutine that the dialog is done; owned by the coroutine, so it is alive
 // when the queued resumption arrives even if the dialog died with its window.
@@ -64,9 +48,9 @@ protected:
 DialogoFormulario::DialogoFormulario(QWidget* contexto, Propiedades propiedades)
     : CapaModal(contexto), _propiedades(std::move(propiedades)) {
     setAccessibleName(_propiedades.titulo);
-    _panel = new PanelFormulario(this);
+    _panel = new PanelDialogo(this);
     _panel->setObjectName(QStringLiteral("panelFormulario"));
-    const MargenSombra m = margenDeSombra(sombraDialogo());
+    const MargenSombra m = margenDeSombra(PanelDialogo::sombra());
     auto* disposicion = new QVBoxLayout(_panel);
     disposicion->setContentsMargins(m.izquierda + kRelleno, m.arriba + kRelleno, m.derecha + kRelleno, m.abajo + kRelleno);
     disposicion->setSpacing(16);
@@ -98,7 +82,7 @@ DialogoFormulario::DialogoFormulario(QWidget* contexto, Propiedades propiedades)
 }
 
 QRect DialogoFormulario::caja() const {
-    const MargenSombra m = margenDeSombra(sombraDialogo());
+    const MargenSombra m = margenDeSombra(PanelDialogo::sombra());
     return _panel->geometry().adjusted(m.izquierda, m.arriba, -m.derecha, -m.abajo);
 }
 
@@ -131,7 +115,7 @@ void DialogoFormulario::terminar() {
 }
 
 void DialogoFormulario::colocarPanel() {
-    const MargenSombra m = margenDeSombra(sombraDialogo());
+    const MargenSombra m = margenDeSombra(PanelDialogo::sombra());
     const int margenX = m.izquierda + m.derecha;
     const int margenY = m.arriba + m.abajo;
     const int anchoLibre = qMax(1, width() - 2 * kMargenVentana);
@@ -169,11 +153,7 @@ QCoro::Task<bool> DialogoFormulario::esperar(QPointer<DialogoFormulario> dialogo
 }
 
 QCoro::Task<bool> confirmar(QWidget* contexto, QString titulo, QString texto, QString textoConfirmar, bool peligro) {
-    QPointer<DialogoConfirmacion> dialogo = new DialogoConfirmacion(contexto, {.titulo = titulo, .anchoMaximo = 420});
-    if (!dialogo->tieneVentana()) {
-        delete dialogo;
-        co_return false;
-    }
+    auto* dialogo = new DialogoConfirmacion(contexto, {.titulo = titulo, .anchoMaximo = 420});
     dialogo->setObjectName(QStringLiteral("dialogoConfirmacion"));
     auto* cuerpo = new TextoAjustado(texto, fuente(15), QColor(0x424242));
     cuerpo->setObjectName(QStringLiteral("textoConfirmacion"));
@@ -183,16 +163,11 @@ QCoro::Task<bool> confirmar(QWidget* contexto, QString titulo, QString texto, QS
     QPushButton* confirmarBoton = dialogo->agregarBotonPrincipal(textoConfirmar, peligro);
     confirmarBoton->setObjectName(QStringLiteral("botonConfirmar"));
     QObject::connect(cancelar, &QPushButton::clicked, dialogo, &DialogoFormulario::terminar);
-    QObject::connect(confirmarBoton, &QPushButton::clicked, dialogo, [d = dialogo.data()] {
-        d->confirmado = true;
-        d->terminar();
+    QObject::connect(confirmarBoton, &QPushButton::clicked, dialogo, [dialogo] {
+        dialogo->confirmado = true;
+        dialogo->terminar();
     });
-    dialogo->abrir(cancelar);
-    auto espera = DialogoFormulario::esperar(dialogo.data());
-    const bool terminado = co_await std::move(espera);
-    const bool confirmado = terminado && dialogo && dialogo->confirmado;
-    delete dialogo;
-    co_return confirmado;
+    return DialogoFormulario::mostrarYEsperar(dialogo, cancelar, false, [](DialogoConfirmacion& d) { return d.confirmado; });
 }
 
 }  // namespace korvan

@@ -53,6 +53,24 @@ public:
     // Waits until `dialogo` has ended (true) or was destroyed with its window (false).
     static QCoro::Task<bool> esperar(QPointer<DialogoFormulario> dialogo);
 
+    // Opens `nuevo` with the focus on `foco`, waits until it ends and gives what `leer` reads of
+    // it then; `sinResultado` when no window can show it or it died with its window. The dialog
+    // is deleted afterwards.
+    template <class D, class R, class Lector>
+    static QCoro::Task<R> mostrarYEsperar(D* nuevo, QWidget* foco, R sinResultado, Lector leer) {
+        QPointer<D> dialogo = nuevo;
+        if (!dialogo->tieneVentana()) {
+            delete dialogo;
+            co_return sinResultado;
+        }
+        dialogo->abrir(foco);
+        auto espera = esperar(dialogo.data());
+        const bool terminado = co_await std::move(espera);
+        R resultado = terminado && dialogo ? leer(*dialogo) : sinResultado;
+        delete dialogo;
+        co_return resultado;
+    }
+
 signals:
     void terminado();
 

@@ -7,14 +7,12 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace korvan {
 
 QCoro::Task<std::optional<QTime>> elegirHora(QWidget* contexto, QTime inicial, QString titulo) {
-    QPointer<DialogoFormulario> dialogo = new DialogoFormulario(contexto, {.titulo = titulo, .anchoMaximo = 320});
-    if (!dialogo->tieneVentana()) {
-        delete dialogo;
-        co_return std::nullopt;
-    }
+    auto* dialogo = new DialogoFormulario(contexto, {.titulo = titulo, .anchoMaximo = 320});
     dialogo->setObjectName(QStringLiteral("selectorHora"));
     auto* hora = new QTimeEdit(inicial);
     hora->setObjectName(QStringLiteral("editorHora"));
@@ -27,17 +25,14 @@ QCoro::Task<std::optional<QTime>> elegirHora(QWidget* contexto, QTime inicial, Q
     cancelar->setObjectName(QStringLiteral("botonCancelar"));
     QPushButton* aceptar = dialogo->agregarBotonPrincipal(QStringLiteral("Aceptar"));
     aceptar->setObjectName(QStringLiteral("botonAceptar"));
-    std::optional<QTime> elegida;
+    auto elegida = std::make_shared<std::optional<QTime>>();
     QObject::connect(cancelar, &QPushButton::clicked, dialogo, &DialogoFormulario::terminar);
-    QObject::connect(aceptar, &QPushButton::clicked, dialogo, [&elegida, d = dialogo.data(), hora] {
-        elegida = QTime(hora->time().hour(), hora->time().minute());
-        d->terminar();
+    QObject::connect(aceptar, &QPushButton::clicked, dialogo, [elegida, dialogo, hora] {
+        *elegida = QTime(hora->time().hour(), hora->time().minute());
+        dialogo->terminar();
     });
-    dialogo->abrir(hora);
-    auto espera = DialogoFormulario::esperar(dialogo.data());
-    const bool terminado = co_await std::move(espera);
-    delete dialogo;
-    co_return terminado ? elegida : std::nullopt;
+    return DialogoFormulario::mostrarYEsperar(dialogo, hora, std::optional<QTime>(),
+                                              [elegida](DialogoFormulario&) { return *elegida; });
 }
 
 }  // namespace korvan

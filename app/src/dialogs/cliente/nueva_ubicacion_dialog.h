@@ -33,8 +33,10 @@ public:
     // reported and the dialog stays open with what was entered.
     QCoro::Task<> guardar();
 
-private:
+    // Turns the busy state on or off: the buttons that could leave or repeat are off meanwhile.
     void establecerGuardando(bool guardando);
+
+private:
 
     UbicacionProvider& _ubicaciones;
     QString _empresaId;

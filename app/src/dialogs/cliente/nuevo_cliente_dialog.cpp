@@ -264,51 +264,26 @@ QString NuevoClienteDialog::guardarEnTransaccion(const std::map<int, std::vector
 }
 
 QCoro::Task<> NuevoClienteDialog::guardar(std::map<int, std::vector<ContactoModel>> contactos) {
-    const Dueno<NuevoClienteDialog> yo(this);
-    establecerGuardando(true);
-    auto pausa = guardado_dialogo::dejarPintar();
-    co_await yo(std::move(pausa));
-    if (yo->terminadoYa()) co_return;
-
-    std::optional<QString> error;
-    try {
-        std::vector<UbicacionModel> guardadas;
-        const QString empresaId =
-            yo->_clientes.db.transaccion([&] { return yo->guardarEnTransaccion(contactos, guardadas); });
-        // The lists see the new client only once it has been committed.
-        yo->_clientes.empresas.cargarEmpresas();
-        yo->_clientes.ubicaciones.cargarUbicaciones(empresaId);
-        yo->_clientes.contactos.cargarContactos();
-        for (const UbicacionModel& u : guardadas) yo->_clientes.horarios.cargarHorariosPorUbicacion(*u.id);
-    } catch (const TareaAbandonada&) {
-        throw;
-    } catch (...) {
-        error = textoParaUsuario(std::current_exception());
-        diagnostico::escribir(QStringLiteral("NUEVO CLIENTE: "),
-                              QStringLiteral("error al guardar: ") + diagnostico::textoDeExcepcion(std::current_exception()));
-    }
-    if (!error) {
-        yo->_guardado = true;
-        yo->terminar();
-        co_return;
-    }
-    yo->establecerGuardando(false);
-    auto aviso = mostrarMensaje(&yo.objeto(), QStringLiteral("Error al guardar: ") + *error, {.error = true});
-    co_await yo(std::move(aviso));
+    auto guardado = guardado_dialogo::guardar<NuevoClienteDialog>(
+        this, QStringLiteral("NUEVO CLIENTE: "),
+        [contactos](NuevoClienteDialog& d) {
+            std::vector<UbicacionModel> guardadas;
+            const QString empresaId = d._clientes.db.transaccion([&] { return d.guardarEnTransaccion(contactos, guardadas); });
+            d._guardado = true;
+            // The lists see the new client only once it has been committed.
+            d._clientes.empresas.cargarEmpresas();
+            d._clientes.ubicaciones.cargarUbicaciones(empresaId);
+            d._clientes.contactos.cargarContactos();
+            for (const UbicacionModel& u : guardadas) d._clientes.horarios.cargarHorariosPorUbicacion(*u.id);
+        },
+        [](const QString& error) { return QStringLiteral("Error al guardar: ") + error; });
+    co_await std::move(guardado);
 }
 
 QCoro::Task<bool> NuevoClienteDialog::ejecutar(QWidget* contexto, ContextoClientes clientes) {
-    QPointer<NuevoClienteDialog> dialogo = new NuevoClienteDialog(contexto, clientes);
-    if (!dialogo->tieneVentana()) {
-        delete dialogo;
-        co_return false;
-    }
-    dialogo->abrir(dialogo->formularioActual());
-    auto espera = DialogoFormulario::esperar(dialogo.data());
-    co_await std::move(espera);
-    const bool guardado = dialogo && dialogo->guardado();
-    delete dialogo;
-    co_return guardado;
+    auto* dialogo = new NuevoClienteDialog(contexto, clientes);
+    return DialogoFormulario::mostrarYEsperar(dialogo, dialogo->formularioActual(), false,
+                                              [](NuevoClienteDialog& d) { return d.guardado(); });
 }
 
 }  // namespace korvan

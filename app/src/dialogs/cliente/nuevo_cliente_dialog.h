@@ -45,9 +45,11 @@ public:
     // The left button: "Cancelar" on the first step, "Atrás" on the others.
     void botonIzquierdo();
 
+    // Turns the busy state on or off: the buttons that could leave or repeat are off meanwhile.
+    void establecerGuardando(bool guardando);
+
 private:
     void mostrarPaso(int paso);
-    void establecerGuardando(bool guardando);
     QCoro::Task<> guardar(std::map<int, std::vector<ContactoModel>> contactos);
     // The whole save, on one transaction; gives the company's id.
     QString guardarEnTransaccion(const std::map<int, std::vector<ContactoModel>>& contactos,

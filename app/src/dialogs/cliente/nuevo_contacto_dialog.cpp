@@ -3,10 +3,8 @@
 #include "dialogs/cliente/guardado_dialogo.h"
 #include "dialogs/cliente/steps/contacto_step.h"
 #include "providers/contacto_provider.h"
-#include "screens/clientes/contexto_clientes.h"
 #include "utils/diagnostico.h"
 #include "utils/tareas.h"
-#include "widgets/mensajes.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -39,46 +37,24 @@ void NuevoContactoDialog::establecerGuardando(bool guardando) {
 
 QCoro::Task<> NuevoContactoDialog::guardar() {
     if (_guardando || !_formulario->validarFormulario()) co_return;
-    const Dueno<NuevoContactoDialog> yo(this);
-    establecerGuardando(true);
-    auto pausa = guardado_dialogo::dejarPintar();
-    co_await yo(std::move(pausa));
-    if (yo->terminadoYa()) co_return;
-
-    std::optional<QString> error;
-    try {
-        const ContactoModel datos = yo->_tipo == TipoContacto::quienRecibe ? yo->_formulario->obtenerQuienRecibe()
-                                                                            : yo->_formulario->obtenerSolicitante();
-        const ContactoModel guardado = yo->_contactos.agregarContacto(datos.copyWith(std::nullopt, yo->_ubicacionId));
-        diagnostico::escribir(QStringLiteral("CONTACTO GUARDADO: "),
-                              guardado.id.value_or(QString()) + QStringLiteral(" -> ubicación: ") + yo->_ubicacionId);
-    } catch (const TareaAbandonada&) {
-        throw;
-    } catch (...) {
-        error = textoParaUsuario(std::current_exception());
-    }
-    if (!error) {
-        yo->_guardado = true;
-        yo->terminar();
-        co_return;
-    }
-    yo->establecerGuardando(false);
-    auto aviso = mostrarMensaje(&yo.objeto(), QStringLiteral("No fue posible guardar el contacto: ") + *error, {.error = true});
-    co_await yo(std::move(aviso));
+    auto guardado = guardado_dialogo::guardar<NuevoContactoDialog>(
+        this, QStringLiteral("CONTACTO: "),
+        [](NuevoContactoDialog& d) {
+            const ContactoModel datos = d._tipo == TipoContacto::quienRecibe ? d._formulario->obtenerQuienRecibe()
+                                                                              : d._formulario->obtenerSolicitante();
+            const ContactoModel guardado = d._contactos.agregarContacto(datos.copyWith(std::nullopt, d._ubicacionId));
+            d._guardado = true;
+            diagnostico::escribir(QStringLiteral("CONTACTO GUARDADO: "),
+                                  guardado.id.value_or(QString()) + QStringLiteral(" -> ubicación: ") + d._ubicacionId);
+        },
+        [](const QString& error) { return QStringLiteral("No fue posible guardar el contacto: ") + error; });
+    co_await std::move(guardado);
 }
 
 QCoro::Task<bool> NuevoContactoDialog::ejecutar(QWidget* contexto, ContactoProvider& contactos, QString ubicacionId, QString tipo) {
-    QPointer<NuevoContactoDialog> dialogo = new NuevoContactoDialog(contexto, contactos, std::move(ubicacionId), std::move(tipo));
-    if (!dialogo->tieneVentana()) {
-        delete dialogo;
-        co_return false;
-    }
-    dialogo->abrir(dialogo->formulario());
-    auto espera = DialogoFormulario::esperar(dialogo.data());
-    co_await std::move(espera);
-    const bool guardado = dialogo && dialogo->guardado();
-    delete dialogo;
-    co_return guardado;
+    auto* dialogo = new NuevoContactoDialog(contexto, contactos, std::move(ubicacionId), std::move(tipo));
+    return DialogoFormulario::mostrarYEsperar(dialogo, dialogo->formulario(), false,
+                                              [](NuevoContactoDialog& d) { return d.guardado(); });
 }
 
 }  // namespace korvan

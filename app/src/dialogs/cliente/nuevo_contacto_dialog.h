@@ -26,8 +26,10 @@ public:
     // Validates, saves and closes; a failure is reported and the dialog stays open.
     QCoro::Task<> guardar();
 
-private:
+    // Turns the busy state on or off: the buttons that could leave or repeat are off meanwhile.
     void establecerGuardando(bool guardando);
+
+private:
 
     ContactoProvider& _contactos;
     QString _ubicacionId;

@@ -49,15 +49,7 @@ bool puedeEliminar(const UserProvider& usuarios) {
 }  // namespace
 
 ClientesScreen::ClientesScreen(ContextoClientes clientes, QWidget* padre) : QWidget(padre), _clientes(clientes) {
-    setObjectName(QStringLiteral("clientesScreen"));
-    setAutoFillBackground(true);
-    QPalette paleta = palette();
-    paleta.setColor(QPalette::Window, QColor(colores::fondoPantalla));
-    setPalette(paleta);
-
-    auto* disposicion = new QVBoxLayout(this);
-    disposicion->setContentsMargins(0, 0, 0, 0);
-    disposicion->setSpacing(0);
+    QVBoxLayout* disposicion = prepararPantalla(this, QStringLiteral("clientesScreen"));
     disposicion->addWidget(new BarraTitulo(QStringLiteral("Empresas")));
 
     auto* contenido = new QVBoxLayout;

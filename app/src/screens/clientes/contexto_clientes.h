@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+class QVBoxLayout;
+
 
 namespace korvan {
 
@@ -24,6 +26,9 @@ struct ContextoClientes {
     ContactoProvider& contactos;
     HorarioEmpresaProvider& horarios;
 };
+
+// A client screen: the screens' background and an empty vertical layout without margins.
+QVBoxLayout* prepararPantalla(QWidget* pantalla, const QString& nombre);
 
 // Whether a screen that started some work is still there to report it: alive, and still on its
 // navigator (or shown, for one outside any navigator).

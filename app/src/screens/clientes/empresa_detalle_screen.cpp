@@ -41,15 +41,7 @@ QWidget* avisoEnTarjeta(const QString& texto, QRgb color) {
 
 EmpresaDetalleScreen::EmpresaDetalleScreen(ContextoClientes clientes, EmpresaModel empresa, QWidget* padre)
     : QWidget(padre), _clientes(clientes), _empresa(std::move(empresa)) {
-    setObjectName(QStringLiteral("empresaDetalleScreen"));
-    setAutoFillBackground(true);
-    QPalette paleta = palette();
-    paleta.setColor(QPalette::Window, QColor(colores::fondoPantalla));
-    setPalette(paleta);
-
-    auto* disposicion = new QVBoxLayout(this);
-    disposicion->setContentsMargins(0, 0, 0, 0);
-    disposicion->setSpacing(0);
+    QVBoxLayout* disposicion = prepararPantalla(this, QStringLiteral("empresaDetalleScreen"));
     disposicion->addWidget(new BarraTitulo(_empresa.nombre));
 
     auto* desplazable = new QScrollArea;
