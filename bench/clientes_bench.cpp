@@ -8,6 +8,7 @@
 #include "soporte_bench.h"
 
 #include "database/app_database.h"
+#include "database/tablas/empresas.h"
 #include "navegador.h"
 #include "providers/contacto_provider.h"
 #include "providers/empresa_provider.h"

@@ -1,7 +1,9 @@
 #include "utils/fecha_hora.h"
+#include "database/app_database.h"
 #include "repositories/id_registro.h"
 #include "utils/ids.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -35,13 +37,16 @@ TEST(Ids, DosEnElMismoMicrosegundoDifierenEnLaParteAleatoria) {
     EXPECT_EQ(vistos.size(), 1000);
 }
 
-TEST(Ids, LosDeRegistroNoSeRepitenAunqueElRelojNoAvance) {
-    std::int64_t ahora = 4000000000000000;  // ahead of any id this process made before
+TEST(Ids, LosDeRegistroNoSeRepitenEnUnaBaseAunqueElRelojNoAvance) {
+    std::int64_t ahora = 1700000000000000;
     reloj::fijar([&ahora] { return ahora; });
-    const QStringList mismoInstante{nuevoIdRegistro(), nuevoIdRegistro(), nuevoIdRegistro()};
+    AppDatabase una(QDir::tempPath()), otra(QDir::tempPath());  // never opened
+    const QStringList mismoInstante{nuevoIdRegistro(una), nuevoIdRegistro(una), nuevoIdRegistro(una)};
+    const QString deOtra = nuevoIdRegistro(otra);
     ahora += 1000;
-    const QString despues = nuevoIdRegistro();
+    const QString despues = nuevoIdRegistro(una);
     reloj::restablecer();
-    EXPECT_EQ(mismoInstante, (QStringList{"4000000000000000", "4000000000000001", "4000000000000002"}));
-    EXPECT_EQ(despues, "4000000000001000");  // the clock again once it is ahead
+    EXPECT_EQ(mismoInstante, (QStringList{"1700000000000000", "1700000000000001", "1700000000000002"}));
+    EXPECT_EQ(deOtra, "1700000000000000");  // each database counts on its own
+    EXPECT_EQ(despues, "1700000000001000");  // the clock again once it is ahead
 }

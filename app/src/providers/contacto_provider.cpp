@@ -10,7 +10,7 @@
 namespace korvan {
 
 namespace {
-const QString kEtiqueta = QStringLiteral("CONTACTO PROVIDER: ");
+const QString kEtiquetaContactos = QStringLiteral("CONTACTO PROVIDER: ");
 }  // namespace
 
 ContactoProvider::ContactoProvider(AppDatabase& db, QObject* padre) : QObject(padre), _db(db), _repositorio(db) {}
@@ -49,7 +49,7 @@ QCoro::Task<> ContactoProvider::cargarContactosDesdeApi() {
     for (const ContactoModel& c : recibidos) {
         const QString id = c.id.value_or(QString());
         if (id.isEmpty()) {
-            diagnostico::escribir(kEtiqueta, QStringLiteral("registro ignorado porque no tiene ID."));
+            diagnostico::escribir(kEtiquetaContactos, QStringLiteral("registro ignorado porque no tiene ID."));
             continue;
         }
         if (cola.tienePendienteDeRegistro(ContactoService::kEndpoint, kEntidad, id)) {
@@ -66,7 +66,7 @@ QCoro::Task<> ContactoProvider::sincronizarContactosDesdeApi() {
     const Dueno<ContactoProvider> yo(this);
     auto descarga = cargarContactosDesdeApi();
     co_await yo(std::move(descarga));
-    diagnostico::escribir(kEtiqueta, QStringLiteral("contactos en la base local: %1").arg(_contactos.size()));
+    diagnostico::escribir(kEtiquetaContactos, QStringLiteral("contactos en la base local: %1").arg(_contactos.size()));
 }
 
 }  // namespace korvan

@@ -13,8 +13,8 @@
 namespace korvan {
 
 namespace {
-const QString kEtiqueta = QStringLiteral("EMPRESA PROVIDER: ");
-const QString kDiagnostico = QStringLiteral("DIAGNOSTICO EMPRESA: ");
+const QString kEtiquetaEmpresas = QStringLiteral("EMPRESA PROVIDER: ");
+const QString kDiagnosticoAlta = QStringLiteral("DIAGNOSTICO EMPRESA: ");
 
 bool puedeEliminarEmpresas(const std::optional<UserModel>& usuario) {
     if (!usuario) return false;
@@ -32,7 +32,7 @@ bool yaEliminadaEnServidor(const ApiException& e) {
 EmpresaProvider::EmpresaProvider(AppDatabase& db, UserProvider& usuarios, bool descargarAlIniciar, QObject* padre)
     : QObject(padre), _db(db), _usuarios(usuarios), _repositorio(db) {
     if (descargarAlIniciar) {
-        lanzarSinEsperar(this, [](Dueno<EmpresaProvider> yo) { return yo->_inicializar(); }, kEtiqueta);
+        lanzarSinEsperar(this, [](Dueno<EmpresaProvider> yo) { return yo->_inicializar(); }, kEtiquetaEmpresas);
     }
 }
 
@@ -47,16 +47,16 @@ QCoro::Task<> EmpresaProvider::_inicializar() {
     } catch (const TareaAbandonada&) {
         throw;
     } catch (...) {
-        diagnostico::escribir(kEtiqueta, QStringLiteral("no fue posible sincronizar desde API. Se conserva la información local."));
+        diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("no fue posible sincronizar desde API. Se conserva la información local."));
         diagnostico::escribir(QStringLiteral("ERROR: "), diagnostico::textoDeExcepcion(std::current_exception()));
     }
 }
 
 void EmpresaProvider::cargarEmpresas() {
     _empresas = _repositorio.obtenerEmpresas();
-    diagnostico::escribir(kEtiqueta, QStringLiteral("empresas cargadas desde la base local: %1").arg(_empresas.size()));
+    diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("empresas cargadas desde la base local: %1").arg(_empresas.size()));
     for (const EmpresaModel& e : _empresas) {
-        diagnostico::escribir(kEtiqueta, e.nombre + QStringLiteral(" | ID: ") + e.id.value_or(QString()));
+        diagnostico::escribir(kEtiquetaEmpresas, e.nombre + QStringLiteral(" | ID: ") + e.id.value_or(QString()));
     }
     emit cambiado();
 }
@@ -72,40 +72,40 @@ QCoro::Task<> EmpresaProvider::sincronizarEmpresasDesdeApi() {
         const EmpresaModel& empresa = recibida.empresa;
         const QString id = empresa.id.value_or(QString());
         if (id.isEmpty()) {
-            diagnostico::escribir(kEtiqueta, QStringLiteral("empresa ignorada porque no tiene ID."));
+            diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("empresa ignorada porque no tiene ID."));
             continue;
         }
         try {
             if (cola.tienePendienteDeRegistro(EmpresaService::kEndpoint, kEntidad, id)) {
-                diagnostico::escribir(kEtiqueta, QStringLiteral("se conserva la versión local de ") + id +
+                diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("se conserva la versión local de ") + id +
                                                      QStringLiteral(" porque tiene una operación pendiente."));
                 continue;
             }
             _repositorio.guardarOActualizarDesdeApi(empresa, !recibida.conFechaCreacion);
         } catch (const ErrorEstado& e) {
             ++conErrores;
-            diagnostico::escribir(kEtiqueta, QStringLiteral("conflicto de datos al sincronizar ID=") + id +
+            diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("conflicto de datos al sincronizar ID=") + id +
                                                  QStringLiteral(": ") + e.texto());
         } catch (...) {
             ++conErrores;
-            diagnostico::escribir(kEtiqueta, QStringLiteral("error al sincronizar ID=") + id + QStringLiteral(": ") +
+            diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("error al sincronizar ID=") + id + QStringLiteral(": ") +
                                                  diagnostico::textoDeExcepcion(std::current_exception()));
         }
     }
     cargarEmpresas();
-    diagnostico::escribir(kEtiqueta, QStringLiteral("sincronización terminada. Empresas locales: %1 | registros con errores: %2")
+    diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("sincronización terminada. Empresas locales: %1 | registros con errores: %2")
                                          .arg(_empresas.size())
                                          .arg(conErrores));
 }
 
 EmpresaModel EmpresaProvider::agregarEmpresaEnTransaccion(const EmpresaModel& empresa) {
-    diagnostico::escribir(kDiagnostico, QStringLiteral("inicio de agregarEmpresa | nombre=") + empresa.nombre +
+    diagnostico::escribir(kDiagnosticoAlta, QStringLiteral("inicio de agregarEmpresa | nombre=") + empresa.nombre +
                                             QStringLiteral(" | id=") + empresa.id.value_or(QStringLiteral("null")));
     return _db.transaccion([&] {
         const EmpresaModel guardada = _repositorio.agregarEmpresa(empresa);
         const QString id = *guardada.id;
-        diagnostico::escribir(kDiagnostico, QStringLiteral("empresa guardada en la base local | id=") + id);
-        diagnostico::escribir(kDiagnostico, QStringLiteral("encolando CREAR | id=") + id + QStringLiteral(" | error=(cola)"));
+        diagnostico::escribir(kDiagnosticoAlta, QStringLiteral("empresa guardada en la base local | id=") + id);
+        diagnostico::escribir(kDiagnosticoAlta, QStringLiteral("encolando CREAR | id=") + id + QStringLiteral(" | error=(cola)"));
         try {
             if (const auto leida = _repositorio.buscarPorId(id)) {
                 SyncPendientesRepository(_db).agregar({.endpoint = EmpresaService::kEndpoint,
@@ -114,10 +114,10 @@ EmpresaModel EmpresaProvider::agregarEmpresaEnTransaccion(const EmpresaModel& em
                                                        .id = kEntidad + u'_' + id + QStringLiteral("_CREAR"),
                                                        .payload = EmpresaService::mapaParaApi(*leida),
                                                        .registroId = id});
-                diagnostico::escribir(kEtiqueta, QStringLiteral("CREAR agregado a SyncPendientes. ID=") + id);
+                diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("CREAR agregado a SyncPendientes. ID=") + id);
             }
         } catch (...) {
-            diagnostico::escribir(kEtiqueta, QStringLiteral("error agregando CREAR a SyncPendientes. ID=") + id +
+            diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("error agregando CREAR a SyncPendientes. ID=") + id +
                                                  QStringLiteral(" | ERROR=") +
                                                  diagnostico::textoDeExcepcion(std::current_exception()));
             throw;
@@ -153,12 +153,12 @@ QCoro::Task<> EmpresaProvider::eliminarEmpresa(QString id) {
     } catch (const ApiException& e) {
         if (!yaEliminadaEnServidor(e)) throw;
         yo.comprobar();
-        diagnostico::escribir(kEtiqueta, QStringLiteral("la empresa ya no existe en el servidor; se completa la eliminación local. ID=") + id);
+        diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("la empresa ya no existe en el servidor; se completa la eliminación local. ID=") + id);
     }
 
     yo->_repositorio.eliminarEmpresa(id);
     yo->cargarEmpresas();
-    diagnostico::escribir(kEtiqueta, QStringLiteral("empresa eliminada definitivamente. ID=") + id);
+    diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("empresa eliminada definitivamente. ID=") + id);
 }
 
 }  // namespace korvan

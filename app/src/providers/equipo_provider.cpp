@@ -7,14 +7,14 @@
 namespace korvan {
 
 namespace {
-const QString kEtiqueta = QStringLiteral("EQUIPO PROVIDER: ");
+const QString kEtiquetaEquipos = QStringLiteral("EQUIPO PROVIDER: ");
 }  // namespace
 
 EquipoProvider::EquipoProvider(AppDatabase& db, QObject* padre) : QObject(padre), _repositorio(db) {
     try {
         cargarEquipos();
     } catch (...) {
-        diagnostico::escribir(kEtiqueta, QStringLiteral("error cargando equipos: ") +
+        diagnostico::escribir(kEtiquetaEquipos, QStringLiteral("error cargando equipos: ") +
                                              diagnostico::textoDeExcepcion(std::current_exception()));
     }
 }
@@ -43,13 +43,13 @@ QCoro::Task<> EquipoProvider::sincronizarEquiposDesdeApi() {
     const std::vector<EquipoModel> recibidos = co_await yo(std::move(descarga));
     for (const EquipoModel& e : recibidos) {
         if (!e.id || e.id->isEmpty()) {
-            diagnostico::escribir(kEtiqueta, QStringLiteral("equipo ignorado porque no tiene ID."));
+            diagnostico::escribir(kEtiquetaEquipos, QStringLiteral("equipo ignorado porque no tiene ID."));
             continue;
         }
         _repositorio.guardarOActualizarDesdeApi(e);
     }
     cargarEquipos();
-    diagnostico::escribir(kEtiqueta, QStringLiteral("equipos en la base local: %1").arg(_equipos.size()));
+    diagnostico::escribir(kEtiquetaEquipos, QStringLiteral("equipos en la base local: %1").arg(_equipos.size()));
 }
 
 }  // namespace korvan

@@ -13,7 +13,7 @@
 namespace korvan {
 
 namespace {
-const QString kEtiqueta = QStringLiteral("UBICACION PROVIDER: ");
+const QString kEtiquetaUbicaciones = QStringLiteral("UBICACION PROVIDER: ");
 }  // namespace
 
 UbicacionProvider::UbicacionProvider(AppDatabase& db, QObject* padre) : QObject(padre), _db(db), _repositorio(db) {}
@@ -64,11 +64,11 @@ QCoro::Task<> UbicacionProvider::cargarUbicacionesDesdeApi() {
     for (const UbicacionModel& u : recibidas) {
         const QString id = u.id.value_or(QString());
         if (id.isEmpty()) {
-            diagnostico::escribir(kEtiqueta, QStringLiteral("registro ignorado porque no tiene ID."));
+            diagnostico::escribir(kEtiquetaUbicaciones, QStringLiteral("registro ignorado porque no tiene ID."));
             continue;
         }
         if (cola.tienePendienteDeRegistro(UbicacionService::kEndpoint, kEntidad, id)) {
-            diagnostico::escribir(kEtiqueta, QStringLiteral("se conserva la versión local de ") + id +
+            diagnostico::escribir(kEtiquetaUbicaciones, QStringLiteral("se conserva la versión local de ") + id +
                                                  QStringLiteral(" porque tiene una operación pendiente."));
             continue;
         }

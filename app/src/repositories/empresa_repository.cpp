@@ -2,6 +2,25 @@
 
 #include "database/app_database.h"
 #include "database/tablas/empresas.h"
+#include "database/tablas/borradores_informes_generales.h"
+#include "database/tablas/borradores_ingreso_equipos.h"
+#include "database/tablas/contactos.h"
+#include "database/tablas/equipo_intervenidos.h"
+#include "database/tablas/equipos.h"
+#include "database/tablas/equipos_en_servicio.h"
+#include "database/tablas/evidencias_fotograficas.h"
+#include "database/tablas/horarios_empresas.h"
+#include "database/tablas/informes_generales.h"
+#include "database/tablas/informes_laboratorio.h"
+#include "database/tablas/intervenciones.h"
+#include "database/tablas/notificaciones.h"
+#include "database/tablas/repuestos_utilizados.h"
+#include "database/tablas/seguimientos_servicio.h"
+#include "database/tablas/servicios_tecnicos.h"
+#include "database/tablas/solicitudes_ingresos.h"
+#include "database/tablas/sync_pendientes.h"
+#include "database/tablas/trazabilidades_equipo.h"
+#include "database/tablas/ubicaciones.h"
 #include "repositories/id_registro.h"
 #include "repositories/sync_pendientes_repository.h"
 #include "utils/diagnostico.h"
@@ -68,7 +87,7 @@ void EmpresaRepository::_validarNitDisponible(const QString& nit, const std::opt
 }
 
 EmpresaModel EmpresaRepository::agregarEmpresa(const EmpresaModel& empresa) {
-    const QString id = empresa.id ? *empresa.id : nuevoIdRegistro();
+    const QString id = empresa.id ? *empresa.id : nuevoIdRegistro(_db);
     const auto existente = buscarPorId(id);
     diagnostico::escribir(kDiagnostico,
                           QStringLiteral("id=%1 | yaExistia=%2 | nombreExistente=%3")

@@ -1,6 +1,7 @@
 #include "repositories/equipo_repository.h"
 
 #include "database/app_database.h"
+#include "database/tablas/equipos.h"
 #include "models/campos_api.h"
 #include "repositories/cola_offline.h"
 #include "repositories/sync_pendientes_repository.h"

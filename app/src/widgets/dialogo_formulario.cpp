@@ -18,8 +18,8 @@ namespace korvan {
 
 namespace {
 
-constexpr int kRelleno = 24;
-constexpr int kMargenVentana = 16;
+constexpr int kRellenoFormulario = 24;
+constexpr int kMargenVentanaFormulario = 16;
 constexpr QRgb kRojo = 0xD32F2F;
 
 // Tells the waiting coroutine that the dialog is done; owned by the coroutine, so it is alive
@@ -52,7 +52,7 @@ DialogoFormulario::DialogoFormulario(QWidget* contexto, Propiedades propiedades)
     _panel->setObjectName(QStringLiteral("panelFormulario"));
     const MargenSombra m = margenDeSombra(PanelDialogo::sombra());
     auto* disposicion = new QVBoxLayout(_panel);
-    disposicion->setContentsMargins(m.izquierda + kRelleno, m.arriba + kRelleno, m.derecha + kRelleno, m.abajo + kRelleno);
+    disposicion->setContentsMargins(m.izquierda + kRellenoFormulario, m.arriba + kRellenoFormulario, m.derecha + kRellenoFormulario, m.abajo + kRellenoFormulario);
     disposicion->setSpacing(16);
 
     _titulo = new TextoAjustado(_propiedades.titulo, fuente(20, QFont::Bold), QColor(colores::azulOscuro));
@@ -118,10 +118,10 @@ void DialogoFormulario::colocarPanel() {
     const MargenSombra m = margenDeSombra(PanelDialogo::sombra());
     const int margenX = m.izquierda + m.derecha;
     const int margenY = m.arriba + m.abajo;
-    const int anchoLibre = qMax(1, width() - 2 * kMargenVentana);
-    const int altoLibre = qMax(1, height() - 2 * kMargenVentana);
+    const int anchoLibre = qMax(1, width() - 2 * kMargenVentanaFormulario);
+    const int altoLibre = qMax(1, height() - 2 * kMargenVentanaFormulario);
     const int ancho = qMin(_propiedades.anchoMaximo, anchoLibre) + margenX;
-    const int anchoInterior = qMax(1, ancho - margenX - 2 * kRelleno);
+    const int anchoInterior = qMax(1, ancho - margenX - 2 * kRellenoFormulario);
     int alto = qMin(_propiedades.altoMaximo, altoLibre);
     if (!_propiedades.ocuparVentana) {
         // As high as the form asks, up to what the window allows.
@@ -129,7 +129,7 @@ void DialogoFormulario::colocarPanel() {
                                       ? _contenido->layout()->totalHeightForWidth(anchoInterior)
                                       : _contenido->sizeHint().height();
         const int botones = _botones->sizeHint().height();
-        const int pedido = 2 * kRelleno + _titulo->heightForWidth(anchoInterior) + 16 + altoContenido + 16 + botones;
+        const int pedido = 2 * kRellenoFormulario + _titulo->heightForWidth(anchoInterior) + 16 + altoContenido + 16 + botones;
         alto = qMin(alto, pedido);
     }
     _panel->setFixedSize(ancho, alto + margenY);

@@ -4,6 +4,24 @@
 
 #include "base_clientes.h"
 
+#include "database/tablas/borradores_informes_generales.h"
+#include "database/tablas/borradores_ingreso_equipos.h"
+#include "database/tablas/contactos.h"
+#include "database/tablas/equipo_intervenidos.h"
+#include "database/tablas/equipos.h"
+#include "database/tablas/equipos_en_servicio.h"
+#include "database/tablas/evidencias_fotograficas.h"
+#include "database/tablas/horarios_empresas.h"
+#include "database/tablas/informes_generales.h"
+#include "database/tablas/informes_laboratorio.h"
+#include "database/tablas/intervenciones.h"
+#include "database/tablas/notificaciones.h"
+#include "database/tablas/repuestos_utilizados.h"
+#include "database/tablas/seguimientos_servicio.h"
+#include "database/tablas/servicios_tecnicos.h"
+#include "database/tablas/solicitudes_ingresos.h"
+#include "database/tablas/trazabilidades_equipo.h"
+#include "database/tablas/ubicaciones.h"
 #include "repositories/modulo_documento_repository.h"
 
 using namespace korvan;

@@ -24,7 +24,7 @@
 namespace korvan {
 
 namespace {
-const QString kEtiqueta = QStringLiteral("CLIENTES SCREEN: ");
+const QString kEtiquetaClientes = QStringLiteral("CLIENTES SCREEN: ");
 constexpr int kBotonFlotante = 56;
 
 // The deletion is never queued: without the server nothing happened, whatever the API's usual
@@ -105,7 +105,7 @@ void ClientesScreen::construirLista() {
             return QList<AccionFila>{{.texto = QStringLiteral("Eliminar definitivamente"),
                                       .ayuda = QStringLiteral("Eliminar definitivamente"),
                                       .alPulsar = [this, e] {
-                                          lanzarSinEsperar(this, [e](Dueno<ClientesScreen> yo) { return yo->eliminar(e); }, kEtiqueta);
+                                          lanzarSinEsperar(this, [e](Dueno<ClientesScreen> yo) { return yo->eliminar(e); }, kEtiquetaClientes);
                                       }}};
         };
     }
@@ -124,9 +124,9 @@ void ClientesScreen::construirLista() {
 
 void ClientesScreen::mostrarEmpresas() {
     const std::vector<EmpresaModel>& empresas = _clientes.empresas.empresas();
-    diagnostico::escribir(kEtiqueta, QStringLiteral("empresas = %1").arg(empresas.size()));
+    diagnostico::escribir(kEtiquetaClientes, QStringLiteral("empresas = %1").arg(empresas.size()));
     for (const EmpresaModel& e : empresas) {
-        diagnostico::escribir(kEtiqueta, e.nombre + QStringLiteral(" | ID: ") + e.id.value_or(QString()));
+        diagnostico::escribir(kEtiquetaClientes, e.nombre + QStringLiteral(" | ID: ") + e.id.value_or(QString()));
     }
     _lista->establecerFilas(empresas);
     _cuerpo->setCurrentWidget(empresas.empty() ? _vacio : static_cast<QWidget*>(_lista));
