@@ -20,6 +20,20 @@
 
 namespace korvan::pruebas {
 
+// The rows a list shows now, each as its cells joined by " | " (empty cells left out).
+inline QStringList filasDe(const QAbstractItemModel* modelo) {
+    QStringList r;
+    for (int f = 0; f < modelo->rowCount(); ++f) {
+        QStringList celdas;
+        for (int c = 0; c < modelo->columnCount(); ++c) {
+            const QString t = modelo->index(f, c).data().toString();
+            if (!t.isEmpty()) celdas << t;
+        }
+        r << celdas.join(QStringLiteral(" | "));
+    }
+    return r;
+}
+
 class BasePantallasClientes : public BaseClientes {
 protected:
     void SetUp() override {
@@ -76,20 +90,6 @@ protected:
 
     // Lets the event loop run until `condicion` holds (at most 5 s).
     static bool esperarQue(const std::function<bool()>& condicion) { return QTest::qWaitFor(condicion, 5000); }
-
-    // The rows a list shows now, each as its cells joined by " | ".
-    static QStringList filasDe(const QAbstractItemModel* modelo) {
-        QStringList r;
-        for (int f = 0; f < modelo->rowCount(); ++f) {
-            QStringList celdas;
-            for (int c = 0; c < modelo->columnCount(); ++c) {
-                const QString t = modelo->index(f, c).data().toString();
-                if (!t.isEmpty()) celdas << t;
-            }
-            r << celdas.join(QStringLiteral(" | "));
-        }
-        return r;
-    }
 
     QMainWindow ventana;
     Navegador* navegador = new Navegador;

@@ -9,6 +9,9 @@
 #include "dialogs/cliente/steps/ubicacion_step.h"
 #include "screens/clientes/clientes_screen.h"
 #include "screens/clientes/empresa_detalle_screen.h"
+#include "screens/dashboard/dashboard_screen.h"
+#include "marco_prueba.h"
+#include "widgets/app_drawer.h"
 #include "widgets/barra_titulo.h"
 
 using namespace korvan;
@@ -268,4 +271,24 @@ TEST_F(PantallasEmpresas, UnContactoNuevoDeUnaUbicacion) {
     auto cancelada = NuevoContactoDialog::ejecutar(navegador->currentWidget(), contactos, "u1", TipoContacto::solicitante);
     boton(dialogo<NuevoContactoDialog>(), "botonCancelar")->click();
     EXPECT_FALSE(runSync(std::move(cancelada)));
+}
+
+TEST(MenuEmpresas, LaEntradaCierraElMenuYAbreLasEmpresasDeLaRaiz) {
+    MarcoPrueba marco;
+    marco.iniciarSesion(usuarioDePrueba(UserRole::gerencia));
+    EmpresaRepository(marco.db()).guardarOActualizarDesdeApi(
+        {.id = "e1", .nombre = "Básculas Ñandú", .nit = "900-1", .fechaCreacion = FechaHora::ahora()});
+    auto* tablero = new DashboardScreen;
+    marco.navegador().apilar(tablero);
+    procesarEventos(5);
+    const int paginas = marco.navegador().count();
+    tablero->abrirMenu();
+    QTest::mouseClick(tablero->menu()->drawer()->entrada(QStringLiteral("Empresas")), Qt::LeftButton);
+    procesarEventos(5);
+    EXPECT_FALSE(tablero->menu()->abierto());
+    EXPECT_EQ(marco.navegador().count(), paginas + 1);
+    auto* empresasPantalla = marco.actual<ClientesScreen>();
+    ASSERT_NE(empresasPantalla, nullptr);
+    EXPECT_EQ(filasDe(empresasPantalla->lista()->filasMostradas()), QStringList{"Básculas Ñandú | 900-1"});
+    EXPECT_TRUE(marco.raiz().creado<EmpresaProvider>());
 }

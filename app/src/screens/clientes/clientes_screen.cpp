@@ -7,6 +7,7 @@
 #include "theme.h"
 #include "utils/diagnostico.h"
 #include "utils/tareas.h"
+#include "widgets/accion_pantalla.h"
 #include "widgets/barra_titulo.h"
 #include "widgets/comunes.h"
 #include "widgets/controles.h"
@@ -105,7 +106,7 @@ void ClientesScreen::construirLista() {
             return QList<AccionFila>{{.texto = QStringLiteral("Eliminar definitivamente"),
                                       .ayuda = QStringLiteral("Eliminar definitivamente"),
                                       .alPulsar = [this, e] {
-                                          lanzarSinEsperar(this, [e](Dueno<ClientesScreen> yo) { return yo->eliminar(e); }, kEtiquetaClientes);
+                                          lanzarAccion(this, [e](Dueno<ClientesScreen> yo) { return yo->eliminar(e); }, kEtiquetaClientes);
                                       }}};
         };
     }

@@ -1,11 +1,25 @@
 #include "screens/clientes/contexto_clientes.h"
 
-#include "navegador.h"
+#include "korvan_app.h"
+#include "providers/contacto_provider.h"
+#include "providers/empresa_provider.h"
+#include "providers/horario_empresa_provider.h"
+#include "providers/ubicacion_provider.h"
+#include "providers/user_provider.h"
 #include "theme.h"
 
 #include <QVBoxLayout>
 
 namespace korvan {
+
+ContextoClientes contextoClientes(KorvanApp& raiz) {
+    return {raiz.database(),
+            raiz.buscar<UserProvider>(),
+            raiz.buscar<EmpresaProvider>(),
+            raiz.buscar<UbicacionProvider>(),
+            raiz.buscar<ContactoProvider>(),
+            raiz.buscar<HorarioEmpresaProvider>()};
+}
 
 QVBoxLayout* prepararPantalla(QWidget* pantalla, const QString& nombre) {
     pantalla->setObjectName(nombre);
@@ -19,9 +33,5 @@ QVBoxLayout* prepararPantalla(QWidget* pantalla, const QString& nombre) {
     return disposicion;
 }
 
-bool sigueMostrada(const QWidget* pantalla) {
-    if (!pantalla) return false;
-    return Navegador::de(pantalla) != nullptr || pantalla->isVisible();
-}
 
 }  // namespace korvan

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the client screens and dialogs work with: the database and the holders of the users and
-// of the client master data, all of which outlive every screen.
+// of the client master data, all of which outlive every screen (the root object holds them).
 
 #include <QString>
 #include <QWidget>
@@ -12,6 +12,7 @@ class QVBoxLayout;
 namespace korvan {
 
 class AppDatabase;
+class KorvanApp;
 class ContactoProvider;
 class EmpresaProvider;
 class HorarioEmpresaProvider;
@@ -27,11 +28,10 @@ struct ContextoClientes {
     HorarioEmpresaProvider& horarios;
 };
 
+// The ones the root object holds (each created at its first lookup).
+ContextoClientes contextoClientes(KorvanApp& raiz);
+
 // A client screen: the screens' background and an empty vertical layout without margins.
 QVBoxLayout* prepararPantalla(QWidget* pantalla, const QString& nombre);
-
-// Whether a screen that started some work is still there to report it: alive, and still on its
-// navigator (or shown, for one outside any navigator).
-bool sigueMostrada(const QWidget* pantalla);
 
 }  // namespace korvan

@@ -5,6 +5,7 @@
 #include "theme.h"
 #include "utils/diagnostico.h"
 #include "utils/tareas.h"
+#include "widgets/accion_pantalla.h"
 #include "widgets/barra_titulo.h"
 #include "widgets/comunes.h"
 #include "widgets/tarjeta.h"
@@ -85,7 +86,7 @@ EmpresaDetalleScreen::EmpresaDetalleScreen(ContextoClientes clientes, EmpresaMod
     _agregarSede->setCursor(Qt::PointingHandCursor);
     connect(_agregarSede, &QPushButton::clicked, this,
             [this] {
-                lanzarSinEsperar(this, [](Dueno<EmpresaDetalleScreen> yo) { return yo->abrirDialogoUbicacion(TipoUbicacion::sede); },
+                lanzarAccion(this, [](Dueno<EmpresaDetalleScreen> yo) { return yo->abrirDialogoUbicacion(TipoUbicacion::sede); },
                                  QStringLiteral("EMPRESA DETALLE: "));
             });
     bloque->addWidget(_agregarSede, 0, Qt::AlignLeft);
@@ -119,7 +120,7 @@ EmpresaDetalleScreen::Lista* EmpresaDetalleScreen::nuevaLista(bool principal) {
     const QString ayuda = principal ? QStringLiteral("Editar ubicación de la empresa") : QStringLiteral("Editar sede");
     p.acciones = [this, ayuda](const UbicacionModel& u) {
         return QList<AccionFila>{{.texto = QStringLiteral("Editar"), .ayuda = ayuda, .alPulsar = [this, u] {
-                                      lanzarSinEsperar(
+                                      lanzarAccion(
                                           this, [u](Dueno<EmpresaDetalleScreen> yo) { return yo->abrirDialogoUbicacion(u.tipo, u); },
                                           QStringLiteral("EMPRESA DETALLE: "));
                                   }}};
