@@ -1,7 +1,7 @@
 #pragma once
 
-// What the benchmarks share: one QApplication for the whole run, the drawing of a widget as the
-// window would show it, and the timing of a step of ours beside the same step of the plain
+// What the screen benchmarks share: the application they need (the one `principal.cpp` makes, or
+// one of their own when run without it), the drawing of a widget as the window would show it, and the timing of a step of ours beside the same step of the plain
 // baseline, reported per operation as `lista_ms` (also the benchmark's time), `base_ms` and
 // their ratio `razon`.
 
