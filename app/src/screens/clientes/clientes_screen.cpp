@@ -152,7 +152,7 @@ QCoro::Task<> ClientesScreen::eliminar(EmpresaModel empresa) {
     const bool confirmado = co_await yo(std::move(pregunta));
     if (!confirmado) co_return;
     if (!empresa.id || empresa.id->trimmed().isEmpty()) {
-        auto aviso = mostrarMensaje(this, QStringLiteral("No se puede eliminar la empresa porque no tiene un ID válido."),
+        auto aviso = mostrarMensaje(&yo.objeto(), QStringLiteral("No se puede eliminar la empresa porque no tiene un ID válido."),
                                     {.error = true});
         co_await yo(std::move(aviso));
         co_return;
@@ -161,7 +161,7 @@ QCoro::Task<> ClientesScreen::eliminar(EmpresaModel empresa) {
     // for the process); only the report needs the screen.
     std::optional<QString> error;
     try {
-        auto borrado = _clientes.empresas.eliminarEmpresa(*empresa.id);
+        auto borrado = yo->_clientes.empresas.eliminarEmpresa(*empresa.id);
         co_await std::move(borrado);
     } catch (...) {
         error = motivoDeFallo(std::current_exception());
