@@ -5,6 +5,7 @@
 // list's milliseconds (`lista_ms`, also the benchmark's time), the baseline's (`base_ms`) and
 // their ratio (`razon` = lista / base). Goal: every list figure under 50 ms.
 
+#include "soporte_bench.h"
 #include "widgets/lista_responsiva.h"
 
 #include <QAbstractTableModel>
@@ -21,6 +22,7 @@
 #include <vector>
 
 using namespace korvan;
+using namespace korvan::bench;
 
 namespace {
 
@@ -69,12 +71,6 @@ std::unique_ptr<ListaResponsiva<Fila>> nuevaLista() {
     return std::make_unique<ListaResponsiva<Fila>>(p);
 }
 
-// Lays out and paints at once what the window shows.
-void dibujar(QWidget& w) {
-    QCoreApplication::processEvents();
-    w.repaint();
-}
-
 void mostrar(QWidget& w, int ancho = kAnchoTabla) {
     w.resize(ancho, kAlto);
     w.show();
@@ -93,30 +89,6 @@ void prepararFiltroPlano(QSortFilterProxyModel& filtro, QAbstractItemModel* fuen
     filtro.setSourceModel(fuente);
     filtro.setFilterKeyColumn(-1);
     filtro.setFilterCaseSensitivity(Qt::CaseInsensitive);
-}
-
-double ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
-
-// Times one step of the list and then the same step of the baseline, adding both up; the list's
-// time is the benchmark's. `veces`: how many operations the step holds.
-template <class PasoLista, class PasoBase>
-void medir(benchmark::State& estado, double& lista, double& base, PasoLista pasoLista, PasoBase pasoBase, int veces = 1) {
-    QElapsedTimer t;
-    t.start();
-    pasoLista();
-    const double e = ms(t) / veces;
-    lista += e;
-    estado.SetIterationTime(e / 1000);
-    t.restart();
-    pasoBase();
-    base += ms(t) / veces;
-}
-
-void informar(benchmark::State& estado, double lista, double base) {
-    const double n = static_cast<double>(estado.iterations());
-    estado.counters["lista_ms"] = lista / n;
-    estado.counters["base_ms"] = base / n;
-    estado.counters["razon"] = base > 0 ? lista / base : 0;
 }
 
 // Plain baseline: one QStandardItem per cell, a QTableView.

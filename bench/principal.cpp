@@ -47,7 +47,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The list benchmarks draw widgets: a widget application, offscreen unless told otherwise.
+    // Screens are measured too: a widget application, drawn offscreen unless told otherwise.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication aplicacion(argc, argv);
     QLocale::setDefault(QLocale(QStringLiteral("es_CO")));

@@ -4,6 +4,11 @@
 #include "database/app_database.h"
 #include "descarga_periodica.h"
 #include "plataforma/servicios_plataforma.h"
+#include "providers/contacto_provider.h"
+#include "providers/empresa_provider.h"
+#include "providers/equipo_provider.h"
+#include "providers/horario_empresa_provider.h"
+#include "providers/ubicacion_provider.h"
 #include "providers/user_provider.h"
 #include "repositories/sesion_usuario_repository.h"
 #include "repositories/usuario_documento_repository.h"
@@ -75,6 +80,14 @@ void KorvanApp::_colocarEntradas() {
     colocar<UsuarioDocumentoRepository>([&db] { return std::make_shared<UsuarioDocumentoRepository>(db); });
     colocar<SesionUsuarioRepository>([&db] { return std::make_shared<SesionUsuarioRepository>(db); });
     colocar<UsuarioRepository>([&db] { return std::make_shared<UsuarioRepository>(db); });
+    // Client master data: companies (which need the user directory for their deletion), their
+    // locations, contacts and opening hours, and the clients' instrument catalogue.
+    colocar<EmpresaProvider>([this, &db] { return std::make_shared<EmpresaProvider>(db, buscar<UserProvider>()); });
+    colocar<UbicacionProvider>([&db] { return std::make_shared<UbicacionProvider>(db); });
+    colocar<ContactoProvider>([&db] { return std::make_shared<ContactoProvider>(db); });
+    colocar<HorarioEmpresaProvider>([&db] { return std::make_shared<HorarioEmpresaProvider>(db); });
+    colocar<HorarioProvider>([] { return std::make_shared<HorarioProvider>(); });
+    colocar<EquipoProvider>([&db] { return std::make_shared<EquipoProvider>(db); });
     // The holders, repositories and services of the business modules are placed here by the
     // modules that bring them, in the order in which they look each other up.
 }

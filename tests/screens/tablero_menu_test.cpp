@@ -111,10 +111,10 @@ TEST(MenuLateral, LasEntradasDependenDelRol) {
         QStringList entradas;
     } casos[] = {
         {std::nullopt, {}},
-        {UserRole::comercial, {panel, "—", "Cerrar sesión"}},
-        {UserRole::tecnico, {"Dashboard", panel, "—", "Cerrar sesión"}},
-        {UserRole::gerencia, {"Dashboard", panel, "—", "Cerrar sesión"}},
-        {UserRole::superAdministrador, {"Dashboard", "—", "Cerrar sesión"}},
+        {UserRole::comercial, {panel, "Empresas", "—", "Cerrar sesión"}},
+        {UserRole::tecnico, {"Dashboard", panel, "Empresas", "—", "Cerrar sesión"}},
+        {UserRole::gerencia, {"Dashboard", panel, "Empresas", "—", "Cerrar sesión"}},
+        {UserRole::superAdministrador, {"Dashboard", "Empresas", "—", "Cerrar sesión"}},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.rol ? nombreRol(*caso.rol).toStdString() : "sin usuario");

@@ -1,6 +1,9 @@
 #include "utils/fecha_hora.h"
+#include "database/app_database.h"
+#include "repositories/id_registro.h"
 #include "utils/ids.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -32,4 +35,18 @@ TEST(Ids, DosEnElMismoMicrosegundoDifierenEnLaParteAleatoria) {
     for (int i = 0; i < 1000; ++i) vistos.insert(Ids::nuevo(QStringLiteral("ev")));
     reloj::restablecer();
     EXPECT_EQ(vistos.size(), 1000);
+}
+
+TEST(Ids, LosDeRegistroNoSeRepitenEnUnaBaseAunqueElRelojNoAvance) {
+    std::int64_t ahora = 1700000000000000;
+    reloj::fijar([&ahora] { return ahora; });
+    AppDatabase una(QDir::tempPath()), otra(QDir::tempPath());  // never opened
+    const QStringList mismoInstante{nuevoIdRegistro(una), nuevoIdRegistro(una), nuevoIdRegistro(una)};
+    const QString deOtra = nuevoIdRegistro(otra);
+    ahora += 1000;
+    const QString despues = nuevoIdRegistro(una);
+    reloj::restablecer();
+    EXPECT_EQ(mismoInstante, (QStringList{"1700000000000000", "1700000000000001", "1700000000000002"}));
+    EXPECT_EQ(deOtra, "1700000000000000");  // each database counts on its own
+    EXPECT_EQ(despues, "1700000000001000");  // the clock again once it is ahead
 }

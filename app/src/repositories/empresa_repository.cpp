@@ -2,9 +2,34 @@
 
 #include "database/app_database.h"
 #include "database/tablas/empresas.h"
+#include "database/tablas/borradores_informes_generales.h"
+#include "database/tablas/borradores_ingreso_equipos.h"
+#include "database/tablas/contactos.h"
+#include "database/tablas/equipo_intervenidos.h"
+#include "database/tablas/equipos.h"
+#include "database/tablas/equipos_en_servicio.h"
+#include "database/tablas/evidencias_fotograficas.h"
+#include "database/tablas/horarios_empresas.h"
+#include "database/tablas/informes_generales.h"
+#include "database/tablas/informes_laboratorio.h"
+#include "database/tablas/intervenciones.h"
+#include "database/tablas/notificaciones.h"
+#include "database/tablas/repuestos_utilizados.h"
+#include "database/tablas/seguimientos_servicio.h"
+#include "database/tablas/servicios_tecnicos.h"
+#include "database/tablas/solicitudes_ingresos.h"
+#include "database/tablas/sync_pendientes.h"
+#include "database/tablas/trazabilidades_equipo.h"
+#include "database/tablas/ubicaciones.h"
 #include "repositories/id_registro.h"
+#include "repositories/sync_pendientes_repository.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
+
+#include <QSet>
+#include <QStringList>
+
+#include <map>
 
 namespace korvan {
 
@@ -62,7 +87,7 @@ void EmpresaRepository::_validarNitDisponible(const QString& nit, const std::opt
 }
 
 EmpresaModel EmpresaRepository::agregarEmpresa(const EmpresaModel& empresa) {
-    const QString id = empresa.id ? *empresa.id : nuevoIdRegistro();
+    const QString id = empresa.id ? *empresa.id : nuevoIdRegistro(_db);
     const auto existente = buscarPorId(id);
     diagnostico::escribir(kDiagnostico,
                           QStringLiteral("id=%1 | yaExistia=%2 | nombreExistente=%3")
@@ -81,14 +106,175 @@ EmpresaModel EmpresaRepository::agregarEmpresa(const EmpresaModel& empresa) {
     return empresa.copyWith(id);
 }
 
-void EmpresaRepository::guardarOActualizarDesdeApi(const EmpresaModel& empresa) {
+void EmpresaRepository::guardarOActualizarDesdeApi(const EmpresaModel& empresa, bool conservarFechaCreacion) {
     if (!empresa.id || empresa.id->isEmpty()) {
         throw ErrorArgumento(QStringLiteral("La empresa recibida de la API no tiene un ID válido."));
     }
     _db.transaccion([&] {
         _validarNitDisponible(empresa.nit, empresa.id);
-        _db.insertar(_db.empresas(), aFila(empresa, *empresa.id), ModoInsercion::InsertarOActualizar);
+        EmpresaModel aGuardar = empresa;
+        if (conservarFechaCreacion) {
+            if (const auto guardada = buscarPorId(*empresa.id)) aGuardar.fechaCreacion = guardada->fechaCreacion;
+        }
+        _db.insertar(_db.empresas(), aFila(aGuardar, *empresa.id), ModoInsercion::InsertarOActualizar);
     });
+}
+
+namespace {
+
+using ListaIds = std::vector<QString>;
+
+// No statement binds more values than SQLite allows.
+constexpr std::size_t kIdsPorSentencia = 500;
+
+template <class F>
+void porTramos(const ListaIds& ids, F&& paso) {
+    for (std::size_t inicio = 0; inicio < ids.size(); inicio += kIdsPorSentencia) {
+        const auto desde = ids.begin() + static_cast<std::ptrdiff_t>(inicio);
+        const auto hasta = ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), inicio + kIdsPorSentencia));
+        paso(ListaIds(desde, hasta));
+    }
+}
+
+void agregarSinRepetir(ListaIds& destino, const ListaIds& nuevos) {
+    QSet<QString> vistos(destino.begin(), destino.end());
+    for (const QString& id : nuevos) {
+        if (!vistos.contains(id)) {
+            vistos.insert(id);
+            destino.push_back(id);
+        }
+    }
+}
+
+// The company deletion: the ids it collects, the deletions in their order, and the ids of the
+// removed records per endpoint, whose queued operations go with them.
+class Cascada {
+public:
+    Cascada(AppDatabase& db, const QString& empresaId) : _db(db), _empresaId(empresaId) {}
+
+    void ejecutar(const QString& idLimpio) {
+        AppDatabase& db = _db;
+        const auto& ubicaciones = db.ubicaciones();
+        const auto& equipos = db.equipos();
+        const auto& solicitudes = db.solicitudesIngresos();
+        const auto& servicios = db.serviciosTecnicos();
+        const auto& intervenciones = db.intervenciones();
+        const auto& itemsLab = db.equiposEnServicio();
+        const auto& intervenidos = db.equipoIntervenidos();
+        const auto& fotos = db.evidenciasFotograficas();
+        const auto& informesLab = db.informesLaboratorio();
+
+        const ListaIds U = ids(ubicaciones, ubicaciones.empresaId().igual(_empresaId));
+        const ListaIds E = ids(equipos, equipos.empresaId().igual(_empresaId));
+        const ListaIds S = ids(solicitudes, solicitudes.empresaId().igual(_empresaId));
+        const ListaIds V = ids(servicios, servicios.empresaId().igual(_empresaId));
+        const ListaIds I = ids(intervenciones, intervenciones.empresaId().igual(_empresaId));
+        const ListaIds L = idsEn(itemsLab, itemsLab.solicitudId(), S);
+        // Handled instruments: through the catalogue instruments, the interventions and the
+        // visits (their `intervencion_id` holds the visit's id).
+        ListaIds X = idsEn(intervenidos, intervenidos.equipoId(), E);
+        agregarSinRepetir(X, idsEn(intervenidos, intervenidos.intervencionId(), I));
+        agregarSinRepetir(X, idsEn(intervenidos, intervenidos.intervencionId(), V));
+
+        borrarEn(fotos, fotos.equipoIntervenidoId(), X, "evidencias_fotograficas.php");
+        borrarEn(fotos, fotos.intervencionId(), I, "evidencias_fotograficas.php");
+        borrarEn(fotos, fotos.intervencionId(), V, "evidencias_fotograficas.php");
+        borrarEn(db.trazabilidadesEquipo(), db.trazabilidadesEquipo().equipoEnServicioId(), L, "trazabilidad_equipo.php");
+        porTramos(L, [&](const ListaIds& tramo) {
+            QStringList marcas;
+            std::vector<ValorSql> valores{QStringLiteral("laboratorio")};
+            for (const QString& id : tramo) {
+                marcas << QStringLiteral("?");
+                valores.emplace_back(id);
+            }
+            db.ejecutar(QStringLiteral("DELETE FROM modulo_documentos WHERE modulo = ? AND id IN (") +
+                            marcas.join(u',') + u')',
+                        valores);
+        });
+        recordar("laboratorio_intervenciones.php", L);
+        borrar(informesLab, informesLab.empresaId().igual(_empresaId), nullptr);
+        borrarEn(informesLab, informesLab.solicitudId(), S, nullptr);
+        borrarEn(informesLab, informesLab.equipoEnServicioId(), L, nullptr);
+        borrarEn(intervenidos, intervenidos.id(), X, "equipo_intervenidos.php");
+        borrarEn(db.repuestosUtilizados(), db.repuestosUtilizados().intervencionId(), I, "repuestos_utilizados.php");
+        borrarEn(intervenciones, intervenciones.id(), I, nullptr);
+        borrar(db.informesGenerales(), db.informesGenerales().empresaId().igual(_empresaId), "informes_generales.php");
+        borrarEn(db.informesGenerales(), db.informesGenerales().servicioId(), V, "informes_generales.php");
+        borrarEn(db.borradoresInformesGenerales(), db.borradoresInformesGenerales().servicioId(), V, nullptr);
+        borrarEn(db.notificaciones(), db.notificaciones().servicioId(), V, "notificaciones.php");
+        borrarEn(db.seguimientosServicio(), db.seguimientosServicio().servicioId(), V, "seguimientos_servicio.php");
+        borrarEn(itemsLab, itemsLab.id(), L, "equipos_en_servicio.php");
+        borrarEn(db.borradoresIngresoEquipos(), db.borradoresIngresoEquipos().solicitudId(), S, nullptr);
+        borrarEn(solicitudes, solicitudes.id(), S, "solicitudes_ingresos.php");
+        borrarEn(servicios, servicios.id(), V, "servicios_tecnicos.php");
+        borrarEn(equipos, equipos.id(), E, "equipos.php");
+        borrarEn(db.horariosEmpresas(), db.horariosEmpresas().ubicacionId(), U, "horarios_empresas.php");
+        borrarEn(db.contactos(), db.contactos().ubicacionId(), U, "contactos.php");
+        borrarEn(ubicaciones, ubicaciones.id(), U, "ubicaciones.php");
+
+        const auto& empresas = db.empresas();
+        if (db.eliminar(empresas, empresas.id().igual(idLimpio)) != 1) {
+            throw ErrorEstado(QStringLiteral("No fue posible confirmar la eliminación de la empresa."));
+        }
+        recordar("empresas.php", {idLimpio});
+
+        SyncPendientesRepository cola(db);
+        for (const auto& [endpoint, registros] : _eliminados) cola.eliminarDeRegistros(endpoint, registros);
+    }
+
+private:
+    // The keys of the rows that match, in table order.
+    ListaIds ids(const TablaBase& tabla, const Condicion& donde) {
+        const QString clave = identificadorCitado(tabla.descripcion().clave);
+        ListaIds resultado;
+        for (const FilaSql& fila : _db.consultar(QStringLiteral("SELECT %1 AS id FROM %2 WHERE %3 ORDER BY rowid")
+                                                     .arg(clave, identificadorCitado(tabla.nombreTabla()), donde.sql()),
+                                                 donde.valores())) {
+            resultado.push_back(fila.texto(u"id").value_or(QString()));
+        }
+        return resultado;
+    }
+
+    // The keys of the rows whose `columna` is one of `valores`; nothing is read for none.
+    ListaIds idsEn(const TablaBase& tabla, const Columna<QString>& columna, const ListaIds& valores) {
+        ListaIds resultado;
+        porTramos(valores, [&](const ListaIds& tramo) { agregarSinRepetir(resultado, ids(tabla, columna.enLista(tramo))); });
+        return resultado;
+    }
+
+    // Deletes the matching rows; their keys are kept for the queue when the table has an endpoint.
+    void borrar(const TablaBase& tabla, const Condicion& donde, const char* endpoint) {
+        if (endpoint) recordar(endpoint, ids(tabla, donde));
+        _db.eliminar(tabla, donde);
+    }
+
+    // The same for the rows whose `columna` is one of `valores`; no statement for none.
+    void borrarEn(const TablaBase& tabla, const Columna<QString>& columna, const ListaIds& valores, const char* endpoint) {
+        porTramos(valores, [&](const ListaIds& tramo) { borrar(tabla, columna.enLista(tramo), endpoint); });
+    }
+
+    void recordar(const char* endpoint, const ListaIds& registros) {
+        if (registros.empty()) return;
+        ListaIds& destino = _eliminados[QString::fromLatin1(endpoint)];
+        destino.insert(destino.end(), registros.begin(), registros.end());
+    }
+
+    AppDatabase& _db;
+    const QString& _empresaId;
+    std::map<QString, ListaIds> _eliminados;
+};
+
+}  // namespace
+
+void EmpresaRepository::eliminarEmpresa(const QString& id) {
+    const QString limpio = id.trimmed();
+    if (limpio.isEmpty()) throw ErrorArgumento(QStringLiteral("El ID de la empresa es obligatorio."));
+    _db.transaccion([&] {
+        if (!buscarPorId(id)) throw ErrorEstado(QStringLiteral("No se encontró la empresa para eliminar. ID: ") + id);
+        Cascada(_db, id).ejecutar(limpio);
+    });
+    diagnostico::escribir(QStringLiteral("EMPRESA REPOSITORY: "),
+                          QStringLiteral("eliminación local completada. ID=") + limpio);
 }
 
 }  // namespace korvan

@@ -202,6 +202,20 @@ void SyncPendientesRepository::eliminar(const QString& id) {
     _db.eliminar(t, t.id().igual(id));
 }
 
+std::int64_t SyncPendientesRepository::eliminarDeRegistros(const QString& endpoint,
+                                                          const std::vector<QString>& registroIds) {
+    const auto& t = _db.syncPendientes();
+    // In slices, so that no statement binds more values than SQLite allows.
+    constexpr std::size_t kPorSentencia = 500;
+    std::int64_t eliminadas = 0;
+    for (std::size_t inicio = 0; inicio < registroIds.size(); inicio += kPorSentencia) {
+        const auto fin = registroIds.begin() + static_cast<std::ptrdiff_t>(std::min(registroIds.size(), inicio + kPorSentencia));
+        const std::vector<QString> tramo(registroIds.begin() + static_cast<std::ptrdiff_t>(inicio), fin);
+        eliminadas += _db.eliminar(t, t.endpoint().igual(endpoint) && t.registroId().enLista(tramo));
+    }
+    return eliminadas;
+}
+
 QHash<QString, MetadatosPendiente> SyncPendientesRepository::metadatos() {
     QHash<QString, MetadatosPendiente> resultado;
     for (const FilaSql& fila : _db.consultar(QStringLiteral("SELECT id, usuario_id, ultimo_intento FROM sync_pendientes"))) {

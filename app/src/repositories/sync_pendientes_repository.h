@@ -91,6 +91,9 @@ public:
                                                       std::optional<QString> endpoint = std::nullopt,
                                                       std::function<void(std::exception_ptr)> alFallar = {});
     void eliminar(const QString& id);
+    // Deletes every row of the endpoint whose record is one of `registroIds` (all entities and
+    // owners); gives how many. For records that no longer exist on this device.
+    std::int64_t eliminarDeRegistros(const QString& endpoint, const std::vector<QString>& registroIds);
     // queue id -> last attempt and owner.
     QHash<QString, MetadatosPendiente> metadatos();
 

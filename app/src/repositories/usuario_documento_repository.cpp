@@ -37,7 +37,7 @@ UsuarioDocumentoModel UsuarioDocumentoRepository::guardarDocumento(const Usuario
     if (id.isEmpty()) {
         const auto existente = obtenerPorTipo(documento.usuarioId, documento.tipoDocumento);
         const QString idExistente = existente ? existente->id.value_or(QString()) : QString();
-        id = idExistente.trimmed().isEmpty() ? nuevoIdRegistro() : idExistente;
+        id = idExistente.trimmed().isEmpty() ? nuevoIdRegistro(_db) : idExistente;
     }
     return _escribir(documento, id);
 }

@@ -16,8 +16,29 @@ Json EmpresaService::mapaParaApi(const EmpresaModel& e) {
     };
 }
 
+QCoro::Task<std::vector<EmpresaRecibida>> EmpresaService::obtenerEmpresasRecibidasDesdeApi() {
+    const auto leer = [](const Json& mapa) {
+        const auto presente = [&mapa](std::string_view clave) {
+            const Json* v = json::miembro(mapa, clave);
+            return v && !v->is_null();
+        };
+        return EmpresaRecibida{EmpresaModel::fromMap(mapa), presente("fechaCreacion") || presente("fecha_creacion")};
+    };
+    auto consulta = _modulo.listar(QStringLiteral("La API no devolvió una lista de empresas."));
+    const std::vector<Json> objetos = co_await std::move(consulta);
+    std::vector<EmpresaRecibida> empresas;
+    empresas.reserve(objetos.size());
+    for (const Json& objeto : objetos) empresas.push_back(leer(objeto));
+    co_return empresas;
+}
+
 QCoro::Task<std::vector<EmpresaModel>> EmpresaService::obtenerEmpresasDesdeApi() {
-    return _modulo.listarComo(QStringLiteral("La API no devolvió una lista de empresas."), &EmpresaModel::fromMap);
+    auto consulta = obtenerEmpresasRecibidasDesdeApi();
+    std::vector<EmpresaRecibida> recibidas = co_await std::move(consulta);
+    std::vector<EmpresaModel> empresas;
+    empresas.reserve(recibidas.size());
+    for (EmpresaRecibida& r : recibidas) empresas.push_back(std::move(r.empresa));
+    co_return empresas;
 }
 
 QCoro::Task<Json> EmpresaService::guardarMapaEnApi(Json payload) { return _modulo.post(std::move(payload)); }

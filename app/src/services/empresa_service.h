@@ -11,6 +11,13 @@
 
 namespace korvan {
 
+// A company as the server sent it, and whether its creation time came with it (without one the
+// record carries the time it was read).
+struct EmpresaRecibida {
+    EmpresaModel empresa;
+    bool conFechaCreacion = true;
+};
+
 // The companies on the server ("empresas.php", module calls with the companies token). The
 // push engine sends queued companies through it and the download reads the list. The service
 // must outlive its calls.
@@ -25,6 +32,8 @@ public:
     // not objects are skipped). ApiException "La API no devolvió una lista de empresas." (the
     // answer as body) when "data" is no list; ErrorFormato for an unreadable company.
     QCoro::Task<std::vector<EmpresaModel>> obtenerEmpresasDesdeApi();
+    // The same list, each company with whether the server sent its creation time.
+    QCoro::Task<std::vector<EmpresaRecibida>> obtenerEmpresasRecibidasDesdeApi();
     // POST of a ready payload; the answer.
     QCoro::Task<Json> guardarMapaEnApi(Json payload);
     // PUT of a ready payload; the answer.

@@ -31,6 +31,9 @@ public:
     // PUT of the location's update map; the answer.
     QCoro::Task<Json> actualizarUbicacionEnApi(UbicacionModel ubicacion);
 
+    // The locations module token, read from the build settings.
+    QString token() const { return _modulo.token(); }
+
     void dispose() { _modulo.dispose(); }
 
 private:

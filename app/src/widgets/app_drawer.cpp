@@ -5,6 +5,7 @@
 #include "navegador.h"
 #include "providers/user_provider.h"
 #include "repositories/usuario_documento_repository.h"
+#include "screens/clientes/clientes_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "sesion_app.h"
 #include "theme.h"
@@ -213,6 +214,9 @@ void AppDrawer::reconstruir() {
     }
     // The general synchronisation panel of the superAdministrador takes this place when it exists.
     if (rol != UserRole::superAdministrador) columna->addWidget(new PanelSincronizacionVehiculos);
+    agregar(Icono::edificio, QStringLiteral("Empresas"), [this] {
+        if (KorvanApp* raiz = KorvanApp::de(this)) _abrirPantalla(new ClientesScreen(contextoClientes(*raiz)));
+    });
     columna->addWidget(new DivisorMenu);
     agregar(Icono::salir, QStringLiteral("Cerrar sesión"), [this] {
         lanzarAccion(this, [](Dueno<AppDrawer> yo) { return sesion_app::cerrarSesion(&yo.objeto()); },

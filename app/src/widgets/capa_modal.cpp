@@ -1,5 +1,7 @@
 #include "widgets/capa_modal.h"
 
+#include "theme.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -8,6 +10,14 @@
 #include <QTimer>
 
 namespace korvan {
+
+Sombra PanelDialogo::sombra() { return {4, 20, QColor(0, 0, 0, 36)}; }
+
+void PanelDialogo::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const MargenSombra m = margenDeSombra(sombra());
+    pintarCaja(p, QRectF(rect()).adjusted(m.izquierda, m.arriba, -m.derecha, -m.abajo), kRadio, Qt::white, sombra());
+}
 
 namespace {
 

@@ -11,6 +11,20 @@
 
 namespace korvan {
 
+struct Sombra;
+
+// The white box of a dialog with its shadow; children sit inside the space kept for the shadow
+// (`margenPanel`).
+class PanelDialogo : public QWidget {
+public:
+    static constexpr qreal kRadio = 16;
+    static Sombra sombra();
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent* evento) override;
+};
+
 class CapaModal : public QWidget {
     Q_OBJECT
 public:

@@ -145,6 +145,7 @@ CustomButton::CustomButton(Propiedades propiedades, QWidget* padre)
     : QAbstractButton(padre),
       _onPressed(std::move(propiedades.onPressed)),
       _ancho(propiedades.width),
+      _textoCargando(propiedades.textoCargando.value_or(kTextoCargando)),
       _giro(new QTimer(this)) {
     setText(propiedades.text);
     setFont(fuenteBoton());
@@ -173,7 +174,7 @@ void CustomButton::establecerCargando(bool cargando) {
     update();
 }
 
-QString CustomButton::textoVisible() const { return _cargando ? kTextoCargando : text(); }
+QString CustomButton::textoVisible() const { return _cargando ? _textoCargando : text(); }
 
 QSize CustomButton::sizeHint() const {
     const MargenSombra m = margenDeSombra(sombraDeElevacion(4));
@@ -200,14 +201,14 @@ void CustomButton::paintEvent(QPaintEvent*) {
     }
     // Progress circle of 22 x 22 (line 2.5), 15 of space, then the busy text, centred together.
     const QFontMetricsF metricas(fuenteBoton());
-    const qreal anchoTexto = metricas.horizontalAdvance(kTextoCargando);
+    const qreal anchoTexto = metricas.horizontalAdvance(_textoCargando);
     const qreal inicio = caja.center().x() - (22 + 15 + anchoTexto) / 2;
     const QRectF circulo(inicio + 1.25, caja.center().y() - 11 + 1.25, 22 - 2.5, 22 - 2.5);
     p.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(circulo, -_angulo * 16, 270 * 16);
     p.setPen(Qt::white);
     p.drawText(QRectF(inicio + 22 + 15, caja.top(), anchoTexto + 2, caja.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               kTextoCargando);
+               _textoCargando);
 }
 
 // --- AppLogo ---

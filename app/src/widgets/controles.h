@@ -82,8 +82,8 @@ private:
 };
 
 // The large primary button: orange, 60 high, white bold text. While busy it ignores taps and
-// shows a progress circle with "Iniciando sesión..."; without an action it ignores taps too.
-// Both look like the enabled button.
+// shows a progress circle with its busy text ("Iniciando sesión..." unless another is given);
+// without an action it ignores taps too. Both look like the enabled button.
 class CustomButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -93,13 +93,15 @@ public:
         bool isLoading = false;
         // Without a width the button is as wide as its space allows.
         std::optional<int> width{};
+        // The text shown while busy; "Iniciando sesión..." when none is given.
+        std::optional<QString> textoCargando{};
     };
 
     explicit CustomButton(Propiedades propiedades, QWidget* padre = nullptr);
 
     void establecerCargando(bool cargando);
     bool cargando() const { return _cargando; }
-    // The text drawn now: the button's own, or "Iniciando sesión..." while busy.
+    // The text drawn now: the button's own, or its busy text while busy.
     QString textoVisible() const;
 
     QSize sizeHint() const override;
@@ -114,6 +116,7 @@ private:
     std::function<void()> _onPressed;
     bool _cargando = false;
     std::optional<int> _ancho;
+    QString _textoCargando;
     QTimer* _giro;
     int _angulo = 0;
 };

@@ -222,6 +222,15 @@ void dibujar(QPainter& p, Icono cual) {
         p.drawLine(QPointF(12, 6.5), QPointF(12, 15));
         p.drawPolyline(QPolygonF({QPointF(8.5, 11.5), QPointF(12, 15), QPointF(15.5, 11.5)}));
         break;
+    case Icono::edificio:
+        p.drawRect(QRectF(5, 3.5, 14, 17));
+        p.drawLine(QPointF(2.5, 20.5), QPointF(21.5, 20.5));
+        for (const qreal y : {7.0, 11.0}) {
+            p.drawLine(QPointF(8.5, y), QPointF(10.5, y));
+            p.drawLine(QPointF(13.5, y), QPointF(15.5, y));
+        }
+        p.drawRect(QRectF(10.5, 15, 3, 5.5));
+        break;
     }
 }
 

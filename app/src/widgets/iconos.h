@@ -36,6 +36,7 @@ enum class Icono {
     premio,       // medal with ribbons
     cajas,        // box with its lid
     actualizacionSistema,  // device with an arrow down
+    edificio,     // office building with windows
 };
 
 QIcon icono(Icono cual);

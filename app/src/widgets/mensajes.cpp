@@ -20,7 +20,6 @@ namespace korvan {
 
 namespace {
 
-constexpr qreal kRadioDialogo = 16;
 constexpr int kAnchoDialogo = 400;
 constexpr int kRellenoDialogo = 24;
 
@@ -33,8 +32,6 @@ Icono iconoDeTipo(TipoMensajeKorvan tipo) {
     }
     return Icono::informacion;
 }
-
-Sombra sombraDialogo() { return {4, 20, QColor(0, 0, 0, 36)}; }
 
 // Tells the waiting coroutine that the dialog is done. It belongs to the coroutine, so it is
 // alive when the queued resumption arrives even if the dialog was destroyed with its window.
@@ -58,20 +55,6 @@ QColor colorDeTipo(TipoMensajeKorvan tipo) {
 
 namespace {
 
-// The white box with its shadow; the content sits inside the space kept for the shadow.
-class PanelMensaje : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        const MargenSombra m = margenDeSombra(sombraDialogo());
-        pintarCaja(p, QRectF(rect()).adjusted(m.izquierda, m.arriba, -m.derecha, -m.abajo), kRadio, Qt::white,
-                   sombraDialogo());
-    }
-};
-
 constexpr int kAltoBotonDialogo = 44;
 constexpr int kMargenVentana = 16;
 
@@ -82,10 +65,10 @@ DialogoMensaje::DialogoMensaje(QWidget* pantalla, const QString& mensaje, TipoMe
     : CapaModal(pantalla), _pantalla(pantalla), _tipo(tipo), _cerrarPantalla(cerrarPantallaAlAceptar) {
     setObjectName(QStringLiteral("dialogoMensaje"));
     setAccessibleName(titulo);
-    _panel = new PanelMensaje(this);
+    _panel = new PanelDialogo(this);
     _panel->setObjectName(QStringLiteral("panelMensaje"));
 
-    const MargenSombra m = margenDeSombra(sombraDialogo());
+    const MargenSombra m = margenDeSombra(PanelDialogo::sombra());
     auto* disposicion = new QVBoxLayout(_panel);
     disposicion->setContentsMargins(m.izquierda + kRellenoDialogo, m.arriba + kRellenoDialogo, m.derecha + kRellenoDialogo,
                                     m.abajo + kRellenoDialogo);
@@ -137,14 +120,14 @@ DialogoMensaje* DialogoMensaje::abierto(const QWidget* widget) {
 }
 
 QRect DialogoMensaje::caja() const {
-    const MargenSombra m = margenDeSombra(sombraDialogo());
+    const MargenSombra m = margenDeSombra(PanelDialogo::sombra());
     return _panel->geometry().adjusted(m.izquierda, m.arriba, -m.derecha, -m.abajo);
 }
 
 void DialogoMensaje::colocarPanel() {
     // As wide as 400 allows, never wider than the window; as high as the message asks, the
     // message scrolling when the window is too low for all of it.
-    const MargenSombra m = margenDeSombra(sombraDialogo());
+    const MargenSombra m = margenDeSombra(PanelDialogo::sombra());
     const int anchoLibre = qMax(0, width() - 2 * kMargenVentana);
     const int ancho = qMin(kAnchoDialogo + m.izquierda + m.derecha, anchoLibre + m.izquierda + m.derecha);
     const int anchoInterior = qMax(1, ancho - m.izquierda - m.derecha - 2 * kRellenoDialogo);

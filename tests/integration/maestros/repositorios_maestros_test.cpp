@@ -124,7 +124,7 @@ TEST_F(RepositoriosMaestros, ContactosYHorarios) {
     EXPECT_EQ(contactos.obtenerContactos().size(), 2u);
 
     const HorarioEmpresaModel h = horarios.agregarHorario({.ubicacionId = "u1", .diaSemana = 3, .horaInicio = "07:00"});
-    EXPECT_EQ(h.id, QString::number(ahora));
+    EXPECT_EQ(h.id, QString::number(ahora + 1));  // the clock stood still: one above the contact's
     horarios.agregarHorario({.id = "h2", .ubicacionId = "u2", .diaSemana = 1});
     const auto deU1Horarios = horarios.obtenerPorUbicacion("u1");
     ASSERT_EQ(deU1Horarios.size(), 1u);

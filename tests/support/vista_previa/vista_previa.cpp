@@ -7,7 +7,8 @@
 // dialogo_advertencia, dialogo_informacion, dialogo_texto_largo, lista_800, lista_700,
 // rejilla_kpi, grafico_barras, grafico_columnas, banners, texto_largo, barra_titulo, estados,
 // controles, splash, splash_error, login, actualizacion_obligatoria, actualizacion_opcional,
-// dashboard_1280, dashboard_599, menu_tecnico, menu_superadmin.
+// dashboard_1280, dashboard_599, menu_tecnico, menu_superadmin, and those of the areas' files
+// (piezas_<area>.cpp).
 
 #include "ajustes.h"
 #include "database/app_database.h"
@@ -50,6 +51,9 @@
 #include <map>
 
 using namespace korvan;
+
+// The pieces of the client screens (piezas_clientes.cpp).
+std::map<QString, std::function<QImage()>> piezasClientes();
 
 namespace {
 
@@ -366,7 +370,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    const std::map<QString, std::function<QImage()>> piezas{
+    std::map<QString, std::function<QImage()>> piezas{
         {QStringLiteral("dialogo_exito"),
          [] {
              return dibujarDialogo(QStringLiteral("Éxito"), [](QWidget* pagina) {
@@ -429,6 +433,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("menu_tecnico"), [] { return pantallaTablero({1280, 720}, UserRole::tecnico, true); }},
         {QStringLiteral("menu_superadmin"), [] { return pantallaTablero({1280, 720}, UserRole::superAdministrador, true); }},
     };
+
+    piezas.merge(piezasClientes());
 
     const QDir carpeta(argumentos.first());
     if (!carpeta.mkpath(QStringLiteral("."))) return 1;

@@ -1,0 +1,164 @@
+#include "providers/empresa_provider.h"
+
+#include "database/app_database.h"
+#include "providers/user_provider.h"
+#include "repositories/sync_pendientes_repository.h"
+#include "services/api/api_exception.h"
+#include "services/api/respuesta_api.h"
+#include "utils/diagnostico.h"
+#include "utils/errores.h"
+#include "utils/tareas.h"
+
+
+namespace korvan {
+
+namespace {
+const QString kEtiquetaEmpresas = QStringLiteral("EMPRESA PROVIDER: ");
+const QString kDiagnosticoAlta = QStringLiteral("DIAGNOSTICO EMPRESA: ");
+
+bool puedeEliminarEmpresas(const std::optional<UserModel>& usuario) {
+    if (!usuario) return false;
+    return usuario->rol == UserRole::superAdministrador || usuario->rol == UserRole::controlInternoCalidad ||
+           usuario->rol == UserRole::directorServicios;
+}
+
+// The server's script answered that it has no such company: it is already gone there. A
+// not-found page that is not the API's JSON (the script itself is missing) is a real failure.
+bool yaEliminadaEnServidor(const ApiException& e) {
+    return e.statusCode() == 404 && e.body() && respuesta_api::decodificarObjetoJson(*e.body()).has_value();
+}
+}  // namespace
+
+EmpresaProvider::EmpresaProvider(AppDatabase& db, UserProvider& usuarios, bool descargarAlIniciar, QObject* padre)
+    : QObject(padre), _db(db), _usuarios(usuarios), _repositorio(db) {
+    if (descargarAlIniciar) {
+        lanzarSinEsperar(this, [](Dueno<EmpresaProvider> yo) { return yo->_inicializar(); }, kEtiquetaEmpresas);
+    }
+}
+
+EmpresaProvider::~EmpresaProvider() = default;
+
+QCoro::Task<> EmpresaProvider::_inicializar() {
+    const Dueno<EmpresaProvider> yo(this);
+    cargarEmpresas();
+    try {
+        auto descarga = sincronizarEmpresasDesdeApi();
+        co_await yo(std::move(descarga));
+    } catch (const TareaAbandonada&) {
+        throw;
+    } catch (...) {
+        diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("no fue posible sincronizar desde API. Se conserva la información local."));
+        diagnostico::escribir(QStringLiteral("ERROR: "), diagnostico::textoDeExcepcion(std::current_exception()));
+    }
+}
+
+void EmpresaProvider::cargarEmpresas() {
+    _empresas = _repositorio.obtenerEmpresas();
+    diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("empresas cargadas desde la base local: %1").arg(_empresas.size()));
+    for (const EmpresaModel& e : _empresas) {
+        diagnostico::escribir(kEtiquetaEmpresas, e.nombre + QStringLiteral(" | ID: ") + e.id.value_or(QString()));
+    }
+    emit cambiado();
+}
+
+QCoro::Task<> EmpresaProvider::sincronizarEmpresasDesdeApi() {
+    const Dueno<EmpresaProvider> yo(this);
+    auto descarga = _servicio.obtenerEmpresasRecibidasDesdeApi();
+    const std::vector<EmpresaRecibida> recibidas = co_await yo(std::move(descarga));
+
+    SyncPendientesRepository cola(_db);
+    int conErrores = 0;
+    for (const EmpresaRecibida& recibida : recibidas) {
+        const EmpresaModel& empresa = recibida.empresa;
+        const QString id = empresa.id.value_or(QString());
+        if (id.isEmpty()) {
+            diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("empresa ignorada porque no tiene ID."));
+            continue;
+        }
+        try {
+            if (cola.tienePendienteDeRegistro(EmpresaService::kEndpoint, kEntidad, id)) {
+                diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("se conserva la versión local de ") + id +
+                                                     QStringLiteral(" porque tiene una operación pendiente."));
+                continue;
+            }
+            _repositorio.guardarOActualizarDesdeApi(empresa, !recibida.conFechaCreacion);
+        } catch (const ErrorEstado& e) {
+            ++conErrores;
+            diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("conflicto de datos al sincronizar ID=") + id +
+                                                 QStringLiteral(": ") + e.texto());
+        } catch (...) {
+            ++conErrores;
+            diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("error al sincronizar ID=") + id + QStringLiteral(": ") +
+                                                 diagnostico::textoDeExcepcion(std::current_exception()));
+        }
+    }
+    cargarEmpresas();
+    diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("sincronización terminada. Empresas locales: %1 | registros con errores: %2")
+                                         .arg(_empresas.size())
+                                         .arg(conErrores));
+}
+
+EmpresaModel EmpresaProvider::agregarEmpresaEnTransaccion(const EmpresaModel& empresa) {
+    diagnostico::escribir(kDiagnosticoAlta, QStringLiteral("inicio de agregarEmpresa | nombre=") + empresa.nombre +
+                                            QStringLiteral(" | id=") + empresa.id.value_or(QStringLiteral("null")));
+    return _db.transaccion([&] {
+        const EmpresaModel guardada = _repositorio.agregarEmpresa(empresa);
+        const QString id = *guardada.id;
+        diagnostico::escribir(kDiagnosticoAlta, QStringLiteral("empresa guardada en la base local | id=") + id);
+        diagnostico::escribir(kDiagnosticoAlta, QStringLiteral("encolando CREAR | id=") + id + QStringLiteral(" | error=(cola)"));
+        try {
+            if (const auto leida = _repositorio.buscarPorId(id)) {
+                SyncPendientesRepository(_db).agregar({.endpoint = EmpresaService::kEndpoint,
+                                                       .entidad = kEntidad,
+                                                       .operacion = TipoOperacion::crear,
+                                                       .id = kEntidad + u'_' + id + QStringLiteral("_CREAR"),
+                                                       .payload = EmpresaService::mapaParaApi(*leida),
+                                                       .registroId = id});
+                diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("CREAR agregado a SyncPendientes. ID=") + id);
+            }
+        } catch (...) {
+            diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("error agregando CREAR a SyncPendientes. ID=") + id +
+                                                 QStringLiteral(" | ERROR=") +
+                                                 diagnostico::textoDeExcepcion(std::current_exception()));
+            throw;
+        }
+        return guardada;
+    });
+}
+
+EmpresaModel EmpresaProvider::agregarEmpresa(const EmpresaModel& empresa) {
+    const EmpresaModel guardada = agregarEmpresaEnTransaccion(empresa);
+    // Only what has been committed reaches the list.
+    cargarEmpresas();
+    return guardada;
+}
+
+std::optional<EmpresaModel> EmpresaProvider::buscarPorId(const QString& id) { return _repositorio.buscarPorId(id); }
+
+QCoro::Task<> EmpresaProvider::eliminarEmpresa(QString id) {
+    const Dueno<EmpresaProvider> yo(this);
+    if (!puedeEliminarEmpresas(_usuarios.usuarioActual())) {
+        throw Fallo(QStringLiteral("No tiene permisos para eliminar empresas."));
+    }
+    if (id.trimmed().isEmpty()) throw ErrorArgumento(QStringLiteral("El ID de la empresa es obligatorio."));
+    if (!_repositorio.buscarPorId(id)) throw ErrorEstado(QStringLiteral("No se encontró la empresa local con ID: ") + id);
+    if (SyncPendientesRepository(_db).tienePendienteDeRegistro(EmpresaService::kEndpoint, kEntidad, id)) {
+        throw ErrorEstado(QStringLiteral(
+            "La empresa tiene operaciones pendientes de sincronización. Sincronícela antes de eliminarla."));
+    }
+
+    try {
+        auto envio = _servicio.eliminarEmpresaEnApi(id);
+        co_await yo(std::move(envio));
+    } catch (const ApiException& e) {
+        if (!yaEliminadaEnServidor(e)) throw;
+        yo.comprobar();
+        diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("la empresa ya no existe en el servidor; se completa la eliminación local. ID=") + id);
+    }
+
+    yo->_repositorio.eliminarEmpresa(id);
+    yo->cargarEmpresas();
+    diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("empresa eliminada definitivamente. ID=") + id);
+}
+
+}  // namespace korvan

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "models/equipo_model.h"
+#include "repositories/equipo_repository.h"
+#include "services/equipo_service.h"
+
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <vector>
+
+namespace korvan {
+
+class AppDatabase;
+
+// The clients' instrument catalogue: every instrument of every company in table order, reloaded
+// after each change made through here and after each download; announces it with `cambiado`.
+class EquipoProvider : public QObject {
+    Q_OBJECT
+public:
+    // Loads the list at once; it downloads only when the central download asks.
+    explicit EquipoProvider(AppDatabase& db, QObject* padre = nullptr);
+
+    const std::vector<EquipoModel>& equipos() const { return _equipos; }
+
+    void cargarEquipos();
+    // A new instrument with its queued "CREAR", then the reload.
+    EquipoModel agregarEquipo(const EquipoModel& equipo);
+    // A changed instrument with its queued "ACTUALIZAR", then the reload.
+    void actualizarEquipo(const EquipoModel& equipo);
+    std::optional<EquipoModel> obtenerPorId(const QString& id);
+    // Downloads the catalogue: instruments without id are skipped, those with a queued operation
+    // keep their local row. The first instrument that cannot be stored ends the download with its
+    // error (those stored before it stay, the list is not reloaded).
+    QCoro::Task<> sincronizarEquiposDesdeApi();
+
+    void dispose() { _servicio.dispose(); }
+
+signals:
+    void cambiado();
+
+private:
+    EquipoRepository _repositorio;
+    EquipoService _servicio;
+    std::vector<EquipoModel> _equipos;
+};
+
+}  // namespace korvan

@@ -1,0 +1,80 @@
+#include "providers/ubicacion_provider.h"
+
+#include "database/app_database.h"
+#include "repositories/cola_offline.h"
+#include "repositories/sync_pendientes_repository.h"
+#include "utils/diagnostico.h"
+#include "utils/errores.h"
+
+#include "utils/tareas.h"
+
+#include <algorithm>
+
+namespace korvan {
+
+namespace {
+const QString kEtiquetaUbicaciones = QStringLiteral("UBICACION PROVIDER: ");
+}  // namespace
+
+UbicacionProvider::UbicacionProvider(AppDatabase& db, QObject* padre) : QObject(padre), _db(db), _repositorio(db) {}
+
+void UbicacionProvider::cargarUbicaciones(const std::optional<QString>& empresaId) {
+    _ubicaciones = _repositorio.obtenerUbicaciones(empresaId);
+    emit cambiado();
+}
+
+std::optional<UbicacionModel> UbicacionProvider::buscarPorId(const QString& id) { return _repositorio.buscarPorId(id); }
+
+void UbicacionProvider::_encolar(const UbicacionModel& ubicacion, TipoOperacion operacion) {
+    ColaOffline::encolar(_db, UbicacionService::kEndpoint, kEntidad, operacion, ubicacion.mapaParaApi(), ubicacion.id.value_or(QString()));
+}
+
+UbicacionModel UbicacionProvider::agregarUbicacionEnTransaccion(const UbicacionModel& ubicacion) {
+    return _db.transaccion([&] {
+        const UbicacionModel guardada = _repositorio.agregarUbicacion(ubicacion);
+        _encolar(guardada, TipoOperacion::crear);
+        return guardada;
+    });
+}
+
+UbicacionModel UbicacionProvider::agregarUbicacion(const UbicacionModel& ubicacion) {
+    const UbicacionModel guardada = agregarUbicacionEnTransaccion(ubicacion);
+    cargarUbicaciones(guardada.empresaId);
+    const auto enLista = std::find_if(_ubicaciones.begin(), _ubicaciones.end(),
+                                      [&](const UbicacionModel& u) { return u.id == guardada.id; });
+    return enLista == _ubicaciones.end() ? guardada : *enLista;
+}
+
+void UbicacionProvider::actualizarUbicacion(const UbicacionModel& ubicacion) {
+    _db.transaccion([&] {
+        _repositorio.actualizarUbicacion(ubicacion);
+        _encolar(ubicacion, TipoOperacion::actualizar);
+    });
+    cargarUbicaciones(ubicacion.empresaId);
+}
+
+QCoro::Task<> UbicacionProvider::cargarUbicacionesDesdeApi() {
+    const Dueno<UbicacionProvider> yo(this);
+    if (_servicio.token().trimmed().isEmpty()) {
+        throw ErrorArgumento(QStringLiteral("No se puede sincronizar ubicaciones sin una sesión autenticada."));
+    }
+    auto descarga = _servicio.obtenerUbicacionesDesdeApi();
+    const std::vector<UbicacionModel> recibidas = co_await yo(std::move(descarga));
+    SyncPendientesRepository cola(_db);
+    for (const UbicacionModel& u : recibidas) {
+        const QString id = u.id.value_or(QString());
+        if (id.isEmpty()) {
+            diagnostico::escribir(kEtiquetaUbicaciones, QStringLiteral("registro ignorado porque no tiene ID."));
+            continue;
+        }
+        if (cola.tienePendienteDeRegistro(UbicacionService::kEndpoint, kEntidad, id)) {
+            diagnostico::escribir(kEtiquetaUbicaciones, QStringLiteral("se conserva la versión local de ") + id +
+                                                 QStringLiteral(" porque tiene una operación pendiente."));
+            continue;
+        }
+        _repositorio.guardarOActualizarDesdeApi(u);
+    }
+    cargarUbicaciones();
+}
+
+}  // namespace korvan

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "models/equipo_model.h"
+#include "repositories/sync_pendientes_repository.h"
+#include "utils/json.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace korvan {
+
+class AppDatabase;
+
+// The clients' instruments on this device (table equipos). Every change made here is written
+// together with its queued operation for "equipos.php"; instruments of the server are stored
+// without one and never over a record that still has a queued operation.
+class EquipoRepository {
+public:
+    static inline const QString kEntidad = QStringLiteral("Equipo");
+
+    explicit EquipoRepository(AppDatabase& db) : _db(db) {}
+
+    // Every instrument, in table order.
+    std::vector<EquipoModel> obtenerEquipos();
+    std::optional<EquipoModel> obtenerPorId(const QString& id);
+    // A new instrument (without id it gets an "eq" identifier; an id present, even empty, is
+    // kept) and its queued "CREAR", in one transaction; gives the stored record. A stored id
+    // makes the insert fail.
+    EquipoModel guardarEquipo(const EquipoModel& equipo);
+    // Rewrites every column but the id of the row with the instrument's id (no row: nothing
+    // written) and queues "ACTUALIZAR", in one transaction.
+    void actualizarEquipo(const EquipoModel& equipo);
+    // An instrument of the server: inserted or rewritten, unless the queue holds an operation of
+    // it. Fallo "No se puede sincronizar un equipo sin ID." without an id.
+    void guardarOActualizarDesdeApi(const EquipoModel& equipo);
+
+    // The queued payload: the 18 fields under camelCase keys, absent values as null.
+    static Json payload(const EquipoModel& equipo);
+
+private:
+    void _encolar(const EquipoModel& equipo, TipoOperacion operacion);
+
+    AppDatabase& _db;
+};
+
+}  // namespace korvan

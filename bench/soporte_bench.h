@@ -1,0 +1,58 @@
+#pragma once
+
+// What the screen benchmarks share: the application they need (the one `principal.cpp` makes, or
+// one of their own when run without it), the drawing of a widget as the window would show it, and the timing of a step of ours beside the same step of the plain
+// baseline, reported per operation as `lista_ms` (also the benchmark's time), `base_ms` and
+// their ratio `razon`.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace korvan::bench {
+
+inline void asegurarAplicacion() {
+    static std::unique_ptr<QApplication> aplicacion;
+    if (QCoreApplication::instance()) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char nombre[] = "korvan_bench";
+    static char* argv[] = {nombre, nullptr};
+    aplicacion = std::make_unique<QApplication>(argc, argv);
+}
+
+// Lays out and paints at once what the window shows.
+inline void dibujar(QWidget& w) {
+    QCoreApplication::processEvents();
+    w.repaint();
+}
+
+inline double ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
+
+// Times one step of ours and then the same step of the baseline, adding both up; ours is the
+// benchmark's time. `veces`: how many operations the step holds.
+template <class PasoLista, class PasoBase>
+void medir(benchmark::State& estado, double& lista, double& base, PasoLista pasoLista, PasoBase pasoBase, int veces = 1) {
+    QElapsedTimer t;
+    t.start();
+    pasoLista();
+    const double e = ms(t) / veces;
+    lista += e;
+    estado.SetIterationTime(e / 1000);
+    t.restart();
+    pasoBase();
+    base += ms(t) / veces;
+}
+
+inline void informar(benchmark::State& estado, double lista, double base) {
+    const double n = static_cast<double>(estado.iterations());
+    estado.counters["lista_ms"] = lista / n;
+    estado.counters["base_ms"] = base / n;
+    estado.counters["razon"] = base > 0 ? lista / base : 0;
+}
+
+}  // namespace korvan::bench
