@@ -78,6 +78,14 @@ QPushButton[flat="true"]:hover { background: rgba(1, 25, 48, 15); }
 QDialogButtonBox QPushButton { min-height: 0; padding: 8px 18px; border-radius: 8px; }
 QToolTip { background: %2; color: white; border: none; padding: 4px 8px; }
 QScrollArea { background: transparent; border: none; }
+QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }
+QScrollBar:horizontal { background: transparent; height: 10px; margin: 0; }
+QScrollBar::handle { background: rgba(1, 25, 48, 70); border-radius: 3px; margin: 2px; }
+QScrollBar::handle:hover { background: rgba(1, 25, 48, 110); }
+QScrollBar::handle:vertical { min-height: 32px; }
+QScrollBar::handle:horizontal { min-width: 32px; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 )")
         .arg(css(colores::naranjaPrimario), css(colores::azulOscuro));
 }
