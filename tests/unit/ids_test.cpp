@@ -1,8 +1,10 @@
 #include "utils/fecha_hora.h"
 #include "utils/ids.h"
+#include "repositories/id_registro.h"
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -32,4 +34,18 @@ TEST(Ids, DosEnElMismoMicrosegundoDifierenEnLaParteAleatoria) {
     for (int i = 0; i < 1000; ++i) vistos.insert(Ids::nuevo(QStringLiteral("ev")));
     reloj::restablecer();
     EXPECT_EQ(vistos.size(), 1000);
+}
+
+TEST(Ids, LosIdsDeRegistroNoSeRepitenAunqueElRelojNoAvance) {
+    std::int64_t ahora = 1700000000000000;
+    reloj::fijar([&] { return ahora; });
+    const QString primero = nuevoIdRegistro();
+    const QString segundo = nuevoIdRegistro();
+    ahora -= 5;  // a clock set back
+    const QString tercero = nuevoIdRegistro();
+    ahora += 100;
+    const QString cuarto = nuevoIdRegistro();
+    reloj::restablecer();
+    EXPECT_EQ((QStringList{primero, segundo, tercero, cuarto}),
+              (QStringList{"1700000000000000", "1700000000000001", "1700000000000002", "1700000000000095"}));
 }
