@@ -20,6 +20,22 @@ enum class Icono {
     ojoTachado,   // crossed-out eye
     atras,        // arrow pointing left
     actualizar,   // circular arrow
+    persona,      // head and shoulders
+    personaMas,   // head and shoulders with a plus sign
+    buscar,       // magnifying glass
+    opciones,     // three dots in a column
+    camara,       // camera
+    computador,   // desktop screen on a stand
+    celular,      // mobile phone
+    candado,      // closed padlock
+    circulo,      // empty circle
+    guardar,      // floppy disk
+    restablecer,  // circular arrow turning back
+    historial,    // clock with an arrow around it
+    escudo,       // shield
+    flecha,       // chevron pointing right
+    documento,    // sheet with a folded corner
+    lapiz,        // pencil
 };
 
 QIcon icono(Icono cual);

@@ -1,0 +1,69 @@
+#include "screens/pantallas_comun.h"
+
+#include "navegador.h"
+#include "services/api/api_exception.h"
+#include "theme.h"
+#include "utils/diagnostico.h"
+#include "utils/errores.h"
+#include "utils/tareas.h"
+#include "widgets/barra_titulo.h"
+#include "widgets/comunes.h"
+
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace korvan {
+
+bool sigueMostrada(const QWidget* pantalla) {
+    return pantalla && (Navegador::de(pantalla) || pantalla->isVisible());
+}
+
+QString textoParaUsuario(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiException& e) {
+        return e.mensajeUsuario();
+    } catch (const ErrorKorvan& e) {
+        return e.mensaje();
+    } catch (...) {
+        return diagnostico::textoDeExcepcion(std::current_exception());
+    }
+}
+
+QString textoForma(std::exception_ptr error) { return diagnostico::textoDeExcepcion(error); }
+
+void lanzarFlujo(QCoro::Task<> flujo) { lanzarSinEsperar(std::move(flujo), QStringLiteral("ERROR CRÍTICO: ")); }
+
+QWidget* paginaMensaje(const QString& titulo, const QString& texto) {
+    auto* pagina = new QWidget;
+    auto* disposicion = new QVBoxLayout(pagina);
+    disposicion->setContentsMargins(0, 0, 0, 0);
+    disposicion->setSpacing(0);
+    disposicion->addWidget(new BarraTitulo(titulo));
+    auto* aviso = new TextoAjustado(texto, fuente(16), QColor(colores::grisTextoOscuro), 0, Qt::AlignCenter | Qt::AlignVCenter);
+    aviso->setObjectName(QStringLiteral("avisoPagina"));
+    disposicion->addWidget(aviso, 1);
+    return pagina;
+}
+
+void fondoDePantalla(QWidget* pantalla) {
+    pantalla->setAutoFillBackground(true);
+    QPalette paleta = pantalla->palette();
+    paleta.setColor(QPalette::Window, QColor(colores::fondoPantalla));
+    pantalla->setPalette(paleta);
+}
+
+QProgressBar* barraOcupado(QWidget* padre) {
+    auto* barra = new QProgressBar(padre);
+    barra->setObjectName(QStringLiteral("barraOcupado"));
+    barra->setRange(0, 0);
+    barra->setTextVisible(false);
+    barra->setFixedHeight(4);
+    barra->setStyleSheet(QStringLiteral("QProgressBar { border: none; background: %1; }"
+                                        "QProgressBar::chunk { background: %2; }")
+                             .arg(conOpacidad(QColor(colores::naranjaPrimario), 0.2).name(QColor::HexArgb),
+                                  QColor(colores::naranjaPrimario).name()));
+    return barra;
+}
+
+}  // namespace korvan

@@ -1,0 +1,194 @@
+#include "widgets/dialogo_formulario.h"
+
+#include "theme.h"
+#include "widgets/comunes.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
+
+#include <memory>
+
+namespace korvan {
+
+namespace {
+
+constexpr qreal kRadio = 16;
+constexpr int kRelleno = 24;
+constexpr int kMargenVentana = 16;
+
+Sombra sombraDialogo() { return {4, 20, QColor(0, 0, 0, 36)}; }
+
+class PanelDialogo : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const MargenSombra m = margenDeSombra(sombraDialogo());
+        pintarCaja(p, QRectF(rect()).adjusted(m.izquierda, m.arriba, -m.derecha, -m.abajo), kRadio, Qt::white,
+                   sombraDialogo());
+    }
+};
+
+// Tells the waiting coroutine how the dialog ended. It belongs to the coroutine, so it is alive
+// when the queued resumption arrives even if the dialog died with its window.
+class AvisoDialogo : public QObject {
+    Q_OBJECT
+signals:
+    void listo();
+};
+
+int altoPara(QWidget* w, int ancho) {
+    if (QLayout* l = w->layout(); l && l->hasHeightForWidth()) return l->totalHeightForWidth(ancho);
+    if (w->hasHeightForWidth()) return w->heightForWidth(ancho);
+    return w->sizeHint().height();
+}
+
+}  // namespace
+
+DialogoFormulario::DialogoFormulario(QWidget* contexto, Propiedades p)
+    : CapaModal(contexto), _titulo(p.titulo), _alPulsar(std::move(p.alPulsar)), _posicion(p.posicion), _ancho(p.ancho) {
+    setObjectName(QStringLiteral("dialogoFormulario"));
+    setAccessibleName(_titulo);
+    _panel = new PanelDialogo(this);
+    _panel->setObjectName(QStringLiteral("panelDialogo"));
+    const MargenSombra m = margenDeSombra(sombraDialogo());
+    auto* disposicion = new QVBoxLayout(_panel);
+    disposicion->setContentsMargins(m.izquierda + kRelleno, m.arriba + kRelleno, m.derecha + kRelleno, m.abajo + kRelleno);
+    disposicion->setSpacing(16);
+
+    _encabezado = new TextoAjustado(_titulo, fuente(20, QFont::Bold), QColor(colores::textoPrincipal));
+    _encabezado->setObjectName(QStringLiteral("tituloDialogo"));
+    disposicion->addWidget(_encabezado);
+
+    _contenido = p.contenido ? p.contenido : new QWidget;
+    auto* desplazable = new QScrollArea;
+    desplazable->setObjectName(QStringLiteral("desplazableDialogo"));
+    desplazable->setFrameShape(QFrame::NoFrame);
+    desplazable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    desplazable->setWidgetResizable(true);
+    desplazable->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    desplazable->setWidget(_contenido);
+    _desplazable = desplazable;
+    disposicion->addWidget(desplazable, 1);
+
+    _filaBotones = new QWidget;
+    auto* fila = new QHBoxLayout(_filaBotones);
+    fila->setContentsMargins(0, 0, 0, 0);
+    fila->setSpacing(8);
+    fila->addStretch(1);
+    for (int i = 0; i < p.botones.size(); ++i) {
+        const Boton& b = p.botones[i];
+        auto* boton = new QPushButton(b.texto);
+        boton->setObjectName(QStringLiteral("botonDialogo%1").arg(i));
+        boton->setCursor(Qt::PointingHandCursor);
+        boton->setFlat(!b.principal);
+        boton->setAutoDefault(false);
+        if (b.principal) {
+            _principal = i;
+            boton->setMinimumWidth(140);
+        }
+        connect(boton, &QPushButton::clicked, this, [this, i] { pulsar(i); });
+        fila->addWidget(boton);
+        _botones << boton;
+    }
+    disposicion->addWidget(_filaBotones);
+}
+
+QPushButton* DialogoFormulario::boton(int indice) const {
+    return indice >= 0 && indice < _botones.size() ? _botones[indice] : nullptr;
+}
+
+DialogoFormulario* DialogoFormulario::abierto(const QWidget* widget) {
+    return qobject_cast<DialogoFormulario*>(CapaModal::superior(widget));
+}
+
+void DialogoFormulario::colocarPanel() {
+    const MargenSombra m = margenDeSombra(sombraDialogo());
+    const int extraAncho = m.izquierda + m.derecha + 2 * kRelleno;
+    const int ancho = qMin(_ancho + extraAncho, qMax(0, width() - 2 * kMargenVentana) + m.izquierda + m.derecha);
+    const int interior = qMax(1, ancho - extraAncho);
+    const int fijo = m.arriba + m.abajo + 2 * kRelleno + 2 * 16 + _encabezado->heightForWidth(interior) +
+                     _filaBotones->sizeHint().height();
+    const int altoMaximo = qMax(40, height() - 2 * kMargenVentana + m.arriba + m.abajo - fijo);
+    const int altoContenido = altoPara(_contenido, interior);
+    const bool desplaza = altoContenido > altoMaximo;
+    auto* desplazable = static_cast<QScrollArea*>(_desplazable);
+    desplazable->setVerticalScrollBarPolicy(desplaza ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    desplazable->setFixedHeight(qMin(altoContenido, altoMaximo));
+    _panel->setFixedSize(ancho, fijo + desplazable->height());
+    const int y = _posicion == Posicion::abajo ? height() - _panel->height() + m.abajo
+                                               : (height() - _panel->height()) / 2;
+    _panel->move((width() - ancho) / 2, y);
+}
+
+void DialogoFormulario::keyPressEvent(QKeyEvent* evento) {
+    if (evento->key() == Qt::Key_Escape) {
+        terminar(-1);
+    } else if ((evento->key() == Qt::Key_Return || evento->key() == Qt::Key_Enter) && _principal >= 0) {
+        pulsar(_principal);
+    }
+    evento->accept();
+}
+
+void DialogoFormulario::pulsar(int boton) {
+    if (!isVisible()) return;
+    if (_alPulsar && !_alPulsar(boton)) return;
+    terminar(boton);
+}
+
+void DialogoFormulario::terminar(int boton) {
+    if (!isVisible()) return;
+    cerrar();
+    emit cerrado(boton);
+}
+
+QCoro::Task<std::optional<int>> ejecutarDialogo(DialogoFormulario* nuevo) {
+    QPointer<DialogoFormulario> dialogo = nuevo;
+    if (!dialogo->tieneVentana()) {
+        delete dialogo;
+        co_return std::nullopt;
+    }
+    auto aviso = std::make_unique<AvisoDialogo>();
+    auto resultado = std::make_shared<std::optional<int>>();
+    QObject::connect(dialogo, &DialogoFormulario::cerrado, aviso.get(), [aviso = aviso.get(), resultado](int boton) {
+        *resultado = boton;
+        emit aviso->listo();
+    });
+    QObject::connect(dialogo, &QObject::destroyed, aviso.get(), &AvisoDialogo::listo);
+    QWidget* foco = dialogo->contenido()->focusWidget();
+    if (!foco) {
+        const auto campos = dialogo->contenido()->findChildren<QWidget*>();
+        for (QWidget* w : campos) {
+            if (w->focusPolicy() & Qt::TabFocus) {
+                foco = w;
+                break;
+            }
+        }
+    }
+    dialogo->abrir(foco ? foco : static_cast<QWidget*>(dialogo));
+    auto espera = qCoro(aviso.get(), &AvisoDialogo::listo);
+    co_await espera;
+    delete dialogo;
+    co_return *resultado;
+}
+
+QCoro::Task<bool> confirmar(QWidget* contexto, QString titulo, QString texto, QString textoConfirmar) {
+    auto* cuerpo = new TextoAjustado(texto, fuente(15), QColor(0x424242));
+    auto* dialogo = new DialogoFormulario(
+        contexto, {.titulo = titulo, .contenido = cuerpo, .botones = {{QStringLiteral("Cancelar")}, {textoConfirmar, true}}});
+    auto espera = ejecutarDialogo(dialogo);
+    const std::optional<int> boton = co_await std::move(espera);
+    co_return boton == 1;
+}
+
+}  // namespace korvan
+
+#include "dialogo_formulario.moc"
