@@ -1,12 +1,12 @@
 #include "ajustes.h"
 
 #include "korvan_ajustes.h"
+#include "utils/errores.h"
 
 #include <QRegularExpression>
 #include <QUrl>
 
 #include <mutex>
-#include <stdexcept>
 
 namespace korvan::ajustes {
 
@@ -43,7 +43,7 @@ QString urlBaseApi() {
 
 void establecerUrlBaseApi(const QString& url) {
     if (!esUrlBaseAceptable(url)) {
-        throw std::invalid_argument("La dirección del API debe usar https:// (http:// solo en la interfaz local).");
+        throw ErrorArgumento(QStringLiteral("La dirección del API debe usar https:// (http:// solo en la interfaz local)."));
     }
     std::lock_guard bloqueo(mutexUrl());
     urlActual() = url;
@@ -58,7 +58,7 @@ QString tokenModulo(const QString& modulo) {
     for (const auto& entrada : ajustes_compilados::kTokensModulo) {
         if (modulo == QLatin1String(entrada.modulo)) return QString::fromUtf8(entrada.token);
     }
-    throw std::out_of_range("módulo sin token configurado: " + modulo.toStdString());
+    throw ErrorArgumento(QStringLiteral("módulo sin token configurado: ") + modulo);
 }
 
 QStringList todosLosTokensModulo() {

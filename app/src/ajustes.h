@@ -12,7 +12,7 @@ QString versionApp();
 QString urlBaseApi();
 // Replaces the base address (tests point it at the loopback stand-in). Only "https://"
 // addresses, or "http://" on a loopback address, are accepted; anything else throws
-// std::invalid_argument and leaves the address as it was.
+// ErrorArgumento and leaves the address as it was.
 void establecerUrlBaseApi(const QString& url);
 // Back to the address of the build.
 void restablecerUrlBaseApi();
@@ -20,7 +20,7 @@ bool esUrlBaseAceptable(const QString& url);
 
 // The module token of an endpoint family, by the family's name in the build settings
 // (for example "servicios_tecnicos"). An unknown family is a programming error and throws
-// std::out_of_range.
+// ErrorArgumento.
 QString tokenModulo(const QString& modulo);
 QStringList todosLosTokensModulo();
 

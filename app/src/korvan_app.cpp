@@ -3,6 +3,7 @@
 #include "database/app_database.h"
 #include "services/auth/auth_service.h"
 #include "services/auth/session_store.h"
+#include "sync/contexto_sincronizacion.h"
 #include "theme.h"
 
 #include <QMainWindow>

@@ -10,14 +10,15 @@
 #include "services/auth/device_id_store.h"
 #include "services/auth/session_store.h"
 #include "services/confirmacion_arranque_windows.h"
+#include "sync/contexto_sincronizacion.h"
 #include "utils/diagnostico.h"
+#include "utils/errores.h"
 #include "utils/tareas.h"
 
 #include <QLocale>
 #include <QMainWindow>
 #include <QPointer>
 
-#include <stdexcept>
 
 namespace korvan {
 
@@ -40,12 +41,14 @@ QCoro::Task<KorvanApp*> main(Anfitrion anfitrion) {
     // The arguments are accepted and deliberately not read.
     Q_UNUSED(anfitrion.argumentos);
     const QPointer<QMainWindow> ventana = anfitrion.ventana;
-    if (!ventana) throw std::invalid_argument("No hay ventana principal para la aplicación.");
+    if (!ventana) throw ErrorArgumento(QStringLiteral("No hay ventana principal para la aplicación."));
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Colombia));
 
     // The database file is opened by its first statement: clearing the queue's active user.
     // A failure here is only logged; the start-up screen's probe then stops start-up visibly.
     auto database = std::make_shared<AppDatabase>(anfitrion.carpetaBaseDatos);
+    // The synchronisation state of this database; repositories reach it through the database.
+    auto sincronizacion = std::make_shared<ContextoSincronizacion>(*database);
     try {
         auto limpieza = SyncPendientesRepository::establecerUsuarioActivo(database.get(), std::nullopt);
         co_await std::move(limpieza);
@@ -66,11 +69,11 @@ QCoro::Task<KorvanApp*> main(Anfitrion anfitrion) {
     const std::optional<StoredSession> guardada = co_await std::move(lectura);
     establecerTokenSesionActual(guardada ? guardada->token : QString());
 
-    primer_cuadro::alDibujarse([] { lanzarSinEsperar(confirmarArranqueTrasPrimerCuadro()); });
+    primer_cuadro::alDibujarse([] { lanzarSinEsperarDelProceso(confirmarArranqueTrasPrimerCuadro()); });
 
     // The host may have closed the window while the stores were read.
-    if (!ventana) throw std::runtime_error("La ventana principal se cerró durante el arranque.");
-    auto* raiz = new KorvanApp(ventana, {database, auth, sesiones});
+    if (!ventana) throw ErrorEstado(QStringLiteral("La ventana principal se cerró durante el arranque."));
+    auto* raiz = new KorvanApp(ventana, {database, auth, sesiones, sincronizacion});
     raiz->construirMarco();
     co_return raiz;
 }

@@ -12,7 +12,7 @@ namespace {
 // Error texts name the operation and the key, never a value.
 [[noreturn]] void fallar(const QString& operacion, const QString& clave, const QKeychain::Job& trabajo) {
     throw plataforma::ErrorAlmacenSeguro(
-        QStringLiteral("Almacén seguro: no se pudo %1 \"%2\" (%3)").arg(operacion, clave, trabajo.errorString()).toStdString());
+        QStringLiteral("Almacén seguro: no se pudo %1 \"%2\" (%3)").arg(operacion, clave, trabajo.errorString()));
 }
 }  // namespace
 

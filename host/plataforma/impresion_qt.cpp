@@ -1,5 +1,7 @@
 #include "impresion_qt.h"
 
+#include "utils/errores.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
@@ -30,10 +32,10 @@ QCoro::Task<bool> ImpresionQt::imprimirPdf(QByteArray pdf, QString nombreTrabajo
     QPdfDocument documento;
     documento.load(&buffer);
     if (documento.status() != QPdfDocument::Status::Ready) {
-        throw std::runtime_error("No se pudo leer el documento PDF para imprimirlo.");
+        throw Fallo(QStringLiteral("No se pudo leer el documento PDF para imprimirlo."));
     }
     QPainter pintor;
-    if (!pintor.begin(impresora.get())) throw std::runtime_error("No se pudo iniciar la impresión.");
+    if (!pintor.begin(impresora.get())) throw Fallo(QStringLiteral("No se pudo iniciar la impresión."));
     const QRect area = pintor.viewport();
     for (int i = 0; i < documento.pageCount(); ++i) {
         if (i > 0) impresora->newPage();

@@ -420,6 +420,43 @@ TEST_F(ApiClientTest, FallosDeTransporteSinEstado) {
     }
 }
 
+TEST_F(ApiClientTest, UnaConexionCerradaSinRespuestaNoSeReenvia) {
+    // The server reads the request and closes the connection without a byte of answer; the next
+    // request would be answered. Whatever the kind of request, the server sees it once and the
+    // caller learns that there was no answer.
+    establecerTokenSesionActual(kSesion);
+    struct Caso {
+        const char* nombre;
+        std::string metodo;
+        std::string ruta;
+        std::function<QCoro::Task<Json>(ApiClient&)> llamar;
+    };
+    const std::vector<Caso> casos = {
+        {"get", "GET", "/a.php", [](ApiClient& c) { return c.get("a.php", kTokenModulo); }},
+        {"post", "POST", "/a.php", [](ApiClient& c) { return c.post(Json{{"id", "1"}}, "a.php", kTokenModulo); }},
+        {"put", "PUT", "/a.php", [](ApiClient& c) { return c.put(Json{{"id", "1"}}, "a.php", kTokenModulo); }},
+        {"delete", "DELETE", "/a.php", [](ApiClient& c) { return c.delete_("a.php", {{"id", "7"}}, kTokenModulo); }},
+        {"multipart", "POST", "/a.php",
+         [](ApiClient& c) { return c.postMultipart({{"f", "a.bin", "123"}}, {{"k", "v"}}, "a.php", kTokenModulo); }},
+        {"paquete", "POST", "/publicar_actualizacion.php",
+         [](ApiClient& c) { return c.postMultipartDesdeStreamSesion({}, bufferCon("zip"), 3, "p.zip"); }},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        api.olvidarPeticiones();
+        api.responderUnaVez(caso.metodo, caso.ruta, RespuestaGuion::cerrada());
+        api.responder(caso.metodo, caso.ruta, {});
+        ApiClient nuevo;  // its own connections: nothing left over from the case before
+        const ApiException e = errorDe(caso.llamar(nuevo));
+        EXPECT_EQ(e.code(), "sin_conexion");
+        EXPECT_EQ(e.message(), "Sin conexión con el servidor. Los datos se conservan en el dispositivo.");
+        EXPECT_FALSE(e.statusCode());
+        EXPECT_EQ(api.peticionesA(caso.ruta).size(), 1u);
+    }
+    // The client itself still works: the next request gets its answer.
+    EXPECT_NO_THROW(runSync(cliente->get("a.php", kTokenModulo)));
+}
+
 TEST_F(ApiClientTest, DespuesDeDisposeTodaLlamadaFallaSinConexion) {
     RespuestaGuion retenida;
     retenida.esperarLiberacion = true;
@@ -446,6 +483,22 @@ TEST_F(ApiClientTest, SoloSigueRedireccionesDelMismoOrigen) {
     establecerTokenSesionActual(kSesion);
     EXPECT_EQ(runSync(cliente->get("movido.php", kTokenModulo))["data"], "propio");
     EXPECT_EQ(api.peticionesA("/destino.php").at(0).cabecera("X-KORVAN-SESSION"), s(kSesion));
+
+    // A redirect that keeps the request (307) is not followed: the request would reach the server
+    // twice. It is answered as the redirect itself.
+    RespuestaGuion temporal = RespuestaGuion::texto(307, "");
+    temporal.cabeceras.push_back({"Location", "/destino.php"});
+    api.olvidarPeticiones();
+    for (const std::string metodo : {"GET", "POST"}) {
+        SCOPED_TRACE(metodo);
+        api.responder(metodo, "/temporal.php", temporal);
+        const ApiException e = errorDe(metodo == "GET" ? cliente->get("temporal.php", kTokenModulo)
+                                                       : cliente->post(Json{{"id", "9"}}, "temporal.php", kTokenModulo));
+        EXPECT_EQ(e.statusCode(), 307);
+        EXPECT_EQ(e.code(), "respuesta_no_json");
+    }
+    EXPECT_EQ(api.peticionesA("/temporal.php").size(), 2u);
+    EXPECT_EQ(api.peticionesA("/destino.php").size(), 0u);
 
     const ApiException e = errorDe(cliente->get("fuera.php", kTokenModulo));
     EXPECT_EQ(e.statusCode(), 302);
@@ -505,3 +558,4 @@ TEST_F(ApiClientTest, LaDescargaDevuelveLosBytesSoloSiNoSonJson) {
 }
 
 }  // namespace
+

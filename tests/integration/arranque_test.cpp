@@ -9,6 +9,7 @@
 #include "run_sync.h"
 #include "services/api/sesion_actual.h"
 #include "services/auth/session_store.h"
+#include "sync/contexto_sincronizacion.h"
 #include "utils/diagnostico.h"
 
 #include <QFile>
@@ -59,6 +60,8 @@ TEST_F(Arranque, CargaElTokenGuardadoYColocaElMarco) {
     ASSERT_NE(raiz, nullptr);
     EXPECT_EQ(tokenSesionActual(), QStringLiteral("token-de-sesion-123"));
     EXPECT_EQ(ventana.centralWidget(), raiz->marco());
+    // The root owns the synchronisation context that the queue reaches through the database.
+    EXPECT_EQ(&ContextoSincronizacion::de(raiz->database()), &raiz->contextoSincronizacion());
 
     // The first statement opened (created) the file and cleared the active user.
     EXPECT_TRUE(QFile::exists(carpeta.archivo(QString::fromLatin1(AppDatabase::nombreArchivo))));

@@ -267,7 +267,12 @@ TEST_F(AuthServiceTest, RestaurarDescartaLaSesionVencidaORechazada) {
         {"15 días sin validar", kAhora.sumarSegundos(-15 * 86400), futuro, RespuestaGuion::texto(503, "caído")},
         {"expirada", kAhora.sumarSegundos(-60), kAhora.sumarSegundos(-1), RespuestaGuion::texto(503, "caído")},
         {"401", kAhora, futuro, RespuestaGuion::json(401, R"({"status":"error"})")},
-        {"sesión expirada", kAhora, futuro, RespuestaGuion::json(403, R"({"code":"sesion_expirada"})")},
+        {"sesion_invalida", kAhora, futuro, RespuestaGuion::json(403, R"({"code":"sesion_invalida"})")},
+        {"sesion_expirada", kAhora, futuro, RespuestaGuion::json(403, R"({"code":"sesion_expirada"})")},
+        {"usuario_inactivo", kAhora, futuro, RespuestaGuion::json(403, R"({"code":"usuario_inactivo"})")},
+        {"dispositivo_retirado", kAhora, futuro, RespuestaGuion::json(403, R"({"code":"dispositivo_retirado"})")},
+        {"dispositivo_no_autorizado", kAhora, futuro, RespuestaGuion::json(403, R"({"code":"dispositivo_no_autorizado"})")},
+        {"plataforma_no_autorizada", kAhora, futuro, RespuestaGuion::json(403, R"({"code":"plataforma_no_autorizada"})")},
         {"rol desconocido", kAhora, futuro,
          RespuestaGuion::json(200, Json{{"data", {{"usuario", usuarioServidor("jefe")}}}}.dump())},
     };

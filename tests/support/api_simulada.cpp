@@ -2,8 +2,14 @@
 
 #include <httplib.h>
 
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cctype>
+#include <csignal>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace korvan::pruebas {
@@ -14,6 +20,33 @@ std::string minusculas(std::string s) {
     return s;
 }
 std::string claveDe(const std::string& metodo, const std::string& ruta) { return metodo + " " + ruta; }
+
+int puertoDe(const sockaddr_storage& direccion) {
+    if (direccion.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(direccion).sin_port);
+    if (direccion.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(direccion).sin6_port);
+    return -1;
+}
+
+// Shuts the request's connection down without a byte of answer. The HTTP library does not hand
+// its socket to the handler: it is found among the process's descriptors by its two ports.
+// The descriptor stays open (the library closes it), so no other connection can take its number.
+void cerrarConexionDe(const httplib::Request& req) {
+    DIR* carpeta = opendir("/proc/self/fd");
+    if (!carpeta) return;
+    while (const dirent* entrada = readdir(carpeta)) {
+        const int fd = std::atoi(entrada->d_name);
+        if (fd <= 2) continue;
+        sockaddr_storage local{}, remota{};
+        socklen_t largoLocal = sizeof local, largoRemota = sizeof remota;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &largoLocal) != 0) continue;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&remota), &largoRemota) != 0) continue;
+        if (puertoDe(local) == req.local_port && puertoDe(remota) == req.remote_port) {
+            shutdown(fd, SHUT_RDWR);
+            break;
+        }
+    }
+    closedir(carpeta);
+}
 }  // namespace
 
 std::string PeticionRecibida::cabecera(const std::string& nombre) const {
@@ -58,6 +91,10 @@ ApiSimulada::ApiSimulada() : _servidor(std::make_unique<httplib::Server>()) {
             std::unique_lock bloqueo(_mutex);
             _liberado.wait(bloqueo, [this] { return _libre; });
         }
+        if (r.cerrarSinResponder) {
+            cerrarConexionDe(req);
+            return;
+        }
         res.status = r.estado;
         for (const auto& [k, v] : r.cabeceras) res.set_header(k, v);
         if (r.cortarConexion) {
@@ -76,6 +113,8 @@ ApiSimulada::ApiSimulada() : _servidor(std::make_unique<httplib::Server>()) {
     _servidor->Delete(todo, manejador);
     _servidor->Patch(todo, manejador);
 
+    // Writing the answer to a connection the script closed must not end the test program.
+    std::signal(SIGPIPE, SIG_IGN);
     _puerto = _servidor->bind_to_any_port("127.0.0.1");
     if (_puerto <= 0) throw std::runtime_error("la API simulada no pudo abrir un puerto");
     _hilo = std::thread([this] { _servidor->listen_after_bind(); });

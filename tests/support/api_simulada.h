@@ -31,11 +31,18 @@ struct RespuestaGuion {
     bool esperarLiberacion = false;
     // Sends the status line and headers, then closes the connection without a body.
     bool cortarConexion = false;
+    // Reads the whole request, logs it, then closes the connection without sending a byte.
+    bool cerrarSinResponder = false;
 
     static RespuestaGuion json(int estado, std::string cuerpo) {
         RespuestaGuion r;
         r.estado = estado;
         r.cuerpo = std::move(cuerpo);
+        return r;
+    }
+    static RespuestaGuion cerrada() {
+        RespuestaGuion r;
+        r.cerrarSinResponder = true;
         return r;
     }
     static RespuestaGuion texto(int estado, std::string cuerpo, std::string tipo = "text/html; charset=utf-8") {

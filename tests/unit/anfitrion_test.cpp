@@ -70,5 +70,5 @@ TEST(Anfitrion, RegistraLosCuatroServiciosEnOrden) {
     EXPECT_EQ(korvan::plataforma::ordenDeRegistro(),
               (QStringList{"estado_red", "selector_archivos", "almacen_seguro", "impresion"}));
     korvan::plataforma::olvidarTodo();
-    EXPECT_THROW(korvan::plataforma::impresion(), std::logic_error);
+    EXPECT_THROW(korvan::plataforma::impresion(), korvan::ErrorEstado);
 }

@@ -1,3 +1,4 @@
+#include "services/api/api_exception.h"
 #include "services/auth/auth_service.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,29 @@ TEST(AuthMapas, RolDesconocidoOUsuarioSinIdSonFallos) {
             EXPECT_EQ(e.failure(), AuthFailure::respuestaInvalida);
             EXPECT_EQ(e.message(), "El servidor devolvió una respuesta no válida.");
         }
+    }
+}
+
+TEST(AuthMapas, SoloUnServidorInalcanzableEsFaltaDeConexion) {
+    struct Caso {
+        const char* nombre;
+        ApiException error;
+        AuthFailure esperado;
+    };
+    const Caso casos[] = {
+        {"sin conexión", ApiException("m", std::nullopt, std::nullopt, CodigoError::sinConexion), AuthFailure::sinConexion},
+        {"tiempo agotado", ApiException("m", std::nullopt, std::nullopt, CodigoError::tiempoAgotado), AuthFailure::sinConexion},
+        {"respuesta ilegible sin estado", ApiException("m", std::nullopt, std::nullopt, CodigoError::respuestaNoJson),
+         AuthFailure::servidor},
+        {"error del servidor", ApiException("m", 500), AuthFailure::servidor},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const AuthException e = AuthService::desdeApi(c.error);
+        EXPECT_EQ(e.failure(), c.esperado);
+        EXPECT_EQ(e.message(), c.esperado == AuthFailure::sinConexion
+                                   ? "No hay conexión con el servidor. Para iniciar sesión por primera vez se necesita internet."
+                                   : "El servidor no pudo procesar la solicitud. Intenta de nuevo.");
     }
 }
 

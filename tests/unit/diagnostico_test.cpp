@@ -2,6 +2,7 @@
 #include "utils/diagnostico.h"
 #include "utils/tareas.h"
 
+#include <QTest>
 #include <QTimer>
 
 #include <qcoro/qcorotimer.h>
@@ -34,17 +35,21 @@ TEST_F(Diagnostico, UnaLineaPorEventoConCamposEnmascarada) {
 }
 
 TEST_F(Diagnostico, ElExcesoEsperaSuTurnoSinPerderseNiDesordenarse) {
+    // The throttle reads a clock the test moves, so the machine's speed changes nothing.
+    std::chrono::steady_clock::time_point ahora{};
+    diagnostico::establecerReloj([&] { return ahora; });
     diagnostico::establecerLimite(25, 50);
-    for (int i = 0; i < 6; ++i) diagnostico::escribir(QStringLiteral("T: "), QStringLiteral("linea %1").arg(i));
-    // "T: linea 0" is 10 characters plus the line end: two lines fit in the first window.
+    for (int i = 0; i < 9; ++i) diagnostico::escribir(QStringLiteral("T: "), QStringLiteral("linea %1").arg(i));
+    // "T: linea 0" is 10 characters plus the line end: a window takes lines until 25 are used.
     EXPECT_EQ(lineas.size(), 3);
-    pruebas::runSync([]() -> QCoro::Task<> {
-        QTimer espera;
-        espera.start(400);
-        co_await espera;
-    }());
-    ASSERT_EQ(lineas.size(), 6);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(lineas[i], QStringLiteral("T: linea %1").arg(i));
+    ahora += std::chrono::milliseconds(49);
+    QTest::qWait(100);  // the waiting lines get every chance to go out early
+    EXPECT_EQ(lineas.size(), 3);
+    ahora += std::chrono::milliseconds(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lineas.size() == 6; }, 10000));
+    ahora += std::chrono::milliseconds(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lineas.size() == 9; }, 10000));
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(lineas[i], QStringLiteral("T: linea %1").arg(i));
 }
 
 TEST_F(Diagnostico, VaciarImprimeTodoLoPendiente) {
@@ -55,15 +60,15 @@ TEST_F(Diagnostico, VaciarImprimeTodoLoPendiente) {
     EXPECT_EQ(lineas.size(), 5);
 }
 
-TEST_F(Diagnostico, LanzarSinEsperarTerminaLaTareaYRegistraSuError) {
+TEST_F(Diagnostico, UnaTareaDelProcesoTerminaYRegistraSuError) {
     bool terminada = false;
-    lanzarSinEsperar([](bool* marca) -> QCoro::Task<> {
+    lanzarSinEsperarDelProceso([](bool* marca) -> QCoro::Task<> {
         QTimer espera;
         espera.start(10);
         co_await espera;
         *marca = true;
     }(&terminada));
-    lanzarSinEsperar([]() -> QCoro::Task<> {
+    lanzarSinEsperarDelProceso([]() -> QCoro::Task<> {
         QTimer espera;
         espera.start(10);
         co_await espera;

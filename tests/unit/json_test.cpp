@@ -60,3 +60,15 @@ TEST(Json, TextoDeNumerosReales) {
     };
     for (const auto& [valor, texto] : casos) EXPECT_EQ(json::textoNumero(valor), QString::fromUtf8(texto)) << texto;
 }
+
+TEST(Json, RechazaLosTextosAnidadosMasAllaDelLimite) {
+    const auto anidado = [](int niveles, const std::string& dentro = "1") {
+        return std::string(static_cast<size_t>(niveles), '[') + dentro + std::string(static_cast<size_t>(niveles), ']');
+    };
+    EXPECT_TRUE(json::parsear(anidado(json::kProfundidadMaxima)));
+    EXPECT_FALSE(json::parsear(anidado(json::kProfundidadMaxima + 1)));
+    EXPECT_FALSE(json::parsear("{\"a\":" + anidado(json::kProfundidadMaxima) + "}"));
+    // Brackets inside texts, escaped quotes included, are not nesting.
+    const std::string texto = "\"" + std::string(1000, '[') + "\\\"" + std::string(1000, '{') + "\"";
+    EXPECT_TRUE(json::parsear(anidado(json::kProfundidadMaxima - 1, "[" + texto + "]")));
+}

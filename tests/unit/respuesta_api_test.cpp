@@ -79,3 +79,25 @@ TEST(ApiExceptionTest, FormaDeTextoYMensajeParaUsuarios) {
         EXPECT_EQ(ApiException("m", c.estado, std::nullopt, c.codigo).mensajeUsuario(), c.esperado);
     }
 }
+
+TEST(RespuestaApi, UnaRespuestaAnidadaSinMedidaEsUnaRespuestaNoValida) {
+    // 10,000 levels in 20 KB: copying such a value would exhaust the stack and end the program.
+    const auto respuesta = [](QByteArray cuerpo) {
+        RespuestaHttp r;
+        r.estado = 200;
+        r.cuerpo = std::move(cuerpo);
+        return r;
+    };
+    const QByteArray profunda = "{\"data\":" + QByteArray(10000, '[') + QByteArray(10000, ']') + "}";
+    try {
+        procesar(respuesta(profunda));
+        ADD_FAILURE() << "se esperaba ApiException";
+    } catch (const ApiException& e) {
+        EXPECT_EQ(e.code(), "respuesta_no_json");
+        EXPECT_EQ(e.statusCode(), 200);
+        EXPECT_TRUE(e.message().startsWith("La API devolvió una respuesta no válida (HTTP 200): {\"data\":[[[")) << e.texto().toStdString();
+    }
+    // Ordinary nesting is read as always.
+    const QByteArray normal = "{\"data\":" + QByteArray(50, '[') + "1" + QByteArray(50, ']') + "}";
+    EXPECT_TRUE(procesar(respuesta(normal))["data"].is_array());
+}

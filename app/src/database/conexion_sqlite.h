@@ -4,6 +4,7 @@
 // Everything runs on the thread that made the connection (the GUI thread).
 
 #include "database/valor_sql.h"
+#include "utils/errores.h"
 
 #include <QString>
 
@@ -18,12 +19,15 @@ namespace korvan {
 
 // An error reported by SQLite (constraint violations, syntax errors, a file that cannot be
 // opened). `codigo()` is SQLite's extended result code.
-class ErrorBaseDatos : public std::exception {
+class ErrorBaseDatos : public ErrorKorvan {
 public:
     ErrorBaseDatos(int codigo, const QString& mensaje);
     const char* what() const noexcept override { return _texto.c_str(); }
     int codigo() const { return _codigo; }
-    const QString& mensaje() const { return _mensaje; }
+    const QString& mensaje() const override { return _mensaje; }
+    CodigoError codigoError() const noexcept override { return CodigoError::baseDatos; }
+    // SQLite's own words are not for users: the Spanish text form is shown.
+    QString mensajeUsuario() const override { return texto(); }
 
 private:
     int _codigo;

@@ -269,6 +269,7 @@ class ErrorIntegridad : public ErrorKorvan {
 public:
     ErrorIntegridad(const QString& textoValores, std::vector<FalloIntegridad> fallos);
     const std::vector<FalloIntegridad>& fallos() const { return _fallos; }
+    CodigoError codigoError() const noexcept override { return CodigoError::integridad; }
 
 private:
     std::vector<FalloIntegridad> _fallos;

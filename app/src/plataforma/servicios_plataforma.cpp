@@ -18,7 +18,7 @@ Registro& registro() {
 
 template <typename T>
 T& requerido(const std::shared_ptr<T>& servicio, const char* nombre) {
-    if (!servicio) throw std::logic_error(std::string("servicio de plataforma no registrado: ") + nombre);
+    if (!servicio) throw ErrorEstado(QStringLiteral("servicio de plataforma no registrado: ") + QString::fromUtf8(nombre));
     return *servicio;
 }
 

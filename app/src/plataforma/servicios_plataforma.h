@@ -4,6 +4,8 @@
 // network state, file selection, secure storage and printing. The application reaches them
 // only through these interfaces and never knows the host.
 
+#include "utils/errores.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -13,7 +15,6 @@
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
 namespace korvan::plataforma {
 
@@ -40,10 +41,11 @@ public:
                                                                QStringList extensiones) = 0;
 };
 
-// A failure of the secure key store (locked, missing, refused). Its text never holds a value.
-class ErrorAlmacenSeguro : public std::runtime_error {
+// A failure of the secure key store (locked, missing, refused). Its text (the message as it is)
+// never holds a value.
+class ErrorAlmacenSeguro : public ErrorKorvan {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ErrorAlmacenSeguro(const QString& mensaje) : ErrorKorvan("", mensaje, CodigoError::almacenSeguro) {}
 };
 
 // The operating system's secure key-value store. A key that does not exist reads as nothing;
@@ -66,7 +68,7 @@ public:
 
 // The registry the host fills, in this order: network state, file selection, secure storage,
 // printing. Looking up a service that was never registered is a programming error
-// (std::logic_error).
+// (ErrorEstado).
 void registrarEstadoRed(std::shared_ptr<EstadoRed> servicio);
 void registrarSelectorArchivos(std::shared_ptr<SelectorArchivos> servicio);
 void registrarAlmacenSeguro(std::shared_ptr<AlmacenSeguro> servicio);

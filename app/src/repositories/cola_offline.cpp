@@ -1,16 +1,15 @@
 #include "repositories/cola_offline.h"
 
-#include "repositories/sync_pendientes_repository.h"
 
 namespace korvan {
 
-void ColaOffline::encolar(AppDatabase& db, const QString& endpoint, const QString& entidad, const QString& operacion,
+void ColaOffline::encolar(AppDatabase& db, const QString& endpoint, const QString& entidad, TipoOperacion operacion,
                           const Json& payload, const QString& registroId) {
     SyncPendientesRepository(db).reemplazarPendientesDeRegistroEnTransaccion(
         {.endpoint = endpoint,
          .entidad = entidad,
          .operacion = operacion,
-         .id = entidad + u'_' + registroId + u'_' + operacion,
+         .id = entidad + u'_' + registroId + u'_' + textoOperacion(operacion),
          .payload = payload,
          .registroId = registroId});
 }

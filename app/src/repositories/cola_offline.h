@@ -1,5 +1,6 @@
 #pragma once
 
+#include "repositories/sync_pendientes_repository.h"
 #include "utils/fecha_hora.h"
 #include "utils/json.h"
 
@@ -9,8 +10,6 @@
 
 namespace korvan {
 
-class AppDatabase;
-
 // The short way to queue an operation of a record: the queue id is entity "_" record id "_"
 // operation (the caller's operation, before any merge).
 class ColaOffline {
@@ -19,7 +18,7 @@ public:
 
     // Enqueues with the merge rules. It opens no transaction of its own: inside the caller's
     // transaction it joins it, outside one its statements run one by one.
-    static void encolar(AppDatabase& db, const QString& endpoint, const QString& entidad, const QString& operacion,
+    static void encolar(AppDatabase& db, const QString& endpoint, const QString& entidad, TipoOperacion operacion,
                         const Json& payload, const QString& registroId);
 
     // The payload form of a date-time, "yyyy-MM-dd HH:mm:ss" from the value's own fields (no zone

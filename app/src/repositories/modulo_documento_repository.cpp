@@ -10,10 +10,10 @@ namespace {
 
 const QString kModuloConsulta = QStringLiteral("consulta");
 
-QString operacionDeAccion(const QString& accion) {
+TipoOperacion operacionDeAccion(const QString& accion) {
     static const QStringList kCrean = {QStringLiteral("crear"), QStringLiteral("liberar"), QStringLiteral("emitir"),
                                        QStringLiteral("registrar")};
-    return kCrean.contains(accion) ? QStringLiteral("CREAR") : QStringLiteral("ACTUALIZAR");
+    return kCrean.contains(accion) ? TipoOperacion::crear : TipoOperacion::actualizar;
 }
 
 Json documentoDe(const FilaSql& fila, const QString& modulo) {

@@ -1,13 +1,9 @@
 #include "repositories/sync_pendientes_repository.h"
 
-#include "services/sync_operaciones_en_curso.h"
+#include "sync/contexto_sincronizacion.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
 #include "utils/secretos.h"
-
-#include <QCoreApplication>
-#include <QPointer>
-#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -20,29 +16,24 @@ const QString kCrear = QStringLiteral("CREAR");
 const QString kActualizar = QStringLiteral("ACTUALIZAR");
 const QString kEliminar = QStringLiteral("ELIMINAR");
 
-std::optional<QString> gUsuarioActivo;
-std::chrono::milliseconds gEsperaAviso = SyncPendientesRepository::kEsperaAviso;
-
-// The one-shot timer of the send-now notice. It belongs to the application object, so it goes
-// away with it; when it fires it runs the hook installed at that moment, if any.
-QTimer& temporizadorAviso() {
-    static QPointer<QTimer> temporizador;
-    if (!temporizador) {
-        temporizador = new QTimer(QCoreApplication::instance());
-        temporizador->setSingleShot(true);
-        QObject::connect(temporizador, &QTimer::timeout, [] {
-            if (auto alEncolar = SyncPendientesRepository::alEncolar) alEncolar();
-        });
-    }
-    return *temporizador;
-}
-
 int rangoOperacion(const QString& operacion) {
-    if (operacion == kCrear) return 0;
-    if (operacion == kActualizar) return 1;
-    if (operacion == kEliminar) return 2;
-    return 3;
+    const std::optional<TipoOperacion> tipo = operacionDesdeTexto(operacion);
+    return tipo ? static_cast<int>(*tipo) : 3;
 }
+
+// What shows that a "CREAR" of a record was offered to the server.
+struct EvidenciaIntento {
+    std::int64_t intentos = 0;
+    std::optional<QString> ultimoError;
+    std::optional<QString> ultimoIntento;
+
+    bool hay() const { return intentos > 0 || ultimoError || ultimoIntento; }
+    void sumar(const SyncPendiente& p, std::optional<QString> intento) {
+        intentos = std::max(intentos, p.intentos);
+        if (p.ultimoError) ultimoError = p.ultimoError;
+        if (intento && (!ultimoIntento || *intento > *ultimoIntento)) ultimoIntento = std::move(intento);
+    }
+};
 
 // Whether the row still holds what was read for sending.
 bool mismoContenido(const SyncPendiente& a, const SyncPendiente& b) {
@@ -66,16 +57,37 @@ constexpr std::array<std::string_view, 12> kClavesAutor = {
 
 // ---- enqueueing ----
 
+QString textoOperacion(TipoOperacion operacion) {
+    switch (operacion) {
+    case TipoOperacion::crear:
+        return kCrear;
+    case TipoOperacion::actualizar:
+        return kActualizar;
+    case TipoOperacion::eliminar:
+        return kEliminar;
+    }
+    return {};
+}
+
+std::optional<TipoOperacion> operacionDesdeTexto(const QString& texto) {
+    if (texto == kCrear) return TipoOperacion::crear;
+    if (texto == kActualizar) return TipoOperacion::actualizar;
+    if (texto == kEliminar) return TipoOperacion::eliminar;
+    return std::nullopt;
+}
+
+ContextoSincronizacion& SyncPendientesRepository::_contexto() { return ContextoSincronizacion::de(_db); }
+
 void SyncPendientesRepository::reemplazarPendientesDeRegistroEnTransaccion(const OperacionCola& operacion) {
     const auto& t = _db.syncPendientes();
     OperacionCola nueva = operacion;
-    if (SyncOperacionesEnCurso::estaEnCurso(operacion.endpoint, operacion.entidad, operacion.registroId)) {
+    EvidenciaIntento evidencia;
+    if (_contexto().operacionesEnCurso().estaEnCurso(operacion.endpoint, operacion.entidad, operacion.registroId)) {
         // The rows being sent stay as they are; this change travels after them.
         nueva.id = operacion.id + QStringLiteral("_PENDIENTE_") + QString::number(reloj::microsegundosActuales());
     } else {
         // The record's rows, oldest first; the plain-SQL columns tell whether a create was tried.
         std::optional<QString> idCrear;
-        bool crearIntentado = false;
         for (const FilaSql& fila :
              _db.consultar(QStringLiteral("SELECT * FROM sync_pendientes WHERE endpoint = ? AND entidad = ? AND "
                                           "registro_id = ? ORDER BY rowid"),
@@ -83,22 +95,32 @@ void SyncPendientesRepository::reemplazarPendientesDeRegistroEnTransaccion(const
             const SyncPendiente p = t.mapearFila(fila);
             if (p.operacion != kCrear) continue;
             if (!idCrear) idCrear = p.id;
-            crearIntentado = crearIntentado || p.intentos > 0 || p.ultimoError.has_value() ||
-                             fila.texto(u"ultimo_intento").has_value();
+            evidencia.sumar(p, fila.texto(u"ultimo_intento"));
         }
         if (idCrear) {
-            if (operacion.operacion == kEliminar && !crearIntentado) {
+            if (operacion.operacion == TipoOperacion::eliminar && !evidencia.hay()) {
                 // Never offered to the server: the record simply never existed there.
                 _db.eliminar(t, delRegistro(t, operacion.endpoint, operacion.entidad, operacion.registroId));
                 return;
             }
-            if (operacion.operacion == kActualizar) nueva.operacion = kCrear;
-            if (nueva.operacion == kCrear) nueva.id = *idCrear;
+            if (operacion.operacion == TipoOperacion::actualizar) nueva.operacion = TipoOperacion::crear;
+            if (nueva.operacion == TipoOperacion::crear) nueva.id = *idCrear;
         }
         _db.eliminar(t, delRegistro(t, operacion.endpoint, operacion.entidad, operacion.registroId));
     }
     _insertar(nueva, ModoInsercion::Insertar);
-    _avisarEncolado();
+    if (nueva.operacion == TipoOperacion::crear && evidencia.hay()) {
+        // The create may already be on the server: the merged row keeps the proof, or a later
+        // deletion would drop it here instead of deleting it there.
+        _db.actualizar(t,
+                       SyncPendientesCompanion{.intentos = evidencia.intentos, .ultimoError = evidencia.ultimoError},
+                       t.id().igual(nueva.id));
+        if (evidencia.ultimoIntento) {
+            _db.ejecutar(QStringLiteral("UPDATE sync_pendientes SET ultimo_intento = ? WHERE id = ?"),
+                         {*evidencia.ultimoIntento, nueva.id});
+        }
+    }
+    _contexto().avisarEncolado();
 }
 
 void SyncPendientesRepository::reemplazarPendientesDeRegistro(const OperacionCola& operacion) {
@@ -107,7 +129,7 @@ void SyncPendientesRepository::reemplazarPendientesDeRegistro(const OperacionCol
 
 void SyncPendientesRepository::agregar(const OperacionCola& operacion) {
     _insertar(operacion, ModoInsercion::InsertarOActualizar);
-    _avisarEncolado();
+    _contexto().avisarEncolado();
 }
 
 void SyncPendientesRepository::_insertar(const OperacionCola& operacion, ModoInsercion modo) {
@@ -117,19 +139,12 @@ void SyncPendientesRepository::_insertar(const OperacionCola& operacion, ModoIns
                  SyncPendientesCompanion::insert({.id = operacion.id,
                                                   .entidad = operacion.entidad,
                                                   .registroId = operacion.registroId,
-                                                  .operacion = operacion.operacion,
+                                                  .operacion = textoOperacion(operacion.operacion),
                                                   .endpoint = operacion.endpoint,
                                                   .payload = json::texto(operacion.payload),
                                                   .creadoEn = FechaHora::ahora()}),
                  modo);
 }
-
-void SyncPendientesRepository::_avisarEncolado() {
-    if (!alEncolar) return;
-    temporizadorAviso().start(gEsperaAviso);  // restarts a running countdown
-}
-
-void SyncPendientesRepository::establecerEsperaAviso(std::chrono::milliseconds espera) { gEsperaAviso = espera; }
 
 // ---- reading ----
 
@@ -313,30 +328,23 @@ std::optional<QString> SyncPendientesRepository::inferirPropietario(const SyncPe
 
 // ---- active queue user ----
 
-const std::optional<QString>& SyncPendientesRepository::usuarioActivo() { return gUsuarioActivo; }
-
-QCoro::Task<> SyncPendientesRepository::establecerUsuarioActivo(AppDatabase* db, std::optional<QString> usuarioId) {
+QCoro::Task<> SyncPendientesRepository::establecerUsuarioActivo(QPointer<AppDatabase> db, std::optional<QString> usuarioId) {
+    if (!db) throw ErrorEstado(QStringLiteral("La base de datos local no está disponible."));
     if (usuarioId && usuarioId->isEmpty()) usuarioId.reset();
-    if (suspenderSincronizacion) {
+    const QPointer<ContextoSincronizacion> contexto = &ContextoSincronizacion::de(*db);
+    Suspension suspension;
+    if (auto suspender = contexto->suspenderSincronizacion) {
         // Nothing may be sent while the owner changes: wait for the running pass first.
-        const auto suspender = suspenderSincronizacion;
-        QCoro::Task<> espera = suspender();
-        co_await std::move(espera);
+        QCoro::Task<Suspension> espera = suspender();
+        suspension = co_await std::move(espera);
     }
-    const auto reanudar = [] {
-        if (auto hook = reanudarSincronizacion) hook();
-    };
-    gUsuarioActivo.reset();
-    try {
-        db->ejecutar(QStringLiteral("INSERT INTO korvan_contexto (clave, valor) VALUES ('usuario_activo', ?) "
-                                    "ON CONFLICT(clave) DO UPDATE SET valor = excluded.valor"),
-                     {textoONulo(usuarioId)});
-    } catch (...) {
-        reanudar();
-        throw;
-    }
-    gUsuarioActivo = usuarioId;
-    reanudar();
+    // The suspension ends whichever way this returns, also when the write fails.
+    if (!db || !contexto) throw ErrorEstado(QStringLiteral("La base de datos local se cerró durante el cambio de usuario."));
+    contexto->_usuarioActivo.reset();
+    db->ejecutar(QStringLiteral("INSERT INTO korvan_contexto (clave, valor) VALUES ('usuario_activo', ?) "
+                                "ON CONFLICT(clave) DO UPDATE SET valor = excluded.valor"),
+                 {textoONulo(usuarioId)});
+    contexto->_usuarioActivo = usuarioId;
 }
 
 }  // namespace korvan

@@ -3,19 +3,20 @@
 // The queue of pending operations (table sync_pendientes): every local change that must reach
 // the web API is written there beside its business row, in the same transaction. This
 // repository is the only way into the table. It holds nothing but the database handle; the
-// process-wide values (active queue user, send-now hook, suspend and resume hooks) are static.
+// active queue user, the hooks, the send-now timer and the records in flight belong to the
+// database's ContextoSincronizacion.
 
 #include "database/app_database.h"
 #include "utils/fecha_hora.h"
 #include "utils/json.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
-#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -24,12 +25,20 @@
 
 namespace korvan {
 
-// One operation to queue. `id` is the queue id the producer made; `operacion` is "CREAR",
-// "ACTUALIZAR" or "ELIMINAR"; `payload` is the request map.
+class ContextoSincronizacion;
+
+// What a queued operation does to its record. Text ("CREAR", "ACTUALIZAR", "ELIMINAR") only in
+// the table and on the wire.
+enum class TipoOperacion { crear, actualizar, eliminar };
+QString textoOperacion(TipoOperacion operacion);
+// None for any other text (a row written by other means).
+std::optional<TipoOperacion> operacionDesdeTexto(const QString& texto);
+
+// One operation to queue. `id` is the queue id the producer made; `payload` is the request map.
 struct OperacionCola {
     QString endpoint;
     QString entidad;
-    QString operacion;
+    TipoOperacion operacion = TipoOperacion::crear;
     QString id;
     Json payload;
     QString registroId;
@@ -48,9 +57,6 @@ struct PendienteSinPropietario {
 
 class SyncPendientesRepository {
 public:
-    // The send-now notice comes this long after the last enqueue of a burst.
-    static constexpr std::chrono::milliseconds kEsperaAviso{2000};
-
     explicit SyncPendientesRepository(AppDatabase& db) : _db(db) {}
 
     // Enqueues with the merge rules of the record (endpoint, entity, record id) on the caller's
@@ -61,7 +67,9 @@ public:
     //   attempted, all its rows go and nothing is queued (no notice); otherwise its rows are
     //   replaced by the deletion, so a record that may be on the server is deleted there too;
     // - it has a "CREAR" and the new operation is "CREAR" or "ACTUALIZAR": its rows are replaced
-    //   by one "CREAR" with the new payload under the id of its oldest "CREAR" row;
+    //   by one "CREAR" with the new payload under the id of its oldest "CREAR" row; when a
+    //   "CREAR" of it was attempted, the new row keeps that evidence (the most attempts, the last
+    //   error, the latest attempt time), so a later deletion still reaches the server;
     // - otherwise its rows are replaced by the new row under the given id.
     // The new row is a plain insert stamped now; a queue id used by another record fails.
     void reemplazarPendientesDeRegistroEnTransaccion(const OperacionCola& operacion);
@@ -99,28 +107,18 @@ public:
     // Gives the suggested owner to every ownerless row that has one; returns how many.
     std::int64_t recuperarPropietariosIdentificables();
 
-    // Changes the active queue user (empty or none: no user). The push engine is suspended and
-    // its running pass awaited first; the context row is written afterwards, synchronously, and
-    // the engine is resumed, also when the write fails (the error then reaches the caller).
-    static QCoro::Task<> establecerUsuarioActivo(AppDatabase* db, std::optional<QString> usuarioId);
+    // Changes the active queue user of the database's context (empty or none: no user). The
+    // push engine is suspended (the context's suspenderSincronizacion, when installed) and its
+    // running pass awaited first; the context row is written afterwards, synchronously, and
+    // sending resumes, also when the write fails (the error then reaches the caller). A database
+    // closed meanwhile is an ErrorEstado.
+    static QCoro::Task<> establecerUsuarioActivo(QPointer<AppDatabase> db, std::optional<QString> usuarioId);
     // The owner named unambiguously by the payload among the known users; none otherwise.
     static std::optional<QString> inferirPropietario(const SyncPendiente& fila, const QSet<QString>& usuariosConocidos);
 
-    // ---- process-wide values ----
-
-    // The user whose operations may be sent now; none at start and after logout.
-    static const std::optional<QString>& usuarioActivo();
-    // The send-now hook (the connectivity service installs and removes it).
-    static inline std::function<void()> alEncolar;
-    // The push engine's suspend-and-wait and resume (installed when the engine is built).
-    static inline std::function<QCoro::Task<>()> suspenderSincronizacion;
-    static inline std::function<void()> reanudarSincronizacion;
-    // Replaces the wait of the send-now notice (tests); `kEsperaAviso` is the normal one.
-    static void establecerEsperaAviso(std::chrono::milliseconds espera);
-
 private:
     void _insertar(const OperacionCola& operacion, ModoInsercion modo);
-    static void _avisarEncolado();
+    ContextoSincronizacion& _contexto();
 
     AppDatabase& _db;
 };

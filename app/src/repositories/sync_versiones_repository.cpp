@@ -2,6 +2,7 @@
 
 #include "database/app_database.h"
 #include "repositories/tabla_bajo_demanda.h"
+#include "sync/contexto_sincronizacion.h"
 
 #include <QHash>
 
@@ -10,12 +11,6 @@ namespace korvan {
 namespace {
 
 const QString kEntidad = QStringLiteral("servicio");
-
-// "servicio::<id>" -> last version seen in a server answer (memory only).
-QHash<QString, std::int64_t>& vistas() {
-    static QHash<QString, std::int64_t> mapa;
-    return mapa;
-}
 
 QString clave(const QString& id) { return kEntidad + QStringLiteral("::") + id; }
 
@@ -35,12 +30,13 @@ void SyncVersionesRepository::recordar(const std::optional<QString>& id, const J
     } else {
         numero = enteroDeTexto(json::textoDe(version).value_or(json::texto(version)));
     }
-    if (numero && *numero > 0) vistas().insert(clave(*id), *numero);
+    if (numero && *numero > 0) ContextoSincronizacion::de(_db).versionesVistas().insert(clave(*id), *numero);
 }
 
 void SyncVersionesRepository::confirmarCopiaDelServidor(const QString& id) {
-    const auto it = vistas().constFind(clave(id));
-    if (it == vistas().constEnd()) return;
+    const auto& vistas = ContextoSincronizacion::de(_db).versionesVistas();
+    const auto it = vistas.constFind(clave(id));
+    if (it == vistas.constEnd()) return;
     _asegurarTabla();
     _db.ejecutar(QStringLiteral("INSERT INTO korvan_versiones_remotas (entidad, registro_id, version) VALUES (?, ?, ?) "
                                 "ON CONFLICT(entidad, registro_id) DO UPDATE SET version = excluded.version"),

@@ -1,9 +1,10 @@
 #pragma once
 
 // Server version numbers of technical services, for optimistic concurrency: a version seen in a
-// server answer is remembered in memory (`recordar`), becomes the stored base once the server's
-// copy has been written into the local table (`confirmarCopiaDelServidor`), and a queued update
-// tells the server which version it was based on (`versionBase`). The base lives in the
+// server answer is remembered in memory (`recordar`, kept in the database's synchronisation
+// context), becomes the stored base once the server's copy has been written into the local
+// table (`confirmarCopiaDelServidor`), and a queued update tells the server which version it
+// was based on (`versionBase`). The base lives in the
 // plain-SQL table korvan_versiones_remotas, created on first use.
 
 #include "utils/json.h"
@@ -24,7 +25,7 @@ public:
     // Remembers the version of a service read from the API (its "id" and "version"). A missing
     // or empty id, and a version that is not a whole number above 0 (as a number or a text), are
     // ignored and keep what was remembered before.
-    static void recordar(const std::optional<QString>& id, const Json& version);
+    void recordar(const std::optional<QString>& id, const Json& version);
     // Makes the remembered version of the service its stored base; nothing when none is
     // remembered.
     void confirmarCopiaDelServidor(const QString& id);

@@ -25,9 +25,12 @@ struct Estado {
     std::function<void(const QString&)> salida;
     qsizetype capacidad = kCapacidadPorDefecto;
     int ventanaMs = kVentanaPorDefectoMs;
+    std::function<Reloj::time_point()> reloj;
     qsizetype usadoEnVentana = 0;
     Reloj::time_point inicioVentana = Reloj::now();
     bool drenajeProgramado = false;
+
+    Reloj::time_point ahora() const { return reloj ? reloj() : Reloj::now(); }
 
     ~Estado() {
         // Lines still waiting when the process ends are printed, not lost.
@@ -59,7 +62,7 @@ void drenar();
 // Called with the mutex held.
 void drenarBloqueado(Estado& e, bool forzar) {
     while (!e.cola.empty()) {
-        const auto ahora = Reloj::now();
+        const auto ahora = e.ahora();
         if (ahora - e.inicioVentana >= std::chrono::milliseconds(e.ventanaMs)) {
             e.inicioVentana = ahora;
             e.usadoEnVentana = 0;
@@ -135,7 +138,15 @@ void establecerLimite(qsizetype caracteresPorVentana, int ventanaMs) {
     e.capacidad = caracteresPorVentana;
     e.ventanaMs = ventanaMs;
     e.usadoEnVentana = 0;
-    e.inicioVentana = Reloj::now();
+    e.inicioVentana = e.ahora();
+}
+
+void establecerReloj(std::function<Reloj::time_point()> reloj) {
+    Estado& e = estado();
+    std::lock_guard bloqueo(e.mutex);
+    e.reloj = std::move(reloj);
+    e.usadoEnVentana = 0;
+    e.inicioVentana = e.ahora();
 }
 
 void restablecer() {
@@ -143,6 +154,7 @@ void restablecer() {
     std::lock_guard bloqueo(e.mutex);
     drenarBloqueado(e, true);
     e.salida = nullptr;
+    e.reloj = nullptr;
     e.capacidad = kCapacidadPorDefecto;
     e.ventanaMs = kVentanaPorDefectoMs;
     e.usadoEnVentana = 0;

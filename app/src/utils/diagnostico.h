@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <initializer_list>
@@ -28,9 +29,11 @@ QString textoDeExcepcion(std::exception_ptr e);
 // Prints every waiting line now (used at exit and by tests).
 void vaciar();
 
-// For tests: where the lines go (standard output when empty) and the throttle window.
+// For tests: where the lines go (standard output when empty), the throttle window and the
+// monotonic clock the throttle reads (the steady clock when empty).
 void establecerSalida(std::function<void(const QString&)> salida);
 void establecerLimite(qsizetype caracteresPorVentana, int ventanaMs);
+void establecerReloj(std::function<std::chrono::steady_clock::time_point()> reloj);
 void restablecer();
 
 }  // namespace korvan::diagnostico

@@ -9,10 +9,39 @@ std::string utf8(const QString& texto) { return texto.toStdString(); }
 QString qs(const std::string& texto) { return QString::fromStdString(texto); }
 QString qs(std::string_view texto) { return QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size())); }
 
+namespace {
+
+// Whether the arrays and objects of the text nest deeper than the limit (brackets inside strings
+// do not count). Only a guard: the text need not be valid JSON.
+bool anidaDemasiado(std::string_view texto) {
+    int profundidad = 0;
+    bool enTexto = false;
+    for (std::size_t i = 0; i < texto.size(); ++i) {
+        const char c = texto[i];
+        if (enTexto) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                enTexto = false;
+            }
+        } else if (c == '"') {
+            enTexto = true;
+        } else if (c == '[' || c == '{') {
+            if (++profundidad > kProfundidadMaxima) return true;
+        } else if (c == ']' || c == '}') {
+            --profundidad;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 std::optional<Json> parsear(std::string_view textoUtf8) {
+    if (anidaDemasiado(textoUtf8)) return std::nullopt;
     Json valor = Json::parse(textoUtf8.begin(), textoUtf8.end(), nullptr, false);
     if (valor.is_discarded()) return std::nullopt;
-    return valor;
+    return std::optional<Json>(std::move(valor));
 }
 
 std::optional<Json> parsear(const QString& texto) { return parsear(std::string_view(texto.toStdString())); }

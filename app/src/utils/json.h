@@ -20,7 +20,11 @@ std::string utf8(const QString& texto);
 QString qs(const std::string& texto);
 QString qs(std::string_view texto);
 
-// Parses a JSON text; nothing when it is not valid JSON.
+// Deepest nesting of arrays and objects that parsear accepts. Copying, comparing or writing a
+// value recurses once per level; a deeper text could exhaust the stack.
+inline constexpr int kProfundidadMaxima = 256;
+
+// Parses a JSON text; nothing when it is not valid JSON or nests deeper than kProfundidadMaxima.
 std::optional<Json> parsear(const QString& texto);
 std::optional<Json> parsear(std::string_view textoUtf8);
 // Compact JSON text. Invalid UTF-8 inside strings is replaced, never thrown.

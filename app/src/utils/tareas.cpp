@@ -4,20 +4,37 @@
 
 namespace korvan {
 
+namespace detalle {
+
+void registrarFalloDeTarea(std::exception_ptr error, const QString& prefijo) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const TareaAbandonada&) {
+        // Its owner is gone: the task ended where it should.
+    } catch (...) {
+        diagnostico::escribir(prefijo, diagnostico::textoDeExcepcion(std::current_exception()));
+    }
+}
+
+void soltar(QCoro::Task<> tarea) {
+    // The task is dropped on purpose: its frame lives until the coroutine ends.
+    Q_UNUSED(tarea);
+}
+
+}  // namespace detalle
+
 namespace {
 QCoro::Task<> vigilar(QCoro::Task<> tarea, QString prefijo) {
     try {
         co_await std::move(tarea);
     } catch (...) {
-        diagnostico::escribir(prefijo, diagnostico::textoDeExcepcion(std::current_exception()));
+        detalle::registrarFalloDeTarea(std::current_exception(), prefijo);
     }
 }
 }  // namespace
 
-void lanzarSinEsperar(QCoro::Task<> tarea, QString prefijo) {
-    // The returned task is dropped on purpose: its frame lives until the coroutine ends.
-    auto vigilada = vigilar(std::move(tarea), std::move(prefijo));
-    Q_UNUSED(vigilada);
+void lanzarSinEsperarDelProceso(QCoro::Task<> tarea, QString prefijo) {
+    detalle::soltar(vigilar(std::move(tarea), std::move(prefijo)));
 }
 
 }  // namespace korvan

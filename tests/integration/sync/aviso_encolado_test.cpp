@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         BaseCola::SetUp();
         reloj::restablecer();  // the queue ids below are distinct; real time keeps the test honest
-        SyncPendientesRepository::establecerEsperaAviso(kEspera);
+        contexto.establecerEsperaAviso(kEspera);
     }
 };
 
@@ -28,7 +28,7 @@ TEST_F(AvisoEncolado, VariosEncoladosSeguidosDanUnSoloAvisoTrasElUltimo) {
     QElapsedTimer desdeElUltimo;
     for (int i = 0; i < 5; ++i) {
         if (i > 0) QTest::qWait(100);
-        repo.agregar(operacion(QStringLiteral("op-%1").arg(i), "CREAR", "x", QString::number(i)));
+        repo.agregar(operacion(QStringLiteral("op-%1").arg(i), TipoOperacion::crear, "x", QString::number(i)));
         desdeElUltimo.start();
         EXPECT_EQ(avisos, 0) << "aviso antes de tiempo tras el encolado " << i;
     }
@@ -40,16 +40,16 @@ TEST_F(AvisoEncolado, VariosEncoladosSeguidosDanUnSoloAvisoTrasElUltimo) {
 }
 
 TEST_F(AvisoEncolado, SinGanchoNoSeProgramaNadaYUnGanchoRetiradoNoSeLlama) {
-    SyncPendientesRepository::alEncolar = {};
-    repo.agregar(operacion("op-1", "CREAR", "x"));  // the queue works without the hook
-    SyncPendientesRepository::alEncolar = [this] { ++avisos; };
+    contexto.alEncolar = {};
+    repo.agregar(operacion("op-1", TipoOperacion::crear, "x"));  // the queue works without the hook
+    contexto.alEncolar = [this] { ++avisos; };
     QTest::qWait(static_cast<int>(kEspera.count() * 3 / 2));
     EXPECT_EQ(avisos, 0);
 
     // A countdown that finds no hook when it ends does nothing.
-    SyncPendientesRepository::establecerEsperaAviso(std::chrono::milliseconds(50));
-    repo.agregar(operacion("op-2", "CREAR", "x", "2"));
-    SyncPendientesRepository::alEncolar = {};
+    contexto.establecerEsperaAviso(std::chrono::milliseconds(50));
+    repo.agregar(operacion("op-2", TipoOperacion::crear, "x", "2"));
+    contexto.alEncolar = {};
     QTest::qWait(300);
     EXPECT_EQ(avisos, 0);
     EXPECT_EQ(filas().size(), 2);

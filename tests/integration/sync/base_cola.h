@@ -1,13 +1,15 @@
 #pragma once
 
-// A database in a temporary folder with a fixed clock and a counting send-now hook that fires
-// on the next turn of the event loop, for the tests of the queue and of what writes to it.
+// A database in a temporary folder (with its own synchronisation context) with a fixed clock and
+// a counting send-now hook that fires on the next turn of the event loop, for the tests of the
+// queue and of what writes to it.
 
 #include "carpeta_temporal.h"
 #include "run_sync.h"
 
 #include "database/app_database.h"
 #include "repositories/sync_pendientes_repository.h"
+#include "sync/contexto_sincronizacion.h"
 #include "utils/fecha_hora.h"
 
 #include <gtest/gtest.h>
@@ -18,18 +20,11 @@ class BaseCola : public ::testing::Test {
 protected:
     void SetUp() override {
         reloj::fijar([this] { return ahora; });
-        SyncPendientesRepository::establecerEsperaAviso(std::chrono::milliseconds(0));
-        SyncPendientesRepository::alEncolar = [this] { ++avisos; };
+        contexto.establecerEsperaAviso(std::chrono::milliseconds(0));
+        contexto.alEncolar = [this] { ++avisos; };
     }
 
     void TearDown() override {
-        SyncPendientesRepository::alEncolar = {};
-        SyncPendientesRepository::suspenderSincronizacion = {};
-        SyncPendientesRepository::reanudarSincronizacion = {};
-        SyncPendientesRepository::establecerEsperaAviso(SyncPendientesRepository::kEsperaAviso);
-        if (SyncPendientesRepository::usuarioActivo()) {
-            runSync(SyncPendientesRepository::establecerUsuarioActivo(&db, std::nullopt));
-        }
         procesarEventos();
         reloj::restablecer();
     }
@@ -57,7 +52,7 @@ protected:
         return f.empty() ? std::nullopt : f.front().texto(u"v");
     }
 
-    static OperacionCola operacion(const QString& id, const QString& op, const QString& v,
+    static OperacionCola operacion(const QString& id, TipoOperacion op, const QString& v,
                                    const QString& registroId = QStringLiteral("1")) {
         return {.endpoint = QStringLiteral("equipos.php"),
                 .entidad = QStringLiteral("Equipo"),
@@ -71,6 +66,8 @@ protected:
     int avisos = 0;
     CarpetaTemporal carpeta;
     AppDatabase db{carpeta.ruta()};
+    // The database's own context: every test has its own, nothing to clean up.
+    ContextoSincronizacion& contexto = ContextoSincronizacion::de(db);
     SyncPendientesRepository repo{db};
 };
 

@@ -98,7 +98,7 @@ TEST_F(ModuloDocumentos, ReemplazarRemotosRespetaLosDocumentosConOperacionEnCola
     documentos.guardar("logistica", "sin-cola", Json{{"id", "sin-cola"}, {"v", "local"}}, true);
     documentos.guardar("logistica", "solo-local", Json{{"id", "solo-local"}}, true);
     // A queued row of the same id for another module does not protect this one.
-    repo.agregar({.endpoint = "logistica.php", .entidad = "calibracion", .operacion = "CREAR", .id = "op-x",
+    repo.agregar({.endpoint = "logistica.php", .entidad = "calibracion", .operacion = TipoOperacion::crear, .id = "op-x",
                   .payload = Json::object(), .registroId = "sin-cola"});
 
     documentos.reemplazarRemotos({Json{{"id", "con-cola"}, {"v", "servidor"}},

@@ -4,8 +4,6 @@
 #include "base_cola.h"
 
 #include "repositories/cola_offline.h"
-#include "services/suspension_sincronizacion.h"
-#include "services/sync_operaciones_en_curso.h"
 #include "utils/diagnostico.h"
 
 #include <QTest>
@@ -53,50 +51,52 @@ TEST_F(Cola, ReglasDeFusionPorRegistroConYSinEnvioEnCurso) {
     struct Caso {
         const char* nombre;
         std::vector<Previa> previas;
-        QString operacion;
+        TipoOperacion operacion;
         bool enCurso;
         QStringList esperadas;  // rows of record "1" after the enqueue of "nuevo"
         int avisos;
     };
     const std::vector<Caso> casos = {
-        {"vacío + CREAR", {}, C, false, {"nuevo CREAR nuevo"}, 1},
-        {"vacío + ACTUALIZAR", {}, A, false, {"nuevo ACTUALIZAR nuevo"}, 1},
-        {"vacío + ELIMINAR", {}, E, false, {"nuevo ELIMINAR nuevo"}, 1},
-        {"CREAR + CREAR", {{"c1", C}}, C, false, {"c1 CREAR nuevo"}, 1},
-        {"CREAR + ACTUALIZAR", {{"c1", C}}, A, false, {"c1 CREAR nuevo"}, 1},
-        {"CREAR y ACTUALIZAR + ACTUALIZAR", {{"c1", C}, {"a1", A}}, A, false, {"c1 CREAR nuevo"}, 1},
-        {"dos CREAR: sobrevive el más antiguo", {{"c2", C}, {"c1", C}}, A, false, {"c2 CREAR nuevo"}, 1},
-        {"CREAR nunca intentado + ELIMINAR", {{"c1", C}, {"a1", A}}, E, false, {}, 0},
-        {"CREAR con intentos + ELIMINAR", {{"c1", C, Intento::ConIntentos}}, E, false, {"nuevo ELIMINAR nuevo"}, 1},
-        {"CREAR con error + ELIMINAR", {{"c1", C, Intento::SoloError}}, E, false, {"nuevo ELIMINAR nuevo"}, 1},
-        {"CREAR con hora de intento + ELIMINAR", {{"c1", C, Intento::SoloHora}}, E, false, {"nuevo ELIMINAR nuevo"}, 1},
-        {"un CREAR intentado de dos + ELIMINAR", {{"c1", C}, {"c2", C, Intento::ConIntentos}}, E, false,
+        {"vacío + CREAR", {}, TipoOperacion::crear, false, {"nuevo CREAR nuevo"}, 1},
+        {"vacío + ACTUALIZAR", {}, TipoOperacion::actualizar, false, {"nuevo ACTUALIZAR nuevo"}, 1},
+        {"vacío + ELIMINAR", {}, TipoOperacion::eliminar, false, {"nuevo ELIMINAR nuevo"}, 1},
+        {"CREAR + CREAR", {{"c1", C}}, TipoOperacion::crear, false, {"c1 CREAR nuevo"}, 1},
+        {"CREAR + ACTUALIZAR", {{"c1", C}}, TipoOperacion::actualizar, false, {"c1 CREAR nuevo"}, 1},
+        {"CREAR y ACTUALIZAR + ACTUALIZAR", {{"c1", C}, {"a1", A}}, TipoOperacion::actualizar, false, {"c1 CREAR nuevo"}, 1},
+        {"dos CREAR: sobrevive el más antiguo", {{"c2", C}, {"c1", C}}, TipoOperacion::actualizar, false, {"c2 CREAR nuevo"}, 1},
+        {"CREAR nunca intentado + ELIMINAR", {{"c1", C}, {"a1", A}}, TipoOperacion::eliminar, false, {}, 0},
+        {"CREAR con intentos + ELIMINAR", {{"c1", C, Intento::ConIntentos}}, TipoOperacion::eliminar, false, {"nuevo ELIMINAR nuevo"}, 1},
+        {"CREAR con error + ELIMINAR", {{"c1", C, Intento::SoloError}}, TipoOperacion::eliminar, false, {"nuevo ELIMINAR nuevo"}, 1},
+        {"CREAR con hora de intento + ELIMINAR", {{"c1", C, Intento::SoloHora}}, TipoOperacion::eliminar, false, {"nuevo ELIMINAR nuevo"}, 1},
+        {"un CREAR intentado de dos + ELIMINAR", {{"c1", C}, {"c2", C, Intento::ConIntentos}}, TipoOperacion::eliminar, false,
          {"nuevo ELIMINAR nuevo"}, 1},
-        {"ACTUALIZAR + ELIMINAR", {{"a1", A}}, E, false, {"nuevo ELIMINAR nuevo"}, 1},
-        {"ELIMINAR + CREAR", {{"e1", E}}, C, false, {"nuevo CREAR nuevo"}, 1},
-        {"ACTUALIZAR + ACTUALIZAR", {{"a1", A}}, A, false, {"nuevo ACTUALIZAR nuevo"}, 1},
-        {"ACTUALIZAR y ELIMINAR + ACTUALIZAR", {{"a1", A}, {"e1", E}}, A, false, {"nuevo ACTUALIZAR nuevo"}, 1},
-        {"vacío + CREAR en curso", {}, C, true, {pendiente("nuevo") + " CREAR nuevo"}, 1},
-        {"CREAR + ACTUALIZAR en curso", {{"c1", C}}, A, true, {"c1 CREAR c1", pendiente("nuevo") + " ACTUALIZAR nuevo"}, 1},
-        {"CREAR + ELIMINAR en curso", {{"c1", C}}, E, true, {"c1 CREAR c1", pendiente("nuevo") + " ELIMINAR nuevo"}, 1},
-        {"ACTUALIZAR + CREAR en curso", {{"a1", A}}, C, true, {"a1 ACTUALIZAR a1", pendiente("nuevo") + " CREAR nuevo"}, 1},
-        {"ELIMINAR + ELIMINAR en curso", {{"e1", E}}, E, true, {"e1 ELIMINAR e1", pendiente("nuevo") + " ELIMINAR nuevo"}, 1},
+        {"ACTUALIZAR + ELIMINAR", {{"a1", A}}, TipoOperacion::eliminar, false, {"nuevo ELIMINAR nuevo"}, 1},
+        {"ELIMINAR + CREAR", {{"e1", E}}, TipoOperacion::crear, false, {"nuevo CREAR nuevo"}, 1},
+        {"ACTUALIZAR + ACTUALIZAR", {{"a1", A}}, TipoOperacion::actualizar, false, {"nuevo ACTUALIZAR nuevo"}, 1},
+        {"ACTUALIZAR y ELIMINAR + ACTUALIZAR", {{"a1", A}, {"e1", E}}, TipoOperacion::actualizar, false, {"nuevo ACTUALIZAR nuevo"}, 1},
+        {"vacío + CREAR en curso", {}, TipoOperacion::crear, true, {pendiente("nuevo") + " CREAR nuevo"}, 1},
+        {"CREAR + ACTUALIZAR en curso", {{"c1", C}}, TipoOperacion::actualizar, true, {"c1 CREAR c1", pendiente("nuevo") + " ACTUALIZAR nuevo"}, 1},
+        {"CREAR + ELIMINAR en curso", {{"c1", C}}, TipoOperacion::eliminar, true, {"c1 CREAR c1", pendiente("nuevo") + " ELIMINAR nuevo"}, 1},
+        {"ACTUALIZAR + CREAR en curso", {{"a1", A}}, TipoOperacion::crear, true, {"a1 ACTUALIZAR a1", pendiente("nuevo") + " CREAR nuevo"}, 1},
+        {"ELIMINAR + ELIMINAR en curso", {{"e1", E}}, TipoOperacion::eliminar, true, {"e1 ELIMINAR e1", pendiente("nuevo") + " ELIMINAR nuevo"}, 1},
     };
     const QStringList ajenas = {"otro-registro CREAR ajena", "otro-endpoint CREAR ajena"};
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nombre);
         db.ejecutar(QStringLiteral("DELETE FROM sync_pendientes"));
         // Rows of another record of the same entity and of the same id at another endpoint are never touched.
-        repo.agregar(operacion("otro-registro", C, "ajena", "2"));
-        repo.agregar({.endpoint = "inventario_equipos.php", .entidad = "Equipo", .operacion = C, .id = "otro-endpoint",
+        repo.agregar(operacion("otro-registro", TipoOperacion::crear, "ajena", "2"));
+        repo.agregar({.endpoint = "inventario_equipos.php", .entidad = "Equipo", .operacion = TipoOperacion::crear, .id = "otro-endpoint",
                       .payload = Json{{"v", "ajena"}}, .registroId = "1"});
         for (const Previa& p : caso.previas) previa(p);
         avisosDados();  // the notices of the set-up are not this case's
         avisos = 0;
 
-        if (caso.enCurso) SyncOperacionesEnCurso::marcar("equipos.php", "Equipo", "1");
-        repo.reemplazarPendientesDeRegistroEnTransaccion(operacion("nuevo", caso.operacion, "nuevo"));
-        if (caso.enCurso) SyncOperacionesEnCurso::finalizar("equipos.php", "Equipo", "1");
+        {
+            std::optional<EnvioEnCurso> envio;
+            if (caso.enCurso) envio.emplace(contexto.operacionesEnCurso().marcar("equipos.php", "Equipo", "1"));
+            repo.reemplazarPendientesDeRegistroEnTransaccion(operacion("nuevo", caso.operacion, "nuevo"));
+        }
 
         EXPECT_EQ(filas(), ajenas + caso.esperadas);
         EXPECT_EQ(avisosDados(), caso.avisos);
@@ -108,22 +108,52 @@ TEST_F(Cola, ReglasDeFusionPorRegistroConYSinEnvioEnCurso) {
     }
 }
 
-TEST_F(Cola, InsercionSimpleFallaConIdDeOtroRegistroYEnTransaccionPropiaNoPierdeNada) {
-    repo.agregar(operacion("Equipo_1_ACTUALIZAR", "ACTUALIZAR", "viejo", "1"));
-    repo.agregar(operacion("compartido", "CREAR", "de-otro", "2"));
+TEST_F(Cola, UnaActualizacionEntreCrearYEliminarConservaLaPruebaDelIntento) {
+    // A create that was offered to the server may be there: an update merged into it must not
+    // hide that, or the deletion that follows would drop the record here and leave it there.
+    struct Caso {
+        const char* nombre;
+        Intento intento;
+        std::optional<QString> intentos, error, hora;
+    };
+    const std::vector<Caso> casos = {
+        {"nunca intentado", Intento::Nunca, "0", std::nullopt, std::nullopt},
+        {"con intentos", Intento::ConIntentos, "2", std::nullopt, std::nullopt},
+        {"con error", Intento::SoloError, "0", "Exception: caída", std::nullopt},
+        {"con hora de intento", Intento::SoloHora, "0", std::nullopt, "2025-02-01T13:00:00.000Z"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        db.ejecutar(QStringLiteral("DELETE FROM sync_pendientes"));
+        previa({"c1", "CREAR", caso.intento});
 
-    EXPECT_THROW(repo.reemplazarPendientesDeRegistro(operacion("compartido", "ACTUALIZAR", "nuevo", "1")), ErrorBaseDatos);
+        repo.reemplazarPendientesDeRegistroEnTransaccion(operacion("a1", TipoOperacion::actualizar, "a"));
+        EXPECT_EQ(filas(), QStringList{"c1 CREAR a"});
+        EXPECT_EQ(columna("intentos", "c1"), caso.intentos);
+        EXPECT_EQ(columna("ultimo_error", "c1"), caso.error);
+        EXPECT_EQ(columna("ultimo_intento", "c1"), caso.hora);
+
+        repo.reemplazarPendientesDeRegistroEnTransaccion(operacion("e1", TipoOperacion::eliminar, "e"));
+        EXPECT_EQ(filas(), caso.intento == Intento::Nunca ? QStringList{} : QStringList{"e1 ELIMINAR e"});
+    }
+}
+
+TEST_F(Cola, InsercionSimpleFallaConIdDeOtroRegistroYEnTransaccionPropiaNoPierdeNada) {
+    repo.agregar(operacion("Equipo_1_ACTUALIZAR", TipoOperacion::actualizar, "viejo", "1"));
+    repo.agregar(operacion("compartido", TipoOperacion::crear, "de-otro", "2"));
+
+    EXPECT_THROW(repo.reemplazarPendientesDeRegistro(operacion("compartido", TipoOperacion::actualizar, "nuevo", "1")), ErrorBaseDatos);
     EXPECT_EQ(filas(), (QStringList{"Equipo_1_ACTUALIZAR ACTUALIZAR viejo", "compartido CREAR de-otro"}));
 }
 
 TEST_F(Cola, ColaOfflineFormaElIdDelRegistroYSeUneALaTransaccionDelLlamador) {
-    ColaOffline::encolar(db, "equipos.php", "Equipo", "CREAR", Json{{"v", "a"}}, "7");
-    ColaOffline::encolar(db, "equipos.php", "Equipo", "ACTUALIZAR", Json{{"v", "b"}}, "7");
+    ColaOffline::encolar(db, "equipos.php", "Equipo", TipoOperacion::crear, Json{{"v", "a"}}, "7");
+    ColaOffline::encolar(db, "equipos.php", "Equipo", TipoOperacion::actualizar, Json{{"v", "b"}}, "7");
     EXPECT_EQ(filas(), QStringList{"Equipo_7_CREAR CREAR b"});
 
     // A failure later in the caller's transaction takes the queued row back with the business row.
     EXPECT_THROW(db.transaccion([&] {
-        ColaOffline::encolar(db, "equipos.php", "Equipo", "ACTUALIZAR", Json{{"v", "c"}}, "8");
+        ColaOffline::encolar(db, "equipos.php", "Equipo", TipoOperacion::actualizar, Json{{"v", "c"}}, "8");
         throw Fallo(QStringLiteral("la escritura del negocio falló"));
     }),
                  Fallo);
@@ -166,18 +196,18 @@ TEST_F(Cola, UnaFilaCambiadaDuranteElEnvioNoSeBorraNiCargaConElError) {
     const std::vector<Caso> casos = {
         {"sin cambios", [] {}, true},
         {"reescrita con agregar (mismo id, otro payload)",
-         [&] { repo.agregar(operacion("Equipo_1_ACTUALIZAR", "ACTUALIZAR", "nuevo")); }, false},
+         [&] { repo.agregar(operacion("Equipo_1_ACTUALIZAR", TipoOperacion::actualizar, "nuevo")); }, false},
         {"otra operación bajo el mismo id",
-         [&] { repo.agregar(operacion("Equipo_1_ACTUALIZAR", "ELIMINAR", "viejo")); }, false},
+         [&] { repo.agregar(operacion("Equipo_1_ACTUALIZAR", TipoOperacion::eliminar, "viejo")); }, false},
         {"reencolada por la fusión con el mismo id",
-         [&] { ColaOffline::encolar(db, "equipos.php", "Equipo", "ACTUALIZAR", Json{{"v", "nuevo"}}, "1"); }, false},
+         [&] { ColaOffline::encolar(db, "equipos.php", "Equipo", TipoOperacion::actualizar, Json{{"v", "nuevo"}}, "1"); }, false},
         {"eliminada", [&] { repo.eliminar("Equipo_1_ACTUALIZAR"); }, false},
     };
     for (const bool borrar : {true, false}) {
         for (const Caso& caso : casos) {
             SCOPED_TRACE(std::string(caso.nombre) + (borrar ? " / eliminarSiNoHaCambiado" : " / registrarError"));
             db.ejecutar(QStringLiteral("DELETE FROM sync_pendientes"));
-            ColaOffline::encolar(db, "equipos.php", "Equipo", "ACTUALIZAR", Json{{"v", "viejo"}}, "1");
+            ColaOffline::encolar(db, "equipos.php", "Equipo", TipoOperacion::actualizar, Json{{"v", "viejo"}}, "1");
             const SyncPendiente leida = repo.obtenerPendientes().front();
             caso.cambio();
             const QStringList antes = filas();
@@ -200,7 +230,7 @@ TEST_F(Cola, UnaFilaCambiadaDuranteElEnvioNoSeBorraNiCargaConElError) {
 }
 
 TEST_F(Cola, RegistrarErrorCuentaCadaIntentoYNoGuardaSecretos) {
-    ColaOffline::encolar(db, "equipos.php", "Equipo", "CREAR", Json{{"v", "a"}}, "1");
+    ColaOffline::encolar(db, "equipos.php", "Equipo", TipoOperacion::crear, Json{{"v", "a"}}, "1");
     const SyncPendiente leida = repo.obtenerPendientes().front();
     repo.registrarError(leida.id, QStringLiteral("Exception: fallo"), leida);
     repo.registrarError(leida.id, QStringLiteral("Exception: X-KORVAN-SESSION: abcdef123456 rechazada"), leida);
@@ -215,14 +245,14 @@ TEST_F(Cola, RegistrarErrorCuentaCadaIntentoYNoGuardaSecretos) {
 }
 
 TEST_F(Cola, AgregarConservaIntentosErrorYHoraDelIntento) {
-    repo.agregar(operacion("op-1", "ACTUALIZAR", "a"));
+    repo.agregar(operacion("op-1", TipoOperacion::actualizar, "a"));
     EXPECT_EQ(columna("intentos", "op-1"), "0");
     EXPECT_EQ(columna("ultimo_error", "op-1"), std::nullopt);
     const SyncPendiente leida = repo.obtenerPendientes().front();
     repo.registrarError("op-1", QStringLiteral("Exception: caída"), leida);
 
     ahora += 5'000'000;
-    repo.agregar(operacion("op-1", "ACTUALIZAR", "b"));
+    repo.agregar(operacion("op-1", TipoOperacion::actualizar, "b"));
     EXPECT_EQ(filas(), QStringList{"op-1 ACTUALIZAR b"});
     EXPECT_EQ(columna("intentos", "op-1"), "1");
     EXPECT_EQ(columna("ultimo_error", "op-1"), "Exception: caída");
@@ -252,7 +282,7 @@ TEST_F(Cola, RehabilitaSoloLosErroresYaCorregidos) {
     int i = 0;
     for (const Caso& c : casos) {
         const QString id = QStringLiteral("op-%1").arg(i++);
-        repo.agregar(operacion(id, "CREAR", id, id));
+        repo.agregar(operacion(id, TipoOperacion::crear, id, id));
         db.ejecutar(QStringLiteral("UPDATE sync_pendientes SET intentos = 3, ultimo_error = ? WHERE id = ?"),
                     {QString::fromUtf8(c.error), id});
     }
@@ -283,10 +313,10 @@ TEST_F(Cola, VigilanciaPorEndpointYConsultaDePendientesDeUnRegistro) {
         QStringLiteral("vehiculos.php"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return entregas.size() == 1; }, 5000));
 
-    repo.agregar({.endpoint = "vehiculos.php", .entidad = "Vehiculo", .operacion = "CREAR", .id = "v-2", .payload = Json::object(), .registroId = "2"});
+    repo.agregar({.endpoint = "vehiculos.php", .entidad = "Vehiculo", .operacion = TipoOperacion::crear, .id = "v-2", .payload = Json::object(), .registroId = "2"});
     ahora -= 10'000'000;  // queued earlier: comes first
-    repo.agregar({.endpoint = "vehiculos.php", .entidad = "Vehiculo", .operacion = "CREAR", .id = "v-1", .payload = Json::object(), .registroId = "1"});
-    repo.agregar(operacion("e-1", "CREAR", "x"));
+    repo.agregar({.endpoint = "vehiculos.php", .entidad = "Vehiculo", .operacion = TipoOperacion::crear, .id = "v-1", .payload = Json::object(), .registroId = "1"});
+    repo.agregar(operacion("e-1", TipoOperacion::crear, "x"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return entregas.size() == 2; }, 5000));
     EXPECT_EQ(entregas.back(), (QStringList{"v-1", "v-2"}));
 
@@ -297,9 +327,9 @@ TEST_F(Cola, VigilanciaPorEndpointYConsultaDePendientesDeUnRegistro) {
 }
 
 TEST_F(Cola, MetadatosLeenDuenoYHoraDelUltimoIntento) {
-    repo.agregar(operacion("a", "CREAR", "a", "1"));
-    repo.agregar(operacion("b", "CREAR", "b", "2"));
-    repo.agregar(operacion("c", "CREAR", "c", "3"));
+    repo.agregar(operacion("a", TipoOperacion::crear, "a", "1"));
+    repo.agregar(operacion("b", TipoOperacion::crear, "b", "2"));
+    repo.agregar(operacion("c", TipoOperacion::crear, "c", "3"));
     db.ejecutar(QStringLiteral("UPDATE sync_pendientes SET usuario_id = 'u1', ultimo_intento = '2025-03-01T13:00:05.000Z' WHERE id = 'a'"));
     db.ejecutar(QStringLiteral("UPDATE sync_pendientes SET ultimo_intento = 'ayer' WHERE id = 'b'"));
     const auto meta = repo.metadatos();
@@ -313,9 +343,9 @@ TEST_F(Cola, MetadatosLeenDuenoYHoraDelUltimoIntento) {
 
 TEST_F(Cola, ElDuenoLoSellanLosDisparadoresConElUsuarioActivo) {
     runSync(SyncPendientesRepository::establecerUsuarioActivo(&db, QStringLiteral("u1")));
-    EXPECT_EQ(SyncPendientesRepository::usuarioActivo(), "u1");
-    ColaOffline::encolar(db, "equipos.php", "Equipo", "CREAR", Json{{"v", "a"}}, "1");
-    repo.agregar(operacion("op-1", "ACTUALIZAR", "a", "2"));
+    EXPECT_EQ(contexto.usuarioActivo(), "u1");
+    ColaOffline::encolar(db, "equipos.php", "Equipo", TipoOperacion::crear, Json{{"v", "a"}}, "1");
+    repo.agregar(operacion("op-1", TipoOperacion::actualizar, "a", "2"));
     EXPECT_EQ(columna("usuario_id", "Equipo_1_CREAR"), "u1");
 
     runSync(SyncPendientesRepository::establecerUsuarioActivo(&db, QStringLiteral("u2")));
@@ -323,74 +353,79 @@ TEST_F(Cola, ElDuenoLoSellanLosDisparadoresConElUsuarioActivo) {
     const SyncPendiente leida = repo.obtenerPendientes().front();
     repo.registrarError(leida.id, QStringLiteral("Exception: x"), leida);
     EXPECT_EQ(columna("usuario_id", leida.id), "u1");
-    repo.agregar(operacion("op-1", "ACTUALIZAR", "b", "2"));
+    repo.agregar(operacion("op-1", TipoOperacion::actualizar, "b", "2"));
     EXPECT_EQ(columna("usuario_id", "op-1"), "u2");
 
     // "" is no user: the context row holds NULL and new or rewritten rows have no owner.
     runSync(SyncPendientesRepository::establecerUsuarioActivo(&db, QString()));
-    EXPECT_EQ(SyncPendientesRepository::usuarioActivo(), std::nullopt);
-    const auto contexto = db.consultar(QStringLiteral("SELECT valor FROM korvan_contexto WHERE clave = 'usuario_activo'"));
-    ASSERT_EQ(contexto.size(), 1u);
-    EXPECT_TRUE(esNulo(contexto.front().valores().front()));
-    repo.agregar(operacion("op-1", "ACTUALIZAR", "c", "2"));
-    ColaOffline::encolar(db, "equipos.php", "Equipo", "CREAR", Json{{"v", "a"}}, "3");
+    EXPECT_EQ(contexto.usuarioActivo(), std::nullopt);
+    const auto fila = db.consultar(QStringLiteral("SELECT valor FROM korvan_contexto WHERE clave = 'usuario_activo'"));
+    ASSERT_EQ(fila.size(), 1u);
+    EXPECT_TRUE(esNulo(fila.front().valores().front()));
+    repo.agregar(operacion("op-1", TipoOperacion::actualizar, "c", "2"));
+    ColaOffline::encolar(db, "equipos.php", "Equipo", TipoOperacion::crear, Json{{"v", "a"}}, "3");
     EXPECT_EQ(columna("usuario_id", "op-1"), std::nullopt);
     EXPECT_EQ(columna("usuario_id", "Equipo_3_CREAR"), std::nullopt);
 }
 
 TEST_F(Cola, CambioDeUsuarioEsperaLaPasadaYReanudaAunqueFalleLaEscritura) {
     std::vector<std::string> pasos;
-    SyncPendientesRepository::suspenderSincronizacion = [&]() -> QCoro::Task<> {
+    SuspensionSincronizacion& suspension = contexto.suspension();
+    contexto.suspenderSincronizacion = [&]() -> QCoro::Task<Suspension> {
         pasos.push_back("suspender");
-        auto espera = SuspensionSincronizacion::suspenderYEsperar();
-        co_await std::move(espera);
-    };
-    SyncPendientesRepository::reanudarSincronizacion = [&] {
-        pasos.push_back("reanudar");
-        SuspensionSincronizacion::reanudar();
+        auto espera = suspension.suspenderYEsperar();
+        Suspension propia = co_await std::move(espera);
+        co_return Suspension([&pasos, propia = std::make_shared<Suspension>(std::move(propia))] {
+            pasos.push_back("reanudar");
+            propia->cerrar();
+        });
     };
 
     // A running pass holds the change back: nothing is written until it ends.
-    SuspensionSincronizacion::iniciarPasada();
+    std::optional<Pasada> pasada(suspension.iniciarPasada());
     auto cambio = SyncPendientesRepository::establecerUsuarioActivo(&db, QStringLiteral("u1"));
     pruebas::procesarEventos();
     EXPECT_TRUE(db.consultar(QStringLiteral("SELECT valor FROM korvan_contexto")).empty());
-    EXPECT_TRUE(SuspensionSincronizacion::estaSuspendida());
-    SuspensionSincronizacion::terminarPasada();
+    EXPECT_TRUE(suspension.estaSuspendida());
+    pasada.reset();
     runSync(std::move(cambio));
-    EXPECT_EQ(SyncPendientesRepository::usuarioActivo(), "u1");
-    EXPECT_FALSE(SuspensionSincronizacion::estaSuspendida());
+    EXPECT_EQ(contexto.usuarioActivo(), "u1");
+    EXPECT_FALSE(suspension.estaSuspendida());
 
     // A failed write still resumes sending; the active user stays none and the error reaches the caller.
     db.ejecutar(QStringLiteral("DROP TABLE korvan_contexto"));
     pasos.clear();
     EXPECT_THROW(runSync(SyncPendientesRepository::establecerUsuarioActivo(&db, QStringLiteral("u2"))), ErrorBaseDatos);
     EXPECT_EQ(pasos, (std::vector<std::string>{"suspender", "reanudar"}));
-    EXPECT_EQ(SyncPendientesRepository::usuarioActivo(), std::nullopt);
-    EXPECT_FALSE(SuspensionSincronizacion::estaSuspendida());
+    EXPECT_EQ(contexto.usuarioActivo(), std::nullopt);
+    EXPECT_FALSE(suspension.estaSuspendida());
     db.ejecutar(QStringLiteral("CREATE TABLE korvan_contexto (clave TEXT NOT NULL PRIMARY KEY, valor TEXT)"));
 }
 
 TEST_F(Cola, CambiosDeUsuarioSolapadosNoReanudanElEnvioAntesDeTiempo) {
     std::vector<bool> suspendidaTrasReanudar;
-    SyncPendientesRepository::suspenderSincronizacion = &SuspensionSincronizacion::suspenderYEsperar;
-    SyncPendientesRepository::reanudarSincronizacion = [&] {
-        SuspensionSincronizacion::reanudar();
-        suspendidaTrasReanudar.push_back(SuspensionSincronizacion::estaSuspendida());
+    SuspensionSincronizacion& suspension = contexto.suspension();
+    contexto.suspenderSincronizacion = [&]() -> QCoro::Task<Suspension> {
+        auto espera = suspension.suspenderYEsperar();
+        Suspension propia = co_await std::move(espera);
+        co_return Suspension([&, propia = std::make_shared<Suspension>(std::move(propia))] {
+            propia->cerrar();
+            suspendidaTrasReanudar.push_back(suspension.estaSuspendida());
+        });
     };
 
-    SuspensionSincronizacion::iniciarPasada();
+    std::optional<Pasada> pasada(suspension.iniciarPasada());
     auto primero = SyncPendientesRepository::establecerUsuarioActivo(&db, QString());
     auto segundo = SyncPendientesRepository::establecerUsuarioActivo(&db, QStringLiteral("u2"));
-    EXPECT_EQ(SuspensionSincronizacion::suspensiones(), 2);
-    SuspensionSincronizacion::terminarPasada();
+    EXPECT_EQ(suspension.suspensiones(), 2);
+    pasada.reset();
     runSync(std::move(primero));
     runSync(std::move(segundo));
 
     // The first switch to finish leaves sending suspended for the second one.
     EXPECT_EQ(suspendidaTrasReanudar, (std::vector<bool>{true, false}));
-    EXPECT_EQ(SyncPendientesRepository::usuarioActivo(), "u2");
-    EXPECT_EQ(SuspensionSincronizacion::suspensiones(), 0);
+    EXPECT_EQ(contexto.usuarioActivo(), "u2");
+    EXPECT_EQ(suspension.suspensiones(), 0);
 }
 
 TEST_F(Cola, RecuperaDuenosIdentificablesDeFilasHuerfanas) {
@@ -400,7 +435,7 @@ TEST_F(Cola, RecuperaDuenosIdentificablesDeFilasHuerfanas) {
                                                                .fechaActualizacion = FechaHora::local(2025, 1, 1)}));
     }
     const auto encolar = [&](const QString& id, const Json& payload) {
-        repo.agregar({.endpoint = "equipos.php", .entidad = "Equipo", .operacion = "CREAR", .id = id, .payload = payload, .registroId = id});
+        repo.agregar({.endpoint = "equipos.php", .entidad = "Equipo", .operacion = TipoOperacion::crear, .id = id, .payload = payload, .registroId = id});
     };
     encolar("uno", Json{{"usuario_id", "u1"}});
     encolar("datos", Json{{"tecnico_id", "ajeno"}, {"datos", {{"creado_por", " u2 "}}}});

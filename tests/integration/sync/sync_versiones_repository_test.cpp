@@ -31,17 +31,17 @@ TEST(SyncVersionesRepository, RecuerdaSoloVersionesEnterasPositivasYLasConfirmaE
     versiones.confirmarCopiaDelServidor(QStringLiteral("v-1"));
     EXPECT_EQ(filasVersiones(db), 0);
 
-    SyncVersionesRepository::recordar(QStringLiteral("v-1"), Json("7"));
+    versiones.recordar(QStringLiteral("v-1"), Json("7"));
     for (const Json& invalida : {Json(0), Json(-1), Json(""), Json("abc"), Json(7.5), Json(nullptr), Json(true)}) {
-        SyncVersionesRepository::recordar(QStringLiteral("v-1"), invalida);
+        versiones.recordar(QStringLiteral("v-1"), invalida);
     }
-    SyncVersionesRepository::recordar(std::nullopt, Json(9));
-    SyncVersionesRepository::recordar(QString(), Json(9));
+    versiones.recordar(std::nullopt, Json(9));
+    versiones.recordar(QString(), Json(9));
     versiones.confirmarCopiaDelServidor(QStringLiteral("v-1"));
     EXPECT_EQ(versiones.versionBase(QStringLiteral("v-1")), 7);
 
     // A newer version seen in an answer is the base only once its copy is confirmed.
-    SyncVersionesRepository::recordar(QStringLiteral("v-1"), Json(8));
+    versiones.recordar(QStringLiteral("v-1"), Json(8));
     EXPECT_EQ(versiones.versionBase(QStringLiteral("v-1")), 7);
     versiones.confirmarCopiaDelServidor(QStringLiteral("v-1"));
     EXPECT_EQ(versiones.versionBase(QStringLiteral("v-1")), 8);

@@ -3,6 +3,7 @@
 #include "base_usuarios.h"
 
 #include "providers/user_provider.h"
+#include "sync/contexto_sincronizacion.h"
 #include "repositories/usuario_repository.h"
 
 #include <QSignalSpy>
@@ -142,7 +143,7 @@ TEST_F(UserProviderTest, IniciarYCerrarSesion) {
     QSignalSpy avisos(proveedor.get(), &UserProvider::cambiado);
     runSync(proveedor->iniciarSesion(usuario("sup-1", "sup", UserRole::supervisorServicios),
                                      {{"usuarios.ver", "all"}, {"dispositivos.retirar", "propios"}}));
-    EXPECT_EQ(SyncPendientesRepository::usuarioActivo(), "sup-1");
+    EXPECT_EQ(ContextoSincronizacion::de(db).usuarioActivo(), "sup-1");
     EXPECT_EQ(proveedor->usuarioActual()->id, "sup-1");
     EXPECT_EQ(AppPermissions::rolPermisosServidor(), UserRole::supervisorServicios);
     EXPECT_FALSE(AppPermissions::puedeVerCertificados(UserRole::supervisorServicios));  // the map decides
@@ -159,7 +160,7 @@ TEST_F(UserProviderTest, IniciarYCerrarSesion) {
     EXPECT_TRUE(proveedor->puedeAdministrarInventario());
 
     runSync(proveedor->cerrarSesion());
-    EXPECT_EQ(SyncPendientesRepository::usuarioActivo(), std::nullopt);
+    EXPECT_EQ(ContextoSincronizacion::de(db).usuarioActivo(), std::nullopt);
     EXPECT_EQ(proveedor->usuarioActual(), std::nullopt);
     EXPECT_TRUE(proveedor->permisosActuales().isEmpty());
     EXPECT_FALSE(proveedor->puede("dispositivos.retirar"));

@@ -2,6 +2,7 @@
 
 #include "ajustes.h"
 #include "services/api/api_exception.h"
+#include "services/api/cuerpo_peticion.h"
 #include "services/api/respuesta_api.h"
 #include "services/api/sesion_actual.h"
 #include "services/auth/plataforma_cliente.h"
@@ -9,7 +10,6 @@
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
 
-#include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -40,11 +40,10 @@ struct Plazos {
     std::optional<Fase> lectura;
 };
 
+// What one request sends: the verb and its body (empty for a GET), read once by the network layer.
 struct Envio {
     QByteArray verbo;
-    QByteArray cuerpo;
-    std::unique_ptr<QHttpMultiPart> multipart;
-    std::shared_ptr<QIODevice> flujo;
+    std::shared_ptr<CuerpoPeticion> cuerpo;
 };
 
 struct BorrarDespues {
@@ -54,7 +53,7 @@ struct BorrarDespues {
 const QString kSinConexion = QStringLiteral("Sin conexión con el servidor. Los datos se conservan en el dispositivo.");
 
 ApiException sinConexion(QString detalle) {
-    return ApiException(kSinConexion, std::nullopt, std::move(detalle), QStringLiteral("sin_conexion"));
+    return ApiException(kSinConexion, std::nullopt, std::move(detalle), CodigoError::sinConexion);
 }
 
 QUrl direccion(const QString& endpoint, const ParametrosApi& consulta) {
@@ -93,31 +92,9 @@ QByteArray cuerpoFormulario(const Json& data) {
     return url::codificarFormulario(campos).toUtf8();
 }
 
-// A value inside a Content-Disposition header: quotes and line breaks cannot end the value.
-QByteArray valorDisposicion(const QString& valor) {
-    QByteArray bytes = valor.toUtf8();
-    bytes.replace("\r\n", "%0D%0A").replace('\r', "%0D").replace('\n', "%0A").replace('"', "%22");
-    return bytes;
-}
-
-QHttpPart parteTexto(const QString& nombre, const QString& valor) {
-    QHttpPart parte;
-    parte.setRawHeader("Content-Disposition", "form-data; name=\"" + valorDisposicion(nombre) + '"');
-    parte.setBody(valor.toUtf8());
-    return parte;
-}
-
-QHttpPart parteArchivo(const QString& campo, const QString& nombreArchivo) {
-    QHttpPart parte;
-    parte.setRawHeader("Content-Disposition", "form-data; name=\"" + valorDisposicion(campo) + "\"; filename=\"" +
-                                                  valorDisposicion(nombreArchivo) + '"');
-    parte.setRawHeader("Content-Type", "application/octet-stream");
-    return parte;
-}
-
-std::unique_ptr<QHttpMultiPart> formularioMultipart(const ParametrosApi& campos) {
-    auto multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
-    for (const auto& [nombre, valor] : campos) multipart->append(parteTexto(nombre, valor));
+CuerpoMultipart multipartConCampos(const ParametrosApi& campos) {
+    CuerpoMultipart multipart;
+    for (const auto& [nombre, valor] : campos) multipart.agregarTexto(nombre, valor);
     return multipart;
 }
 
@@ -154,22 +131,21 @@ QCoro::Task<RespuestaHttp> intercambiar(std::shared_ptr<QNetworkAccessManager> r
                                         Plazos plazos) {
     if (!red) throw sinConexion(QStringLiteral("El cliente de la API está cerrado."));
 
+    // Every request carries a body that cannot be read twice, so the network layer can never
+    // repeat it by itself (see CuerpoPeticion); an empty one for a GET.
+    const std::shared_ptr<CuerpoPeticion> cuerpo = envio.cuerpo ? envio.cuerpo : std::make_shared<CuerpoPeticion>();
+    req.setHeader(QNetworkRequest::ContentLengthHeader, cuerpo->size());
     QNetworkReply* crudo = nullptr;
-    if (envio.multipart) {
-        crudo = red->post(req, envio.multipart.get());
-    } else if (envio.verbo == "GET") {
-        crudo = red->get(req);
-    } else if (envio.verbo == "POST") {
-        crudo = red->post(req, envio.cuerpo);
+    if (envio.verbo == "POST") {
+        crudo = red->post(req, cuerpo.get());
     } else if (envio.verbo == "PUT") {
-        crudo = red->put(req, envio.cuerpo);
+        crudo = red->put(req, cuerpo.get());
     } else {
-        crudo = red->sendCustomRequest(req, envio.verbo, envio.cuerpo);
+        crudo = red->sendCustomRequest(req, envio.verbo, cuerpo.get());
     }
     const std::unique_ptr<QNetworkReply, BorrarDespues> respuesta(crudo);
-    // The upload data must live as long as the reply that reads them.
-    if (envio.multipart) envio.multipart.release()->setParent(crudo);
-    if (envio.flujo) QObject::connect(crudo, &QObject::destroyed, [flujo = envio.flujo] { Q_UNUSED(flujo); });
+    // The body must live as long as the reply that reads it.
+    QObject::connect(crudo, &QObject::destroyed, [cuerpo] { Q_UNUSED(cuerpo); });
 
     // Aborts are queued so that the coroutine never resumes inside one of these handlers.
     const auto abortar = [crudo] { QMetaObject::invokeMethod(crudo, &QNetworkReply::abort, Qt::QueuedConnection); };
@@ -209,27 +185,34 @@ QCoro::Task<RespuestaHttp> intercambiar(std::shared_ptr<QNetworkAccessManager> r
     co_await crudo;
     limite.stop();
 
-    if (agotado) throw ApiException(*agotado, std::nullopt, std::nullopt, QStringLiteral("tiempo_agotado"));
+    if (agotado) throw ApiException(*agotado, std::nullopt, std::nullopt, CodigoError::tiempoAgotado);
 
     RespuestaHttp r;
     r.estado = crudo->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError error = crudo->error();
     // A redirect to another origin is answered as the redirect itself (a status without JSON).
     if (!redireccionRechazada) {
+        // The server closed the connection before answering and the network layer wanted to
+        // send the request again: the request may have been acted on, and is not repeated. (With
+        // a status, the refused repeat was a redirect that keeps the body: it is answered as
+        // that status.)
+        if (cuerpo->relecturaRechazada() && r.estado == 0) {
+            throw sinConexion(QStringLiteral("El servidor cerró la conexión sin responder."));
+        }
         if (esFalloDeTransporte(error)) {
             if (esFalloDeConexion(error)) throw sinConexion(crudo->errorString());
             throw ApiException(
                 QStringLiteral("No fue posible comunicarse con el servidor. Los datos se conservan en el dispositivo."),
-                std::nullopt, crudo->errorString(), QStringLiteral("sin_conexion"));
+                std::nullopt, crudo->errorString(), CodigoError::sinConexion);
         }
         if (error == QNetworkReply::ProtocolFailure) {
             throw ApiException(QStringLiteral("La API devolvió una respuesta no válida."), std::nullopt,
-                               crudo->errorString(), QStringLiteral("respuesta_no_json"));
+                               crudo->errorString(), CodigoError::respuestaNoJson);
         }
         if (error != QNetworkReply::NoError && r.estado == 0) {
             throw ApiException(
                 QStringLiteral("No fue posible comunicarse con el servidor. Los datos se conservan en el dispositivo."),
-                std::nullopt, crudo->errorString(), QStringLiteral("sin_conexion"));
+                std::nullopt, crudo->errorString(), CodigoError::sinConexion);
         }
     }
     if (!redireccionRechazada) r.cuerpo = crudo->readAll();
@@ -248,10 +231,15 @@ Plazos ordinario(const LimitesApi& limites) {
     return {{limites.ordinario, QStringLiteral("Tiempo de espera agotado al comunicarse con la API.")}, std::nullopt};
 }
 
-Envio sinCuerpo(QByteArray verbo) { return Envio{std::move(verbo), {}, nullptr, nullptr}; }
+Envio sinCuerpo(QByteArray verbo) { return Envio{std::move(verbo), nullptr}; }
 
 Envio conFormulario(QByteArray verbo, const Json& data) {
-    return Envio{std::move(verbo), cuerpoFormulario(data), nullptr, nullptr};
+    return Envio{std::move(verbo), std::make_shared<CuerpoPeticion>(cuerpoFormulario(data))};
+}
+
+Envio conMultipart(CuerpoMultipart& multipart, QNetworkRequest& req) {
+    req.setRawHeader("Content-Type", multipart.tipoContenido());
+    return Envio{"POST", multipart.terminar()};
 }
 
 }  // namespace
@@ -294,15 +282,11 @@ QCoro::Task<Json> ApiClient::delete_(QString endpoint, ParametrosApi queryParame
 
 QCoro::Task<Json> ApiClient::postMultipart(QList<ArchivoMultipart> archivos, ParametrosApi campos, QString endpoint,
                                            QString tokenModulo, ParametrosApi queryParameters) {
-    auto multipart = formularioMultipart(campos);
+    CuerpoMultipart multipart = multipartConCampos(campos);
     const QString prefijo;
     diagnostico::escribir(prefijo, QStringLiteral("=== DIAGNÓSTICO MULTIPART ==="));
     diagnostico::escribir(prefijo, QStringLiteral("Archivos recibidos: %1").arg(archivos.size()));
-    for (const ArchivoMultipart& archivo : archivos) {
-        QHttpPart parte = parteArchivo(archivo.campo, archivo.nombreArchivo);
-        parte.setBody(archivo.bytes);
-        multipart->append(parte);
-    }
+    for (const ArchivoMultipart& archivo : archivos) multipart.agregarArchivo(archivo.campo, archivo.nombreArchivo, archivo.bytes);
     diagnostico::escribir(prefijo, QStringLiteral("Archivos agregados: %1").arg(archivos.size()));
     for (const ArchivoMultipart& archivo : archivos) {
         diagnostico::escribir(prefijo, QStringLiteral("Campo: ") + archivo.campo, {{QStringLiteral("Nombre"), archivo.nombreArchivo},
@@ -311,8 +295,9 @@ QCoro::Task<Json> ApiClient::postMultipart(QList<ArchivoMultipart> archivos, Par
     const Plazos plazos{{_limites.multipartEnvio, QStringLiteral("Tiempo de espera agotado al enviar el archivo a la API.")},
                         Fase{_limites.multipartLectura,
                              QStringLiteral("Tiempo de espera agotado al recibir la respuesta de la API.")}};
-    return pedirJson(_red, peticion(direccion(endpoint, queryParameters), Familia::Modulo, tokenModulo),
-                     Envio{"POST", {}, std::move(multipart), nullptr}, plazos);
+    QNetworkRequest req = peticion(direccion(endpoint, queryParameters), Familia::Modulo, tokenModulo);
+    auto envio = conMultipart(multipart, req);
+    return pedirJson(_red, std::move(req), std::move(envio), plazos);
 }
 
 QCoro::Task<Json> ApiClient::getSesion() {
@@ -346,20 +331,19 @@ QCoro::Task<Json> ApiClient::postMultipartDesdeStreamSesion(ParametrosApi campos
                                                             qint64 longitud, QString nombreArchivo) {
     if (tokenSesionActual().isEmpty()) {
         throw ApiException(QStringLiteral("La sesión ha expirado. Inicie sesión nuevamente."), std::nullopt, std::nullopt,
-                           QStringLiteral("sesion_invalida"));
+                           CodigoError::sesionInvalida);
     }
     if (longitud <= 0) throw ErrorArgumento(QStringLiteral("El archivo está vacío."));
     if (!flujo || !flujo->isOpen() || flujo->isSequential() || flujo->size() != longitud) {
         throw ErrorArgumento(QStringLiteral("El tamaño del archivo no coincide con el declarado."));
     }
-    auto multipart = formularioMultipart(campos);
-    QHttpPart parte = parteArchivo(QStringLiteral("archivo"), nombreArchivo);
-    parte.setBodyDevice(flujo.get());
-    multipart->append(parte);
+    CuerpoMultipart multipart = multipartConCampos(campos);
+    multipart.agregarArchivo(QStringLiteral("archivo"), nombreArchivo, flujo, longitud);
     const Plazos plazos{{_limites.actualizacionEnvio, QStringLiteral("Se agotó el tiempo para subir la actualización.")},
                         Fase{_limites.actualizacionLectura, QStringLiteral("Se agotó el tiempo para recibir la respuesta.")}};
-    auto llamada = pedirJson(_red, peticion(direccion(QStringLiteral("publicar_actualizacion.php"), {}), Familia::Sesion),
-                             Envio{"POST", {}, std::move(multipart), std::move(flujo)}, plazos);
+    QNetworkRequest req = peticion(direccion(QStringLiteral("publicar_actualizacion.php"), {}), Familia::Sesion);
+    auto envio = conMultipart(multipart, req);
+    auto llamada = pedirJson(_red, std::move(req), std::move(envio), plazos);
     co_return co_await std::move(llamada);
 }
 

@@ -1,35 +1,80 @@
 #include "services/api/api_exception.h"
 
+#include <array>
+#include <utility>
+
 namespace korvan {
 
-ApiException::ApiException(QString message, std::optional<int> statusCode, std::optional<QString> body,
+namespace {
+
+constexpr std::array<std::pair<CodigoError, const char*>, 5> kCodigosCliente = {{
+    {CodigoError::sinConexion, "sin_conexion"},
+    {CodigoError::tiempoAgotado, "tiempo_agotado"},
+    {CodigoError::respuestaNoJson, "respuesta_no_json"},
+    {CodigoError::payloadDemasiadoGrande, "payload_demasiado_grande"},
+    {CodigoError::sesionInvalida, "sesion_invalida"},
+}};
+
+QString textoApi(const QString& message, const std::optional<int>& statusCode) {
+    return (statusCode ? QStringLiteral("ApiException (%1): ").arg(*statusCode) : QStringLiteral("ApiException: ")) +
+           message;
+}
+
+}  // namespace
+
+std::optional<QString> textoCodigoCliente(CodigoError codigo) {
+    for (const auto& [valor, texto] : kCodigosCliente) {
+        if (valor == codigo) return QString::fromLatin1(texto);
+    }
+    return std::nullopt;
+}
+
+std::optional<CodigoError> codigoClienteDesdeTexto(const QString& texto) {
+    for (const auto& [valor, nombre] : kCodigosCliente) {
+        if (texto == QLatin1String(nombre)) return valor;
+    }
+    return std::nullopt;
+}
+
+ApiException::ApiException(const QString& message, std::optional<int> statusCode, std::optional<QString> body,
                            std::optional<QString> code, std::optional<qint64> retryAfter)
-    : _message(std::move(message)),
+    : ErrorKorvan(code ? codigoClienteDesdeTexto(*code).value_or(CodigoError::api) : CodigoError::api, message,
+                  textoApi(message, statusCode)),
       _statusCode(statusCode),
       _body(std::move(body)),
-      _code(std::move(code)),
       _retryAfter(retryAfter) {
-    const QString prefijo = _statusCode ? QStringLiteral("ApiException (%1): ").arg(*_statusCode)
-                                        : QStringLiteral("ApiException: ");
-    _texto = (prefijo + _message).toStdString();
+    if (code && !codigoClienteDesdeTexto(*code)) _codigoServidor = std::move(code);
+}
+
+ApiException::ApiException(const QString& message, std::optional<int> statusCode, std::optional<QString> body,
+                           CodigoError codigo, std::optional<qint64> retryAfter)
+    : ErrorKorvan(codigo, message, textoApi(message, statusCode)),
+      _statusCode(statusCode),
+      _body(std::move(body)),
+      _retryAfter(retryAfter) {}
+
+std::optional<QString> ApiException::code() const {
+    if (_codigoServidor) return _codigoServidor;
+    return textoCodigoCliente(codigoError());
 }
 
 QString ApiException::mensajeUsuario() const {
-    const QString codigo = _code.value_or(QString());
-    if (codigo == u"sin_conexion" || codigo == u"tiempo_agotado") {
+    switch (codigoError()) {
+    case CodigoError::sinConexion:
+    case CodigoError::tiempoAgotado:
         return QStringLiteral("Sin conexión con el servidor. La operación quedó guardada y se enviará al recuperar la señal.");
-    }
-    if (codigo == u"payload_demasiado_grande") {
+    case CodigoError::payloadDemasiadoGrande:
         return QStringLiteral("El envío es demasiado grande para el servidor. Los datos se conservan; se reintentará.");
-    }
-    if (codigo == u"respuesta_no_json") {
+    case CodigoError::respuestaNoJson:
         return QStringLiteral("El servidor respondió con un error temporal. Se reintentará automáticamente.");
+    default:
+        break;
     }
     const int estado = _statusCode.value_or(0);
     switch (estado) {
     case 400:
     case 422:
-        return QStringLiteral("El servidor rechazó los datos: ") + _message;
+        return QStringLiteral("El servidor rechazó los datos: ") + message();
     case 401:
         return QStringLiteral("La sesión expiró. Inicie sesión nuevamente.");
     case 403:
@@ -37,7 +82,7 @@ QString ApiException::mensajeUsuario() const {
     case 404:
         return QStringLiteral("El registro o la ruta no existe en el servidor.");
     case 409:
-        return QStringLiteral("Conflicto con la información del servidor: ") + _message;
+        return QStringLiteral("Conflicto con la información del servidor: ") + message();
     case 413:
         return QStringLiteral("El envío es demasiado grande para el servidor.");
     case 429:
@@ -46,7 +91,7 @@ QString ApiException::mensajeUsuario() const {
         break;
     }
     if (estado >= 500) return QStringLiteral("Error del servidor. Se reintentará automáticamente.");
-    return _message;
+    return message();
 }
 
 }  // namespace korvan

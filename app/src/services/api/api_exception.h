@@ -1,46 +1,52 @@
 #pragma once
 
+#include "utils/errores.h"
+
 #include <QString>
 
-#include <exception>
 #include <optional>
-#include <string>
 
 namespace korvan {
 
-// The error of every failed call to the web API. Besides the server's own codes, `code` may be
-// one of the client's: "sin_conexion", "tiempo_agotado", "respuesta_no_json",
-// "payload_demasiado_grande" (and "sesion_invalida" for the update upload without a session).
+// The error of every failed call to the web API. Its code is the server's "code" as it came, or
+// one of the client's own failures (CodigoError sinConexion, tiempoAgotado, respuestaNoJson,
+// payloadDemasiadoGrande, and sesionInvalida for the update upload without a session); a
+// server code that spells one of those counts as that one.
 //
 // Text form (`what()`, `texto()`): "ApiException: " + message without a status, otherwise
 // "ApiException (" + status + "): " + message. Other code strips exactly these prefixes.
-class ApiException : public std::exception {
+class ApiException : public ErrorKorvan {
 public:
-    explicit ApiException(QString message, std::optional<int> statusCode = std::nullopt,
+    // An error with the server's code, if any.
+    explicit ApiException(const QString& message, std::optional<int> statusCode = std::nullopt,
                           std::optional<QString> body = std::nullopt, std::optional<QString> code = std::nullopt,
                           std::optional<qint64> retryAfter = std::nullopt);
+    // A failure of the client's own kind.
+    ApiException(const QString& message, std::optional<int> statusCode, std::optional<QString> body, CodigoError codigo,
+                 std::optional<qint64> retryAfter = std::nullopt);
 
-    const QString& message() const { return _message; }
+    const QString& message() const { return mensaje(); }
     const std::optional<int>& statusCode() const { return _statusCode; }
     // The answer text (decoded and trimmed), or the transport error's own text.
     const std::optional<QString>& body() const { return _body; }
-    const std::optional<QString>& code() const { return _code; }
+    // The code as text: the server's, or the wire name of the client's own ("sin_conexion", ...).
+    std::optional<QString> code() const;
     // Whole seconds from the answer header "retry-after".
     const std::optional<qint64>& retryAfter() const { return _retryAfter; }
 
     // The text a screen shows to users for this error.
-    QString mensajeUsuario() const;
-
-    QString texto() const { return QString::fromStdString(_texto); }
-    const char* what() const noexcept override { return _texto.c_str(); }
+    QString mensajeUsuario() const override;
 
 private:
-    QString _message;
     std::optional<int> _statusCode;
     std::optional<QString> _body;
-    std::optional<QString> _code;
+    std::optional<QString> _codigoServidor;  // a server code that is none of the client's own
     std::optional<qint64> _retryAfter;
-    std::string _texto;
 };
+
+// The wire names of the client's own codes ("sin_conexion", "tiempo_agotado",
+// "respuesta_no_json", "payload_demasiado_grande", "sesion_invalida"); none for other codes.
+std::optional<QString> textoCodigoCliente(CodigoError codigo);
+std::optional<CodigoError> codigoClienteDesdeTexto(const QString& texto);
 
 }  // namespace korvan

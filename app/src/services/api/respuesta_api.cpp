@@ -82,40 +82,44 @@ std::optional<qint64> segundosReintento(const QByteArray& cabecera) {
 Json procesar(const RespuestaHttp& respuesta) {
     const int estado = respuesta.estado;
     const QString texto = textoRespuesta(respuesta.cuerpo);
-    const std::optional<Json> objeto = decodificarObjetoJson(texto);
+    std::optional<Json> objeto = decodificarObjetoJson(texto);
 
     if (!objeto) {
         if (estado == 413) {
             throw ApiException(QStringLiteral("El servidor rechazó el envío por tamaño (HTTP 413). Los datos se "
                                               "conservan en el dispositivo."),
-                               estado, texto, QStringLiteral("payload_demasiado_grande"));
+                               estado, texto, CodigoError::payloadDemasiadoGrande);
         }
         if (estado == 404) throw ApiException(QStringLiteral("La ruta no existe en el servidor (HTTP 404)."), estado, texto);
         const QString plantilla = estado < 500 ? QStringLiteral("La API devolvió una respuesta no válida (HTTP %1): ")
                                                : QStringLiteral("Error del servidor (HTTP %1) sin respuesta JSON: ");
         throw ApiException(plantilla.arg(estado) + resumenRespuestaNoJson(texto), estado, texto,
-                           QStringLiteral("respuesta_no_json"), segundosReintento(respuesta.retryAfter));
+                           CodigoError::respuestaNoJson, segundosReintento(respuesta.retryAfter));
     }
 
     std::optional<QString> codigo = json::textoFormaDe(*objeto, "code");
     if (codigo && codigosSesionInvalida().contains(*codigo)) {
         if (alInvalidarSesion()) {
-            lanzarSinEsperar(ejecutarManejador(alInvalidarSesion()),
-                             QStringLiteral("SESIÓN: error al cerrar la sesión perdida: "));
+            lanzarSinEsperarDelProceso(ejecutarManejador(alInvalidarSesion()),
+                                       QStringLiteral("SESIÓN: error al cerrar la sesión perdida: "));
         }
     }
 
     if (estado < 200 || estado > 299) {
-        if (!codigo && estado == 413) codigo = QStringLiteral("payload_demasiado_grande");
-        throw ApiException(json::textoFormaDe(*objeto, "message").value_or(QStringLiteral("Error en la comunicación con la API.")),
-                           estado, texto, codigo, segundosReintento(respuesta.retryAfter));
+        const QString mensaje =
+            json::textoFormaDe(*objeto, "message").value_or(QStringLiteral("Error en la comunicación con la API."));
+        if (!codigo && estado == 413) {
+            throw ApiException(mensaje, estado, texto, CodigoError::payloadDemasiadoGrande,
+                               segundosReintento(respuesta.retryAfter));
+        }
+        throw ApiException(mensaje, estado, texto, codigo, segundosReintento(respuesta.retryAfter));
     }
     const Json* status = json::miembro(*objeto, "status");
     if (status && status->is_string() && status->get_ref<const std::string&>() == "error") {
         throw ApiException(json::textoFormaDe(*objeto, "message").value_or(QStringLiteral("La API reportó un error.")), estado,
                            texto, codigo);
     }
-    return *objeto;
+    return std::move(*objeto);
 }
 
 }  // namespace korvan::respuesta_api

@@ -28,7 +28,7 @@ QString textoRespuesta(const QByteArray& cuerpo);
 // The answer object: the whole text when it is a JSON object; otherwise the span from the first
 // "{" to the last "}" when that span is an object that carries "status", "data", "message" or
 // "code" (a PHP notice or HTML around the JSON is tolerated, a foreign page that merely holds
-// braces is not).
+// braces is not). A text nested deeper than json::kProfundidadMaxima has no object.
 std::optional<Json> decodificarObjetoJson(const QString& texto);
 
 // A page that is not JSON reduced to at most 160 characters of its visible text.

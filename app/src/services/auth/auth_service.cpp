@@ -45,17 +45,19 @@ QString textoDe(AuthFailure failure) {
     return QStringLiteral("AuthFailure.") + QLatin1String(kNombres[static_cast<int>(failure)]);
 }
 
-AuthException::AuthException(AuthFailure failure, QString message, std::optional<qint64> retryAfter,
+AuthException::AuthException(AuthFailure failure, const QString& message, std::optional<qint64> retryAfter,
                              std::optional<int> httpStatus, std::optional<QString> codigo)
-    : _failure(failure),
-      _message(std::move(message)),
+    : ErrorKorvan(CodigoError::autenticacion, message,
+                  QStringLiteral("AuthException(") + textoDe(failure) + QStringLiteral("): ") + message +
+                      QStringLiteral(" [HTTP: ") + (httpStatus ? QString::number(*httpStatus) : QStringLiteral("null")) +
+                      QStringLiteral(", código: ") + nuloSiFalta(codigo) + u']'),
+      _failure(failure),
       _retryAfter(retryAfter),
       _httpStatus(httpStatus),
-      _codigo(std::move(codigo)) {
-    const QString estado = _httpStatus ? QString::number(*_httpStatus) : QStringLiteral("null");
-    _texto = (QStringLiteral("AuthException(") + textoDe(_failure) + QStringLiteral("): ") + _message +
-              QStringLiteral(" [HTTP: ") + estado + QStringLiteral(", código: ") + nuloSiFalta(_codigo) + u']')
-                 .toStdString();
+      _codigo(std::move(codigo)) {}
+
+QString textoFalloLogin(std::exception_ptr error) {
+    return textoParaUsuarioSi<AuthException>(error, QStringLiteral("No se pudo iniciar sesión. Intenta de nuevo."));
 }
 
 AuthService::AuthService(ObtenerIdDispositivo obtenerIdDispositivo, std::shared_ptr<SessionStore> sesiones)
@@ -88,7 +90,12 @@ AuthException AuthService::desdeApi(const ApiException& error) {
         return {AuthFailure::dispositivoNoAutorizado, error.message()};
     }
     if (error.statusCode() == 401) return {AuthFailure::credencialesInvalidas, kCredencialesIncorrectas};
-    if (!error.statusCode()) return {AuthFailure::sinConexion, kSinConexion};
+    // Only a server that was not reached (or did not answer in time) is "no connection"; an
+    // answer that could not be read is the server's failure.
+    if (!error.statusCode() &&
+        (error.codigoError() == CodigoError::sinConexion || error.codigoError() == CodigoError::tiempoAgotado)) {
+        return {AuthFailure::sinConexion, kSinConexion};
+    }
     return {AuthFailure::servidor, QStringLiteral("El servidor no pudo procesar la solicitud. Intenta de nuevo."),
             std::nullopt, error.statusCode(), error.code()};
 }
@@ -169,9 +176,8 @@ QCoro::Task<AuthResult> AuthService::login(QString usuario, QString password) {
                               QStringLiteral("HTTP=") + (e.statusCode() ? QString::number(*e.statusCode()) : QStringLiteral("null")) +
                                   QStringLiteral(" codigo=") + e.code().value_or(QStringLiteral("sin_codigo")));
         throw desdeApi(e);
-    } catch (...) {
-        throw AuthException(AuthFailure::sinConexion, kSinConexion);
     }
+    // Any other failure of the request is not a connection failure and passes unchanged.
 
     const Json& data = miembroONulo(respuesta, "data");
     const Json& token = miembroONulo(data, "token");

@@ -3,6 +3,7 @@
 #include "models/user_model.h"
 #include "services/api/api_client.h"
 #include "services/auth/session_store.h"
+#include "utils/errores.h"
 #include "utils/json.h"
 
 #include <QString>
@@ -13,7 +14,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <string>
 
 namespace korvan {
 
@@ -38,26 +38,27 @@ QString textoDe(AuthFailure failure);
 // Every expected failure of a login; `message` is shown to the user as it is.
 // Text form: "AuthException(AuthFailure.x): message [HTTP: status, código: code]" with "null"
 // for an absent value.
-class AuthException : public std::exception {
+class AuthException : public ErrorKorvan {
 public:
-    AuthException(AuthFailure failure, QString message, std::optional<qint64> retryAfter = std::nullopt,
+    AuthException(AuthFailure failure, const QString& message, std::optional<qint64> retryAfter = std::nullopt,
                   std::optional<int> httpStatus = std::nullopt, std::optional<QString> codigo = std::nullopt);
 
     AuthFailure failure() const { return _failure; }
-    const QString& message() const { return _message; }
+    const QString& message() const { return mensaje(); }
     const std::optional<qint64>& retryAfter() const { return _retryAfter; }
     const std::optional<int>& httpStatus() const { return _httpStatus; }
     const std::optional<QString>& codigo() const { return _codigo; }
-    const char* what() const noexcept override { return _texto.c_str(); }
 
 private:
     AuthFailure _failure;
-    QString _message;
     std::optional<qint64> _retryAfter;
     std::optional<int> _httpStatus;
     std::optional<QString> _codigo;
-    std::string _texto;
 };
+
+// What the login screen shows for a failed attempt: an AuthException's message, and for any
+// other error "No se pudo iniciar sesión. Intenta de nuevo.".
+QString textoFalloLogin(std::exception_ptr error);
 
 struct AuthResult {
     UserModel usuario;
@@ -88,9 +89,11 @@ public:
     // A server date-time in UTC: a blank may stand for "T", and a time without a zone
     // designator is read as UTC. Nothing for anything else.
     static std::optional<FechaHora> fechaUtc(const Json& valor);
+    // The login failure of an API error. Only a server that was not reached, or did not answer
+    // in time, is "no connection".
+    static AuthException desdeApi(const ApiException& error);
 
 private:
-    static AuthException desdeApi(const ApiException& error);
     QCoro::Task<std::optional<AuthResult>> desdeGuardada(StoredSession sesion);
     QCoro::Task<> descartarSesion();
 

@@ -13,9 +13,6 @@ const QString kClave = QStringLiteral("korvan.device_id");
 QString textoDe(const std::exception& e) { return QString::fromUtf8(e.what()); }
 }  // namespace
 
-DeviceIdException::DeviceIdException(QString message)
-    : _message(std::move(message)), _texto(("DeviceIdException: " + _message).toStdString()) {}
-
 DeviceIdStore::DeviceIdStore(std::shared_ptr<plataforma::AlmacenSeguro> almacen) : _almacen(std::move(almacen)) {}
 
 QString DeviceIdStore::nuevoIdentificador() {

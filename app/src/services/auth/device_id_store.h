@@ -1,28 +1,23 @@
 #pragma once
 
 #include "plataforma/servicios_plataforma.h"
+#include "utils/errores.h"
 
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
-#include <exception>
 #include <memory>
 #include <optional>
-#include <string>
 
 namespace korvan {
 
 // A failure to read or keep the device identifier. Text form: "DeviceIdException: " + message.
-class DeviceIdException : public std::exception {
+class DeviceIdException : public ErrorKorvan {
 public:
-    explicit DeviceIdException(QString message);
-    const QString& message() const { return _message; }
-    const char* what() const noexcept override { return _texto.c_str(); }
-
-private:
-    QString _message;
-    std::string _texto;
+    explicit DeviceIdException(const QString& message)
+        : ErrorKorvan("DeviceIdException: ", message, CodigoError::dispositivo) {}
+    const QString& message() const { return mensaje(); }
 };
 
 // The installation's device identifier in the secure key store ("korvan.device_id"): made once
