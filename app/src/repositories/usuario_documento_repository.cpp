@@ -51,12 +51,12 @@ DocumentoGuardado UsuarioDocumentoRepository::guardarYEncolar(const UsuarioDocum
     return _db.transaccion([&] {
         const auto [id, teniaDocumento] = _idParaGuardar(documento);
         DocumentoGuardado guardado{_escribir(documento, id),
-                                   teniaDocumento ? QStringLiteral("ACTUALIZAR") : QStringLiteral("CREAR")};
+                                   teniaDocumento ? TipoOperacion::actualizar : TipoOperacion::crear};
         SyncPendientesRepository(_db).reemplazarPendientesDeRegistroEnTransaccion(
             {.endpoint = kEndpoint,
              .entidad = kEntidad,
              .operacion = guardado.operacion,
-             .id = kEntidad + u'_' + id + u'_' + guardado.operacion,
+             .id = kEntidad + u'_' + id + u'_' + textoOperacion(guardado.operacion),
              .payload = guardado.documento.toMap(),
              .registroId = id});
         return guardado;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/usuario_documento_model.h"
+#include "repositories/sync_pendientes_repository.h"
 
 #include <QString>
 
@@ -14,7 +15,7 @@ class AppDatabase;
 // A local change of a personal document as it was stored and queued.
 struct DocumentoGuardado {
     UsuarioDocumentoModel documento;  // with its final id
-    QString operacion;                // "CREAR" (first of its type) or "ACTUALIZAR"
+    TipoOperacion operacion;          // crear (first of its type) or actualizar
 };
 
 // The personal documents on this device (table usuarios_documentos). The table has no unique

@@ -1,11 +1,8 @@
 #include "screens/pantallas_comun.h"
 
 #include "navegador.h"
-#include "services/api/api_exception.h"
 #include "theme.h"
 #include "utils/diagnostico.h"
-#include "utils/errores.h"
-#include "utils/tareas.h"
 #include "widgets/barra_titulo.h"
 #include "widgets/comunes.h"
 
@@ -18,21 +15,7 @@ bool sigueMostrada(const QWidget* pantalla) {
     return pantalla && (Navegador::de(pantalla) || pantalla->isVisible());
 }
 
-QString textoParaUsuario(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiException& e) {
-        return e.mensajeUsuario();
-    } catch (const ErrorKorvan& e) {
-        return e.mensaje();
-    } catch (...) {
-        return diagnostico::textoDeExcepcion(std::current_exception());
-    }
-}
-
 QString textoForma(std::exception_ptr error) { return diagnostico::textoDeExcepcion(error); }
-
-void lanzarFlujo(QCoro::Task<> flujo) { lanzarSinEsperar(std::move(flujo), QStringLiteral("ERROR CRÍTICO: ")); }
 
 QWidget* paginaMensaje(const QString& titulo, const QString& texto) {
     auto* pagina = new QWidget;

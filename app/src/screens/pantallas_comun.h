@@ -1,7 +1,9 @@
 #pragma once
 
 // Small pieces the business screens share: whether a screen is still shown after a wait, the
-// texts of a caught error, starting a screen's flow without waiting for it, and the busy bar.
+// page that only says something, the screens' background and the busy bar.
+
+#include "utils/tareas.h"
 
 #include <QPointer>
 #include <QString>
@@ -10,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <exception>
+#include <optional>
 
 class QProgressBar;
 
@@ -23,15 +26,43 @@ bool sigueMostrada(const QPointer<Pantalla>& pantalla) {
     return sigueMostrada(static_cast<const QWidget*>(pantalla.data()));
 }
 
-// The text a screen appends to its own words for a caught error: the API error's text for
-// users, the message of the system's own errors, the text of anything else.
-QString textoParaUsuario(std::exception_ptr error);
+// A flow of a screen (a coroutine holding the screen as its owner) stops once the screen is gone
+// or no longer shown: this raises TareaAbandonada then.
+template <class T>
+void comprobarMostrada(const Dueno<T>& yo) {
+    if (!yo.vive() || !sigueMostrada(static_cast<const QWidget*>(&yo.objeto()))) throw TareaAbandonada();
+}
+
+// `co_await mostrada(yo, tarea)`: the task's result (or its error), unless the screen went away
+// or was closed meanwhile; then the flow stops there (TareaAbandonada), whatever the task gave.
+template <class T>
+QCoro::Task<> mostrada(Dueno<T> yo, QCoro::Task<> tarea) {
+    std::exception_ptr error;
+    try {
+        co_await std::move(tarea);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    comprobarMostrada(yo);
+    if (error) std::rethrow_exception(error);
+}
+template <class T, class R>
+QCoro::Task<R> mostrada(Dueno<T> yo, QCoro::Task<R> tarea) {
+    std::optional<R> resultado;
+    std::exception_ptr error;
+    try {
+        resultado.emplace(co_await std::move(tarea));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    comprobarMostrada(yo);
+    if (error) std::rethrow_exception(error);
+    co_return std::move(*resultado);
+}
+
 // The error's text form ("ApiException (500): ...", "Bad state: ..."), where a screen shows it
 // as it stands.
 QString textoForma(std::exception_ptr error);
-
-// Starts a flow of a screen without waiting for it; an exception it lets through is logged.
-void lanzarFlujo(QCoro::Task<> flujo);
 
 // A page that only says something: the title bar with `titulo` and `texto` centred below it.
 QWidget* paginaMensaje(const QString& titulo, const QString& texto);

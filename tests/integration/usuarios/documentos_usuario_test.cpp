@@ -160,7 +160,7 @@ TEST_F(DocumentosUsuario, LosGuardadosDeUnMismoTipoVanUnoTrasOtro) {
 
 TEST_F(DocumentosUsuario, LaDescargaDejaLosDocumentosConCambiosEnCola) {
     const auto agregar = [&](const char* id, const char* endpoint, const char* registro, Json payload) {
-        repo.agregar({.endpoint = endpoint, .entidad = "UsuarioDocumento", .operacion = "ACTUALIZAR", .id = id,
+        repo.agregar({.endpoint = endpoint, .entidad = "UsuarioDocumento", .operacion = TipoOperacion::actualizar, .id = id,
                       .payload = std::move(payload), .registroId = registro});
     };
     agregar("q1", "usuarios_documentos.php", "d1", {{"usuarioId", "otro"}, {"tipoDocumento", "FOTO"}});

@@ -33,7 +33,6 @@ class BasePantallasUsuarios : public ::testing::Test {
 protected:
     void SetUp() override {
         reloj::fijar([this] { return ahora; });
-        SyncPendientesRepository::alEncolar = [] {};
         establecerTokenSesionActual(QStringLiteral("sesion-pantallas-0123456789"));
         navegador = new Navegador;
         ventana.setCentralWidget(navegador);
@@ -44,10 +43,6 @@ protected:
         // Dialogs and screens go before the holders they use.
         delete navegador;
         procesarEventos();
-        if (SyncPendientesRepository::usuarioActivo()) {
-            runSync(SyncPendientesRepository::establecerUsuarioActivo(&db, std::nullopt));
-        }
-        SyncPendientesRepository::alEncolar = {};
         AppPermissions::establecerPermisosServidor(std::nullopt, {});
         reloj::restablecer();
     }
@@ -88,7 +83,7 @@ protected:
     // The result dialog open now, waiting up to 10 s for one (the server's answer comes from
     // another thread).
     DialogoMensaje* mensaje() {
-        QTest::qWaitFor([this] { return DialogoMensaje::abierto(&ventana) != nullptr; }, 10000);
+        (void)QTest::qWaitFor([this] { return DialogoMensaje::abierto(&ventana) != nullptr; }, 10000);
         return DialogoMensaje::abierto(&ventana);
     }
     // The text of the open result dialog, "" when none is open.

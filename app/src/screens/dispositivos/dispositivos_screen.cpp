@@ -21,6 +21,13 @@
 
 namespace korvan {
 
+struct DispositivosScreen::Flujos {
+    using Yo = Dueno<DispositivosScreen>;
+    static QCoro::Task<> cargar(Yo yo);
+    static QCoro::Task<> flujoLiberar(Yo yo, DispositivoAutorizado dispositivo);
+};
+
+
 namespace {
 constexpr QRgb kVerde = 0x2E7D32;
 enum Pagina { kCargando, kError, kLista };
@@ -39,11 +46,11 @@ DispositivosScreen::DispositivosScreen(bool puedeLiberar, LimitesApi limites, QW
     connect(_historial, &QAction::triggered, this, [this] {
         _verRetirados = !_verRetirados;
         _historial->setText(_verRetirados ? QStringLiteral("Ocultar retirados") : QStringLiteral("Ver retirados"));
-        lanzarFlujo(cargar());
+        recargar();
     });
     _actualizar = new QAction(icono(Icono::actualizar), QStringLiteral("Actualizar"), this);
     _actualizar->setObjectName(QStringLiteral("accionActualizar"));
-    connect(_actualizar, &QAction::triggered, this, [this] { lanzarFlujo(cargar()); });
+    connect(_actualizar, &QAction::triggered, this, &DispositivosScreen::recargar);
     disposicion->addWidget(new BarraTitulo(QStringLiteral("Dispositivos autorizados"), {_historial, _actualizar}));
 
     _estados = new QStackedWidget;
@@ -81,14 +88,14 @@ DispositivosScreen::DispositivosScreen(bool puedeLiberar, LimitesApi limites, QW
     connect(_lista, &ListaAgrupada::finalPulsado, this, [this](int grupo, int elemento) {
         const auto grupos = agruparPorUsuario(_dispositivos);
         if (grupo < static_cast<int>(grupos.size()) && elemento < static_cast<int>(grupos[grupo].dispositivos.size())) {
-            lanzarFlujo(liberar(grupos[grupo].dispositivos[elemento]));
+            liberar(grupos[grupo].dispositivos[elemento]);
         }
     });
     cuerpo->addWidget(_lista, 1);
     _estados->insertWidget(kLista, contenido);
     _estados->setCurrentIndex(kCargando);
 
-    QTimer::singleShot(0, this, [this] { lanzarFlujo(cargar()); });
+    QTimer::singleShot(0, this, &DispositivosScreen::recargar);
 }
 
 void DispositivosScreen::mostrar() {
@@ -127,31 +134,37 @@ void DispositivosScreen::mostrar() {
     _estados->setCurrentIndex(kLista);
 }
 
-QCoro::Task<> DispositivosScreen::cargar() {
-    QPointer<DispositivosScreen> yo(this);
-    _cargando = true;
-    _error.reset();
-    mostrar();
+void DispositivosScreen::recargar() { lanzarSinEsperar(this, &Flujos::cargar); }
+
+void DispositivosScreen::liberar(const DispositivoAutorizado& dispositivo) {
+    lanzarSinEsperar(this, [dispositivo](Flujos::Yo yo) { return Flujos::flujoLiberar(yo, dispositivo); });
+}
+
+QCoro::Task<> DispositivosScreen::Flujos::cargar(Yo yo) {
+    yo->_cargando = true;
+    yo->_error.reset();
+    yo->mostrar();
     std::optional<std::vector<DispositivoAutorizado>> lista;
     QString error;
     try {
-        auto consulta = _servicio.listar(_verRetirados);
-        lista = co_await std::move(consulta);
+        auto consulta = yo->_servicio.listar(yo->_verRetirados);
+        lista = co_await mostrada(yo, std::move(consulta));
+    } catch (const TareaAbandonada&) {
+        throw;
     } catch (...) {
         error = textoForma(std::current_exception());
     }
-    if (!sigueMostrada(yo)) co_return;
+    DispositivosScreen& s = yo.objeto();
     if (lista) {
-        _dispositivos = std::move(*lista);
+        s._dispositivos = std::move(*lista);
     } else {
-        _error = QStringLiteral("No fue posible consultar los dispositivos. Se requiere conexión. (") + error + u')';
+        s._error = QStringLiteral("No fue posible consultar los dispositivos. Se requiere conexión. (") + error + u')';
     }
-    _cargando = false;
-    mostrar();
+    s._cargando = false;
+    s.mostrar();
 }
 
-QCoro::Task<> DispositivosScreen::liberar(DispositivoAutorizado dispositivo) {
-    QPointer<DispositivosScreen> yo(this);
+QCoro::Task<> DispositivosScreen::Flujos::flujoLiberar(Yo yo, DispositivoAutorizado dispositivo) {
     auto* contenido = new QWidget;
     auto* cuerpo = new QVBoxLayout(contenido);
     cuerpo->setContentsMargins(0, 0, 0, 0);
@@ -168,36 +181,35 @@ QCoro::Task<> DispositivosScreen::liberar(DispositivoAutorizado dispositivo) {
     cuerpo->addWidget(motivo);
     auto texto = std::make_shared<QString>();
     auto* dialogo = new DialogoFormulario(
-        this, {.titulo = QStringLiteral("Liberar ") + dispositivo.tipoEquipo(),
-               .contenido = contenido,
-               .botones = {{QStringLiteral("Cancelar")}, {QStringLiteral("Liberar"), true}},
-               .alPulsar = [motivo, texto](int boton) {
-                   if (boton == 1) *texto = motivo->controller()->text().trimmed();
-                   return true;
-               }});
+        &yo.objeto(), {.titulo = QStringLiteral("Liberar ") + dispositivo.tipoEquipo(),
+                       .contenido = contenido,
+                       .botones = {{QStringLiteral("Cancelar")}, {QStringLiteral("Liberar"), true}},
+                       .alPulsar = [motivo, texto](int boton) {
+                           // The reason is not checked here: the server decides.
+                           if (boton == 1) *texto = motivo->controller()->text().trimmed();
+                           return true;
+                       }});
     auto espera = ejecutarDialogo(dialogo);
-    const std::optional<int> respuesta = co_await std::move(espera);
-    if (respuesta != 1 || !sigueMostrada(yo)) co_return;
+    const std::optional<int> respuesta = co_await mostrada(yo, std::move(espera));
+    if (respuesta != 1) co_return;
 
-    bool liberado = false;
-    QString error;
+    std::optional<QString> error;
     try {
-        auto envio = _servicio.retirar(dispositivo.id(), *texto);
-        co_await std::move(envio);
-        liberado = true;
+        auto envio = yo->_servicio.retirar(dispositivo.id(), *texto);
+        co_await mostrada(yo, std::move(envio));
+    } catch (const TareaAbandonada&) {
+        throw;
     } catch (...) {
         error = textoForma(std::current_exception());
     }
-    if (!sigueMostrada(yo)) co_return;
-    if (!liberado) {
-        auto aviso = mostrarMensaje(this, QStringLiteral("No se liberó: ") + error, {.error = true});
-        co_await std::move(aviso);
+    if (error) {
+        auto aviso = mostrarMensaje(&yo.objeto(), QStringLiteral("No se liberó: ") + *error, {.error = true});
+        co_await mostrada(yo, std::move(aviso));
         co_return;
     }
-    auto aviso = mostrarMensaje(this, QStringLiteral("Dispositivo liberado."));
-    co_await std::move(aviso);
-    if (!sigueMostrada(yo)) co_return;
-    auto recarga = cargar();
+    auto aviso = mostrarMensaje(&yo.objeto(), QStringLiteral("Dispositivo liberado."));
+    co_await mostrada(yo, std::move(aviso));
+    auto recarga = cargar(yo);
     co_await std::move(recarga);
 }
 

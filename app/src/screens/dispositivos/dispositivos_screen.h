@@ -2,6 +2,7 @@
 
 #include "models/dispositivo_autorizado.h"
 #include "services/dispositivo_service.h"
+#include "utils/tareas.h"
 
 #include <QWidget>
 
@@ -33,10 +34,13 @@ public:
     QAction* accionHistorial() const { return _historial; }
     QAction* accionActualizar() const { return _actualizar; }
 
-    QCoro::Task<> cargar();
-    QCoro::Task<> liberar(DispositivoAutorizado dispositivo);
+    // Reads the register again; offers the release of a device (the screen's own flows).
+    void recargar();
+    void liberar(const DispositivoAutorizado& dispositivo);
 
 private:
+    // The flows, tied to the screen as their owner (see utils/tareas.h).
+    struct Flujos;
     void mostrar();
 
     bool _puedeLiberar;

@@ -35,6 +35,15 @@
 
 namespace korvan {
 
+struct PerfilScreen::Flujos {
+    using Yo = Dueno<PerfilScreen>;
+    static QCoro::Task<> seleccionarDocumento(Yo yo, QString tipo);
+    static QCoro::Task<> seleccionarFirma(Yo yo);
+    static QCoro::Task<> guardar(Yo yo, UsuarioDocumentoModel documento);
+    static QCoro::Task<> firmarEnPantalla(Yo yo);
+};
+
+
 namespace {
 
 namespace tipo = TipoDocumentoUsuario;
@@ -203,7 +212,7 @@ PerfilScreen::PerfilScreen(UserProvider& usuarios, UsuarioDocumentoRepository& r
     disposicion->addWidget(desplazable, 1);
 
     _avatar = new AvatarPerfil;
-    connect(_avatar, &AvatarPerfil::cambiarFoto, this, [this] { lanzarFlujo(seleccionarDocumento(tipo::foto)); });
+    connect(_avatar, &AvatarPerfil::cambiarFoto, this, [this] { tocar(tipo::foto); });
     cuerpo->addWidget(_avatar, 0, Qt::AlignHCenter);
     auto* nombre = new TextoAjustado(nombreVisible(*actual), fuente(22, QFont::Bold), QColor(colores::textoPrincipal), 0,
                                      Qt::AlignHCenter);
@@ -241,18 +250,18 @@ PerfilScreen::PerfilScreen(UserProvider& usuarios, UsuarioDocumentoRepository& r
     propiedades.acciones = [this](const FilaDocumento& f) -> QList<AccionFila> {
         if (f.estado == Estado::presente) {
             const UsuarioDocumentoModel documento = *f.documento;
-            return {{.texto = QStringLiteral("Ver"), .alPulsar = [this, documento] { lanzarFlujo(visualizarDocumento(this, documento)); }},
-                    {.texto = QStringLiteral("Reemplazar"), .alPulsar = [this, t = f.tipo] { tocar(_filas[t]); }}};
+            return {{.texto = QStringLiteral("Ver"), .alPulsar = [this, documento] { ver(documento); }},
+                    {.texto = QStringLiteral("Reemplazar"), .alPulsar = [this, t = f.tipo] { tocar(t); }}};
         }
         if (f.estado == Estado::cargando) return {};
         return {{.icono = icono(Icono::flecha), .ayuda = QStringLiteral("Seleccionar archivo"),
-                 .alPulsar = [this, t = f.tipo] { tocar(_filas[t]); }}};
+                 .alPulsar = [this, t = f.tipo] { tocar(t); }}};
     };
     propiedades.alTocar = [this](const FilaDocumento& f) {
         if (f.estado == Estado::presente) {
-            lanzarFlujo(visualizarDocumento(this, *f.documento));
+            ver(*f.documento);
         } else {
-            tocar(f);
+            tocar(f.tipo);
         }
     };
     _lista = new Lista(propiedades);
@@ -266,13 +275,17 @@ PerfilScreen::PerfilScreen(UserProvider& usuarios, UsuarioDocumentoRepository& r
     QTimer::singleShot(0, this, &PerfilScreen::cargar);
 }
 
-void PerfilScreen::tocar(const FilaDocumento& fila) {
+void PerfilScreen::tocar(const QString& t) {
     // A present document's "Reemplazar" and a missing one's pick take the same way.
-    if (fila.tipo == tipo::firma) {
-        lanzarFlujo(seleccionarFirma());
+    if (t == tipo::firma) {
+        lanzarSinEsperar(this, &Flujos::seleccionarFirma);
     } else {
-        lanzarFlujo(seleccionarDocumento(fila.tipo));
+        lanzarSinEsperar(this, [t](Flujos::Yo yo) { return Flujos::seleccionarDocumento(yo, t); });
     }
+}
+
+void PerfilScreen::ver(const UsuarioDocumentoModel& documento) {
+    lanzarSinEsperar(this, [documento](Flujos::Yo yo) { return mostrada(yo, visualizarDocumento(&yo.objeto(), documento)); });
 }
 
 std::optional<UsuarioDocumentoModel> PerfilScreen::documento(const QString& t) const {
@@ -321,18 +334,17 @@ void PerfilScreen::actualizarLista() {
     _lista->establecerFilas({_filas[tipo::carnet], _filas[tipo::seguridadSocial], _filas[tipo::firma]});
 }
 
-QCoro::Task<> PerfilScreen::seleccionarDocumento(QString t) {
-    QPointer<PerfilScreen> yo(this);
-    if (!_usuarios) co_return;
-    const std::optional<UserModel> actual = _usuarios->usuarioActual();
-    if (!actual || !_usuarios->puedeEditarDocumentoPerfil(actual->id)) co_return;
+QCoro::Task<> PerfilScreen::Flujos::seleccionarDocumento(Yo yo, QString t) {
+    QPointer<UserProvider> usuarios = yo->_usuarios;
+    const std::optional<UserModel> actual = usuarios ? usuarios->usuarioActual() : std::nullopt;
+    if (!actual || !usuarios->puedeEditarDocumentoPerfil(actual->id)) co_return;
     const QStringList extensiones = t == tipo::firma
                                         ? QStringList{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("pdf")}
                                         : QStringList{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
                                                       QStringLiteral("webp"), QStringLiteral("pdf")};
     auto eleccion = plataforma::selectorArchivos().abrirArchivo(QStringLiteral("Seleccionar archivo"), extensiones);
-    const std::optional<QString> ruta = co_await std::move(eleccion);
-    if (!ruta || !sigueMostrada(yo)) co_return;
+    const std::optional<QString> ruta = co_await mostrada(yo, std::move(eleccion));
+    if (!ruta) co_return;
 
     std::optional<ArchivoElegido> archivo;
     QString error;
@@ -342,45 +354,44 @@ QCoro::Task<> PerfilScreen::seleccionarDocumento(QString t) {
         error = textoParaUsuario(std::current_exception());
     }
     if (!archivo) {
-        auto aviso = mostrarMensaje(this, error, {.error = true});
-        co_await std::move(aviso);
+        auto aviso = mostrarMensaje(&yo.objeto(), error, {.error = true});
+        co_await mostrada(yo, std::move(aviso));
         co_return;
     }
-    auto guardado = guardar({.usuarioId = actual->id,
-                             .tipoDocumento = t,
-                             .nombreArchivo = archivo->nombre,
-                             .mimeType = obtenerMimeType(archivo->nombre),
-                             .contenido = std::move(archivo->bytes),
-                             .fechaActualizacion = FechaHora::ahora()});
+    auto guardado = guardar(yo, {.usuarioId = actual->id,
+                                 .tipoDocumento = t,
+                                 .nombreArchivo = archivo->nombre,
+                                 .mimeType = obtenerMimeType(archivo->nombre),
+                                 .contenido = std::move(archivo->bytes),
+                                 .fechaActualizacion = FechaHora::ahora()});
     co_await std::move(guardado);
 }
 
-QCoro::Task<> PerfilScreen::guardar(UsuarioDocumentoModel documento) {
-    QPointer<PerfilScreen> yo(this);
-    QPointer<UsuarioDocumentoProvider> documentos = _documentos;
+QCoro::Task<> PerfilScreen::Flujos::guardar(Yo yo, UsuarioDocumentoModel documento) {
+    QPointer<UsuarioDocumentoProvider> documentos = yo->_documentos;
     if (!documentos) co_return;
     std::optional<UsuarioDocumentoModel> guardado;
     QString error;
     try {
         auto tarea = documentos->guardarDocumentoConSync(documento);
-        guardado = co_await std::move(tarea);
+        guardado = co_await mostrada(yo, std::move(tarea));
+    } catch (const TareaAbandonada&) {
+        throw;
     } catch (...) {
         error = textoParaUsuario(std::current_exception());
     }
-    if (!sigueMostrada(yo)) co_return;
     if (!guardado) {
-        auto aviso = mostrarMensaje(this, QStringLiteral("No fue posible guardar el documento: ") + error, {.error = true});
-        co_await std::move(aviso);
+        auto aviso = mostrarMensaje(&yo.objeto(), QStringLiteral("No fue posible guardar el documento: ") + error, {.error = true});
+        co_await mostrada(yo, std::move(aviso));
         co_return;
     }
-    mostrar(guardado->tipoDocumento, Estado::presente, guardado);
+    yo->mostrar(guardado->tipoDocumento, Estado::presente, guardado);
 }
 
-QCoro::Task<> PerfilScreen::seleccionarFirma() {
-    QPointer<PerfilScreen> yo(this);
-    if (!_usuarios) co_return;
-    const std::optional<UserModel> actual = _usuarios->usuarioActual();
-    if (!actual || !_usuarios->puedeEditarDocumentoPerfil(actual->id)) co_return;
+QCoro::Task<> PerfilScreen::Flujos::seleccionarFirma(Yo yo) {
+    QPointer<UserProvider> usuarios = yo->_usuarios;
+    const std::optional<UserModel> actual = usuarios ? usuarios->usuarioActual() : std::nullopt;
+    if (!actual || !usuarios->puedeEditarDocumentoPerfil(actual->id)) co_return;
 
     constexpr int kSubir = 10;
     constexpr int kDibujar = 11;
@@ -400,57 +411,55 @@ QCoro::Task<> PerfilScreen::seleccionarFirma() {
         lista->addWidget(boton);
         botones << std::pair{boton, valor};
     }
-    auto* hoja = new DialogoFormulario(this, {.titulo = QStringLiteral("Firma"),
-                                              .contenido = opciones,
-                                              .botones = {{QStringLiteral("Cancelar")}},
-                                              .posicion = DialogoFormulario::Posicion::abajo});
+    auto* hoja = new DialogoFormulario(&yo.objeto(), {.titulo = QStringLiteral("Firma"),
+                                                      .contenido = opciones,
+                                                      .botones = {{QStringLiteral("Cancelar")}},
+                                                      .posicion = DialogoFormulario::Posicion::abajo});
     for (const auto& [boton, valor] : botones) {
         connect(boton, &QPushButton::clicked, hoja, [hoja, valor] { hoja->terminarCon(valor); });
     }
     auto espera = ejecutarDialogo(hoja);
-    const std::optional<int> eleccion = co_await std::move(espera);
-    if (!sigueMostrada(yo) || !eleccion) co_return;
-    if (*eleccion == kSubir) {
-        auto subir = seleccionarDocumento(tipo::firma);
+    const std::optional<int> eleccion = co_await mostrada(yo, std::move(espera));
+    if (eleccion == kSubir) {
+        auto subir = seleccionarDocumento(yo, tipo::firma);
         co_await std::move(subir);
-    } else if (*eleccion == kDibujar) {
-        auto dibujar = firmarEnPantalla();
+    } else if (eleccion == kDibujar) {
+        auto dibujar = firmarEnPantalla(yo);
         co_await std::move(dibujar);
     }
 }
 
-QCoro::Task<> PerfilScreen::firmarEnPantalla() {
-    QPointer<PerfilScreen> yo(this);
+QCoro::Task<> PerfilScreen::Flujos::firmarEnPantalla(Yo yo) {
     auto* panel = new PanelFirma;
     auto png = std::make_shared<QByteArray>();
     auto* dialogo = new DialogoFormulario(
-        this, {.titulo = QStringLiteral("Firmar en pantalla"),
-               .contenido = panel,
-               .botones = {{QStringLiteral("Limpiar")}, {QStringLiteral("Cancelar")}, {QStringLiteral("Guardar firma"), true}},
-               .ancho = PanelFirma::kAncho,
-               .alPulsar = [panel, png](int boton) {
-                   if (boton == 0) {
-                       panel->limpiar();
-                       return false;
-                   }
-                   if (boton != 2) return true;
-                   if (panel->vacio()) return false;
-                   *png = panel->exportarPng();
-                   return !png->isEmpty();
-               }});
+        &yo.objeto(), {.titulo = QStringLiteral("Firmar en pantalla"),
+                       .contenido = panel,
+                       .botones = {{QStringLiteral("Limpiar")}, {QStringLiteral("Cancelar")}, {QStringLiteral("Guardar firma"), true}},
+                       .ancho = PanelFirma::kAncho,
+                       .alPulsar = [panel, png](int boton) {
+                           if (boton == 0) {
+                               panel->limpiar();
+                               return false;
+                           }
+                           if (boton != 2) return true;
+                           if (panel->vacio()) return false;
+                           *png = panel->exportarPng();
+                           return !png->isEmpty();
+                       }});
     auto espera = ejecutarDialogo(dialogo);
-    const std::optional<int> boton = co_await std::move(espera);
-    if (boton != 2 || png->isEmpty() || !sigueMostrada(yo) || !_usuarios) co_return;
-    const std::optional<UserModel> actual = _usuarios->usuarioActual();
-    if (!actual) co_return;
-    auto guardado = guardar({.usuarioId = actual->id,
-                             .tipoDocumento = tipo::firma,
-                             .nombreArchivo = QStringLiteral("firma_") + actual->id + QStringLiteral(".png"),
-                             .mimeType = QStringLiteral("image/png"),
-                             .contenido = *png,
-                             .fechaActualizacion = FechaHora::ahora()});
+    const std::optional<int> boton = co_await mostrada(yo, std::move(espera));
+    QPointer<UserProvider> usuarios = yo->_usuarios;
+    const std::optional<UserModel> actual = usuarios ? usuarios->usuarioActual() : std::nullopt;
+    if (boton != 2 || png->isEmpty() || !actual) co_return;
+    auto guardado = guardar(yo, {.usuarioId = actual->id,
+                                 .tipoDocumento = tipo::firma,
+                                 .nombreArchivo = QStringLiteral("firma_") + actual->id + QStringLiteral(".png"),
+                                 .mimeType = QStringLiteral("image/png"),
+                                 .contenido = *png,
+                                 .fechaActualizacion = FechaHora::ahora()});
     co_await std::move(guardado);
-    if (sigueMostrada(yo)) cargarTipo(tipo::firma);
+    yo->cargarTipo(tipo::firma);
 }
 
 }  // namespace korvan

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/usuario_documento_model.h"
+#include "utils/tareas.h"
 #include "widgets/lista_responsiva.h"
 
 #include <QPointer>
@@ -46,18 +47,19 @@ public:
     std::optional<UsuarioDocumentoModel> documento(const QString& tipo) const;
     bool cargando(const QString& tipo) const;
 
-    // The picks: file dialog, read, save and queue. The signature offers the drawing pad too.
-    QCoro::Task<> seleccionarDocumento(QString tipo);
-    QCoro::Task<> seleccionarFirma();
+    // Starts the pick of a document of that type (file dialog, read, save and queue); the
+    // signature offers the drawing pad too. As tapping its row does.
+    void elegir(const QString& tipo) { tocar(tipo); }
 
 private:
+    // The flows, tied to the screen as their owner (see utils/tareas.h).
+    struct Flujos;
     void cargar();
     void cargarTipo(const QString& tipo);
     void mostrar(const QString& tipo, FilaDocumento::Estado estado, std::optional<UsuarioDocumentoModel> documento);
     void actualizarLista();
-    QCoro::Task<> guardar(UsuarioDocumentoModel documento);
-    QCoro::Task<> firmarEnPantalla();
-    void tocar(const FilaDocumento& fila);
+    void tocar(const QString& tipo);
+    void ver(const UsuarioDocumentoModel& documento);
 
     QPointer<UserProvider> _usuarios;
     UsuarioDocumentoRepository& _repositorio;

@@ -23,6 +23,13 @@
 
 namespace korvan {
 
+struct PermisosUsuarioDetalleScreen::Flujos {
+    using Yo = Dueno<PermisosUsuarioDetalleScreen>;
+    static QCoro::Task<> cargar(Yo yo);
+    static QCoro::Task<> guardar(Yo yo, bool restablecer);
+};
+
+
 namespace pe = permisos_edicion;
 
 namespace {
@@ -46,7 +53,7 @@ PermisosUsuarioDetalleScreen::PermisosUsuarioDetalleScreen(UserProvider& usuario
 
     _restablecer = new QAction(icono(Icono::restablecer), QStringLiteral("Restablecer al rol"), this);
     _restablecer->setObjectName(QStringLiteral("accionRestablecer"));
-    connect(_restablecer, &QAction::triggered, this, [this] { lanzarFlujo(guardar(true)); });
+    connect(_restablecer, &QAction::triggered, this, [this] { enviar(true); });
     auto* cajaTitulo = new QWidget;
     _cajaTitulo = new QVBoxLayout(cajaTitulo);
     _cajaTitulo->setContentsMargins(0, 0, 0, 0);
@@ -99,10 +106,10 @@ PermisosUsuarioDetalleScreen::PermisosUsuarioDetalleScreen(UserProvider& usuario
     _guardar->setObjectName(QStringLiteral("botonGuardarPermisos"));
     _guardar->setIconSize(QSize(22, 22));
     _guardar->setCursor(Qt::PointingHandCursor);
-    connect(_guardar, &QPushButton::clicked, this, [this] { lanzarFlujo(guardar(false)); });
+    connect(_guardar, &QPushButton::clicked, this, [this] { enviar(false); });
     actualizarBotones();
 
-    QTimer::singleShot(0, this, [this] { lanzarFlujo(cargar()); });
+    QTimer::singleShot(0, this, [this] { lanzarSinEsperar(this, &Flujos::cargar); });
 }
 
 void PermisosUsuarioDetalleScreen::ponerTitulo(const QString& titulo) {
@@ -114,31 +121,30 @@ void PermisosUsuarioDetalleScreen::ponerTitulo(const QString& titulo) {
     _cajaTitulo->addWidget(_barra);
 }
 
-QCoro::Task<> PermisosUsuarioDetalleScreen::cargar() {
-    QPointer<PermisosUsuarioDetalleScreen> yo(this);
+QCoro::Task<> PermisosUsuarioDetalleScreen::Flujos::cargar(Yo yo) {
     std::optional<Json> datos;
     QString error;
     try {
-        auto consulta = _modulo.obtener(pe::kEndpoint, {{QStringLiteral("usuario_id"), _usuarioId}});
-        datos = co_await std::move(consulta);
-    } catch (const ApiException& e) {
-        error = e.mensajeUsuario();
+        auto consulta = yo->_modulo.obtener(pe::kEndpoint, {{QStringLiteral("usuario_id"), yo->_usuarioId}});
+        datos = co_await mostrada(yo, std::move(consulta));
+    } catch (const TareaAbandonada&) {
+        throw;
     } catch (...) {
         error = textoParaUsuario(std::current_exception());
     }
-    if (!sigueMostrada(yo)) co_return;
+    PermisosUsuarioDetalleScreen& s = yo.objeto();
     if (!datos) {
-        QLayout* caja = _estados->widget(kError)->layout();
-        if (_error) _error->deleteLater();
-        _error = new EstadoVacio(icono(Icono::error), QStringLiteral("No fue posible cargar los permisos"), error);
-        _error->setObjectName(QStringLiteral("errorPermisos"));
-        caja->addWidget(_error);
-        _estados->setCurrentIndex(kError);
+        QLayout* caja = s._estados->widget(kError)->layout();
+        if (s._error) s._error->deleteLater();
+        s._error = new EstadoVacio(icono(Icono::error), QStringLiteral("No fue posible cargar los permisos"), error);
+        s._error->setObjectName(QStringLiteral("errorPermisos"));
+        caja->addWidget(s._error);
+        s._estados->setCurrentIndex(kError);
         co_return;
     }
-    _detalle = pe::DetallePermisos::desdeJson(*datos);
-    _cambios.limpiar();
-    mostrarDetalle();
+    s._detalle = pe::DetallePermisos::desdeJson(*datos);
+    s._cambios.limpiar();
+    s.mostrarDetalle();
 }
 
 void PermisosUsuarioDetalleScreen::mostrarDetalle() {
@@ -238,36 +244,41 @@ QMenu* PermisosUsuarioDetalleScreen::menuOpciones(const QString& codigo) {
     return menu;
 }
 
-QCoro::Task<> PermisosUsuarioDetalleScreen::guardar(bool restablecer) {
-    QPointer<PermisosUsuarioDetalleScreen> yo(this);
-    if (!_detalle || _guardando || (!restablecer && _cambios.vacio())) co_return;
-    _guardando = true;
-    actualizarBotones();
-    const Json formulario = pe::formulario(_usuarioId, _motivo->text(), restablecer ? nullptr : &_cambios);
+void PermisosUsuarioDetalleScreen::enviar(bool restablecer) {
+    // A save without pending changes does nothing; a reset always goes.
+    if (!_detalle || _guardando || (!restablecer && _cambios.vacio())) return;
+    lanzarSinEsperar(this, [restablecer](Flujos::Yo yo) { return Flujos::guardar(yo, restablecer); });
+}
+
+QCoro::Task<> PermisosUsuarioDetalleScreen::Flujos::guardar(Yo yo, bool restablecer) {
+    yo->_guardando = true;
+    yo->actualizarBotones();
+    const Json formulario = pe::formulario(yo->_usuarioId, yo->_motivo->text(), restablecer ? nullptr : &yo->_cambios);
     std::optional<std::optional<Json>> respuesta;
     QString error;
     try {
-        auto envio = _modulo.enviarOperacion(pe::kEndpoint, formulario);
-        respuesta = co_await std::move(envio);
-    } catch (const ApiException& e) {
-        error = e.mensajeUsuario();
+        auto envio = yo->_modulo.enviarOperacion(pe::kEndpoint, formulario);
+        respuesta = co_await mostrada(yo, std::move(envio));
+    } catch (const TareaAbandonada&) {
+        throw;
     } catch (...) {
         error = textoParaUsuario(std::current_exception());
     }
-    if (!sigueMostrada(yo)) co_return;
-    _guardando = false;
+    PermisosUsuarioDetalleScreen& s = yo.objeto();
+    s._guardando = false;
     if (!respuesta) {
-        actualizarBotones();
-        auto aviso = mostrarMensaje(this, error, {.error = true});
-        co_await std::move(aviso);
+        // The pending changes stay for another try.
+        s.actualizarBotones();
+        auto aviso = mostrarMensaje(&s, error, {.error = true});
+        co_await mostrada(yo, std::move(aviso));
         co_return;
     }
-    if (*respuesta) _detalle = pe::DetallePermisos::desdeJson(**respuesta);
-    _cambios.limpiar();
-    mostrarDetalle();
-    auto aviso = mostrarMensaje(this, restablecer ? QStringLiteral("El usuario quedó con los permisos de su rol.")
-                                                  : QStringLiteral("Permisos guardados. El usuario los verá al volver a abrir la aplicación."));
-    co_await std::move(aviso);
+    if (*respuesta) s._detalle = pe::DetallePermisos::desdeJson(**respuesta);
+    s._cambios.limpiar();
+    s.mostrarDetalle();
+    auto aviso = mostrarMensaje(&s, restablecer ? QStringLiteral("El usuario quedó con los permisos de su rol.")
+                                                : QStringLiteral("Permisos guardados. El usuario los verá al volver a abrir la aplicación."));
+    co_await mostrada(yo, std::move(aviso));
 }
 
 }  // namespace korvan

@@ -3,6 +3,7 @@
 #include "screens/usuarios/permisos_edicion.h"
 #include "services/api/api_client.h"
 #include "services/modulo_api_service.h"
+#include "utils/tareas.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -45,14 +46,16 @@ public:
     // The options of a permission; the grants disabled for a blocked one. Deletes itself when
     // closed.
     QMenu* menuOpciones(const QString& codigo);
-    // Sends the pending changes ("guardar"), or with `restablecer` resets the user to the role.
-    QCoro::Task<> guardar(bool restablecer);
+    // Sends the pending changes ("guardar"), or with `restablecer` resets the user to the role
+    // (the screen's own flow, tied to it).
+    void enviar(bool restablecer);
 
 protected:
     void resizeEvent(QResizeEvent* evento) override;
 
 private:
-    QCoro::Task<> cargar();
+    // The flows, tied to the screen as their owner (see utils/tareas.h).
+    struct Flujos;
     void mostrarDetalle();
     void actualizarFilas();
     void actualizarBotones();

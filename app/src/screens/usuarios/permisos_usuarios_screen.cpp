@@ -20,6 +20,12 @@
 
 namespace korvan {
 
+struct PermisosUsuariosScreen::Flujos {
+    using Yo = Dueno<PermisosUsuariosScreen>;
+    static QCoro::Task<> cargar(Yo yo);
+};
+
+
 namespace pe = permisos_edicion;
 
 bool esSuperAdministrador(const UserProvider* usuarios) {
@@ -43,7 +49,7 @@ PermisosUsuariosScreen::PermisosUsuariosScreen(UserProvider& usuarios, LimitesAp
     }
 
     auto* recargar = new QAction(icono(Icono::actualizar), QStringLiteral("Actualizar"), this);
-    connect(recargar, &QAction::triggered, this, [this] { lanzarFlujo(cargar()); });
+    connect(recargar, &QAction::triggered, this, &PermisosUsuariosScreen::recargar);
     disposicion->addWidget(new BarraTitulo(QStringLiteral("Permisos por usuario"), {recargar}));
 
     auto* cuerpo = new QVBoxLayout;
@@ -81,54 +87,58 @@ PermisosUsuariosScreen::PermisosUsuariosScreen(UserProvider& usuarios, LimitesAp
     _lista->setObjectName(QStringLiteral("listaPermisosUsuarios"));
     cuerpo->addWidget(_lista, 1);
 
-    QTimer::singleShot(0, this, [this] { lanzarFlujo(cargar()); });
+    QTimer::singleShot(0, this, &PermisosUsuariosScreen::recargar);
 }
 
 void PermisosUsuariosScreen::mostrarFilas() {
     if (_lista) _lista->establecerFilas(pe::filtrarUsuarios(_todos, _busqueda));
 }
 
-QCoro::Task<> PermisosUsuariosScreen::cargar() {
-    QPointer<PermisosUsuariosScreen> yo(this);
-    if (!_lista) co_return;
-    _ocupado->show();
+void PermisosUsuariosScreen::recargar() {
+    if (_lista) lanzarSinEsperar(this, &Flujos::cargar);
+}
+
+QCoro::Task<> PermisosUsuariosScreen::Flujos::cargar(Yo yo) {
+    yo->_ocupado->show();
     std::optional<std::vector<Json>> objetos;
     QString error;
     try {
-        auto consulta = _modulo.listar(pe::kEndpoint);
-        objetos = co_await std::move(consulta);
-    } catch (const ApiException& e) {
-        error = e.mensajeUsuario();
+        auto consulta = yo->_modulo.listar(pe::kEndpoint);
+        objetos = co_await mostrada(yo, std::move(consulta));
+    } catch (const TareaAbandonada&) {
+        throw;
     } catch (...) {
         error = textoParaUsuario(std::current_exception());
     }
-    if (!sigueMostrada(yo)) co_return;
-    _ocupado->hide();
-    if (_error) {
-        _error->deleteLater();
-        _error = nullptr;
+    PermisosUsuariosScreen& s = yo.objeto();
+    s._ocupado->hide();
+    if (s._error) {
+        s._error->deleteLater();
+        s._error = nullptr;
     }
     if (!objetos) {
         // The users loaded before stay listed below the error.
-        _error = new EstadoVacio(icono(Icono::error), QStringLiteral("No fue posible cargar los usuarios"), error);
-        _error->setObjectName(QStringLiteral("errorPermisosUsuarios"));
-        _cajaError->addWidget(_error);
+        s._error = new EstadoVacio(icono(Icono::error), QStringLiteral("No fue posible cargar los usuarios"), error);
+        s._error->setObjectName(QStringLiteral("errorPermisosUsuarios"));
+        s._cajaError->addWidget(s._error);
         co_return;
     }
-    _todos.clear();
-    for (const Json& o : *objetos) _todos.push_back(pe::UsuarioPermisos::desdeJson(o));
-    mostrarFilas();
+    s._todos.clear();
+    for (const Json& o : *objetos) s._todos.push_back(pe::UsuarioPermisos::desdeJson(o));
+    s.mostrarFilas();
 }
 
 void PermisosUsuariosScreen::tocar(const pe::UsuarioPermisos& usuario) {
     if (usuario.rol == QStringLiteral("superAdministrador")) {
-        lanzarFlujo(mostrarMensaje(this, QStringLiteral("El SuperAdministrador tiene todos los permisos.")));
+        lanzarSinEsperar(this, [](Flujos::Yo yo) {
+            return mostrada(yo, mostrarMensaje(&yo.objeto(), QStringLiteral("El SuperAdministrador tiene todos los permisos.")));
+        });
         return;
     }
     Navegador* navegador = Navegador::de(this);
     if (!navegador || !_usuarios) return;
     auto* detalle = new PermisosUsuarioDetalleScreen(*_usuarios, usuario.id);
-    connect(detalle, &QObject::destroyed, this, [this] { lanzarFlujo(cargar()); });
+    connect(detalle, &QObject::destroyed, this, &PermisosUsuariosScreen::recargar);
     navegador->apilar(detalle);
 }
 

@@ -3,6 +3,7 @@
 #include "screens/usuarios/permisos_edicion.h"
 #include "services/api/api_client.h"
 #include "services/modulo_api_service.h"
+#include "utils/tareas.h"
 #include "widgets/lista_responsiva.h"
 
 #include <QPointer>
@@ -37,9 +38,12 @@ public:
 
     // None on the page for other roles.
     Lista* lista() const { return _lista; }
-    QCoro::Task<> cargar();
+    // Reads the users again (the screen's own flow, tied to it).
+    void recargar();
 
 private:
+    // The flows, tied to the screen as their owner (see utils/tareas.h).
+    struct Flujos;
     void mostrarFilas();
     void tocar(const permisos_edicion::UsuarioPermisos& usuario);
 

@@ -21,9 +21,22 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace korvan {
+
+struct UsuariosScreen::Flujos {
+    using Yo = Dueno<UsuariosScreen>;
+    static QCoro::Task<> sincronizar(Yo yo);
+    static QCoro::Task<> crear(Yo yo);
+    static QCoro::Task<> editar(Yo yo, UserModel usuario);
+    static QCoro::Task<> desactivar(Yo yo, UserModel usuario);
+    static QCoro::Task<> reactivar(Yo yo, UserModel usuario);
+    static QCoro::Task<> asignarPassword(Yo yo, QString usuarioId);
+    static QCoro::Task<bool> ejecutarCambio(Yo yo, std::function<QCoro::Task<>(UserProvider&)> cambio, QString exito, QString prefijoError);
+};
+
 
 namespace ru = reglas_usuarios;
 
@@ -91,7 +104,7 @@ void UsuariosScreen::construir() {
 
     _sincronizar = new QAction(icono(Icono::actualizar), QStringLiteral("Sincronizar"), _pagina);
     _sincronizar->setObjectName(QStringLiteral("accionSincronizar"));
-    connect(_sincronizar, &QAction::triggered, this, [this] { lanzarFlujo(sincronizar()); });
+    connect(_sincronizar, &QAction::triggered, this, [this] { lanzarSinEsperar(this, &Flujos::sincronizar); });
     pagina->addWidget(new BarraTitulo(QStringLiteral("Gestión de usuarios"), {_sincronizar}));
     auto* ocupado = barraOcupado();
     ocupado->hide();
@@ -177,7 +190,7 @@ void UsuariosScreen::construir() {
         _nuevo->setObjectName(QStringLiteral("botonNuevoUsuario"));
         _nuevo->setCursor(Qt::PointingHandCursor);
         _nuevo->setIconSize(QSize(22, 22));
-        connect(_nuevo, &QPushButton::clicked, this, [this] { lanzarFlujo(crear()); });
+        connect(_nuevo, &QPushButton::clicked, this, [this] { lanzarSinEsperar(this, &Flujos::crear); });
         _nuevo->show();
         colocarBotonNuevo();
     }
@@ -217,13 +230,17 @@ QMenu* UsuariosScreen::menuDe(const UserModel& usuario) {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("menuUsuario"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(QStringLiteral("Editar"), this, [this, usuario] { lanzarFlujo(editar(usuario)); });
+    const auto flujo = [this, usuario](QCoro::Task<> (*f)(Flujos::Yo, UserModel)) {
+        return [this, usuario, f] { lanzarSinEsperar(this, [usuario, f](Flujos::Yo yo) { return f(yo, usuario); }); };
+    };
+    menu->addAction(QStringLiteral("Editar"), this, flujo(&Flujos::editar));
     if (usuario.activo) {
-        menu->addAction(QStringLiteral("Asignar o restablecer contraseña"), this,
-                        [this, id = usuario.id] { lanzarFlujo(asignarPassword(id)); });
-        menu->addAction(QStringLiteral("Desactivar"), this, [this, usuario] { lanzarFlujo(desactivar(usuario)); });
+        menu->addAction(QStringLiteral("Asignar o restablecer contraseña"), this, [this, id = usuario.id] {
+            lanzarSinEsperar(this, [id](Flujos::Yo yo) { return Flujos::asignarPassword(yo, id); });
+        });
+        menu->addAction(QStringLiteral("Desactivar"), this, flujo(&Flujos::desactivar));
     } else {
-        menu->addAction(QStringLiteral("Reactivar"), this, [this, usuario] { lanzarFlujo(reactivar(usuario)); });
+        menu->addAction(QStringLiteral("Reactivar"), this, flujo(&Flujos::reactivar));
     }
     return menu;
 }
@@ -240,43 +257,44 @@ void UsuariosScreen::colocarBotonNuevo() {
     _nuevo->raise();
 }
 
-QCoro::Task<bool> UsuariosScreen::ejecutarCambio(std::function<QCoro::Task<>()> cambio, QString exito, QString prefijoError) {
-    QPointer<UsuariosScreen> yo(this);
+QCoro::Task<bool> UsuariosScreen::Flujos::ejecutarCambio(Yo yo, std::function<QCoro::Task<>(UserProvider&)> cambio,
+                                                 QString exito, QString prefijoError) {
     std::optional<QString> error;
     try {
-        auto tarea = cambio();
-        co_await std::move(tarea);
+        QPointer<UserProvider> usuarios = yo->_usuarios;
+        if (!usuarios) throw TareaAbandonada();
+        auto tarea = cambio(*usuarios);
+        co_await mostrada(yo, std::move(tarea));
+    } catch (const TareaAbandonada&) {
+        throw;
     } catch (...) {
         error = textoParaUsuario(std::current_exception());
     }
-    if (!sigueMostrada(yo)) co_return false;
-    auto aviso = mostrarMensaje(this, error ? prefijoError + *error : exito, {.error = error.has_value()});
-    co_await std::move(aviso);
-    co_return !error && sigueMostrada(yo);
+    auto aviso = mostrarMensaje(&yo.objeto(), error ? prefijoError + *error : exito, {.error = error.has_value()});
+    co_await mostrada(yo, std::move(aviso));
+    co_return !error;
 }
 
-QCoro::Task<> UsuariosScreen::sincronizar() {
-    QPointer<UsuariosScreen> yo(this);
-    if (!_usuarios) co_return;
-    _sincronizar->setEnabled(false);
-    _ocupado->show();
-    QPointer<UserProvider> usuarios = _usuarios;
-    auto tarea = ejecutarCambio([usuarios]() -> QCoro::Task<> {
-        if (!usuarios) co_return;
-        auto tarea = usuarios->descargarUsuariosDesdeApi();
-        co_await std::move(tarea);
-    }, QStringLiteral("Sincronización de usuarios finalizada."), QStringLiteral("No fue posible sincronizar los usuarios: "));
+QCoro::Task<> UsuariosScreen::Flujos::sincronizar(Yo yo) {
+    QPointer<QAction> accion = yo->_sincronizar;
+    QPointer<QWidget> ocupado = yo->_ocupado;
+    if (accion) accion->setEnabled(false);
+    if (ocupado) ocupado->show();
+    // Whatever way the flow ends, the page it started on is usable again.
+    const auto fin = qScopeGuard([accion, ocupado] {
+        if (accion) accion->setEnabled(true);
+        if (ocupado) ocupado->hide();
+    });
+    auto tarea = ejecutarCambio(yo, [](UserProvider& usuarios) { return usuarios.descargarUsuariosDesdeApi(); },
+                                QStringLiteral("Sincronización de usuarios finalizada."),
+                                QStringLiteral("No fue posible sincronizar los usuarios: "));
     co_await std::move(tarea);
-    if (!yo || !_sincronizar) co_return;
-    _sincronizar->setEnabled(true);
-    if (_ocupado) _ocupado->hide();
 }
 
-QCoro::Task<> UsuariosScreen::crear() {
-    QPointer<UsuariosScreen> yo(this);
-    auto pedido = pedirDatosUsuario(this, std::nullopt);
-    const std::optional<DatosUsuario> datos = co_await std::move(pedido);
-    if (!datos || !sigueMostrada(yo) || !_usuarios) co_return;
+QCoro::Task<> UsuariosScreen::Flujos::crear(Yo yo) {
+    auto pedido = pedirDatosUsuario(&yo.objeto(), std::nullopt);
+    const std::optional<DatosUsuario> datos = co_await mostrada(yo, std::move(pedido));
+    if (!datos) co_return;
     UserModel nuevo;
     nuevo.id = datos->id;
     nuevo.nombre = datos->nombre;
@@ -287,23 +305,18 @@ QCoro::Task<> UsuariosScreen::crear() {
     nuevo.empresa = datos->empresa;
     nuevo.cargo = datos->cargo;
     nuevo.activo = true;
-    QPointer<UserProvider> usuarios = _usuarios;
-    auto alta = ejecutarCambio([usuarios, nuevo]() -> QCoro::Task<> {
-        if (!usuarios) co_return;
-        auto tarea = usuarios->agregarUsuario(nuevo);
-        co_await std::move(tarea);
-    }, QStringLiteral("Perfil creado correctamente."), QStringLiteral("Error creando usuario: "));
+    auto alta = ejecutarCambio(yo, [nuevo](UserProvider& usuarios) { return usuarios.agregarUsuario(nuevo); },
+                               QStringLiteral("Perfil creado correctamente."), QStringLiteral("Error creando usuario: "));
     const bool creado = co_await std::move(alta);
     if (!creado) co_return;
-    auto clave = asignarPassword(nuevo.id);
+    auto clave = asignarPassword(yo, nuevo.id);
     co_await std::move(clave);
 }
 
-QCoro::Task<> UsuariosScreen::editar(UserModel usuario) {
-    QPointer<UsuariosScreen> yo(this);
-    auto pedido = pedirDatosUsuario(this, usuario);
-    const std::optional<DatosUsuario> datos = co_await std::move(pedido);
-    if (!datos || !sigueMostrada(yo) || !_usuarios) co_return;
+QCoro::Task<> UsuariosScreen::Flujos::editar(Yo yo, UserModel usuario) {
+    auto pedido = pedirDatosUsuario(&yo.objeto(), usuario);
+    const std::optional<DatosUsuario> datos = co_await mostrada(yo, std::move(pedido));
+    if (!datos) co_return;
     UserModel cambiado = usuario;
     cambiado.nombre = datos->nombre;
     cambiado.usuario = datos->usuario;
@@ -312,59 +325,47 @@ QCoro::Task<> UsuariosScreen::editar(UserModel usuario) {
     cambiado.empresa = datos->empresa;
     cambiado.cargo = datos->cargo;
     cambiado.rol = datos->rol;
-    QPointer<UserProvider> usuarios = _usuarios;
-    auto cambio = ejecutarCambio([usuarios, cambiado]() -> QCoro::Task<> {
-        if (!usuarios) co_return;
-        auto tarea = usuarios->actualizarUsuario(cambiado);
-        co_await std::move(tarea);
-    }, QStringLiteral("Usuario actualizado correctamente."), QStringLiteral("Error actualizando usuario: "));
+    auto cambio = ejecutarCambio(yo, [cambiado](UserProvider& usuarios) { return usuarios.actualizarUsuario(cambiado); },
+                                 QStringLiteral("Usuario actualizado correctamente."),
+                                 QStringLiteral("Error actualizando usuario: "));
     co_await std::move(cambio);
 }
 
-QCoro::Task<> UsuariosScreen::desactivar(UserModel usuario) {
-    QPointer<UsuariosScreen> yo(this);
-    auto pregunta = confirmar(this, QStringLiteral("Desactivar usuario"),
+QCoro::Task<> UsuariosScreen::Flujos::desactivar(Yo yo, UserModel usuario) {
+    auto pregunta = confirmar(&yo.objeto(), QStringLiteral("Desactivar usuario"),
                               QStringLiteral("¿Deseas desactivar el usuario ") + usuario.nombre + QStringLiteral("?"),
                               QStringLiteral("Desactivar"));
-    const bool si = co_await std::move(pregunta);
-    if (!si || !sigueMostrada(yo) || !_usuarios) co_return;
-    QPointer<UserProvider> usuarios = _usuarios;
-    auto cambio = ejecutarCambio([usuarios, id = usuario.id]() -> QCoro::Task<> {
-        if (!usuarios) co_return;
-        auto tarea = usuarios->eliminarUsuario(id);
-        co_await std::move(tarea);
-    }, QStringLiteral("Usuario desactivado correctamente."), QStringLiteral("Error desactivando usuario: "));
+    const bool confirmado = co_await mostrada(yo, std::move(pregunta));
+    if (!confirmado) co_return;
+    auto cambio = ejecutarCambio(yo, [id = usuario.id](UserProvider& usuarios) { return usuarios.eliminarUsuario(id); },
+                                 QStringLiteral("Usuario desactivado correctamente."),
+                                 QStringLiteral("Error desactivando usuario: "));
     co_await std::move(cambio);
 }
 
-QCoro::Task<> UsuariosScreen::reactivar(UserModel usuario) {
-    QPointer<UsuariosScreen> yo(this);
-    auto pregunta = confirmar(this, QStringLiteral("Reactivar usuario"),
+QCoro::Task<> UsuariosScreen::Flujos::reactivar(Yo yo, UserModel usuario) {
+    auto pregunta = confirmar(&yo.objeto(), QStringLiteral("Reactivar usuario"),
                               QStringLiteral("¿Deseas reactivar el usuario ") + usuario.nombre + QStringLiteral("?"),
                               QStringLiteral("Reactivar"));
-    const bool si = co_await std::move(pregunta);
-    if (!si || !sigueMostrada(yo) || !_usuarios) co_return;
-    QPointer<UserProvider> usuarios = _usuarios;
+    const bool confirmado = co_await mostrada(yo, std::move(pregunta));
+    if (!confirmado) co_return;
     const UserModel activo = usuario.copyWith({.activo = true});
-    auto cambio = ejecutarCambio([usuarios, activo]() -> QCoro::Task<> {
-        if (!usuarios) co_return;
-        auto tarea = usuarios->actualizarUsuario(activo);
-        co_await std::move(tarea);
-    }, QStringLiteral("Usuario reactivado correctamente."), QStringLiteral("Error reactivando usuario: "));
+    auto cambio = ejecutarCambio(yo, [activo](UserProvider& usuarios) { return usuarios.actualizarUsuario(activo); },
+                                 QStringLiteral("Usuario reactivado correctamente."),
+                                 QStringLiteral("Error reactivando usuario: "));
     co_await std::move(cambio);
 }
 
-QCoro::Task<> UsuariosScreen::asignarPassword(QString usuarioId) {
-    QPointer<UsuariosScreen> yo(this);
-    auto pedido = pedirPassword(this);
-    const std::optional<DatosPassword> datos = co_await std::move(pedido);
-    if (!datos || !sigueMostrada(yo) || !_usuarios) co_return;
-    QPointer<UserProvider> usuarios = _usuarios;
-    auto cambio = ejecutarCambio([usuarios, datos = *datos, usuarioId]() -> QCoro::Task<> {
-        if (!usuarios) co_return;
-        auto tarea = usuarios->asignarPasswordUsuario(datos.actual, datos.nueva, usuarioId);
-        co_await std::move(tarea);
-    }, QStringLiteral("Contraseña actualizada correctamente."), QStringLiteral("No fue posible asignar la contraseña: "));
+QCoro::Task<> UsuariosScreen::Flujos::asignarPassword(Yo yo, QString usuarioId) {
+    auto pedido = pedirPassword(&yo.objeto());
+    const std::optional<DatosPassword> datos = co_await mostrada(yo, std::move(pedido));
+    if (!datos) co_return;
+    auto cambio = ejecutarCambio(
+        yo,
+        [datos = *datos, usuarioId](UserProvider& usuarios) {
+            return usuarios.asignarPasswordUsuario(datos.actual, datos.nueva, usuarioId);
+        },
+        QStringLiteral("Contraseña actualizada correctamente."), QStringLiteral("No fue posible asignar la contraseña: "));
     co_await std::move(cambio);
 }
 

@@ -2,6 +2,7 @@
 
 #include "models/user_model.h"
 #include "screens/usuarios/reglas_usuarios.h"
+#include "utils/tareas.h"
 #include "widgets/lista_responsiva.h"
 
 #include <QPointer>
@@ -44,6 +45,8 @@ protected:
     void resizeEvent(QResizeEvent* evento) override;
 
 private:
+    // The flows, tied to the screen as their owner (see utils/tareas.h).
+    struct Flujos;
     enum class Acceso { ninguno, lectura, administracion };
     Acceso accesoActual() const;
     void construir();
@@ -51,14 +54,6 @@ private:
     void actualizarFilas();
     void colocarBotonNuevo();
 
-    QCoro::Task<> sincronizar();
-    QCoro::Task<> crear();
-    QCoro::Task<> editar(UserModel usuario);
-    QCoro::Task<> desactivar(UserModel usuario);
-    QCoro::Task<> reactivar(UserModel usuario);
-    QCoro::Task<> asignarPassword(QString usuarioId);
-    // Runs a change; reports `exito`, or the error after `prefijoError`. True on success.
-    QCoro::Task<bool> ejecutarCambio(std::function<QCoro::Task<>()> cambio, QString exito, QString prefijoError);
 
     QPointer<UserProvider> _usuarios;
     Acceso _acceso = Acceso::ninguno;
