@@ -5,6 +5,13 @@
 #include "models/usuario_documento_model.h"
 #include "screens/usuarios/permisos_edicion.h"
 #include "screens/usuarios/reglas_usuarios.h"
+#include "utils/archivo_elegido.h"
+#include "utils/errores.h"
+
+#include "carpeta_temporal.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <QStringList>
 
@@ -131,6 +138,28 @@ TEST(ReglasUsuarios, TipoMimePorExtension) {
         {"", "application/octet-stream"},
     };
     for (const auto& [nombre, tipo] : casos) EXPECT_EQ(obtenerMimeType(nombre), tipo) << nombre.toStdString();
+}
+
+TEST(ReglasUsuarios, UnArchivoElegidoSeLeeHasta8MB) {
+    pruebas::CarpetaTemporal carpeta;
+    const auto conTamano = [&](const QString& nombre, qint64 tamano) {
+        QFile f(carpeta.archivo(nombre));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(tamano));
+        return f.fileName();
+    };
+    const ArchivoElegido justo = leerArchivoElegido(conTamano("justo.pdf", 8388608));
+    EXPECT_EQ(justo.nombre, "justo.pdf");
+    EXPECT_EQ(justo.bytes.size(), 8388608);
+    const auto error = [](const QString& ruta) {
+        try {
+            leerArchivoElegido(ruta);
+        } catch (const ErrorKorvan& e) {
+            return e.mensajeUsuario();
+        }
+        return QString();
+    };
+    EXPECT_EQ(error(conTamano("grande.png", 8388609)), "El archivo \"grande.png\" supera 8 MB.");
+    EXPECT_EQ(error(carpeta.ruta()), "No se pudo leer el archivo \"" + QFileInfo(carpeta.ruta()).fileName() + "\".");
 }
 
 TEST(PermisosEdicion, CambiosPendientesYSuJson) {
