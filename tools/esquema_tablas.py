@@ -152,7 +152,7 @@ TABLAS = [
     tabla("evidencias_fotograficas", [
         col("id"), col("equipo_intervenido_id"), col("intervencion_id"), col("foto", BLOB),
         col("fecha", DATETIME),
-    ]),
+    ], insert=False),
     tabla("inventarios", [
         col("id"), col("codigo"), col("nombre"), nulo("marca"), col("categoria"),
         col("uso_general", BOOLEAN, defecto=False),

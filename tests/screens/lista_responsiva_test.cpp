@@ -1,5 +1,6 @@
 #include "carpeta_temporal.h"
 #include "database/app_database.h"
+#include "database/tablas/empresas.h"
 #include "run_sync.h"
 #include "textos_pintados.h"
 #include "widgets/lista_responsiva.h"

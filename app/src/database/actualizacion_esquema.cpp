@@ -1,6 +1,8 @@
 #include "database/actualizacion_esquema.h"
 
 #include "database/app_database.h"
+#include "database/todas_las_tablas.h"
+
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
 
@@ -11,7 +13,7 @@ namespace korvan {
 
 namespace {
 
-const QString kEtiqueta = QStringLiteral("BASE LOCAL: ");
+const QString kEtiquetaActualizacion = QStringLiteral("BASE LOCAL: ");
 
 const QString kInformes = QStringLiteral("informes_generales");
 const QString kInformesCopia = QStringLiteral("informes_generales_new");
@@ -105,7 +107,7 @@ void ActualizacionEsquema::establecerSondaReconstruccion(std::function<void(cons
 }
 
 void ActualizacionEsquema::ejecutar(int desde) {
-    diagnostico::escribir(kEtiqueta, QStringLiteral("actualizando el esquema de la base local."),
+    diagnostico::escribir(kEtiquetaActualizacion, QStringLiteral("actualizando el esquema de la base local."),
                           {{QStringLiteral("DESDE"), QString::number(desde)},
                            {QStringLiteral("HASTA"), QString::number(AppDatabase::schemaVersion)}});
     _recuperarReconstruccionInterrumpida();
@@ -245,7 +247,7 @@ void ActualizacionEsquema::ejecutar(int desde) {
 // and came before the drop), so it takes the table's name back before any step looks for it.
 void ActualizacionEsquema::_recuperarReconstruccionInterrumpida() {
     if (_existeTabla(kInformes) || !_existeTabla(kInformesCopia)) return;
-    diagnostico::escribir(kEtiqueta, QStringLiteral("se recupera la tabla de informes de una reconstrucción interrumpida."),
+    diagnostico::escribir(kEtiquetaActualizacion, QStringLiteral("se recupera la tabla de informes de una reconstrucción interrumpida."),
                           {{QStringLiteral("TABLA"), kInformesCopia}});
     _db.ejecutar(QStringLiteral("ALTER TABLE informes_generales_new RENAME TO informes_generales"));
 }

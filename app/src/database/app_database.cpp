@@ -11,6 +11,8 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <sqlite3.h>
+
 namespace korvan {
 
 namespace {
@@ -24,13 +26,6 @@ QString origen(const TablaBase& tabla) {
     QString sql = identificadorCitado(tabla.nombreTabla());
     if (tabla.alias()) sql += QStringLiteral(" AS ") + identificadorCitado(*tabla.alias());
     return sql;
-}
-
-std::vector<ValorSql> valoresDe(const MapaValores& mapa) {
-    std::vector<ValorSql> valores;
-    valores.reserve(mapa.size());
-    for (const auto& [columna, valor] : mapa) valores.push_back(valor);
-    return valores;
 }
 
 void agregarCondicion(QString& sql, std::vector<ValorSql>& valores, const std::optional<Condicion>& donde) {
@@ -54,6 +49,9 @@ AppDatabase::~AppDatabase() = default;
 ConexionSqlite& AppDatabase::_conexion() {
     if (_errorApertura) std::rethrow_exception(_errorApertura);
     if (!_db) _abrir();
+    // Inside a transaction that SQLite has rolled back by itself, a statement would run (and
+    // commit) on its own: refuse it, so the caller's transaction fails as a whole.
+    if (!_cambiosPorNivel.empty() && !_db->enTransaccion()) _transaccionDeshecha();
     return *_db;
 }
 
@@ -102,10 +100,12 @@ void AppDatabase::_crearEsquema() {
     _crearTablaDocumentos();
 }
 
-void AppDatabase::_crearTablaDocumentos() {
-    ejecutar(QStringLiteral(
+void AppDatabase::_crearTablaDocumentos() { ejecutar(sentenciaModuloDocumentos()); }
+
+QString AppDatabase::sentenciaModuloDocumentos() {
+    return QStringLiteral(
         "CREATE TABLE IF NOT EXISTS modulo_documentos (modulo TEXT NOT NULL, id TEXT NOT NULL, datos TEXT NOT NULL, "
-        "actualizado_en TEXT NOT NULL, origen TEXT NOT NULL DEFAULT 'remoto', PRIMARY KEY (modulo, id))"));
+        "actualizado_en TEXT NOT NULL, origen TEXT NOT NULL DEFAULT 'remoto', PRIMARY KEY (modulo, id))");
 }
 
 void AppDatabase::_actualizarEsquema(int desde) { ActualizacionEsquema(*this).ejecutar(desde); }
@@ -171,29 +171,66 @@ void AppDatabase::_comprobarIntegridad(const TablaBase& tabla, const MapaValores
     if (!fallos.empty()) throw ErrorIntegridad(texto(), std::move(fallos));
 }
 
-std::int64_t AppDatabase::_insertar(const TablaBase& tabla, const MapaValores& valores,
-                                    const std::function<QString()>& texto, ModoInsercion modo) {
-    _comprobarIntegridad(tabla, valores, texto, true);
+std::size_t AppDatabase::HashClaveInsercion::operator()(const ClaveInsercion& c) const noexcept {
+    std::size_t h = std::hash<const void*>()(c.tabla);
+    h ^= std::hash<std::uint64_t>()(c.columnas[0]) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    h ^= std::hash<std::uint64_t>()(c.columnas[1]) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    return h ^ static_cast<std::size_t>(c.modo);
+}
+
+AppDatabase::SentenciaInsercion& AppDatabase::_sentenciaInsercion(const TablaBase& tabla, const MapaValores& valores,
+                                                                  ModoInsercion modo) {
+    // The text is kept per set of columns when the values come in declaration order (as every
+    // record and companion gives them): the same set then always binds in the same order.
+    ClaveInsercion clave{&tabla.descripcion(), modo, {0, 0}};
+    bool memorizable = true;
+    const auto& columnas = tabla.descripcion().columnas;
+    std::size_t siguiente = 0;
+    for (const auto& [nombre, valor] : valores) {
+        while (siguiente < columnas.size() && !mismoNombre(columnas[siguiente].nombre, nombre)) ++siguiente;
+        if (siguiente >= 128 || siguiente >= columnas.size()) {
+            memorizable = false;
+            break;
+        }
+        clave.columnas[siguiente / 64] |= std::uint64_t{1} << (siguiente % 64);
+        ++siguiente;
+    }
+    if (memorizable) {
+        const auto it = _sqlInserciones.find(clave);
+        if (it != _sqlInserciones.end()) return it->second;
+    }
+
     QString sql = modo == ModoInsercion::InsertarOIgnorar ? QStringLiteral("INSERT OR IGNORE INTO ")
                                                           : QStringLiteral("INSERT INTO ");
     sql += identificadorCitado(tabla.nombreTabla());
     if (valores.empty()) {
         sql += QStringLiteral(" DEFAULT VALUES");
     } else {
-        QStringList columnas, marcas, asignaciones;
+        QStringList nombres, marcas, asignaciones;
         for (const auto& [columna, valor] : valores) {
-            columnas << identificadorCitado(columna);
+            const QString citado = identificadorCitado(columna);
+            nombres << citado;
             marcas << QStringLiteral("?");
-            asignaciones << identificadorCitado(columna) + QStringLiteral(" = ") + identificadorCitado(QStringLiteral("excluded")) +
-                                QLatin1Char('.') + identificadorCitado(columna);
+            asignaciones << citado + QStringLiteral(" = \"excluded\".") + citado;
         }
-        sql += QStringLiteral(" (%1) VALUES (%2)").arg(columnas.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")));
+        sql += QStringLiteral(" (%1) VALUES (%2)").arg(nombres.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")));
         if (modo == ModoInsercion::InsertarOActualizar) {
             sql += QStringLiteral(" ON CONFLICT (%1) DO UPDATE SET %2")
                        .arg(identificadorCitado(tabla.descripcion().clave), asignaciones.join(QStringLiteral(", ")));
         }
     }
-    return _ejecutarCambio(sql, valoresDe(valores), tabla.nombreTabla());
+    if (!memorizable) {
+        _insercionSuelta = {sql, {}};
+        return _insercionSuelta;
+    }
+    return _sqlInserciones.emplace(clave, SentenciaInsercion{sql, {}}).first->second;
+}
+
+std::int64_t AppDatabase::_insertar(const TablaBase& tabla, const MapaValores& valores,
+                                    const std::function<QString()>& texto, ModoInsercion modo) {
+    _comprobarIntegridad(tabla, valores, texto, true);
+    SentenciaInsercion& sentencia = _sentenciaInsercion(tabla, valores, modo);
+    return _escribir(sentencia.sql, &valores, {}, {&tabla.nombreTabla(), 1}, &sentencia.preparada);
 }
 
 std::int64_t AppDatabase::_actualizar(const TablaBase& tabla, const MapaValores& valores,
@@ -205,16 +242,16 @@ std::int64_t AppDatabase::_actualizar(const TablaBase& tabla, const MapaValores&
     QStringList asignaciones;
     for (const auto& [columna, valor] : valores) asignaciones << identificadorCitado(columna) + QStringLiteral(" = ?");
     QString sql = QStringLiteral("UPDATE ") + origen(tabla) + QStringLiteral(" SET ") + asignaciones.join(QStringLiteral(", "));
-    std::vector<ValorSql> parametros = valoresDe(valores);
-    agregarCondicion(sql, parametros, donde);
-    return _ejecutarCambio(sql, parametros, tabla.nombreTabla());
+    std::vector<ValorSql> condicion;
+    agregarCondicion(sql, condicion, donde);
+    return _escribir(sql, &valores, condicion, {&tabla.nombreTabla(), 1});
 }
 
 std::int64_t AppDatabase::eliminar(const TablaBase& tabla, const std::optional<Condicion>& donde) {
     QString sql = QStringLiteral("DELETE FROM ") + origen(tabla);
     std::vector<ValorSql> valores;
     agregarCondicion(sql, valores, donde);
-    return _ejecutarCambio(sql, valores, tabla.nombreTabla());
+    return _escribir(sql, nullptr, valores, {&tabla.nombreTabla(), 1});
 }
 
 void AppDatabase::_demasiadasFilas(std::size_t cantidad) {
@@ -238,54 +275,79 @@ std::vector<FilaSql> AppDatabase::consultar(const QString& sql, const std::vecto
 
 std::int64_t AppDatabase::ejecutarCambio(const QString& sql, const std::vector<ValorSql>& valores,
                                          const std::vector<const TablaBase*>& tablas) {
-    ejecutar(sql, valores);
-    const std::int64_t cambios = _conexion().cambios();
-    QSet<QString> nombres;
-    for (const TablaBase* t : tablas) nombres.insert(t->nombreTabla());
-    if (cambios > 0) _anunciar(nombres);
-    return cambios;
+    std::vector<QString> nombres;
+    nombres.reserve(tablas.size());
+    for (const TablaBase* t : tablas) nombres.push_back(t->nombreTabla());
+    return _escribir(sql, nullptr, valores, nombres);
 }
 
-std::int64_t AppDatabase::_ejecutarCambio(const QString& sql, const std::vector<ValorSql>& valores, const QString& tabla) {
-    ejecutar(sql, valores);
-    const std::int64_t cambios = _conexion().cambios();
-    if (cambios > 0) _anunciar({tabla});
-    return cambios;
-}
-
-void AppDatabase::_anunciar(const QSet<QString>& tablas) {
-    if (tablas.isEmpty()) return;
-    if (_profundidad > 0) {
-        _cambiosPendientes.unite(tablas);
-    } else {
-        Q_EMIT tablasCambiadas(tablas);
+std::int64_t AppDatabase::_escribir(const QString& sql, const MapaValores* columnas, const std::vector<ValorSql>& valores,
+                                    std::span<const QString> tablas, std::weak_ptr<SentenciaSqlite::Preparada>* recordada) {
+    ConexionSqlite& conexion = _conexion();
+    {
+        SentenciaSqlite sentencia = recordada ? conexion.preparar(sql, *recordada) : conexion.preparar(sql);
+        if (columnas) {
+            sentencia.vincular(*columnas, valores);
+        } else {
+            sentencia.vincular(valores);
+        }
+        while (sentencia.paso()) {
+        }
     }
+    const std::int64_t cambios = conexion.cambios();
+    if (cambios > 0) _anunciar(tablas);
+    return cambios;
+}
+
+void AppDatabase::_anunciar(std::span<const QString> tablas) {
+    if (tablas.empty()) return;
+    if (_cambiosPorNivel.empty()) {
+        Q_EMIT tablasCambiadas(QSet<QString>(tablas.begin(), tablas.end()));
+        return;
+    }
+    // A run of writes to one table (a bulk insert) records it once.
+    if (tablas.size() == 1 && tablas.front() == _ultimaAnunciada) return;
+    for (const QString& tabla : tablas) _cambiosPorNivel.back().insert(tabla);
+    _ultimaAnunciada = tablas.size() == 1 ? tablas.front() : QString();
 }
 
 // ---- transactions ----
 
+void AppDatabase::_transaccionDeshecha() {
+    throw ErrorBaseDatos(SQLITE_ABORT_ROLLBACK,
+                         QStringLiteral("SQLite deshizo toda la transacción después de un error; ninguna de sus escrituras "
+                                        "se guardó."));
+}
+
 int AppDatabase::_iniciarTransaccion() {
-    const int nivel = _profundidad + 1;
+    const int nivel = static_cast<int>(_cambiosPorNivel.size()) + 1;
     ejecutar(nivel == 1 ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT s%1").arg(nivel));
-    _profundidad = nivel;
+    _cambiosPorNivel.emplace_back();
+    _ultimaAnunciada.clear();
     return nivel;
 }
 
 void AppDatabase::_confirmarTransaccion(int nivel) {
     ejecutar(nivel == 1 ? QStringLiteral("COMMIT TRANSACTION") : QStringLiteral("RELEASE SAVEPOINT s%1").arg(nivel));
-    _profundidad = nivel - 1;
-    if (nivel == 1 && !_cambiosPendientes.isEmpty()) {
-        const QSet<QString> cambiadas = std::exchange(_cambiosPendientes, {});
+    QSet<QString> cambiadas = std::move(_cambiosPorNivel.back());
+    _cambiosPorNivel.pop_back();
+    _ultimaAnunciada.clear();
+    if (nivel > 1) {
+        _cambiosPorNivel.back().unite(cambiadas);
+    } else if (!cambiadas.isEmpty()) {
         Q_EMIT tablasCambiadas(cambiadas);
     }
 }
 
 void AppDatabase::_revertirTransaccion(int nivel) {
-    _profundidad = nivel - 1;
+    _cambiosPorNivel.resize(static_cast<std::size_t>(nivel - 1));
+    _ultimaAnunciada.clear();
+    // When SQLite has already rolled the whole transaction back there is nothing left to undo
+    // here; the outer levels fail at their next statement.
+    if (!_db || !_db->enTransaccion()) return;
     try {
         if (nivel == 1) {
-            _cambiosPendientes.clear();
-            if (_conexion().enTransaccion()) ejecutar(QStringLiteral("ROLLBACK TRANSACTION"));
+            ejecutar(QStringLiteral("ROLLBACK TRANSACTION"));
         } else {
             ejecutar(QStringLiteral("ROLLBACK TO SAVEPOINT s%1").arg(nivel));
             ejecutar(QStringLiteral("RELEASE SAVEPOINT s%1").arg(nivel));

@@ -11,7 +11,8 @@
 
 #include "database/consulta_vigilada.h"
 #include "database/conexion_sqlite.h"
-#include "database/tablas_generadas.h"
+#include "database/esquema_korvan.h"
+#include "database/tabla_tipada.h"
 
 #include <QObject>
 #include <QSet>
@@ -19,11 +20,15 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <array>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace korvan {
@@ -60,6 +65,10 @@ public:
     ~AppDatabase() override;
 
     const QString& ruta() const { return _ruta; }
+
+    // The statement that creates the plain-SQL table of module documents; the creation step and
+    // the document store both run it.
+    static QString sentenciaModuloDocumentos();
 
     // ---- typed statements ----
 
@@ -128,6 +137,9 @@ public:
     // "COMMIT TRANSACTION"). An exception rolls everything back and reaches the caller unchanged.
     // Called inside another transaction it becomes a savepoint: an exception undoes only this
     // block and then reaches the outer block, which may catch it and go on.
+    // Some errors make SQLite roll the whole transaction back by itself (a conflict clause such
+    // as ON CONFLICT ROLLBACK, a full disk, an I/O error): from then on every statement of the
+    // transaction, its commit included, fails with ErrorBaseDatos, so nothing of it is kept.
     template <class F>
     std::invoke_result_t<F&> transaccion(F&& bloque) {
         using Resultado = std::invoke_result_t<F&>;
@@ -148,16 +160,27 @@ public:
             throw;
         }
     }
-    bool enTransaccion() const { return _profundidad > 0; }
+    bool enTransaccion() const { return !_cambiosPorNivel.empty(); }
 
 Q_SIGNALS:
     // Tables changed by a write through this object; inside a transaction, sent once after the
-    // outermost commit (and not at all after a rollback).
+    // outermost commit (not at all after a rollback, and without the tables of a savepoint that
+    // was rolled back).
     void tablasCambiadas(const QSet<QString>& tablas);
 
 private:
     // The stepped upgrade of older files uses the opening's own pieces.
     friend class ActualizacionEsquema;
+    // What a typed insert's text depends on: the table, the mode and which columns it writes.
+    struct ClaveInsercion {
+        const DescripcionTabla* tabla;
+        ModoInsercion modo;
+        std::array<std::uint64_t, 2> columnas;
+        bool operator==(const ClaveInsercion&) const = default;
+    };
+    struct HashClaveInsercion {
+        std::size_t operator()(const ClaveInsercion& c) const noexcept;
+    };
 
     ConexionSqlite& _conexion();
     void _abrir();
@@ -171,13 +194,23 @@ private:
     std::vector<FilaSql> _seleccionarFilas(const TablaBase& tabla, const Consulta& consulta);
     std::int64_t _insertar(const TablaBase& tabla, const MapaValores& valores, const std::function<QString()>& texto,
                            ModoInsercion modo);
+    // A typed insert's text and the statement the connection keeps for it.
+    struct SentenciaInsercion {
+        QString sql;
+        std::weak_ptr<SentenciaSqlite::Preparada> preparada;
+    };
+    SentenciaInsercion& _sentenciaInsercion(const TablaBase& tabla, const MapaValores& valores, ModoInsercion modo);
     std::int64_t _actualizar(const TablaBase& tabla, const MapaValores& valores, const std::function<QString()>& texto,
                              const std::optional<Condicion>& donde);
     void _comprobarIntegridad(const TablaBase& tabla, const MapaValores& valores, const std::function<QString()>& texto,
                               bool insercion);
-    std::int64_t _ejecutarCambio(const QString& sql, const std::vector<ValorSql>& valores, const QString& tabla);
-    void _anunciar(const QSet<QString>& tablas);
+    // The one way of every data write: runs the statement with the column values (if any), then
+    // the other values, and announces the tables when it changed rows.
+    std::int64_t _escribir(const QString& sql, const MapaValores* columnas, const std::vector<ValorSql>& valores,
+                           std::span<const QString> tablas, std::weak_ptr<SentenciaSqlite::Preparada>* recordada = nullptr);
+    void _anunciar(std::span<const QString> tablas);
     [[noreturn]] static void _demasiadasFilas(std::size_t cantidad);
+    [[noreturn]] static void _transaccionDeshecha();
 
     int _iniciarTransaccion();
     void _confirmarTransaccion(int nivel);
@@ -186,8 +219,13 @@ private:
     QString _ruta;
     std::unique_ptr<ConexionSqlite> _db;
     std::exception_ptr _errorApertura;
-    int _profundidad = 0;
-    QSet<QString> _cambiosPendientes;
+    // One entry per open level (the transaction, then each savepoint): the tables its writes
+    // changed. A level that commits hands its tables to the one below; the outermost announces
+    // them; a level rolled back drops them.
+    std::vector<QSet<QString>> _cambiosPorNivel;
+    QString _ultimaAnunciada;  // the one table the innermost level's last write recorded
+    std::unordered_map<ClaveInsercion, SentenciaInsercion, HashClaveInsercion> _sqlInserciones;
+    SentenciaInsercion _insercionSuelta;  // the text of an insert whose columns come out of order
 };
 
 }  // namespace korvan

@@ -2,11 +2,20 @@
 
 #include "utils/errores.h"
 
+#include <QHash>
+#include <QStringEncoder>
+
 #include <sqlite3.h>
+
+#include <optional>
+#include <utility>
 
 namespace korvan {
 
 namespace {
+
+// Largest text buffer a cached statement keeps between uses.
+constexpr qsizetype kTextoRetenidoMaximo = 64 * 1024;
 
 [[noreturn]] void lanzar(sqlite3* db, int codigo) {
     const int extendido = db ? sqlite3_extended_errcode(db) : codigo;
@@ -21,78 +30,157 @@ ErrorBaseDatos::ErrorBaseDatos(int codigo, const QString& mensaje)
       _mensaje(mensaje),
       _texto(QStringLiteral("Error de base de datos: %1 (código %2)").arg(mensaje).arg(codigo).toStdString()) {}
 
-SentenciaSqlite::SentenciaSqlite(sqlite3* db, sqlite3_stmt* sentencia) : _db(db), _sentencia(sentencia) {
-    const int n = sqlite3_column_count(_sentencia);
-    auto nombres = std::make_shared<std::vector<QString>>();
-    nombres->reserve(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) nombres->push_back(QString::fromUtf8(sqlite3_column_name(_sentencia, i)));
-    _nombres = std::move(nombres);
+struct SentenciaSqlite::Preparada {
+    QString sql;
+    sqlite3_stmt* sentencia = nullptr;
+    bool enUso = false;
+    // Its place in the connection's cache (most recently used first), when it is there.
+    std::optional<std::list<std::shared_ptr<Preparada>>::iterator> posicion;
+    // Column names of the result rows, read again when SQLite has prepared the statement anew
+    // (a schema change can rename or add columns of a SELECT *).
+    std::shared_ptr<const std::vector<QString>> nombres;
+    int preparaciones = -1;
+    // The bound texts as UTF-8, one after the other (the buffer is kept for the next use), and
+    // shared copies of the bound BLOBs; both alive until the bindings are cleared.
+    QByteArray utf8;
+    QStringEncoder codificador{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
+    std::vector<QByteArray> retenidos;
+
+    ~Preparada() { sqlite3_finalize(sentencia); }
+};
+
+SentenciaSqlite::SentenciaSqlite(sqlite3* db, Preparada* preparada, bool enCache)
+    : _db(db), _preparada(preparada), _enCache(enCache) {
+    _preparada->enUso = true;
 }
 
 SentenciaSqlite::SentenciaSqlite(SentenciaSqlite&& otra) noexcept
-    : _db(otra._db), _sentencia(otra._sentencia), _nombres(std::move(otra._nombres)) {
-    otra._sentencia = nullptr;
+    : _db(otra._db),
+      _preparada(std::exchange(otra._preparada, nullptr)),
+      _enCache(otra._enCache),
+      _escrito(otra._escrito) {}
+
+SentenciaSqlite::~SentenciaSqlite() {
+    if (!_preparada) return;
+    // Resetting ends the statement's read of the file. The next use binds every parameter again;
+    // what a cached statement must not keep is a large value (a photo, a long payload): those
+    // are let go, with the bindings that point at them.
+    sqlite3_reset(_preparada->sentencia);
+    if (!_preparada->retenidos.empty() || _preparada->utf8.capacity() > kTextoRetenidoMaximo) {
+        sqlite3_clear_bindings(_preparada->sentencia);
+        _preparada->retenidos.clear();
+        if (_preparada->utf8.capacity() > kTextoRetenidoMaximo) _preparada->utf8 = QByteArray();
+    }
+    _preparada->enUso = false;
+    if (!_enCache) delete _preparada;
 }
 
-SentenciaSqlite::~SentenciaSqlite() { sqlite3_finalize(_sentencia); }
+void SentenciaSqlite::comprobarCantidad(std::size_t recibidos) const {
+    const int esperados = sqlite3_bind_parameter_count(_preparada->sentencia);
+    if (esperados != static_cast<int>(recibidos)) {
+        throw ErrorArgumento(QStringLiteral("La sentencia espera %1 valores y recibió %2.").arg(esperados).arg(recibidos));
+    }
+}
+
+namespace {
+
+// Room for the UTF-8 form of a value that is a text (three bytes per UTF-16 unit at most).
+qsizetype espacioUtf8(const ValorSql& v) {
+    const auto* t = std::get_if<QString>(&v);
+    return t ? t->size() * 3 : 0;
+}
+
+}  // namespace
+
+void SentenciaSqlite::reservarTextos(qsizetype bytes) {
+    // The texts are bound where they lie in the buffer: it must not move while they are bound.
+    _preparada->utf8.resize(bytes);
+    _escrito = 0;
+}
 
 void SentenciaSqlite::vincular(const std::vector<ValorSql>& valores) {
-    const int esperados = sqlite3_bind_parameter_count(_sentencia);
-    if (esperados != static_cast<int>(valores.size())) {
-        throw ErrorArgumento(QStringLiteral("La sentencia espera %1 valores y recibió %2.")
-                                 .arg(esperados)
-                                 .arg(valores.size()));
+    comprobarCantidad(valores.size());
+    qsizetype bytes = 0;
+    for (const ValorSql& v : valores) bytes += espacioUtf8(v);
+    reservarTextos(bytes);
+    for (std::size_t i = 0; i < valores.size(); ++i) vincularValor(static_cast<int>(i) + 1, valores[i]);
+}
+
+void SentenciaSqlite::vincular(const MapaValores& columnas, const std::vector<ValorSql>& resto) {
+    comprobarCantidad(columnas.size() + resto.size());
+    qsizetype bytes = 0;
+    for (const auto& [columna, valor] : columnas) bytes += espacioUtf8(valor);
+    for (const ValorSql& valor : resto) bytes += espacioUtf8(valor);
+    reservarTextos(bytes);
+    int posicion = 1;
+    for (const auto& [columna, valor] : columnas) vincularValor(posicion++, valor);
+    for (const ValorSql& valor : resto) vincularValor(posicion++, valor);
+}
+
+void SentenciaSqlite::vincularValor(int posicion, const ValorSql& v) {
+    sqlite3_stmt* s = _preparada->sentencia;
+    int rc = SQLITE_OK;
+    if (const auto* e = std::get_if<std::int64_t>(&v)) {
+        rc = sqlite3_bind_int64(s, posicion, *e);
+    } else if (const auto* r = std::get_if<double>(&v)) {
+        rc = sqlite3_bind_double(s, posicion, *r);
+    } else if (const auto* t = std::get_if<QString>(&v)) {
+        // Encoded straight into the reserved buffer: no allocation per value.
+        char* inicio = _preparada->utf8.data() + _escrito;
+        char* fin = _preparada->codificador.appendToBuffer(inicio, *t);
+        _escrito += fin - inicio;
+        // An empty text is an empty TEXT, never NULL.
+        rc = sqlite3_bind_text64(s, posicion, fin > inicio ? inicio : "", static_cast<sqlite3_uint64>(fin - inicio), SQLITE_STATIC,
+                                 SQLITE_UTF8);
+    } else if (const auto* b = std::get_if<QByteArray>(&v)) {
+        // An empty byte array is an empty BLOB, never NULL. A shared copy keeps the bytes alive
+        // without copying them.
+        const QByteArray& bytes = _preparada->retenidos.emplace_back(*b);
+        rc = bytes.isEmpty() ? sqlite3_bind_zeroblob(s, posicion, 0)
+                             : sqlite3_bind_blob64(s, posicion, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
+                                                   SQLITE_STATIC);
+    } else {
+        rc = sqlite3_bind_null(s, posicion);
     }
-    for (int i = 0; i < esperados; ++i) {
-        const ValorSql& v = valores[static_cast<std::size_t>(i)];
-        int rc = SQLITE_OK;
-        if (const auto* e = std::get_if<std::int64_t>(&v)) {
-            rc = sqlite3_bind_int64(_sentencia, i + 1, *e);
-        } else if (const auto* r = std::get_if<double>(&v)) {
-            rc = sqlite3_bind_double(_sentencia, i + 1, *r);
-        } else if (const auto* t = std::get_if<QString>(&v)) {
-            const QByteArray utf8 = t->toUtf8();
-            rc = sqlite3_bind_text64(_sentencia, i + 1, utf8.isEmpty() ? "" : utf8.constData(),
-                                     static_cast<sqlite3_uint64>(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
-        } else if (const auto* b = std::get_if<QByteArray>(&v)) {
-            // An empty byte array is an empty BLOB, never NULL.
-            rc = b->isEmpty() ? sqlite3_bind_zeroblob(_sentencia, i + 1, 0)
-                              : sqlite3_bind_blob64(_sentencia, i + 1, b->constData(),
-                                                    static_cast<sqlite3_uint64>(b->size()), SQLITE_TRANSIENT);
-        } else {
-            rc = sqlite3_bind_null(_sentencia, i + 1);
-        }
-        if (rc != SQLITE_OK) lanzar(_db, rc);
-    }
+    if (rc != SQLITE_OK) lanzar(_db, rc);
 }
 
 bool SentenciaSqlite::paso() {
-    const int rc = sqlite3_step(_sentencia);
+    const int rc = sqlite3_step(_preparada->sentencia);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     lanzar(_db, rc);
 }
 
-FilaSql SentenciaSqlite::fila() const {
+FilaSql SentenciaSqlite::fila() {
+    sqlite3_stmt* s = _preparada->sentencia;
+    const int n = sqlite3_column_count(s);
+    const int preparaciones = sqlite3_stmt_status(s, SQLITE_STMTSTATUS_REPREPARE, 0);
+    if (!_preparada->nombres || _preparada->preparaciones != preparaciones) {
+        auto nombres = std::make_shared<std::vector<QString>>();
+        nombres->reserve(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) nombres->push_back(QString::fromUtf8(sqlite3_column_name(s, i)));
+        _preparada->nombres = std::move(nombres);
+        _preparada->preparaciones = preparaciones;
+    }
     std::vector<ValorSql> valores;
-    const int n = sqlite3_column_count(_sentencia);
     valores.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
-        switch (sqlite3_column_type(_sentencia, i)) {
+        switch (sqlite3_column_type(s, i)) {
         case SQLITE_INTEGER:
-            valores.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(_sentencia, i)));
+            valores.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(s, i)));
             break;
         case SQLITE_FLOAT:
-            valores.emplace_back(sqlite3_column_double(_sentencia, i));
+            valores.emplace_back(sqlite3_column_double(s, i));
             break;
         case SQLITE_TEXT: {
-            const auto* texto = reinterpret_cast<const char*>(sqlite3_column_text(_sentencia, i));
-            valores.emplace_back(QString::fromUtf8(texto, sqlite3_column_bytes(_sentencia, i)));
+            const auto* texto = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+            valores.emplace_back(QString::fromUtf8(texto, sqlite3_column_bytes(s, i)));
             break;
         }
         case SQLITE_BLOB: {
-            const auto* datos = static_cast<const char*>(sqlite3_column_blob(_sentencia, i));
-            const int tam = sqlite3_column_bytes(_sentencia, i);
+            const auto* datos = static_cast<const char*>(sqlite3_column_blob(s, i));
+            const int tam = sqlite3_column_bytes(s, i);
             valores.emplace_back(tam > 0 ? QByteArray(datos, tam) : QByteArray(""));
             break;
         }
@@ -100,7 +188,7 @@ FilaSql SentenciaSqlite::fila() const {
             valores.emplace_back(std::monostate{});
         }
     }
-    return FilaSql(_nombres, std::move(valores));
+    return FilaSql(_preparada->nombres, std::move(valores));
 }
 
 std::vector<FilaSql> SentenciaSqlite::todas() {
@@ -118,18 +206,25 @@ ConexionSqlite::ConexionSqlite(const QString& ruta) {
         throw ErrorBaseDatos(codigo, mensaje);
     }
     sqlite3_extended_result_codes(_db, 1);
+    // Another program holding the file (a backup, a second copy of the application) makes a
+    // statement wait for its lock instead of failing at once.
+    sqlite3_busy_timeout(_db, kEsperaBloqueoMs);
 }
 
-ConexionSqlite::~ConexionSqlite() { sqlite3_close_v2(_db); }
+ConexionSqlite::~ConexionSqlite() {
+    _porTexto.clear();
+    _cache.clear();  // finalizes the cached statements
+    sqlite3_close_v2(_db);
+}
 
-SentenciaSqlite ConexionSqlite::preparar(const QString& sql) {
+std::unique_ptr<SentenciaSqlite::Preparada> ConexionSqlite::prepararNueva(const QString& sql) {
     const QByteArray utf8 = sql.toUtf8();
-    sqlite3_stmt* sentencia = nullptr;
+    auto preparada = std::make_unique<SentenciaSqlite::Preparada>();
+    preparada->sql = sql;
     const char* resto = nullptr;
-    const int rc = sqlite3_prepare_v2(_db, utf8.constData(), static_cast<int>(utf8.size()), &sentencia, &resto);
+    const int rc = sqlite3_prepare_v2(_db, utf8.constData(), static_cast<int>(utf8.size()), &preparada->sentencia, &resto);
     if (rc != SQLITE_OK) lanzar(_db, rc);
-    if (!sentencia) throw ErrorArgumento(QStringLiteral("La sentencia SQL está vacía."));
-    SentenciaSqlite preparada(_db, sentencia);
+    if (!preparada->sentencia) throw ErrorArgumento(QStringLiteral("La sentencia SQL está vacía."));
     // A second statement after the first is refused rather than silently ignored.
     sqlite3_stmt* siguiente = nullptr;
     if (resto && *resto && sqlite3_prepare_v2(_db, resto, -1, &siguiente, nullptr) == SQLITE_OK && siguiente) {
@@ -138,6 +233,53 @@ SentenciaSqlite ConexionSqlite::preparar(const QString& sql) {
     }
     return preparada;
 }
+
+SentenciaSqlite ConexionSqlite::usarGuardada(SentenciaSqlite::Preparada& preparada) {
+    _cache.splice(_cache.begin(), _cache, *preparada.posicion);
+    return SentenciaSqlite(_db, &preparada, true);
+}
+
+SentenciaSqlite ConexionSqlite::preparar(const QString& sql) {
+    const auto encontrada = _porTexto.find(sql);
+    if (encontrada != _porTexto.end()) {
+        SentenciaSqlite::Preparada& preparada = **encontrada->second;
+        // The same text still in use further up the call (a statement run while another one's
+        // rows are read) gets a statement of its own.
+        if (preparada.enUso) return SentenciaSqlite(_db, prepararNueva(sql).release(), false);
+        return usarGuardada(preparada);
+    }
+    std::unique_ptr<SentenciaSqlite::Preparada> nueva = prepararNueva(sql);
+    if (_cache.size() >= kCapacidadCache) {
+        // The least recently used statement that nobody is using makes room.
+        for (auto it = std::prev(_cache.end());; --it) {
+            if (!(*it)->enUso) {
+                _porTexto.erase((*it)->sql);
+                _cache.erase(it);
+                break;
+            }
+            if (it == _cache.begin()) return SentenciaSqlite(_db, nueva.release(), false);
+        }
+    }
+    SentenciaSqlite::Preparada* preparada = nueva.get();
+    _cache.push_front(std::shared_ptr<SentenciaSqlite::Preparada>(std::move(nueva)));
+    preparada->posicion = _cache.begin();
+    _porTexto.emplace(preparada->sql, _cache.begin());
+    return SentenciaSqlite(_db, preparada, true);
+}
+
+SentenciaSqlite ConexionSqlite::preparar(const QString& sql, std::weak_ptr<SentenciaSqlite::Preparada>& recordada) {
+    // The remembered statement serves only its own text (the same string data, as a rule).
+    if (const auto preparada = recordada.lock();
+        preparada && !preparada->enUso &&
+        ((preparada->sql.constData() == sql.constData() && preparada->sql.size() == sql.size()) || preparada->sql == sql)) {
+        return usarGuardada(*preparada);
+    }
+    SentenciaSqlite sentencia = preparar(sql);
+    if (sentencia._enCache) recordada = **sentencia._preparada->posicion;
+    return sentencia;
+}
+
+std::size_t ConexionSqlite::HashTexto::operator()(const QString& texto) const noexcept { return qHash(texto); }
 
 std::int64_t ConexionSqlite::cambios() const { return sqlite3_changes64(_db); }
 

@@ -9,7 +9,10 @@
 #include <QString>
 
 #include <exception>
+#include <list>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -35,9 +38,11 @@ private:
     std::string _texto;
 };
 
+// One use of a prepared statement. Statements come from the connection's cache: when the use
+// ends the statement is reset, its bindings cleared and it goes back to the cache (a statement
+// prepared outside the cache is finalized instead).
 class SentenciaSqlite {
 public:
-    SentenciaSqlite(sqlite3* db, sqlite3_stmt* sentencia);
     SentenciaSqlite(SentenciaSqlite&& otra) noexcept;
     SentenciaSqlite& operator=(SentenciaSqlite&&) = delete;
     SentenciaSqlite(const SentenciaSqlite&) = delete;
@@ -45,20 +50,38 @@ public:
 
     // Binds the values to the parameters 1..n; their count must match the statement's.
     void vincular(const std::vector<ValorSql>& valores);
+    // Binds the values of a column map, then `resto`, to the parameters 1..n.
+    void vincular(const MapaValores& columnas, const std::vector<ValorSql>& resto);
     // Runs one step: true when a row is ready, false when the statement has finished.
     bool paso();
-    FilaSql fila() const;
+    FilaSql fila();
     // Runs the statement to its end and collects its rows.
     std::vector<FilaSql> todas();
 
+    struct Preparada;
+
 private:
+    friend class ConexionSqlite;
+    SentenciaSqlite(sqlite3* db, Preparada* preparada, bool enCache);
+
+    void vincularValor(int posicion, const ValorSql& valor);
+    void comprobarCantidad(std::size_t recibidos) const;
+    void reservarTextos(qsizetype bytes);
+
     sqlite3* _db;
-    sqlite3_stmt* _sentencia;
-    std::shared_ptr<const std::vector<QString>> _nombres;
+    Preparada* _preparada;
+    bool _enCache;  // false: the statement is this use's own and is finalized with it
+    qsizetype _escrito = 0;  // bytes of the text buffer taken by the texts bound so far
 };
 
 class ConexionSqlite {
 public:
+    // How many prepared statements the connection keeps for reuse.
+    static constexpr std::size_t kCapacidadCache = 256;
+    // How long a statement waits for a lock that another connection holds before it fails
+    // with SQLITE_BUSY.
+    static constexpr int kEsperaBloqueoMs = 5000;
+
     // Opens an existing file for reading and writing (SQLite does not create it: the caller
     // creates the file with the permissions it wants first).
     explicit ConexionSqlite(const QString& ruta);
@@ -66,14 +89,32 @@ public:
     ConexionSqlite& operator=(const ConexionSqlite&) = delete;
     ~ConexionSqlite();
 
-    // Prepares exactly one statement; text after it other than blanks and comments is refused.
+    // Prepares exactly one statement, or takes it from the cache when the same text was prepared
+    // before; text after the statement other than blanks and comments is refused.
     SentenciaSqlite preparar(const QString& sql);
+    // The same for a caller that runs one text many times: `recordada` keeps the cached statement
+    // so that it is found again without looking the text up (it expires when the cache gives the
+    // statement up).
+    SentenciaSqlite preparar(const QString& sql, std::weak_ptr<SentenciaSqlite::Preparada>& recordada);
     // Rows changed by the last INSERT, UPDATE or DELETE.
     std::int64_t cambios() const;
+    // Whether SQLite holds a transaction open (it leaves one by itself when it rolls the whole
+    // transaction back after certain errors).
     bool enTransaccion() const;
+    // Statements kept in the cache now.
+    std::size_t sentenciasEnCache() const { return _cache.size(); }
 
 private:
+    std::unique_ptr<SentenciaSqlite::Preparada> prepararNueva(const QString& sql);
+    SentenciaSqlite usarGuardada(SentenciaSqlite::Preparada& preparada);
+
     sqlite3* _db = nullptr;
+    // Most recently used first.
+    std::list<std::shared_ptr<SentenciaSqlite::Preparada>> _cache;
+    struct HashTexto {
+        std::size_t operator()(const QString& texto) const noexcept;
+    };
+    std::unordered_map<QString, std::list<std::shared_ptr<SentenciaSqlite::Preparada>>::iterator, HashTexto> _porTexto;
 };
 
 }  // namespace korvan

@@ -1,9 +1,9 @@
 #include "database/tabla_tipada.h"
 
 #include <QHash>
-#include <QRegularExpression>
 
 #include <algorithm>
+#include <limits>
 
 namespace korvan {
 
@@ -40,8 +40,10 @@ constexpr qsizetype kMaximoTextoEnError = 2000;
 }  // namespace
 
 bool esIdentificadorValido(const QString& nombre) {
-    static const QRegularExpression patron(QStringLiteral("^[a-z0-9_]+$"));
-    return patron.match(nombre).hasMatch();
+    if (nombre.isEmpty()) return false;
+    return std::all_of(nombre.begin(), nombre.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_';
+    });
 }
 
 QString identificadorCitado(const QString& nombre) {
@@ -89,7 +91,15 @@ std::optional<bool> leerCampo<bool>(const ValorSql& v) {
 template <>
 std::optional<FechaHora> leerCampo<FechaHora>(const ValorSql& v) {
     const auto n = leerEntero(v);
-    return n ? std::optional<FechaHora>(FechaHora::desdeSegundos(*n, false)) : std::nullopt;
+    if (!n) return std::nullopt;
+    // A damaged or edited file may hold any number: only what fits in microseconds is a date.
+    constexpr std::int64_t kMaximoSegundos = std::numeric_limits<std::int64_t>::max() / 1000000;
+    if (*n > kMaximoSegundos || *n < -kMaximoSegundos) {
+        throw ErrorEstado(QStringLiteral("La fecha almacenada (%1 segundos desde 1970) está fuera del rango que la "
+                                         "aplicación puede representar.")
+                              .arg(*n));
+    }
+    return FechaHora::desdeSegundos(*n, false);
 }
 template <>
 std::optional<QByteArray> leerCampo<QByteArray>(const ValorSql& v) {
@@ -209,9 +219,15 @@ TablaBase::TablaBase(const DescripcionTabla& descripcion, const AppDatabase* db,
 
 std::vector<FalloIntegridad> TablaBase::integridad(const MapaValores& valores, bool insercion) const {
     std::vector<FalloIntegridad> fallos;
+    // Values usually come in declaration order: look at the next one first, then anywhere.
+    auto siguiente = valores.begin();
     for (const auto& c : _descripcion->columnas) {
-        const auto it = std::find_if(valores.begin(), valores.end(), [&](const auto& p) { return p.first == c.nombre; });
+        auto it = siguiente != valores.end() && mismoNombre(siguiente->first, c.nombre)
+                      ? siguiente
+                      : std::find_if(valores.begin(), valores.end(),
+                                     [&](const auto& p) { return mismoNombre(p.first, c.nombre); });
         if (it != valores.end()) {
+            siguiente = std::next(it);
             if (esNulo(it->second) && !c.nula) {
                 fallos.push_back({c.campo, QStringLiteral("no admite un valor nulo")});
             }

@@ -7,7 +7,8 @@
 //
 // Field types: TEXT -> QString, INTEGER -> std::int64_t, REAL -> double, BOOLEAN -> bool
 // (stored 1/0; any value but 0 reads true), DATETIME -> FechaHora (stored as whole Unix seconds,
-// read back as local time), BLOB -> QByteArray. A nullable column's field is std::optional.
+// read back as local time; a stored number beyond what microseconds can hold is an ErrorEstado),
+// BLOB -> QByteArray. A nullable column's field is std::optional.
 
 #include "database/valor_sql.h"
 #include "utils/errores.h"
@@ -48,6 +49,12 @@ struct DescripcionTabla {
     std::vector<DescripcionColumna> columnas;
     QString clave;  // the one primary-key column
 };
+
+// Whether two column names are the same; names taken from the description match without
+// comparing their text.
+inline bool mismoNombre(const QString& a, const QString& b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
 
 // Names that may go into SQL text: lower-case letters, digits and underscores only.
 bool esIdentificadorValido(const QString& nombre);
@@ -167,17 +174,17 @@ void combinarHash(std::size_t& semilla, const std::optional<T>& v) {
 
 // A record's field: always written when it holds a value; a null field is left out.
 template <class T>
-void agregarCampo(MapaValores& mapa, const char* columna, const T& v) {
-    mapa.emplace_back(QString::fromLatin1(columna), aValorSql(v));
+void agregarCampo(MapaValores& mapa, const QString& columna, const T& v) {
+    mapa.emplace_back(columna, aValorSql(v));
 }
 template <class T>
-void agregarCampo(MapaValores& mapa, const char* columna, const std::optional<T>& v) {
-    if (v) mapa.emplace_back(QString::fromLatin1(columna), aValorSql(*v));
+void agregarCampo(MapaValores& mapa, const QString& columna, const std::optional<T>& v) {
+    if (v) mapa.emplace_back(columna, aValorSql(*v));
 }
 // A companion's value: written only when present (a present null writes NULL).
 template <class T>
-void agregarCampo(MapaValores& mapa, const char* columna, const Valor<T>& v) {
-    if (v.presente()) mapa.emplace_back(QString::fromLatin1(columna), aValorSql(v.valor()));
+void agregarCampo(MapaValores& mapa, const QString& columna, const Valor<T>& v) {
+    if (v.presente()) mapa.emplace_back(columna, aValorSql(v.valor()));
 }
 
 // ---- conditions, ordering and queries ----

@@ -10,7 +10,7 @@ namespace korvan {
 namespace {
 
 [[noreturn]] void noLegible(const char* tipo) {
-    throw ErrorEstado(QStringLiteral("El valor almacenado no se puede leer como %1.").arg(QLatin1String(tipo)));
+    throw ErrorEstado(QStringLiteral("El valor almacenado no se puede leer como %1.").arg(QString::fromUtf8(tipo)));
 }
 
 }  // namespace
@@ -26,7 +26,8 @@ std::optional<QString> leerTexto(const ValorSql& v) {
 std::optional<std::int64_t> leerEntero(const ValorSql& v) {
     if (const auto* i = std::get_if<std::int64_t>(&v)) return *i;
     if (const auto* r = std::get_if<double>(&v)) {
-        if (!std::isfinite(*r)) noLegible("número entero");
+        // Only a finite value inside the 64-bit range converts (2^63 itself does not fit).
+        if (!std::isfinite(*r) || *r < -0x1p63 || *r >= 0x1p63) noLegible("número entero");
         return static_cast<std::int64_t>(*r);
     }
     if (const auto* t = std::get_if<QString>(&v)) {

@@ -15,12 +15,12 @@ namespace {
 const QString kEtiqueta = QStringLiteral("USER PROVIDER: ");
 const QString kEtiquetaSync = QStringLiteral("SYNC USUARIOS: ");
 
-QString clave(const QString& usuario) { return usuario.trimmed().toLower(); }
+QString claveNombreUsuario(const QString& usuario) { return usuario.trimmed().toLower(); }
 
 // Same user name, trimmed and without case. A seed user without a user name (one the deployment
 // did not set) matches nobody by name.
 bool mismoUsuario(const UserModel& semilla, const UserModel& usuario) {
-    return !clave(semilla.usuario).isEmpty() && clave(semilla.usuario) == clave(usuario.usuario);
+    return !claveNombreUsuario(semilla.usuario).isEmpty() && claveNombreUsuario(semilla.usuario) == claveNombreUsuario(usuario.usuario);
 }
 
 // The user's e-mail and phone, trimmed; where the user has none (or blanks only), the seed

@@ -1,6 +1,7 @@
 #include "repositories/empresa_repository.h"
 
 #include "database/app_database.h"
+#include "database/tablas/empresas.h"
 #include "repositories/id_registro.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"

@@ -1,6 +1,7 @@
 #include "repositories/horario_empresa_repository.h"
 
 #include "database/app_database.h"
+#include "database/tablas/horarios_empresas.h"
 #include "repositories/id_registro.h"
 
 namespace korvan {

@@ -1,6 +1,7 @@
 #include "repositories/modulo_documento_repository.h"
 
 #include "database/app_database.h"
+#include "database/tablas/sync_pendientes.h"
 #include "repositories/tabla_bajo_demanda.h"
 #include "utils/errores.h"
 
@@ -29,10 +30,7 @@ Json documentoDe(const FilaSql& fila, const QString& modulo) {
 ModuloDocumentoRepository::ModuloDocumentoRepository(AppDatabase& db) : _db(db), _cola(db) {}
 
 void ModuloDocumentoRepository::_asegurarTabla() {
-    asegurarTablaBajoDemanda(_db, "modulo_documentos",
-                             QStringLiteral("CREATE TABLE IF NOT EXISTS modulo_documentos (modulo TEXT NOT NULL, id TEXT "
-                                            "NOT NULL, datos TEXT NOT NULL, actualizado_en TEXT NOT NULL, origen TEXT NOT "
-                                            "NULL DEFAULT 'remoto', PRIMARY KEY (modulo, id))"));
+    asegurarTablaBajoDemanda(_db, "modulo_documentos", AppDatabase::sentenciaModuloDocumentos());
 }
 
 void ModuloDocumentoRepository::guardar(const QString& modulo, const QString& id, const Json& documento, bool local) {

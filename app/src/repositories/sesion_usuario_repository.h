@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/app_database.h"
+#include "database/tablas/sesiones_usuarios.h"
 
 #include <QString>
 

@@ -7,6 +7,7 @@
 // database's ContextoSincronizacion.
 
 #include "database/app_database.h"
+#include "database/tablas/sync_pendientes.h"
 #include "utils/fecha_hora.h"
 #include "utils/json.h"
 

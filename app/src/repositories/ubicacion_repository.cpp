@@ -1,6 +1,7 @@
 #include "repositories/ubicacion_repository.h"
 
 #include "database/app_database.h"
+#include "database/tablas/ubicaciones.h"
 #include "repositories/id_registro.h"
 #include "utils/errores.h"
 

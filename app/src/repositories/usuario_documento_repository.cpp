@@ -1,6 +1,7 @@
 #include "repositories/usuario_documento_repository.h"
 
 #include "database/app_database.h"
+#include "database/tablas/usuarios_documentos.h"
 #include "repositories/id_registro.h"
 #include "repositories/sync_pendientes_repository.h"
 #include "utils/diagnostico.h"

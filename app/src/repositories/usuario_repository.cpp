@@ -1,6 +1,7 @@
 #include "repositories/usuario_repository.h"
 
 #include "database/app_database.h"
+#include "database/tablas/usuarios.h"
 
 namespace korvan {
 

@@ -12,7 +12,7 @@ namespace korvan {
 
 namespace {
 constexpr int kEspacioDebajo = 12;
-constexpr int kRelleno = 12;
+constexpr int kRellenoBanner = 12;
 }  // namespace
 
 BannerSincronizacion::BannerSincronizacion(int pendientes, const Rechazados& rechazados, bool sinConexion,
@@ -40,7 +40,7 @@ BannerSincronizacion::BannerSincronizacion(int pendientes, const Rechazados& rec
                      : QStringLiteral("Sin conexión: se muestran los últimos datos sincronizados.");
     }
     auto* disposicion = new QHBoxLayout(this);
-    disposicion->setContentsMargins(kRelleno, kRelleno, kRelleno, kRelleno + kEspacioDebajo);
+    disposicion->setContentsMargins(kRellenoBanner, kRellenoBanner, kRellenoBanner, kRellenoBanner + kEspacioDebajo);
     disposicion->setSpacing(10);
     disposicion->addWidget(new IconoTenido(icono(cual), 22, _color), 0, Qt::AlignVCenter);
     // A long text without blanks (a URL, a token in a stored error) wraps anywhere instead of

@@ -13,8 +13,8 @@ namespace korvan {
 
 namespace {
 
-constexpr int kRelleno = 16;
-constexpr int kEspacioTitulo = 14;
+constexpr int kRellenoGrafico = 16;
+constexpr int kEspacioTituloGrafico = 14;
 constexpr qreal kRadioCaja = 14;
 
 // Bars.
@@ -22,7 +22,7 @@ constexpr qreal kAnchoEtiqueta = 130;
 constexpr qreal kSeparacionEtiqueta = 8;
 constexpr qreal kAnchoValor = 56;
 constexpr qreal kAltoPista = 16;
-constexpr qreal kMargenLinea = 4;
+constexpr qreal kMargenLineaGrafico = 4;
 constexpr qreal kRadioPista = 6;
 
 // Columns.
@@ -34,7 +34,7 @@ constexpr qreal kEspacioValor = 4;
 constexpr qreal kEspacioEtiqueta = 6;
 constexpr qreal kRadioColumna = 6;
 
-QFont fuenteTitulo() { return fuente(15, QFont::Bold); }
+QFont fuenteTituloGrafico() { return fuente(15, QFont::Bold); }
 QFont fuenteSinDatos() { return fuente(14); }
 QFont fuenteEtiquetaBarra() { return fuente(12.5); }
 QFont fuenteValorBarra() { return fuente(12.5, QFont::Bold); }
@@ -90,14 +90,14 @@ MarcoGrafico::MarcoGrafico(const QString& titulo, const QList<PuntoGrafico>& pun
 QRectF MarcoGrafico::cuerpoEn(const QRectF& rect) const {
     const MargenSombra m = margenDeSombra(sombraSuave());
     // Whole pixels keep the bars and columns crisp.
-    const qreal arriba = m.arriba + kRelleno + std::ceil(QFontMetricsF(fuenteTitulo()).height()) + kEspacioTitulo;
-    return QRectF(rect.left() + m.izquierda + kRelleno, rect.top() + arriba,
-                  rect.width() - m.izquierda - m.derecha - 2 * kRelleno, altoCuerpo());
+    const qreal arriba = m.arriba + kRellenoGrafico + std::ceil(QFontMetricsF(fuenteTituloGrafico()).height()) + kEspacioTituloGrafico;
+    return QRectF(rect.left() + m.izquierda + kRellenoGrafico, rect.top() + arriba,
+                  rect.width() - m.izquierda - m.derecha - 2 * kRellenoGrafico, altoCuerpo());
 }
 
 int MarcoGrafico::heightForWidth(int ancho) const {
     const QRectF c = cuerpoEn(QRectF(0, 0, ancho, 0));
-    return static_cast<int>(std::ceil(c.bottom() + kRelleno + margenDeSombra(sombraSuave()).abajo));
+    return static_cast<int>(std::ceil(c.bottom() + kRellenoGrafico + margenDeSombra(sombraSuave()).abajo));
 }
 
 QSize MarcoGrafico::sizeHint() const { return QSize(420, heightForWidth(420)); }
@@ -118,12 +118,12 @@ void MarcoGrafico::paintEvent(QPaintEvent*) {
     const MargenSombra m = margenDeSombra(sombraSuave());
     const QRectF caja = QRectF(rect()).adjusted(m.izquierda, m.arriba, -m.derecha, -m.abajo);
     pintarCaja(p, caja, kRadioCaja, Qt::white, sombraSuave());
-    p.setFont(fuenteTitulo());
+    p.setFont(fuenteTituloGrafico());
     p.setPen(QColor(colores::azulOscuro));
-    const QRectF areaTitulo(caja.left() + kRelleno, caja.top() + kRelleno, caja.width() - 2 * kRelleno,
-                            QFontMetricsF(fuenteTitulo()).height());
+    const QRectF areaTitulo(caja.left() + kRellenoGrafico, caja.top() + kRellenoGrafico, caja.width() - 2 * kRellenoGrafico,
+                            QFontMetricsF(fuenteTituloGrafico()).height());
     p.drawText(areaTitulo, Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(fuenteTitulo()).elidedText(_titulo, Qt::ElideRight, areaTitulo.width()));
+               QFontMetricsF(fuenteTituloGrafico()).elidedText(_titulo, Qt::ElideRight, areaTitulo.width()));
     if (_puntos.isEmpty()) {
         pintarSinDatos(p);
     } else {
@@ -147,7 +147,7 @@ double GraficoBarras::fraccion(double valor, double maximo) {
 
 qreal GraficoBarras::altoLinea() const {
     const qreal texto = std::max(QFontMetricsF(fuenteEtiquetaBarra()).height(), QFontMetricsF(fuenteValorBarra()).height());
-    return std::ceil(std::max(texto, kAltoPista)) + 2 * kMargenLinea;
+    return std::ceil(std::max(texto, kAltoPista)) + 2 * kMargenLineaGrafico;
 }
 
 qreal GraficoBarras::altoCuerpo() const {

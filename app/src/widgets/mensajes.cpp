@@ -20,9 +20,9 @@ namespace korvan {
 
 namespace {
 
-constexpr qreal kRadio = 16;
+constexpr qreal kRadioDialogo = 16;
 constexpr int kAnchoDialogo = 400;
-constexpr int kRelleno = 24;
+constexpr int kRellenoDialogo = 24;
 
 Icono iconoDeTipo(TipoMensajeKorvan tipo) {
     switch (tipo) {
@@ -72,7 +72,7 @@ protected:
     }
 };
 
-constexpr int kAltoBoton = 44;
+constexpr int kAltoBotonDialogo = 44;
 constexpr int kMargenVentana = 16;
 
 }  // namespace
@@ -87,8 +87,8 @@ DialogoMensaje::DialogoMensaje(QWidget* pantalla, const QString& mensaje, TipoMe
 
     const MargenSombra m = margenDeSombra(sombraDialogo());
     auto* disposicion = new QVBoxLayout(_panel);
-    disposicion->setContentsMargins(m.izquierda + kRelleno, m.arriba + kRelleno, m.derecha + kRelleno,
-                                    m.abajo + kRelleno);
+    disposicion->setContentsMargins(m.izquierda + kRellenoDialogo, m.arriba + kRellenoDialogo, m.derecha + kRellenoDialogo,
+                                    m.abajo + kRellenoDialogo);
     disposicion->setSpacing(0);
 
     auto* iconoTipo = new IconoTenido(icono(iconoDeTipo(tipo)), 42, colorDeTipo(tipo));
@@ -126,7 +126,7 @@ DialogoMensaje::DialogoMensaje(QWidget* pantalla, const QString& mensaje, TipoMe
         " min-height: %2px; max-height: %2px; min-width: 120px; padding: 0 28px; }"
         "QPushButton:pressed { background: #D35F00; }")
                              .arg(QColor(colores::naranjaOscuro).name())
-                             .arg(kAltoBoton));
+                             .arg(kAltoBotonDialogo));
     connect(boton, &QPushButton::clicked, this, &DialogoMensaje::aceptar);
     _boton = boton;
     disposicion->addWidget(boton, 0, Qt::AlignHCenter);
@@ -147,9 +147,9 @@ void DialogoMensaje::colocarPanel() {
     const MargenSombra m = margenDeSombra(sombraDialogo());
     const int anchoLibre = qMax(0, width() - 2 * kMargenVentana);
     const int ancho = qMin(kAnchoDialogo + m.izquierda + m.derecha, anchoLibre + m.izquierda + m.derecha);
-    const int anchoInterior = qMax(1, ancho - m.izquierda - m.derecha - 2 * kRelleno);
-    const int fijo = m.arriba + m.abajo + 2 * kRelleno + 42 + 14 + _titulo->heightForWidth(anchoInterior) + 10 + 22 +
-                     kAltoBoton;
+    const int anchoInterior = qMax(1, ancho - m.izquierda - m.derecha - 2 * kRellenoDialogo);
+    const int fijo = m.arriba + m.abajo + 2 * kRellenoDialogo + 42 + 14 + _titulo->heightForWidth(anchoInterior) + 10 + 22 +
+                     kAltoBotonDialogo;
     const int altoTexto = _texto->heightForWidth(anchoInterior);
     const int altoLinea = QFontMetrics(_texto->font()).lineSpacing();
     const int altoMaximo = qMax(altoLinea, qMin(height() * 3 / 5, height() - 2 * kMargenVentana - fijo));

@@ -8,6 +8,7 @@
 
 #include "database/actualizacion_esquema.h"
 #include "database/app_database.h"
+#include "database/todas_las_tablas.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -4,12 +4,24 @@
 #include "carpeta_temporal.h"
 
 #include "database/app_database.h"
+#include "database/tablas/contactos.h"
+#include "database/tablas/empresas.h"
+#include "database/tablas/sync_pendientes.h"
+#include "database/tablas/ubicaciones.h"
+#include "database/tablas/usuarios_documentos.h"
+#include "database/tablas/vehiculos.h"
 #include "utils/diagnostico.h"
 
 #include <QFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -159,17 +171,25 @@ TEST(AppDatabase, AperturaFallidaEsDefinitivaYNoTocaLaVersion) {
         primero = e.texto();
     }
     EXPECT_TRUE(primero.contains(QStringLiteral("Migración 58 detenida"))) << primero.toStdString();
-    // The second statement fails with the same error without trying again.
+    {
+        ConexionSqlite directa(carpeta.archivo(QStringLiteral("korvan_database.sqlite")));
+        EXPECT_EQ(directa.preparar(QStringLiteral("PRAGMA user_version")).todas().front().entero(u"user_version"), 40);
+    }
+
+    // The file is mended meanwhile, so an opening tried again would now succeed: the second
+    // statement still fails with the first error, because the opening is not tried again.
+    sqlite3* directa = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(db.ruta()).constData(), &directa, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(directa, "PRAGMA user_version = 70", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(directa);
     try {
         db.ejecutar(QStringLiteral("SELECT 1"));
         FAIL() << "la segunda sentencia debió fallar";
     } catch (const ErrorEstado& e) {
         EXPECT_EQ(e.texto(), primero);
     }
-    AppDatabase otra(carpeta.ruta());
-    EXPECT_THROW(otra.consultar(QStringLiteral("SELECT 1")), ErrorEstado);
-    ConexionSqlite directa(carpeta.archivo(QStringLiteral("korvan_database.sqlite")));
-    EXPECT_EQ(directa.preparar(QStringLiteral("PRAGMA user_version")).todas().front().entero(u"user_version"), 40);
+    AppDatabase reparada(carpeta.ruta());
+    EXPECT_EQ(entero(reparada, QStringLiteral("SELECT 1")), 1);
 
     // A folder that cannot be made (a plain file stands in its way) makes the opening fail too.
     QFile estorbo(carpeta.archivo(QStringLiteral("no")));
@@ -287,6 +307,21 @@ TEST(AppDatabase, EscriturasTipadas) {
     EXPECT_EQ(vehiculo, moto);
     EXPECT_FALSE(vehiculo.soat.has_value());
     EXPECT_EQ(texto(db, QStringLiteral("SELECT typeof(soat) FROM vehiculos")), QStringLiteral("null"));
+
+    // Values out of declaration order (a hand-made map) bind in their own order, every time.
+    struct EnOtroOrden : MapaValores {
+        MapaValores mapaColumnas() const { return *this; }
+        QString texto() const { return QStringLiteral("EnOtroOrden"); }
+    };
+    const auto valor = [](const char* v) { return ValorSql{QString::fromUtf8(v)}; };
+    const ValorSql creada = FechaHora::local(2025, 1, 2).segundosDesdeEpoca();
+    EnOtroOrden primera, segunda;
+    primera.assign({{"nit", valor("1")}, {"id", valor("x1")}, {"fecha_creacion", creada}, {"nombre", valor("N1")}});
+    segunda.assign({{"nombre", valor("N2")}, {"fecha_creacion", creada}, {"id", valor("x2")}, {"nit", valor("2")}});
+    db.insertar(e, primera);
+    db.insertar(e, segunda);
+    EXPECT_EQ(texto(db, QStringLiteral("SELECT nombre || '/' || nit FROM empresas WHERE id = 'x1'")), QStringLiteral("N1/1"));
+    EXPECT_EQ(texto(db, QStringLiteral("SELECT nombre || '/' || nit FROM empresas WHERE id = 'x2'")), QStringLiteral("N2/2"));
 }
 
 TEST(AppDatabase, SqlPlanoConValoresVinculados) {
@@ -348,6 +383,154 @@ TEST(AppDatabase, TransaccionesAnidadasSonPuntosDeGuardado) {
     // The database stays usable for a new transaction.
     db.transaccion([&] { db.insertar(e, empresa(QStringLiteral("g"))); });
     EXPECT_EQ(ids(), (QStringList{"a", "c", "g"}));
+}
+
+TEST(AppDatabase, CuandoSqliteDeshaceTodaLaTransaccionNadaDeEllaQueda) {
+    // INSERT OR ROLLBACK on a key clash makes SQLite roll the whole transaction back, as a full
+    // disk or an I/O error may: the writes the caller makes after catching the error must not
+    // be committed one by one (a business row without its queue row).
+    const QString choque = QStringLiteral(
+        "INSERT OR ROLLBACK INTO empresas (id, nombre, nit, fecha_creacion) VALUES ('a', 'x', '1', 0)");
+    struct Caso {
+        const char* nombre;
+        std::function<void(AppDatabase&)> bloque;
+    };
+    const std::vector<Caso> casos = {
+        {"el bloque de fuera captura el error del anidado",
+         [&](AppDatabase& db) {
+             try {
+                 db.transaccion([&] { db.ejecutar(choque); });
+             } catch (const ErrorBaseDatos&) {
+             }
+         }},
+        {"el mismo bloque captura el error", [&](AppDatabase& db) {
+             try {
+                 db.ejecutar(choque);
+             } catch (const ErrorBaseDatos&) {
+             }
+         }},
+    };
+    for (const auto& caso : casos) {
+        CarpetaTemporal carpeta;
+        AppDatabase db(carpeta.ruta());
+        int avisos = 0;
+        QObject::connect(&db, &AppDatabase::tablasCambiadas, [&] { ++avisos; });
+        try {
+            db.transaccion([&] {
+                db.insertar(db.empresas(), empresa(QStringLiteral("a")));
+                caso.bloque(db);
+                db.insertar(db.empresas(), empresa(QStringLiteral("b")));
+                db.insertar(db.syncPendientes(), cola(QStringLiteral("b")));
+            });
+            ADD_FAILURE() << caso.nombre << ": la transacción debió fallar";
+        } catch (const ErrorBaseDatos& e) {
+            EXPECT_TRUE(e.mensaje().contains(QStringLiteral("deshizo toda la transacción"))) << caso.nombre;
+        }
+        EXPECT_EQ(entero(db, QStringLiteral("SELECT COUNT(*) FROM empresas")), 0) << caso.nombre;
+        EXPECT_EQ(entero(db, QStringLiteral("SELECT COUNT(*) FROM sync_pendientes")), 0) << caso.nombre;
+        EXPECT_FALSE(db.enTransaccion());
+        EXPECT_EQ(avisos, 0) << caso.nombre;
+
+        // The next transaction works as usual.
+        db.transaccion([&] { db.insertar(db.empresas(), empresa(QStringLiteral("c"))); });
+        EXPECT_EQ(entero(db, QStringLiteral("SELECT COUNT(*) FROM empresas")), 1) << caso.nombre;
+    }
+}
+
+TEST(AppDatabase, UnPuntoDeGuardadoDeshechoNoAnunciaSusTablas) {
+    CarpetaTemporal carpeta;
+    AppDatabase db(carpeta.ruta());
+    std::vector<QSet<QString>> avisos;
+    QObject::connect(&db, &AppDatabase::tablasCambiadas, [&](const QSet<QString>& t) { avisos.push_back(t); });
+
+    db.transaccion([&] {
+        db.insertar(db.empresas(), empresa(QStringLiteral("a")));
+        try {
+            db.transaccion([&] {
+                db.insertar(db.syncPendientes(), cola(QStringLiteral("q")));
+                throw Fallo(QStringLiteral("no"));
+            });
+        } catch (const Fallo&) {
+        }
+        db.transaccion([&] {
+            db.insertar(db.ubicaciones(), UbicacionesCompanion::insert({.id = "u", .direccion = "d", .ciudad = "c",
+                                                                         .departamento = "x"}));
+            // A write that changes no row announces nothing.
+            db.eliminar(db.contactos());
+        });
+        EXPECT_TRUE(avisos.empty());
+    });
+    ASSERT_EQ(avisos.size(), 1u);
+    EXPECT_EQ(avisos.front(), (QSet<QString>{"empresas", "ubicaciones"}));
+    EXPECT_EQ(entero(db, QStringLiteral("SELECT COUNT(*) FROM sync_pendientes")), 0);
+
+    // Outside a transaction every kind of write announces at once, through the same path.
+    avisos.clear();
+    db.insertar(db.empresas(), empresa(QStringLiteral("b")));
+    db.actualizar(db.empresas(), EmpresasCompanion{.nombre = "B"}, db.empresas().id().igual(QStringLiteral("b")));
+    db.ejecutarCambio(QStringLiteral("DELETE FROM ubicaciones"), {}, {&db.ubicaciones(), &db.contactos()});
+    db.eliminar(db.empresas());
+    EXPECT_EQ(avisos, (std::vector<QSet<QString>>{{"empresas"}, {"empresas"}, {"ubicaciones", "contactos"}, {"empresas"}}));
+}
+
+TEST(AppDatabase, EsperaElBloqueoDeOtroProgramaEnVezDeFallarAlInstante) {
+    CarpetaTemporal carpeta;
+    AppDatabase db(carpeta.ruta());
+    EXPECT_EQ(entero(db, QStringLiteral("SELECT 1")), 1);
+
+    sqlite3* otro = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(db.ruta()).constData(), &otro, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(otro, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::thread termina([otro] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(otro, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    // The write waits until the other connection lets go of its lock.
+    EXPECT_NO_THROW(db.insertar(db.empresas(), empresa(QStringLiteral("a"))));
+    termina.join();
+    sqlite3_close(otro);
+    EXPECT_EQ(entero(db, QStringLiteral("SELECT COUNT(*) FROM empresas")), 1);
+}
+
+TEST(AppDatabase, LasSentenciasGuardadasParaReusarSiguenAlEsquema) {
+    CarpetaTemporal carpeta;
+    AppDatabase db(carpeta.ruta());
+    const QString todo = QStringLiteral("SELECT * FROM korvan_contexto");
+    db.ejecutar(QStringLiteral("INSERT INTO korvan_contexto (clave, valor) VALUES ('k', 'v')"));
+    EXPECT_EQ(db.consultar(todo).front().nombres(), (std::vector<QString>{"clave", "valor"}));
+
+    // The same text after the table changed reads the new columns under their new names.
+    db.ejecutar(QStringLiteral("ALTER TABLE korvan_contexto ADD COLUMN nota TEXT DEFAULT 'n'"));
+    EXPECT_EQ(db.consultar(todo).front().texto(u"nota"), QStringLiteral("n"));
+    db.ejecutar(QStringLiteral("ALTER TABLE korvan_contexto RENAME COLUMN nota TO comentario"));
+    EXPECT_EQ(db.consultar(todo).front().nombres(), (std::vector<QString>{"clave", "valor", "comentario"}));
+
+    // More different statements than the connection keeps: the oldest give way and still run.
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(entero(db, QStringLiteral("SELECT %1").arg(i)), i);
+    EXPECT_EQ(entero(db, QStringLiteral("SELECT 0")), 0);
+    EXPECT_EQ(db.consultar(todo).size(), 1u);
+
+    // Texts are bound as UTF-8 from a buffer the statement keeps: an empty text stays a text,
+    // and one statement binds texts of any length and script one after the other.
+    const QString guardar = QStringLiteral("INSERT INTO korvan_contexto (clave, valor) VALUES (?, ?)");
+    const std::vector<std::pair<QString, QString>> textos = {
+        {"vacio", ""}, {"largo", QString(70000, QChar(u'ñ'))}, {"mixto", QStringLiteral("Ñandú 10 € 𝄞")}, {"corto", "x"}};
+    for (const auto& [clave, valor] : textos) db.ejecutar(guardar, {clave, valor});
+    for (const auto& [clave, valor] : textos) {
+        EXPECT_EQ(texto(db, QStringLiteral("SELECT valor FROM korvan_contexto WHERE clave = ?"), {clave}), valor) << clave.toStdString();
+    }
+    EXPECT_EQ(texto(db, QStringLiteral("SELECT typeof(valor) FROM korvan_contexto WHERE clave = 'vacio'")), QStringLiteral("text"));
+
+    // A text still in use gets a statement of its own.
+    ConexionSqlite conexion(db.ruta());
+    const QString una = QStringLiteral("SELECT * FROM korvan_contexto WHERE clave = 'k'");
+    SentenciaSqlite primera = conexion.preparar(una);
+    ASSERT_TRUE(primera.paso());
+    SentenciaSqlite segunda = conexion.preparar(una);
+    ASSERT_TRUE(segunda.paso());
+    EXPECT_FALSE(segunda.paso());
+    EXPECT_EQ(primera.fila().texto(u"clave"), QStringLiteral("k"));
+    EXPECT_FALSE(primera.paso());
 }
 
 TEST(AppDatabase, ConsultasVigiladasSeRenuevanConCadaEscrituraDeSuTabla) {

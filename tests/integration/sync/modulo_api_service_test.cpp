@@ -16,11 +16,11 @@ using namespace korvan::pruebas;
 
 namespace {
 
-const QString kSesion = QStringLiteral("sesion-modulos-0123456789");
+const QString kSesionModulos = QStringLiteral("sesion-modulos-0123456789");
 
 class ModuloApiServiceTest : public ::testing::Test {
 protected:
-    void SetUp() override { establecerTokenSesionActual(kSesion); }
+    void SetUp() override { establecerTokenSesionActual(kSesionModulos); }
     void TearDown() override { cliente.reset(); }
 
     void responder(const std::string& metodo, const Json& respuesta) {
@@ -42,7 +42,7 @@ TEST_F(ModuloApiServiceTest, ObtenerEsUnaLecturaDeSesionQueExigeUnObjetoEnData) 
     EXPECT_EQ(p.metodo, "GET");
     EXPECT_EQ(p.parametro("id"), "log-1");
     EXPECT_EQ(p.parametro("q"), "a b");
-    EXPECT_EQ(p.cabecera("X-KORVAN-SESSION"), kSesion.toStdString());
+    EXPECT_EQ(p.cabecera("X-KORVAN-SESSION"), kSesionModulos.toStdString());
     EXPECT_FALSE(p.tieneCabecera("X-KORVAN-TOKEN"));
 
     for (const Json& respuesta : {Json{{"status", "ok"}, {"data", Json::array({{{"id", 1}}})}},
@@ -77,7 +77,7 @@ TEST_F(ModuloApiServiceTest, EnviarOperacionPublicaElPayloadComoFormulario) {
     const auto p = api.peticionesA("/logistica.php").at(0);
     EXPECT_EQ(p.metodo, "POST");
     EXPECT_EQ(p.cuerpo, "accion=liberar&op_id=op-1&datos=%7B%22nota%22%3A%22a%26b%22%7D");
-    EXPECT_EQ(p.cabecera("X-KORVAN-SESSION"), kSesion.toStdString());
+    EXPECT_EQ(p.cabecera("X-KORVAN-SESSION"), kSesionModulos.toStdString());
 
     responder("POST", Json{{"status", "ok"}, {"data", Json::array()}});
     EXPECT_EQ(runSync(servicio.enviarOperacion("logistica.php", payload)), std::nullopt);

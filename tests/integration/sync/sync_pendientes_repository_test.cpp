@@ -3,6 +3,7 @@
 
 #include "base_cola.h"
 
+#include "database/tablas/usuarios.h"
 #include "repositories/cola_offline.h"
 #include "utils/diagnostico.h"
 

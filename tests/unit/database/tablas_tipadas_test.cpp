@@ -2,10 +2,29 @@
 // column maps, text and JSON forms, equality and hash. No database file is involved.
 
 #include "database/app_database.h"
+#include "database/tablas/borradores_informes_generales.h"
+#include "database/tablas/contactos.h"
+#include "database/tablas/empresas.h"
+#include "database/tablas/equipos_en_servicio.h"
+#include "database/tablas/informes_generales.h"
+#include "database/tablas/intervenciones.h"
+#include "database/tablas/inventarios.h"
+#include "database/tablas/inventarios_tecnicos.h"
+#include "database/tablas/notificaciones.h"
+#include "database/tablas/repuestos_utilizados.h"
+#include "database/tablas/sesiones_usuarios.h"
+#include "database/tablas/solicitudes_ingresos.h"
+#include "database/tablas/sync_pendientes.h"
+#include "database/tablas/ubicaciones.h"
+#include "database/tablas/usuarios.h"
+#include "database/tablas/usuarios_documentos.h"
+#include "database/tablas/vehiculos.h"
 
 #include <QDateTime>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace korvan;
 
@@ -192,6 +211,39 @@ TEST(TablasTipadas, MapeoDeFilas) {
                                         {"recordar_sesion", std::int64_t{0}}, {"fecha_actualizacion", QStringLiteral("ayer")}})},
     };
     for (const auto& c : fallidas) EXPECT_THROW(db.sesionesUsuarios().mapearFila(c.fila), ErrorEstado) << c.nombre;
+}
+
+TEST(TablasTipadas, FechaFueraDeRangoEsErrorDeEstado) {
+    // A damaged or edited file may hold any number in a date-time column.
+    const AppDatabase db(QStringLiteral("/nada"));
+    const auto sesion = [&](ValorSql fecha) {
+        return db.sesionesUsuarios().mapearFila(fila({{"id", QStringLiteral("s")}, {"usuario_id", QStringLiteral("u")},
+                                                      {"recordar_sesion", std::int64_t{0}}, {"fecha_actualizacion", fecha}}));
+    };
+    // The widest numbers of seconds that microseconds still hold read as dates.
+    EXPECT_EQ(sesion(std::int64_t{9223372036854}).fechaActualizacion.segundosDesdeEpoca(), 9223372036854);
+    EXPECT_EQ(sesion(std::int64_t{-9223372036854}).fechaActualizacion.segundosDesdeEpoca(), -9223372036854);
+
+    struct Caso {
+        const char* nombre;
+        ValorSql valor;
+        const char* mensaje;
+    };
+    const std::vector<Caso> casos = {
+        {"entero apenas fuera", std::int64_t{9223372036855}, "fuera del rango"},
+        {"entero mínimo", std::numeric_limits<std::int64_t>::min(), "fuera del rango"},
+        {"real enorme", 1e300, "no se puede leer como número entero"},
+        {"real enorme negativo", -1e300, "no se puede leer como número entero"},
+        {"real 2^63", 0x1p63, "no se puede leer como número entero"},
+    };
+    for (const auto& c : casos) {
+        try {
+            sesion(c.valor);
+            ADD_FAILURE() << c.nombre;
+        } catch (const ErrorEstado& e) {
+            EXPECT_TRUE(e.mensaje().contains(QString::fromUtf8(c.mensaje))) << c.nombre << ": " << e.mensaje().toStdString();
+        }
+    }
 }
 
 TEST(TablasTipadas, FormasDeTextoYJson) {

@@ -11,7 +11,7 @@ namespace korvan {
 
 namespace {
 
-const QString kSinConexion =
+const QString kSinConexionInicio =
     QStringLiteral("No hay conexión con el servidor. Para iniciar sesión por primera vez se necesita internet.");
 const QString kRespuestaInvalida = QStringLiteral("El servidor devolvió una respuesta no válida.");
 const QString kCredencialesIncorrectas = QStringLiteral("Usuario o contraseña incorrectos.");
@@ -94,7 +94,7 @@ AuthException AuthService::desdeApi(const ApiException& error) {
     // answer that could not be read is the server's failure.
     if (!error.statusCode() &&
         (error.codigoError() == CodigoError::sinConexion || error.codigoError() == CodigoError::tiempoAgotado)) {
-        return {AuthFailure::sinConexion, kSinConexion};
+        return {AuthFailure::sinConexion, kSinConexionInicio};
     }
     return {AuthFailure::servidor, QStringLiteral("El servidor no pudo procesar la solicitud. Intenta de nuevo."),
             std::nullopt, error.statusCode(), error.code()};

@@ -1,0 +1,150 @@
+// 20,000 companies written by insert-or-update in one transaction: through the typed layer
+// (companion, integrity check, upsert) and, as the baseline, with one prepared SQLite statement
+// bound and stepped per row by hand, on a file of the same schema.
+
+#include "database/app_database.h"
+#include "database/tablas/empresas.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace korvan;
+
+namespace {
+
+constexpr int kFilas = 20000;
+
+struct FilaEmpresa {
+    QString id, nombre, nit, codigoCliente, nombreComercial;
+    bool activa;
+    FechaHora creacion, actualizacion;
+};
+
+// The baseline reads the same rows already as UTF-8, as plain C code holds them.
+struct FilaC {
+    std::string id, nombre, nit, codigoCliente, nombreComercial;
+    int activa;
+    sqlite3_int64 creacion, actualizacion;
+};
+
+const std::vector<FilaEmpresa>& filas() {
+    static const std::vector<FilaEmpresa> todas = [] {
+        std::vector<FilaEmpresa> r;
+        r.reserve(kFilas);
+        const FechaHora base = FechaHora::local(2025, 3, 1, 8);
+        for (int i = 0; i < kFilas; ++i) {
+            r.push_back({QStringLiteral("emp-%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("Empresa número %1").arg(i),
+                         QStringLiteral("900%1").arg(i), QStringLiteral("C-%1").arg(i), QStringLiteral("Comercial %1").arg(i),
+                         i % 7 != 0, base.sumarSegundos(i), base.sumarSegundos(2 * i)});
+        }
+        return r;
+    }();
+    return todas;
+}
+
+std::vector<FilaC> filasC() {
+    std::vector<FilaC> r;
+    r.reserve(kFilas);
+    for (const FilaEmpresa& f : filas()) {
+        r.push_back({f.id.toStdString(), f.nombre.toStdString(), f.nit.toStdString(), f.codigoCliente.toStdString(),
+                     f.nombreComercial.toStdString(), f.activa ? 1 : 0, f.creacion.segundosDesdeEpoca(),
+                     f.actualizacion.segundosDesdeEpoca()});
+    }
+    return r;
+}
+
+// The files live in memory when the system offers a memory folder: the figures are then the
+// work of the two ways of writing, not the disk's flush at the commit (identical in both).
+QTemporaryDir carpetaTemporal() {
+    if (QDir(QStringLiteral("/dev/shm")).exists()) return QTemporaryDir(QStringLiteral("/dev/shm/korvan-bench-XXXXXX"));
+    return QTemporaryDir();
+}
+
+void comprobar(int rc, sqlite3* db) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+        std::fprintf(stderr, "SQLite: %s\n", sqlite3_errmsg(db));
+        std::abort();
+    }
+}
+
+void upsertTipado(benchmark::State& estado) {
+    const QTemporaryDir carpeta = carpetaTemporal();
+    AppDatabase db(carpeta.path());
+    db.ejecutar(QStringLiteral("SELECT 1"));  // opens and creates the file outside the timing
+    const auto& empresas = db.empresas();
+    for (auto _ : estado) {
+        estado.PauseTiming();
+        db.ejecutar(QStringLiteral("DELETE FROM empresas"));
+        estado.ResumeTiming();
+        db.transaccion([&] {
+            for (const FilaEmpresa& f : filas()) {
+                db.insertar(empresas,
+                            EmpresasCompanion::insert({.id = f.id, .nombre = f.nombre, .nit = f.nit, .codigoCliente = f.codigoCliente,
+                                                       .nombreComercial = f.nombreComercial, .activa = f.activa,
+                                                       .fechaCreacion = f.creacion, .fechaActualizacion = f.actualizacion}),
+                            ModoInsercion::InsertarOActualizar);
+            }
+        });
+    }
+}
+
+void upsertSentenciaPreparada(benchmark::State& estado) {
+    const QTemporaryDir carpeta = carpetaTemporal();
+    {
+        AppDatabase esquema(carpeta.path());  // the same schema, then the file is left to plain C
+        esquema.ejecutar(QStringLiteral("SELECT 1"));
+    }
+    const QByteArray ruta = QFile::encodeName(QDir(carpeta.path()).filePath(QLatin1String(AppDatabase::nombreArchivo)));
+    sqlite3* db = nullptr;
+    comprobar(sqlite3_open_v2(ruta.constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db);
+    const std::vector<FilaC> datos = filasC();
+    const char* sql =
+        "INSERT INTO \"empresas\" (\"id\", \"nombre\", \"nit\", \"codigo_cliente\", \"nombre_comercial\", \"activa\", "
+        "\"fecha_creacion\", \"fecha_actualizacion\") VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (\"id\") DO UPDATE SET "
+        "\"id\" = \"excluded\".\"id\", \"nombre\" = \"excluded\".\"nombre\", \"nit\" = \"excluded\".\"nit\", "
+        "\"codigo_cliente\" = \"excluded\".\"codigo_cliente\", \"nombre_comercial\" = \"excluded\".\"nombre_comercial\", "
+        "\"activa\" = \"excluded\".\"activa\", \"fecha_creacion\" = \"excluded\".\"fecha_creacion\", "
+        "\"fecha_actualizacion\" = \"excluded\".\"fecha_actualizacion\"";
+    for (auto _ : estado) {
+        estado.PauseTiming();
+        comprobar(sqlite3_exec(db, "DELETE FROM empresas", nullptr, nullptr, nullptr), db);
+        estado.ResumeTiming();
+        comprobar(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+        sqlite3_stmt* s = nullptr;
+        comprobar(sqlite3_prepare_v2(db, sql, -1, &s, nullptr), db);
+        for (const FilaC& f : datos) {
+            sqlite3_bind_text(s, 1, f.id.data(), static_cast<int>(f.id.size()), SQLITE_STATIC);
+            sqlite3_bind_text(s, 2, f.nombre.data(), static_cast<int>(f.nombre.size()), SQLITE_STATIC);
+            sqlite3_bind_text(s, 3, f.nit.data(), static_cast<int>(f.nit.size()), SQLITE_STATIC);
+            sqlite3_bind_text(s, 4, f.codigoCliente.data(), static_cast<int>(f.codigoCliente.size()), SQLITE_STATIC);
+            sqlite3_bind_text(s, 5, f.nombreComercial.data(), static_cast<int>(f.nombreComercial.size()), SQLITE_STATIC);
+            sqlite3_bind_int(s, 6, f.activa);
+            sqlite3_bind_int64(s, 7, f.creacion);
+            sqlite3_bind_int64(s, 8, f.actualizacion);
+            comprobar(sqlite3_step(s), db);
+            sqlite3_reset(s);
+        }
+        sqlite3_finalize(s);
+        comprobar(sqlite3_exec(db, "COMMIT TRANSACTION", nullptr, nullptr, nullptr), db);
+    }
+    sqlite3_close(db);
+}
+
+const bool kRegistrados = [] {
+    benchmark::RegisterBenchmark("upsert_20000_empresas/tipado", upsertTipado)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("upsert_20000_empresas/base", upsertSentenciaPreparada)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    return true;
+}();
+
+}  // namespace
