@@ -9,18 +9,18 @@
 namespace korvan {
 
 namespace {
-QString texto(const Json& datos, std::string_view clave) { return json::textoFormaDe(datos, clave).value_or(QString()); }
+QString textoDispositivo(const Json& datos, std::string_view clave) { return json::textoFormaDe(datos, clave).value_or(QString()); }
 }  // namespace
 
-QString DispositivoAutorizado::id() const { return texto(_datos, "id"); }
-QString DispositivoAutorizado::estado() const { return texto(_datos, "estado"); }
-QString DispositivoAutorizado::referencia() const { return texto(_datos, "device_ref"); }
+QString DispositivoAutorizado::id() const { return textoDispositivo(_datos, "id"); }
+QString DispositivoAutorizado::estado() const { return textoDispositivo(_datos, "estado"); }
+QString DispositivoAutorizado::referencia() const { return textoDispositivo(_datos, "device_ref"); }
 std::optional<QString> DispositivoAutorizado::nombreEquipo() const { return json::textoFormaDe(_datos, "nombre_equipo"); }
 QString DispositivoAutorizado::usuarioNombre() const {
     return campos_api::textoFormaDeAlguna(_datos, {"usuario_nombre", "usuario", "usuario_id"}).value_or(QString());
 }
-QString DispositivoAutorizado::usuarioId() const { return texto(_datos, "usuario_id"); }
-bool DispositivoAutorizado::esComputador() const { return texto(_datos, "device_tipo") == QStringLiteral("pc"); }
+QString DispositivoAutorizado::usuarioId() const { return textoDispositivo(_datos, "usuario_id"); }
+bool DispositivoAutorizado::esComputador() const { return textoDispositivo(_datos, "device_tipo") == QStringLiteral("pc"); }
 
 QString DispositivoAutorizado::tipoEquipo() const {
     return esComputador() ? QStringLiteral("Computador Windows") : QStringLiteral("Celular Android");

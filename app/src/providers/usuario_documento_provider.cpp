@@ -15,21 +15,21 @@
 namespace korvan {
 
 namespace {
-const QString kEtiqueta = QStringLiteral("USUARIO DOCUMENTO SYNC: ");
+const QString kEtiquetaSyncDocumentos = QStringLiteral("USUARIO DOCUMENTO SYNC: ");
 
-void registrar(const QString& texto) { diagnostico::escribir(kEtiqueta, texto); }
+void registrarSyncDocumentos(const QString& texto) { diagnostico::escribir(kEtiquetaSyncDocumentos, texto); }
 
-QString claveDocumento(const QString& usuarioId, const QString& tipo) { return usuarioId + QStringLiteral("::") + tipo; }
+QString claveUsuarioTipo(const QString& usuarioId, const QString& tipo) { return usuarioId + QStringLiteral("::") + tipo; }
 
 // The queued changes of documents that keep their local copy during a download: their record
 // ids, and their users and types.
-struct Proteccion {
+struct ProteccionDescarga {
     QSet<QString> ids;
     QSet<QString> claves;
 };
 
-Proteccion leerProteccion(AppDatabase& db) {
-    Proteccion p;
+ProteccionDescarga leerProteccionDescarga(AppDatabase& db) {
+    ProteccionDescarga p;
     static const QSet<QString> kOperaciones{QStringLiteral("CREAR"), QStringLiteral("ACTUALIZAR"),
                                             QStringLiteral("ELIMINAR")};
     for (const SyncPendiente& fila : SyncPendientesRepository(db).obtenerPendientes()) {
@@ -40,13 +40,13 @@ Proteccion leerProteccion(AppDatabase& db) {
         if (!fila.registroId.trimmed().isEmpty()) p.ids.insert(fila.registroId);
         const std::optional<Json> payload = json::parsear(fila.payload);
         if (!payload || !payload->is_object()) {
-            registrar(QStringLiteral("payload pendiente inválido | ID=") + fila.id + QStringLiteral(" | ERROR=") +
+            registrarSyncDocumentos(QStringLiteral("payload pendiente inválido | ID=") + fila.id + QStringLiteral(" | ERROR=") +
                       (payload ? QStringLiteral("el payload no es un objeto") : QStringLiteral("JSON no válido")));
             continue;
         }
         const QString usuario = json::textoFormaDe(*payload, "usuarioId").value_or(QString()).trimmed();
         const QString tipo = json::textoFormaDe(*payload, "tipoDocumento").value_or(QString()).trimmed();
-        if (!usuario.isEmpty() && !tipo.isEmpty()) p.claves.insert(claveDocumento(usuario, tipo));
+        if (!usuario.isEmpty() && !tipo.isEmpty()) p.claves.insert(claveUsuarioTipo(usuario, tipo));
     }
     return p;
 }
@@ -77,47 +77,47 @@ UsuarioDocumentoProvider::~UsuarioDocumentoProvider() = default;
 
 QCoro::Task<> UsuarioDocumentoProvider::sincronizarDocumentosDesdeApi() {
     QPointer<UsuarioDocumentoProvider> yo(this);
-    registrar(QStringLiteral("consultando documentos desde API"));
+    registrarSyncDocumentos(QStringLiteral("consultando documentos desde API"));
     try {
         auto consulta = _servicio.obtenerTodosLosDocumentosDesdeApi();
         const std::vector<UsuarioDocumentoModel> remotos = co_await std::move(consulta);
         if (!yo) co_return;
-        const Proteccion proteccion = leerProteccion(_db);
+        const ProteccionDescarga proteccion = leerProteccionDescarga(_db);
         for (const UsuarioDocumentoModel& documento : remotos) {
             const QString id = documento.id.value_or(QString());
             if (id.isEmpty()) {
-                registrar(QStringLiteral("documento ignorado sin ID."));
+                registrarSyncDocumentos(QStringLiteral("documento ignorado sin ID."));
                 continue;
             }
             if (documento.usuarioId.trimmed().isEmpty()) {
-                registrar(QStringLiteral("documento ignorado sin usuarioId | ID=") + id);
+                registrarSyncDocumentos(QStringLiteral("documento ignorado sin usuarioId | ID=") + id);
                 continue;
             }
             const QString protegido = QStringLiteral("protegido por operación pendiente | ID=") + id +
                                       QStringLiteral(" | USUARIO=") + documento.usuarioId + QStringLiteral(" | TIPO=") +
                                       documento.tipoDocumento;
             if (proteccion.ids.contains(id) ||
-                proteccion.claves.contains(claveDocumento(documento.usuarioId, documento.tipoDocumento))) {
-                registrar(protegido);
+                proteccion.claves.contains(claveUsuarioTipo(documento.usuarioId, documento.tipoDocumento))) {
+                registrarSyncDocumentos(protegido);
                 continue;
             }
             if (!_repositorio.guardarDocumentoDesdeApi(documento)) {
-                registrar(protegido);
+                registrarSyncDocumentos(protegido);
                 continue;
             }
-            registrar(QStringLiteral("documento guardado localmente | ID=") + id + QStringLiteral(" | USUARIO=") +
+            registrarSyncDocumentos(QStringLiteral("documento guardado localmente | ID=") + id + QStringLiteral(" | USUARIO=") +
                       documento.usuarioId + QStringLiteral(" | TIPO=") + documento.tipoDocumento);
         }
-        registrar(QStringLiteral("descarga de documentos a la base local completada"));
+        registrarSyncDocumentos(QStringLiteral("descarga de documentos a la base local completada"));
     } catch (...) {
-        registrar(QStringLiteral("error en la descarga de documentos | ERROR=") +
+        registrarSyncDocumentos(QStringLiteral("error en la descarga de documentos | ERROR=") +
                   diagnostico::textoDeExcepcion(std::current_exception()));
     }
 }
 
 QCoro::Task<UsuarioDocumentoModel> UsuarioDocumentoProvider::guardarDocumentoConSync(UsuarioDocumentoModel documento) {
     QPointer<UsuarioDocumentoProvider> yo(this);
-    const QString clave = claveDocumento(documento.usuarioId, documento.tipoDocumento);
+    const QString clave = claveUsuarioTipo(documento.usuarioId, documento.tipoDocumento);
     const std::shared_ptr<TurnoGuardadoDocumento> anterior = _turnos.value(clave);
     const auto mio = std::make_shared<TurnoGuardadoDocumento>();
     _turnos.insert(clave, mio);

@@ -10,7 +10,7 @@
 namespace korvan {
 
 namespace {
-UsuarioDocumentoModel aDominio(const UsuariosDocumento& fila) {
+UsuarioDocumentoModel documentoDesdeFila(const UsuariosDocumento& fila) {
     return {.id = fila.id,
             .usuarioId = fila.usuarioId,
             .tipoDocumento = fila.tipoDocumento,
@@ -98,7 +98,7 @@ std::optional<UsuarioDocumentoModel> UsuarioDocumentoRepository::obtenerPorTipo(
                                {QStringLiteral("TIPO"), tipoDocumento},
                                {QStringLiteral("ID"), filas.front().id}});
     }
-    return aDominio(filas.front());
+    return documentoDesdeFila(filas.front());
 }
 
 std::vector<UsuarioDocumentoModel> UsuarioDocumentoRepository::obtenerPorUsuario(const QString& usuarioId) {
@@ -106,7 +106,7 @@ std::vector<UsuarioDocumentoModel> UsuarioDocumentoRepository::obtenerPorUsuario
     std::vector<UsuarioDocumentoModel> documentos;
     for (const UsuariosDocumento& fila :
          _db.seleccionar(t, {.donde = t.usuarioId().igual(usuarioId), .orden = {Orden{QStringLiteral("rowid")}}})) {
-        documentos.push_back(aDominio(fila));
+        documentos.push_back(documentoDesdeFila(fila));
     }
     return documentos;
 }

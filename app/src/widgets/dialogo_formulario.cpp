@@ -18,11 +18,11 @@ namespace korvan {
 
 namespace {
 
-constexpr qreal kRadio = 16;
-constexpr int kRelleno = 24;
-constexpr int kMargenVentana = 16;
+constexpr qreal kRadioDialogoFormulario = 16;
+constexpr int kRellenoDialogoFormulario = 24;
+constexpr int kMargenVentanaDialogoFormulario = 16;
 
-Sombra sombraDialogo() { return {4, 20, QColor(0, 0, 0, 36)}; }
+Sombra sombraDialogoFormulario() { return {4, 20, QColor(0, 0, 0, 36)}; }
 
 class PanelDialogo : public QWidget {
 public:
@@ -31,9 +31,9 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        const MargenSombra m = margenDeSombra(sombraDialogo());
-        pintarCaja(p, QRectF(rect()).adjusted(m.izquierda, m.arriba, -m.derecha, -m.abajo), kRadio, Qt::white,
-                   sombraDialogo());
+        const MargenSombra m = margenDeSombra(sombraDialogoFormulario());
+        pintarCaja(p, QRectF(rect()).adjusted(m.izquierda, m.arriba, -m.derecha, -m.abajo), kRadioDialogoFormulario, Qt::white,
+                   sombraDialogoFormulario());
     }
 };
 
@@ -45,7 +45,7 @@ signals:
     void listo();
 };
 
-int altoPara(QWidget* w, int ancho) {
+int altoContenidoDialogo(QWidget* w, int ancho) {
     if (QLayout* l = w->layout(); l && l->hasHeightForWidth()) return l->totalHeightForWidth(ancho);
     if (w->hasHeightForWidth()) return w->heightForWidth(ancho);
     return w->sizeHint().height();
@@ -59,9 +59,9 @@ DialogoFormulario::DialogoFormulario(QWidget* contexto, Propiedades p)
     setAccessibleName(_titulo);
     _panel = new PanelDialogo(this);
     _panel->setObjectName(QStringLiteral("panelDialogo"));
-    const MargenSombra m = margenDeSombra(sombraDialogo());
+    const MargenSombra m = margenDeSombra(sombraDialogoFormulario());
     auto* disposicion = new QVBoxLayout(_panel);
-    disposicion->setContentsMargins(m.izquierda + kRelleno, m.arriba + kRelleno, m.derecha + kRelleno, m.abajo + kRelleno);
+    disposicion->setContentsMargins(m.izquierda + kRellenoDialogoFormulario, m.arriba + kRellenoDialogoFormulario, m.derecha + kRellenoDialogoFormulario, m.abajo + kRellenoDialogoFormulario);
     disposicion->setSpacing(16);
 
     _encabezado = new TextoAjustado(_titulo, fuente(20, QFont::Bold), QColor(colores::textoPrincipal));
@@ -111,14 +111,14 @@ DialogoFormulario* DialogoFormulario::abierto(const QWidget* widget) {
 }
 
 void DialogoFormulario::colocarPanel() {
-    const MargenSombra m = margenDeSombra(sombraDialogo());
-    const int extraAncho = m.izquierda + m.derecha + 2 * kRelleno;
-    const int ancho = qMin(_ancho + extraAncho, qMax(0, width() - 2 * kMargenVentana) + m.izquierda + m.derecha);
+    const MargenSombra m = margenDeSombra(sombraDialogoFormulario());
+    const int extraAncho = m.izquierda + m.derecha + 2 * kRellenoDialogoFormulario;
+    const int ancho = qMin(_ancho + extraAncho, qMax(0, width() - 2 * kMargenVentanaDialogoFormulario) + m.izquierda + m.derecha);
     const int interior = qMax(1, ancho - extraAncho);
-    const int fijo = m.arriba + m.abajo + 2 * kRelleno + 2 * 16 + _encabezado->heightForWidth(interior) +
+    const int fijo = m.arriba + m.abajo + 2 * kRellenoDialogoFormulario + 2 * 16 + _encabezado->heightForWidth(interior) +
                      _filaBotones->sizeHint().height();
-    const int altoMaximo = qMax(40, height() - 2 * kMargenVentana + m.arriba + m.abajo - fijo);
-    const int altoContenido = altoPara(_contenido, interior);
+    const int altoMaximo = qMax(40, height() - 2 * kMargenVentanaDialogoFormulario + m.arriba + m.abajo - fijo);
+    const int altoContenido = altoContenidoDialogo(_contenido, interior);
     const bool desplaza = altoContenido > altoMaximo;
     auto* desplazable = static_cast<QScrollArea*>(_desplazable);
     desplazable->setVerticalScrollBarPolicy(desplaza ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);

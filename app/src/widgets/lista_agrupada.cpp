@@ -21,26 +21,26 @@ bool ElementoAgrupado::operator==(const ElementoAgrupado& o) const {
 
 namespace {
 
-constexpr int kAltoGrupo = 54;
-constexpr int kAltoElemento = 58;
-constexpr int kMargen = 16;
-constexpr int kIcono = 22;
-constexpr int kAltoFinal = 32;
+constexpr int kAltoGrupoAgrupado = 54;
+constexpr int kAltoElementoAgrupado = 58;
+constexpr int kMargenAgrupado = 16;
+constexpr int kIconoAgrupado = 22;
+constexpr int kAltoFinalAgrupado = 32;
 
-QFont fuenteTitulo(bool grupo) { return fuente(grupo ? 15 : 14, grupo ? QFont::Bold : QFont::DemiBold); }
-QFont fuenteSubtitulo() { return fuente(12); }
-QFont fuenteFinal() { return fuente(13, QFont::DemiBold); }
+QFont fuenteTituloAgrupado(bool grupo) { return fuente(grupo ? 15 : 14, grupo ? QFont::Bold : QFont::DemiBold); }
+QFont fuenteSubtituloAgrupado() { return fuente(12); }
+QFont fuenteFinalAgrupado() { return fuente(13, QFont::DemiBold); }
 
-bool esGrupo(const QModelIndex& i) { return i.data(ListaAgrupada::kRolEsGrupo).toBool(); }
+bool esGrupoAgrupado(const QModelIndex& i) { return i.data(ListaAgrupada::kRolEsGrupo).toBool(); }
 
 // The end control's box inside the row `fila`.
-QRect cajaFinal(const QModelIndex& i, const QRect& fila) {
+QRect cajaFinalAgrupado(const QModelIndex& i, const QRect& fila) {
     const auto tipo = static_cast<ElementoAgrupado::Final>(i.data(ListaAgrupada::kRolTipoFinal).toInt());
-    if (esGrupo(i) || tipo == ElementoAgrupado::Final::ninguno) return {};
+    if (esGrupoAgrupado(i) || tipo == ElementoAgrupado::Final::ninguno) return {};
     const QString texto = i.data(ListaAgrupada::kRolTextoFinal).toString();
     const int extra = tipo == ElementoAgrupado::Final::desplegable ? 40 : 28;
-    const int ancho = qMin(QFontMetrics(fuenteFinal()).horizontalAdvance(texto) + extra, qMax(80, fila.width() / 3));
-    return QRect(fila.right() - kMargen - ancho + 1, fila.center().y() - kAltoFinal / 2, ancho, kAltoFinal);
+    const int ancho = qMin(QFontMetrics(fuenteFinalAgrupado()).horizontalAdvance(texto) + extra, qMax(80, fila.width() / 3));
+    return QRect(fila.right() - kMargenAgrupado - ancho + 1, fila.center().y() - kAltoFinalAgrupado / 2, ancho, kAltoFinalAgrupado);
 }
 
 }  // namespace
@@ -139,21 +139,21 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& i) const override {
-        return QSize(200, esGrupo(i) ? kAltoGrupo : kAltoElemento);
+        return QSize(200, esGrupoAgrupado(i) ? kAltoGrupoAgrupado : kAltoElementoAgrupado);
     }
 
     void paint(QPainter* p, const QStyleOptionViewItem& opcion, const QModelIndex& i) const override {
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         const QRect fila = opcion.rect;
-        const bool grupo = esGrupo(i);
+        const bool grupo = esGrupoAgrupado(i);
         QColor fondo = grupo ? QColor(0xEEF2F7) : Qt::white;
         if (opcion.state & QStyle::State_Selected) fondo = conOpacidad(QColor(colores::naranjaPrimario), 0.10);
         p->fillRect(fila, fondo);
         p->setPen(QColor(0xE3E6EA));
         p->drawLine(fila.bottomLeft(), fila.bottomRight());
 
-        int izquierda = fila.left() + kMargen;
+        int izquierda = fila.left() + kMargenAgrupado;
         if (grupo) {
             const bool abierto = opcion.state & QStyle::State_Open;
             const QIcon flecha = iconoTenido(icono(Icono::flecha), QColor(colores::grisTextoOscuro));
@@ -168,17 +168,17 @@ public:
             izquierda += 12;
             const QIcon ic = i.data(Qt::DecorationRole).value<QIcon>();
             if (!ic.isNull()) {
-                ic.paint(p, QRect(izquierda, fila.center().y() - kIcono / 2, kIcono, kIcono));
-                izquierda += kIcono + 14;
+                ic.paint(p, QRect(izquierda, fila.center().y() - kIconoAgrupado / 2, kIconoAgrupado, kIconoAgrupado));
+                izquierda += kIconoAgrupado + 14;
             }
         }
-        const QRect fin = cajaFinal(i, fila);
-        const int derecha = (fin.isNull() ? fila.right() - kMargen : fin.left() - 12);
+        const QRect fin = cajaFinalAgrupado(i, fila);
+        const int derecha = (fin.isNull() ? fila.right() - kMargenAgrupado : fin.left() - 12);
         const int ancho = qMax(0, derecha - izquierda);
         const QString titulo = i.data(Qt::DisplayRole).toString();
         const QString subtitulo = i.data(ListaAgrupada::kRolSubtitulo).toString();
-        const QFont ft = fuenteTitulo(grupo);
-        const QFont fs = fuenteSubtitulo();
+        const QFont ft = fuenteTituloAgrupado(grupo);
+        const QFont fs = fuenteSubtituloAgrupado();
         const int altoTitulo = QFontMetrics(ft).height();
         const int altoSub = subtitulo.isEmpty() ? 0 : QFontMetrics(fs).height() + 2;
         const int arriba = fila.center().y() - (altoTitulo + altoSub) / 2;
@@ -200,7 +200,7 @@ private:
     static void pintarFinal(QPainter& p, const QModelIndex& i, const QRect& caja) {
         const auto tipo = static_cast<ElementoAgrupado::Final>(i.data(ListaAgrupada::kRolTipoFinal).toInt());
         const QString texto = i.data(ListaAgrupada::kRolTextoFinal).toString();
-        p.setFont(fuenteFinal());
+        p.setFont(fuenteFinalAgrupado());
         if (tipo == ElementoAgrupado::Final::boton) {
             const QColor naranja(colores::naranjaOscuro);
             p.setPen(QPen(naranja, 1.5));
@@ -270,7 +270,7 @@ QModelIndex ListaAgrupada::indice(int grupo, int elemento) const {
     return elemento < 0 ? g : _modelo->index(elemento, 0, g);
 }
 
-QRect ListaAgrupada::rectFinal(const QModelIndex& i) const { return cajaFinal(i, visualRect(i)); }
+QRect ListaAgrupada::rectFinal(const QModelIndex& i) const { return cajaFinalAgrupado(i, visualRect(i)); }
 
 void ListaAgrupada::establecerMargenInferior(int margen) { setViewportMargins(0, 0, 0, margen); }
 
@@ -278,7 +278,7 @@ void ListaAgrupada::mouseReleaseEvent(QMouseEvent* evento) {
     const QModelIndex i = indexAt(evento->position().toPoint());
     QTreeView::mouseReleaseEvent(evento);
     if (!i.isValid() || evento->button() != Qt::LeftButton) return;
-    if (esGrupo(i)) {
+    if (esGrupoAgrupado(i)) {
         setExpanded(i, !isExpanded(i));
     } else if (rectFinal(i).contains(evento->position().toPoint())) {
         emit finalPulsado(i.parent().row(), i.row());
@@ -288,7 +288,7 @@ void ListaAgrupada::mouseReleaseEvent(QMouseEvent* evento) {
 void ListaAgrupada::keyPressEvent(QKeyEvent* evento) {
     const QModelIndex i = currentIndex();
     if (i.isValid() && (evento->key() == Qt::Key_Return || evento->key() == Qt::Key_Enter)) {
-        if (esGrupo(i)) {
+        if (esGrupoAgrupado(i)) {
             setExpanded(i, !isExpanded(i));
         } else if (!rectFinal(i).isNull()) {
             emit finalPulsado(i.parent().row(), i.row());

@@ -9,8 +9,8 @@
 namespace korvan {
 
 namespace {
-constexpr qreal kGrosor = 3;
-constexpr qreal kRadio = 12;
+constexpr qreal kGrosorFirma = 3;
+constexpr qreal kRadioFirma = 12;
 }  // namespace
 
 PanelFirma::PanelFirma(QWidget* padre) : QWidget(padre) {
@@ -31,12 +31,12 @@ void PanelFirma::limpiar() {
 
 void PanelFirma::dibujarTrazos(QPainter& p) const {
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::black, kGrosor, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(Qt::black, kGrosorFirma, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     for (const QPolygonF& trazo : _trazos) {
         if (trazo.size() == 1) {
             // A tap leaves a dot.
             p.setBrush(Qt::black);
-            p.drawEllipse(trazo.front(), kGrosor / 2, kGrosor / 2);
+            p.drawEllipse(trazo.front(), kGrosorFirma / 2, kGrosorFirma / 2);
             p.setBrush(Qt::NoBrush);
         } else {
             p.drawPolyline(trazo);
@@ -50,9 +50,9 @@ void PanelFirma::paintEvent(QPaintEvent*) {
     const QRectF marco = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(QColor(0xBDBDBD), 1));
     p.setBrush(Qt::white);
-    p.drawRoundedRect(marco, kRadio, kRadio);
+    p.drawRoundedRect(marco, kRadioFirma, kRadioFirma);
     QPainterPath recorte;
-    recorte.addRoundedRect(marco, kRadio, kRadio);
+    recorte.addRoundedRect(marco, kRadioFirma, kRadioFirma);
     p.setClipPath(recorte);
     dibujarTrazos(p);
 }

@@ -3,6 +3,7 @@
 
 #include "base_usuarios.h"
 
+#include "database/tablas/usuarios_documentos.h"
 #include "providers/usuario_documento_provider.h"
 #include "repositories/usuario_documento_repository.h"
 #include "services/api/api_client.h"

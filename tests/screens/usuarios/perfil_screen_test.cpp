@@ -170,14 +170,19 @@ TEST_F(PerfilScreenTest, ElVisorDecidePorElContenido) {
         QByteArray contenido;
         VisorDocumento::Forma forma;
         QSize tamano;
+        int paginas;
     };
-    for (const Caso& c : {Caso{pdf, VisorDocumento::Forma::pdf, {}}, Caso{jpeg, VisorDocumento::Forma::imagen, {20, 60}},
-                          Caso{png(QSize(8, 4)), VisorDocumento::Forma::imagen, {8, 4}},
-                          Caso{"%PD", VisorDocumento::Forma::noSoportado, {}},
-                          Caso{"no es una imagen", VisorDocumento::Forma::noSoportado, {}}}) {
+    for (const Caso& c : {Caso{pdf, VisorDocumento::Forma::pdf, {}, 1}, Caso{"%PDF roto", VisorDocumento::Forma::pdf, {}, 0},
+                          Caso{jpeg, VisorDocumento::Forma::imagen, {20, 60}, 0},  // turned upright
+                          Caso{png(QSize(8, 4)), VisorDocumento::Forma::imagen, {8, 4}, 0},
+                          Caso{"%PD", VisorDocumento::Forma::noSoportado, {}, 0},
+                          Caso{"no es una imagen", VisorDocumento::Forma::noSoportado, {}, 0}}) {
         VisorDocumento visor(c.contenido);
         EXPECT_EQ(visor.forma(), c.forma) << c.contenido.left(8).toStdString();
         EXPECT_EQ(visor.tamanoImagen(), c.tamano);
+        EXPECT_EQ(visor.paginasPdf(), c.paginas);
+        const QImage vista = visor.grab().toImage();
+        if (c.paginas > 0) EXPECT_EQ(vista.pixelColor(vista.width() / 2, 5), QColor(Qt::white));  // the page, on white
     }
 
     // Empty content is an error; any other opens the dialog titled by the type.

@@ -81,9 +81,8 @@ TEST_F(PermisosScreenTest, SoloElSuperAdministradorEntraYNadaSePideParaOtros) {
 TEST_F(PermisosScreenTest, ListaBuscaYAbreElDetalleSalvoDelSuperAdministrador) {
     directorio({usuario("admin", UserRole::superAdministrador)});
     auto* s = mostrar(new PermisosUsuariosScreen(usuarios));
-    esperarPeticiones(1);
     const auto& modelo = s->lista()->modelo();
-    ASSERT_EQ(modelo.rowCount(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modelo.rowCount() == 3; }, 5000)) << api.cuantas();
     EXPECT_EQ(modelo.index(0, 2).data().toString(), "2 ajuste(s)");
     EXPECT_EQ(modelo.index(2, 1).data().toString(), "luz · gerencia · inactivo");
     EXPECT_TRUE(api.peticionesA("/permisos_usuarios.php").at(0).consulta.empty());

@@ -29,8 +29,8 @@ struct DispositivosScreen::Flujos {
 
 
 namespace {
-constexpr QRgb kVerde = 0x2E7D32;
-enum Pagina { kCargando, kError, kLista };
+constexpr QRgb kVerdeDispositivos = 0x2E7D32;
+enum PaginaDispositivos { kPaginaCargandoDispositivos, kPaginaErrorDispositivos, kPaginaListaDispositivos };
 }  // namespace
 
 DispositivosScreen::DispositivosScreen(bool puedeLiberar, LimitesApi limites, QWidget* padre)
@@ -62,7 +62,7 @@ DispositivosScreen::DispositivosScreen(bool puedeLiberar, LimitesApi limites, QW
     barra->setFixedWidth(220);
     cajaCargando->addWidget(barra, 0, Qt::AlignHCenter);
     cajaCargando->addStretch(1);
-    _estados->insertWidget(kCargando, cargando);
+    _estados->insertWidget(kPaginaCargandoDispositivos, cargando);
 
     auto* error = new QWidget;
     auto* cajaError = new QVBoxLayout(error);
@@ -70,7 +70,7 @@ DispositivosScreen::DispositivosScreen(bool puedeLiberar, LimitesApi limites, QW
     _textoError = new TextoAjustado({}, fuente(15), QColor(colores::rojoError), 0, Qt::AlignCenter | Qt::AlignVCenter);
     _textoError->setObjectName(QStringLiteral("errorDispositivos"));
     cajaError->addWidget(_textoError, 1);
-    _estados->insertWidget(kError, error);
+    _estados->insertWidget(kPaginaErrorDispositivos, error);
 
     auto* contenido = new QWidget;
     auto* cuerpo = new QVBoxLayout(contenido);
@@ -92,25 +92,25 @@ DispositivosScreen::DispositivosScreen(bool puedeLiberar, LimitesApi limites, QW
         }
     });
     cuerpo->addWidget(_lista, 1);
-    _estados->insertWidget(kLista, contenido);
-    _estados->setCurrentIndex(kCargando);
+    _estados->insertWidget(kPaginaListaDispositivos, contenido);
+    _estados->setCurrentIndex(kPaginaCargandoDispositivos);
 
     QTimer::singleShot(0, this, &DispositivosScreen::recargar);
 }
 
 void DispositivosScreen::mostrar() {
     if (_cargando) {
-        _estados->setCurrentIndex(kCargando);
+        _estados->setCurrentIndex(kPaginaCargandoDispositivos);
         return;
     }
     if (_error) {
         // The devices of an earlier load are kept but not shown while the error is.
         auto* nuevo = new TextoAjustado(*_error, fuente(15), QColor(colores::rojoError), 0, Qt::AlignCenter | Qt::AlignVCenter);
         nuevo->setObjectName(QStringLiteral("errorDispositivos"));
-        _estados->widget(kError)->layout()->replaceWidget(_textoError, nuevo);
+        _estados->widget(kPaginaErrorDispositivos)->layout()->replaceWidget(_textoError, nuevo);
         _textoError->deleteLater();
         _textoError = nuevo;
-        _estados->setCurrentIndex(kError);
+        _estados->setCurrentIndex(kPaginaErrorDispositivos);
         return;
     }
     std::vector<GrupoAgrupado> grupos;
@@ -120,7 +120,7 @@ void DispositivosScreen::mostrar() {
             const bool liberable = _puedeLiberar && d.activo();
             grupo.elementos.push_back({.clave = d.id(),
                                        .icono = icono(d.esComputador() ? Icono::computador : Icono::celular),
-                                       .colorIcono = d.activo() ? QColor(kVerde) : QColor(colores::grisIcono),
+                                       .colorIcono = d.activo() ? QColor(kVerdeDispositivos) : QColor(colores::grisIcono),
                                        .titulo = d.titulo(),
                                        .subtitulo = d.subtitulo(),
                                        .final = liberable ? ElementoAgrupado::Final::boton : ElementoAgrupado::Final::ninguno,
@@ -131,7 +131,7 @@ void DispositivosScreen::mostrar() {
     _vacio->setVisible(grupos.empty());
     _lista->setVisible(!grupos.empty());
     _lista->establecerGrupos(std::move(grupos));
-    _estados->setCurrentIndex(kLista);
+    _estados->setCurrentIndex(kPaginaListaDispositivos);
 }
 
 void DispositivosScreen::recargar() { lanzarSinEsperar(this, &Flujos::cargar); }

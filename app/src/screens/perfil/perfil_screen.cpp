@@ -46,23 +46,23 @@ struct PerfilScreen::Flujos {
 
 namespace {
 
-namespace tipo = TipoDocumentoUsuario;
-using Estado = PerfilScreen::FilaDocumento::Estado;
+namespace tiposDocumento = TipoDocumentoUsuario;
+using EstadoDocumento = PerfilScreen::FilaDocumento::Estado;
 
-const QString kEtiquetaLog = QStringLiteral("PERFIL: ");
+const QString kEtiquetaPerfil = QStringLiteral("PERFIL: ");
 
-QString segundaLinea(const PerfilScreen::FilaDocumento& f) {
+QString segundaLineaDocumento(const PerfilScreen::FilaDocumento& f) {
     switch (f.estado) {
-    case Estado::cargando: return QStringLiteral("Cargando...");
-    case Estado::vacio: return QStringLiteral("Sin archivo");
-    case Estado::ilegible: return QStringLiteral("No se pudo leer el documento.");
-    case Estado::presente: return f.documento->nombreArchivo.value_or(QStringLiteral("Archivo cargado"));
+    case EstadoDocumento::cargando: return QStringLiteral("Cargando...");
+    case EstadoDocumento::vacio: return QStringLiteral("Sin archivo");
+    case EstadoDocumento::ilegible: return QStringLiteral("No se pudo leer el documento.");
+    case EstadoDocumento::presente: return f.documento->nombreArchivo.value_or(QStringLiteral("Archivo cargado"));
     }
     return {};
 }
 
 // One card of the personal information: icon, label and value.
-QWidget* tarjetaDato(Icono icon, const QString& etiqueta, const QString& valor) {
+QWidget* tarjetaDatoPerfil(Icono icon, const QString& etiqueta, const QString& valor) {
     auto* tarjeta = new Tarjeta(14, sombraDeElevacion(1), 14);
     auto* fila = new QHBoxLayout;
     fila->setSpacing(12);
@@ -77,7 +77,7 @@ QWidget* tarjetaDato(Icono icon, const QString& etiqueta, const QString& valor) 
     return tarjeta;
 }
 
-QPixmap fotoDe(const std::optional<UsuarioDocumentoModel>& documento, int lado) {
+QPixmap fotoDePerfil(const std::optional<UsuarioDocumentoModel>& documento, int lado) {
     if (!documento || !documento->mimeType.value_or(QString()).startsWith(QStringLiteral("image/"))) return {};
     QBuffer buffer;
     buffer.setData(documento->contenido);
@@ -132,7 +132,7 @@ AvatarPerfil::AvatarPerfil(QWidget* padre) : QWidget(padre), _giro(new QTimer(th
 
 void AvatarPerfil::establecer(bool cargando, const std::optional<UsuarioDocumentoModel>& foto) {
     _cargando = cargando;
-    _foto = fotoDe(foto, kDiametro * 2);
+    _foto = fotoDePerfil(foto, kDiametro * 2);
     if (_cargando) {
         _giro->start();
     } else {
@@ -193,11 +193,11 @@ PerfilScreen::PerfilScreen(UserProvider& usuarios, UsuarioDocumentoRepository& r
     }
     disposicion->addWidget(new BarraTitulo(QStringLiteral("Mi Perfil")));
     _usuarioId = actual->id;
-    for (const auto& [t, etiqueta] : {std::pair{tipo::foto, QStringLiteral("Foto")},
-                                      std::pair{tipo::carnet, QStringLiteral("Carnet")},
-                                      std::pair{tipo::seguridadSocial, QStringLiteral("Seguridad social")},
-                                      std::pair{tipo::firma, QStringLiteral("Firma")}}) {
-        _filas[t] = FilaDocumento{t, etiqueta, Estado::cargando, std::nullopt};
+    for (const auto& [t, etiqueta] : {std::pair{tiposDocumento::foto, QStringLiteral("Foto")},
+                                      std::pair{tiposDocumento::carnet, QStringLiteral("Carnet")},
+                                      std::pair{tiposDocumento::seguridadSocial, QStringLiteral("Seguridad social")},
+                                      std::pair{tiposDocumento::firma, QStringLiteral("Firma")}}) {
+        _filas[t] = FilaDocumento{t, etiqueta, EstadoDocumento::cargando, std::nullopt};
     }
 
     auto* desplazable = new QScrollArea;
@@ -212,7 +212,7 @@ PerfilScreen::PerfilScreen(UserProvider& usuarios, UsuarioDocumentoRepository& r
     disposicion->addWidget(desplazable, 1);
 
     _avatar = new AvatarPerfil;
-    connect(_avatar, &AvatarPerfil::cambiarFoto, this, [this] { tocar(tipo::foto); });
+    connect(_avatar, &AvatarPerfil::cambiarFoto, this, [this] { tocar(tiposDocumento::foto); });
     cuerpo->addWidget(_avatar, 0, Qt::AlignHCenter);
     auto* nombre = new TextoAjustado(nombreVisible(*actual), fuente(22, QFont::Bold), QColor(colores::textoPrincipal), 0,
                                      Qt::AlignHCenter);
@@ -229,12 +229,12 @@ PerfilScreen::PerfilScreen(UserProvider& usuarios, UsuarioDocumentoRepository& r
     datos->setSpacing(4);
     const QString noRegistrado = QStringLiteral("No registrado");
     const QList<QWidget*> tarjetas{
-        tarjetaDato(Icono::persona, QStringLiteral("Nombre"), nombreVisible(*actual)),
-        tarjetaDato(Icono::informacion, QStringLiteral("Cargo"), cargoVisible(*actual)),
-        tarjetaDato(Icono::persona, QStringLiteral("Usuario"), actual->usuario),
-        tarjetaDato(Icono::informacion, QStringLiteral("Empresa"), actual->empresa),
-        tarjetaDato(Icono::informacion, QStringLiteral("Correo"), actual->correo.value_or(noRegistrado)),
-        tarjetaDato(Icono::celular, QStringLiteral("Teléfono"), actual->telefono.value_or(noRegistrado)),
+        tarjetaDatoPerfil(Icono::persona, QStringLiteral("Nombre"), nombreVisible(*actual)),
+        tarjetaDatoPerfil(Icono::informacion, QStringLiteral("Cargo"), cargoVisible(*actual)),
+        tarjetaDatoPerfil(Icono::persona, QStringLiteral("Usuario"), actual->usuario),
+        tarjetaDatoPerfil(Icono::informacion, QStringLiteral("Empresa"), actual->empresa),
+        tarjetaDatoPerfil(Icono::informacion, QStringLiteral("Correo"), actual->correo.value_or(noRegistrado)),
+        tarjetaDatoPerfil(Icono::celular, QStringLiteral("Teléfono"), actual->telefono.value_or(noRegistrado)),
     };
     for (int i = 0; i < tarjetas.size(); ++i) datos->addWidget(tarjetas[i], i / 2, i % 2);
     cuerpo->addLayout(datos);
@@ -244,21 +244,21 @@ PerfilScreen::PerfilScreen(UserProvider& usuarios, UsuarioDocumentoRepository& r
     Lista::Propiedades propiedades;
     propiedades.columnas = {
         {QStringLiteral("Documento"), [](const FilaDocumento& f) { return f.etiqueta; }},
-        {QStringLiteral("Archivo"), [](const FilaDocumento& f) { return segundaLinea(f); }},
+        {QStringLiteral("Archivo"), [](const FilaDocumento& f) { return segundaLineaDocumento(f); }},
     };
     propiedades.clave = [](const FilaDocumento& f) { return f.tipo; };
     propiedades.acciones = [this](const FilaDocumento& f) -> QList<AccionFila> {
-        if (f.estado == Estado::presente) {
+        if (f.estado == EstadoDocumento::presente) {
             const UsuarioDocumentoModel documento = *f.documento;
             return {{.texto = QStringLiteral("Ver"), .alPulsar = [this, documento] { ver(documento); }},
                     {.texto = QStringLiteral("Reemplazar"), .alPulsar = [this, t = f.tipo] { tocar(t); }}};
         }
-        if (f.estado == Estado::cargando) return {};
+        if (f.estado == EstadoDocumento::cargando) return {};
         return {{.icono = icono(Icono::flecha), .ayuda = QStringLiteral("Seleccionar archivo"),
                  .alPulsar = [this, t = f.tipo] { tocar(t); }}};
     };
     propiedades.alTocar = [this](const FilaDocumento& f) {
-        if (f.estado == Estado::presente) {
+        if (f.estado == EstadoDocumento::presente) {
             ver(*f.documento);
         } else {
             tocar(f.tipo);
@@ -277,7 +277,7 @@ PerfilScreen::PerfilScreen(UserProvider& usuarios, UsuarioDocumentoRepository& r
 
 void PerfilScreen::tocar(const QString& t) {
     // A present document's "Reemplazar" and a missing one's pick take the same way.
-    if (t == tipo::firma) {
+    if (t == tiposDocumento::firma) {
         lanzarSinEsperar(this, &Flujos::seleccionarFirma);
     } else {
         lanzarSinEsperar(this, [t](Flujos::Yo yo) { return Flujos::seleccionarDocumento(yo, t); });
@@ -295,35 +295,35 @@ std::optional<UsuarioDocumentoModel> PerfilScreen::documento(const QString& t) c
 
 bool PerfilScreen::cargando(const QString& t) const {
     const auto it = _filas.find(t);
-    return it != _filas.end() && it->second.estado == Estado::cargando;
+    return it != _filas.end() && it->second.estado == EstadoDocumento::cargando;
 }
 
 void PerfilScreen::cargar() {
-    for (const QString& t : {tipo::foto, tipo::carnet, tipo::seguridadSocial, tipo::firma}) cargarTipo(t);
+    for (const QString& t : {tiposDocumento::foto, tiposDocumento::carnet, tiposDocumento::seguridadSocial, tiposDocumento::firma}) cargarTipo(t);
 }
 
 void PerfilScreen::cargarTipo(const QString& t) {
     try {
         std::optional<UsuarioDocumentoModel> d = _repositorio.obtenerPorTipo(_usuarioId, t);
-        if (t == tipo::foto) {
-            diagnostico::escribir(kEtiquetaLog, QStringLiteral("foto de perfil"),
+        if (t == tiposDocumento::foto) {
+            diagnostico::escribir(kEtiquetaPerfil, QStringLiteral("foto de perfil"),
                                   {{QStringLiteral("USUARIO"), _usuarioId},
                                    {QStringLiteral("TAMANO"), d ? QString::number(d->contenido.size()) : QStringLiteral("sin foto")}});
         }
-        mostrar(t, d ? Estado::presente : Estado::vacio, std::move(d));
+        mostrar(t, d ? EstadoDocumento::presente : EstadoDocumento::vacio, std::move(d));
     } catch (...) {
-        diagnostico::escribir(kEtiquetaLog, QStringLiteral("no se pudo leer el documento ") + t + QStringLiteral(": ") +
+        diagnostico::escribir(kEtiquetaPerfil, QStringLiteral("no se pudo leer el documento ") + t + QStringLiteral(": ") +
                                                 textoForma(std::current_exception()));
-        mostrar(t, Estado::ilegible, std::nullopt);
+        mostrar(t, EstadoDocumento::ilegible, std::nullopt);
     }
 }
 
-void PerfilScreen::mostrar(const QString& t, Estado estado, std::optional<UsuarioDocumentoModel> documento) {
+void PerfilScreen::mostrar(const QString& t, EstadoDocumento estado, std::optional<UsuarioDocumentoModel> documento) {
     FilaDocumento& fila = _filas[t];
     fila.estado = estado;
     fila.documento = std::move(documento);
-    if (t == tipo::foto) {
-        _avatar->establecer(estado == Estado::cargando, fila.documento);
+    if (t == tiposDocumento::foto) {
+        _avatar->establecer(estado == EstadoDocumento::cargando, fila.documento);
     } else {
         actualizarLista();
     }
@@ -331,14 +331,14 @@ void PerfilScreen::mostrar(const QString& t, Estado estado, std::optional<Usuari
 
 void PerfilScreen::actualizarLista() {
     if (!_lista) return;
-    _lista->establecerFilas({_filas[tipo::carnet], _filas[tipo::seguridadSocial], _filas[tipo::firma]});
+    _lista->establecerFilas({_filas[tiposDocumento::carnet], _filas[tiposDocumento::seguridadSocial], _filas[tiposDocumento::firma]});
 }
 
 QCoro::Task<> PerfilScreen::Flujos::seleccionarDocumento(Yo yo, QString t) {
     QPointer<UserProvider> usuarios = yo->_usuarios;
     const std::optional<UserModel> actual = usuarios ? usuarios->usuarioActual() : std::nullopt;
     if (!actual || !usuarios->puedeEditarDocumentoPerfil(actual->id)) co_return;
-    const QStringList extensiones = t == tipo::firma
+    const QStringList extensiones = t == tiposDocumento::firma
                                         ? QStringList{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("pdf")}
                                         : QStringList{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
                                                       QStringLiteral("webp"), QStringLiteral("pdf")};
@@ -385,7 +385,7 @@ QCoro::Task<> PerfilScreen::Flujos::guardar(Yo yo, UsuarioDocumentoModel documen
         co_await mostrada(yo, std::move(aviso));
         co_return;
     }
-    yo->mostrar(guardado->tipoDocumento, Estado::presente, guardado);
+    yo->mostrar(guardado->tipoDocumento, EstadoDocumento::presente, guardado);
 }
 
 QCoro::Task<> PerfilScreen::Flujos::seleccionarFirma(Yo yo) {
@@ -421,7 +421,7 @@ QCoro::Task<> PerfilScreen::Flujos::seleccionarFirma(Yo yo) {
     auto espera = ejecutarDialogo(hoja);
     const std::optional<int> eleccion = co_await mostrada(yo, std::move(espera));
     if (eleccion == kSubir) {
-        auto subir = seleccionarDocumento(yo, tipo::firma);
+        auto subir = seleccionarDocumento(yo, tiposDocumento::firma);
         co_await std::move(subir);
     } else if (eleccion == kDibujar) {
         auto dibujar = firmarEnPantalla(yo);
@@ -453,13 +453,13 @@ QCoro::Task<> PerfilScreen::Flujos::firmarEnPantalla(Yo yo) {
     const std::optional<UserModel> actual = usuarios ? usuarios->usuarioActual() : std::nullopt;
     if (boton != 2 || png->isEmpty() || !actual) co_return;
     auto guardado = guardar(yo, {.usuarioId = actual->id,
-                                 .tipoDocumento = tipo::firma,
+                                 .tipoDocumento = tiposDocumento::firma,
                                  .nombreArchivo = QStringLiteral("firma_") + actual->id + QStringLiteral(".png"),
                                  .mimeType = QStringLiteral("image/png"),
                                  .contenido = *png,
                                  .fechaActualizacion = FechaHora::ahora()});
     co_await std::move(guardado);
-    yo->cargarTipo(tipo::firma);
+    yo->cargarTipo(tiposDocumento::firma);
 }
 
 }  // namespace korvan

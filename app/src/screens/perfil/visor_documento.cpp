@@ -9,8 +9,11 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsView>
 #include <QImageReader>
+#include <QHash>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPdfDocument>
-#include <QPdfView>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -50,6 +53,45 @@ private:
     bool _ajustadoPorUsuario = false;
 };
 
+// The pages of a PDF one below the other, as wide as the viewer. A page is rendered (on white:
+// the renderer leaves the page transparent) when it first comes into sight, on this thread.
+class HojasPdf : public QWidget {
+public:
+    static constexpr int kSeparacion = 8;
+
+    HojasPdf(QPdfDocument* documento, int ancho, QWidget* padre = nullptr) : QWidget(padre), _documento(documento) {
+        int y = 0;
+        for (int i = 0; i < documento->pageCount(); ++i) {
+            const QSizeF puntos = documento->pagePointSize(i);
+            const int alto = puntos.width() > 0 ? qRound(puntos.height() * ancho / puntos.width()) : ancho;
+            _paginas << QRect(0, y, ancho, alto);
+            y += alto + kSeparacion;
+        }
+        setFixedSize(ancho, qMax(1, y - kSeparacion));
+    }
+
+protected:
+    void paintEvent(QPaintEvent* evento) override {
+        QPainter p(this);
+        for (int i = 0; i < _paginas.size(); ++i) {
+            if (!_paginas[i].intersects(evento->rect())) continue;
+            if (!_imagenes.contains(i)) {
+                QImage pagina(_paginas[i].size(), QImage::Format_ARGB32_Premultiplied);
+                pagina.fill(Qt::white);
+                QPainter sobreBlanco(&pagina);
+                sobreBlanco.drawImage(0, 0, _documento->render(i, _paginas[i].size()));
+                _imagenes.insert(i, pagina);
+            }
+            p.drawImage(_paginas[i].topLeft(), _imagenes.value(i));
+        }
+    }
+
+private:
+    QPdfDocument* _documento;
+    QList<QRect> _paginas;
+    QHash<int, QImage> _imagenes;
+};
+
 }  // namespace
 
 bool esContenidoPdf(const QByteArray& contenido) { return contenido.size() >= 4 && contenido.startsWith("%PDF"); }
@@ -61,18 +103,27 @@ VisorDocumento::VisorDocumento(const QByteArray& contenido, QWidget* padre) : QW
     disposicion->setContentsMargins(0, 0, 0, 0);
     if (esContenidoPdf(contenido)) {
         _forma = Forma::pdf;
-        // The document reads from a copy of the bytes that lives as long as the viewer.
+        // The document reads from a copy of the bytes; both live as long as the viewer.
         auto* buffer = new QBuffer(this);
         buffer->setData(contenido);
         buffer->open(QIODevice::ReadOnly);
         auto* documento = new QPdfDocument(this);
         documento->load(buffer);
-        auto* vista = new QPdfView(this);
-        vista->setObjectName(QStringLiteral("vistaPdf"));
-        vista->setDocument(documento);
-        vista->setPageMode(QPdfView::PageMode::MultiPage);
-        vista->setZoomMode(QPdfView::ZoomMode::FitToWidth);
-        disposicion->addWidget(vista);
+        if (documento->status() != QPdfDocument::Status::Ready || documento->pageCount() == 0) {
+            disposicion->addWidget(new TextoAjustado(QStringLiteral("No se puede visualizar este formato de archivo."),
+                                                     fuente(15), QColor(colores::grisTextoOscuro), 0,
+                                                     Qt::AlignCenter | Qt::AlignVCenter));
+            return;
+        }
+        _paginasPdf = documento->pageCount();
+        auto* desplazable = new QScrollArea;
+        desplazable->setObjectName(QStringLiteral("vistaPdf"));
+        desplazable->setFrameShape(QFrame::NoFrame);
+        desplazable->setAlignment(Qt::AlignHCenter);
+        desplazable->setStyleSheet(QStringLiteral("QScrollArea { background: #F0F0F0; }"));
+        const int ancho = kAncho - desplazable->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 2;
+        desplazable->setWidget(new HojasPdf(documento, ancho));
+        disposicion->addWidget(desplazable);
         return;
     }
     QBuffer buffer;

@@ -28,11 +28,14 @@ public:
     Forma forma() const { return _forma; }
     // The size of the image shown, upright (an empty size for a PDF or an unreadable content).
     QSize tamanoImagen() const { return _tamanoImagen; }
+    // The pages of a PDF shown (0 for anything else, or a PDF that cannot be read).
+    int paginasPdf() const { return _paginasPdf; }
     QSize sizeHint() const override { return QSize(kAncho, kAlto); }
 
 private:
     Forma _forma;
     QSize _tamanoImagen;
+    int _paginasPdf = 0;
 };
 
 // "Ver" of a document: the error report "El documento no contiene datos para visualizar." for

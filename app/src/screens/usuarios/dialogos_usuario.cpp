@@ -19,21 +19,21 @@ namespace korvan {
 
 namespace {
 
-CustomTextField* campo(const QString& etiqueta, Icono icon, Validador validador = {},
+CustomTextField* campoUsuario(const QString& etiqueta, Icono icon, Validador validador = {},
                        TipoTeclado teclado = TipoTeclado::texto, bool secreto = false) {
     return new CustomTextField({.label = etiqueta, .icon = icono(icon), .isPassword = secreto, .keyboardType = teclado,
                                 .validator = std::move(validador)});
 }
 
-Validador obligatorio() { return [](const QString& t) { return reglas_usuarios::validarObligatorio(t); }; }
+Validador validadorObligatorio() { return [](const QString& t) { return reglas_usuarios::validarObligatorio(t); }; }
 
-QWidget* selectorRol(QComboBox* combo) {
+QWidget* selectorRolUsuario(QComboBox* combo) {
     auto* caja = new QWidget;
     auto* disposicion = new QVBoxLayout(caja);
     disposicion->setContentsMargins(0, 0, 0, 0);
     disposicion->setSpacing(6);
     disposicion->addWidget(etiquetaTexto(QStringLiteral("Rol"), fuente(13, QFont::DemiBold), QColor(0x424242)));
-    combo->setObjectName(QStringLiteral("selectorRol"));
+    combo->setObjectName(QStringLiteral("selectorRolUsuario"));
     combo->setAccessibleName(QStringLiteral("Rol"));
     for (UserRole rol : todosLosRoles()) combo->addItem(etiquetaRol(rol), nombreRol(rol));
     disposicion->addWidget(combo);
@@ -51,18 +51,18 @@ QCoro::Task<std::optional<DatosUsuario>> pedirDatosUsuario(QWidget* contexto, st
     rejilla->setHorizontalSpacing(16);
     rejilla->setVerticalSpacing(12);
 
-    CustomTextField* id = crear ? campo(QStringLiteral("ID del usuario"), Icono::informacion, obligatorio()) : nullptr;
-    auto* nombre = campo(QStringLiteral("Nombre completo"), Icono::persona, obligatorio());
-    auto* usuario = campo(QStringLiteral("Nombre de usuario"), Icono::persona, obligatorio());
-    auto* correo = campo(QStringLiteral("Correo electrónico"), Icono::informacion, {}, TipoTeclado::correo);
-    auto* telefono = campo(QStringLiteral("Teléfono"), Icono::celular, {}, TipoTeclado::telefono);
-    auto* empresa = campo(QStringLiteral("Empresa"), Icono::informacion, obligatorio());
-    auto* cargo = campo(QStringLiteral("Cargo"), Icono::informacion, obligatorio());
+    CustomTextField* id = crear ? campoUsuario(QStringLiteral("ID del usuario"), Icono::informacion, validadorObligatorio()) : nullptr;
+    auto* nombre = campoUsuario(QStringLiteral("Nombre completo"), Icono::persona, validadorObligatorio());
+    auto* usuario = campoUsuario(QStringLiteral("Nombre de usuario"), Icono::persona, validadorObligatorio());
+    auto* correo = campoUsuario(QStringLiteral("Correo electrónico"), Icono::informacion, {}, TipoTeclado::correo);
+    auto* telefono = campoUsuario(QStringLiteral("Teléfono"), Icono::celular, {}, TipoTeclado::telefono);
+    auto* empresa = campoUsuario(QStringLiteral("Empresa"), Icono::informacion, validadorObligatorio());
+    auto* cargo = campoUsuario(QStringLiteral("Cargo"), Icono::informacion, validadorObligatorio());
     auto* rol = new QComboBox;
 
     QList<QWidget*> piezas;
     if (id) piezas << id;
-    piezas << nombre << usuario << correo << telefono << empresa << cargo << selectorRol(rol);
+    piezas << nombre << usuario << correo << telefono << empresa << cargo << selectorRolUsuario(rol);
     for (int i = 0; i < piezas.size(); ++i) rejilla->addWidget(piezas[i], i / 2, i % 2);
 
     if (actual) {
@@ -112,12 +112,12 @@ QCoro::Task<std::optional<DatosPassword>> pedirPassword(QWidget* contexto) {
     disposicion->addWidget(new TextoAjustado(
         QStringLiteral("Ingresa tu contraseña actual de administrador y define la nueva contraseña del usuario"), fuente(14),
         QColor(colores::grisTextoOscuro)));
-    auto* actual = campo(QStringLiteral("Tu contraseña actual"), Icono::candado,
+    auto* actual = campoUsuario(QStringLiteral("Tu contraseña actual"), Icono::candado,
                          [](const QString& t) { return reglas_usuarios::validarPasswordActual(t); }, TipoTeclado::texto, true);
-    auto* nueva = campo(QStringLiteral("Nueva contraseña"), Icono::candado,
+    auto* nueva = campoUsuario(QStringLiteral("Nueva contraseña"), Icono::candado,
                         [](const QString& t) { return reglas_usuarios::validarPasswordNueva(t); }, TipoTeclado::texto, true);
     QLineEdit* textoNueva = nueva->controller();
-    auto* confirmacion = campo(
+    auto* confirmacion = campoUsuario(
         QStringLiteral("Confirmar contraseña"), Icono::candado,
         [textoNueva](const QString& t) { return reglas_usuarios::validarConfirmacion(textoNueva->text(), t); },
         TipoTeclado::texto, true);

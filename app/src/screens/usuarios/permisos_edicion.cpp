@@ -9,7 +9,7 @@
 namespace korvan::permisos_edicion {
 
 namespace {
-QString texto(const Json& objeto, std::string_view clave) { return json::textoFormaDe(objeto, clave).value_or(QString()); }
+QString textoPermiso(const Json& objeto, std::string_view clave) { return json::textoFormaDe(objeto, clave).value_or(QString()); }
 }  // namespace
 
 const std::vector<Opcion>& opciones() {
@@ -31,10 +31,10 @@ QString etiquetaDe(const QString& valor) {
 }
 
 UsuarioPermisos UsuarioPermisos::desdeJson(const Json& o) {
-    return {.id = texto(o, "id"),
-            .nombre = texto(o, "nombre"),
-            .usuario = texto(o, "usuario"),
-            .rol = texto(o, "rol"),
+    return {.id = textoPermiso(o, "id"),
+            .nombre = textoPermiso(o, "nombre"),
+            .usuario = textoPermiso(o, "usuario"),
+            .rol = textoPermiso(o, "rol"),
             .activo = json::textoFormaDe(o, "activo") != QStringLiteral("0"),
             .ajustes = json::enteroDe(o, "ajustes").value_or(0)};
 }
@@ -71,22 +71,22 @@ QString Modulo::resumen() const {
 QString valorGuardado(const Json& permiso) {
     const Json* ajuste = json::miembro(permiso, "ajuste");
     if (!ajuste || !ajuste->is_object()) return QStringLiteral("heredar");
-    if (texto(*ajuste, "efecto") == QStringLiteral("revocar")) return QStringLiteral("revocar");
-    return QStringLiteral("conceder:") + texto(*ajuste, "alcance");
+    if (textoPermiso(*ajuste, "efecto") == QStringLiteral("revocar")) return QStringLiteral("revocar");
+    return QStringLiteral("conceder:") + textoPermiso(*ajuste, "alcance");
 }
 
 DetallePermisos DetallePermisos::desdeJson(const Json& datos) {
     DetallePermisos d;
     if (const Json* usuario = json::miembro(datos, "usuario")) {
-        d.nombre = texto(*usuario, "nombre");
-        d.rol = texto(*usuario, "rol");
+        d.nombre = textoPermiso(*usuario, "nombre");
+        d.rol = textoPermiso(*usuario, "rol");
     }
     if (const Json* lista = json::miembro(datos, "permisos"); lista && lista->is_array()) {
         for (const Json& p : *lista) {
             if (!p.is_object()) continue;
             const Json* efectivo = json::miembro(p, "efectivo");
-            d.permisos.push_back({.codigo = texto(p, "codigo"),
-                                  .descripcion = texto(p, "descripcion"),
+            d.permisos.push_back({.codigo = textoPermiso(p, "codigo"),
+                                  .descripcion = textoPermiso(p, "descripcion"),
                                   .modulo = json::textoFormaDe(p, "modulo").value_or(QStringLiteral("otros")),
                                   .alcanceRol = json::textoFormaDe(p, "alcance_rol"),
                                   .bloqueado = json::boolDe(p, "bloqueado").value_or(false),
@@ -98,10 +98,10 @@ DetallePermisos DetallePermisos::desdeJson(const Json& datos) {
         for (const Json& c : *lista) {
             if (!c.is_object()) continue;
             const Json* fecha = json::miembro(c, "cambiado_en");
-            QString detalle = formatoFecha(fecha ? *fecha : Json(), true) + QStringLiteral(" · ") + texto(c, "cambiado_por");
-            if (const QString motivo = texto(c, "motivo"); !motivo.isEmpty()) detalle += QStringLiteral(" · ") + motivo;
-            d.historial.push_back({texto(c, "permiso_codigo") + QStringLiteral(": ") + texto(c, "antes") +
-                                       QStringLiteral(" → ") + texto(c, "despues"),
+            QString detalle = formatoFecha(fecha ? *fecha : Json(), true) + QStringLiteral(" · ") + textoPermiso(c, "cambiado_por");
+            if (const QString motivo = textoPermiso(c, "motivo"); !motivo.isEmpty()) detalle += QStringLiteral(" · ") + motivo;
+            d.historial.push_back({textoPermiso(c, "permiso_codigo") + QStringLiteral(": ") + textoPermiso(c, "antes") +
+                                       QStringLiteral(" → ") + textoPermiso(c, "despues"),
                                    detalle});
         }
     }

@@ -33,9 +33,9 @@ struct PermisosUsuarioDetalleScreen::Flujos {
 namespace pe = permisos_edicion;
 
 namespace {
-constexpr QRgb kVerde = 0x2E7D32;
-const QString kHistorial = QStringLiteral("historial");
-enum Pagina { kCargando, kError, kContenido };
+constexpr QRgb kVerdePermisos = 0x2E7D32;
+const QString kGrupoHistorialPermisos = QStringLiteral("historial");
+enum PaginaPermisos { kPaginaCargandoPermisos, kPaginaErrorPermisos, kPaginaContenidoPermisos };
 }  // namespace
 
 PermisosUsuarioDetalleScreen::PermisosUsuarioDetalleScreen(UserProvider& usuarios, QString usuarioId,
@@ -69,10 +69,10 @@ PermisosUsuarioDetalleScreen::PermisosUsuarioDetalleScreen(UserProvider& usuario
     barra->setFixedWidth(220);
     cajaCargando->addWidget(barra, 0, Qt::AlignHCenter);
     cajaCargando->addStretch(1);
-    _estados->insertWidget(kCargando, cargando);
+    _estados->insertWidget(kPaginaCargandoPermisos, cargando);
     auto* error = new QWidget;
     new QVBoxLayout(error);
-    _estados->insertWidget(kError, error);
+    _estados->insertWidget(kPaginaErrorPermisos, error);
 
     auto* contenido = new QWidget;
     auto* cuerpo = new QVBoxLayout(contenido);
@@ -94,13 +94,13 @@ PermisosUsuarioDetalleScreen::PermisosUsuarioDetalleScreen(UserProvider& usuario
     _lista = new ListaAgrupada(false);
     connect(_lista, &ListaAgrupada::finalPulsado, this, [this](int grupo, int elemento) {
         const auto& grupos = _lista->grupos();
-        if (grupo < 0 || grupo >= static_cast<int>(grupos.size()) || grupos[grupo].clave == kHistorial) return;
+        if (grupo < 0 || grupo >= static_cast<int>(grupos.size()) || grupos[grupo].clave == kGrupoHistorialPermisos) return;
         const QRect caja = _lista->rectFinal(_lista->indice(grupo, elemento));
         menuOpciones(grupos[grupo].elementos[elemento].clave)->popup(_lista->viewport()->mapToGlobal(caja.bottomLeft()));
     });
     cuerpo->addWidget(_lista, 1);
-    _estados->insertWidget(kContenido, contenido);
-    _estados->setCurrentIndex(kCargando);
+    _estados->insertWidget(kPaginaContenidoPermisos, contenido);
+    _estados->setCurrentIndex(kPaginaCargandoPermisos);
 
     _guardar = new QPushButton(iconoTenido(icono(Icono::guardar), Qt::white), QString(), this);
     _guardar->setObjectName(QStringLiteral("botonGuardarPermisos"));
@@ -134,12 +134,12 @@ QCoro::Task<> PermisosUsuarioDetalleScreen::Flujos::cargar(Yo yo) {
     }
     PermisosUsuarioDetalleScreen& s = yo.objeto();
     if (!datos) {
-        QLayout* caja = s._estados->widget(kError)->layout();
+        QLayout* caja = s._estados->widget(kPaginaErrorPermisos)->layout();
         if (s._error) s._error->deleteLater();
         s._error = new EstadoVacio(icono(Icono::error), QStringLiteral("No fue posible cargar los permisos"), error);
         s._error->setObjectName(QStringLiteral("errorPermisos"));
         caja->addWidget(s._error);
-        s._estados->setCurrentIndex(kError);
+        s._estados->setCurrentIndex(kPaginaErrorPermisos);
         co_return;
     }
     s._detalle = pe::DetallePermisos::desdeJson(*datos);
@@ -156,11 +156,11 @@ void PermisosUsuarioDetalleScreen::mostrarDetalle() {
     }
     caja->addWidget(etiquetaTexto(QStringLiteral("Rol: ") + _detalle->rol, fuente(15, QFont::DemiBold),
                                   QColor(colores::textoPrincipal)));
-    _estados->setCurrentIndex(kContenido);
+    _estados->setCurrentIndex(kPaginaContenidoPermisos);
     actualizarFilas();
     // The history is shown open; the modules start closed.
     const auto& todos = _lista->grupos();
-    if (!todos.empty() && todos.back().clave == kHistorial) _lista->expand(_lista->indice(static_cast<int>(todos.size()) - 1));
+    if (!todos.empty() && todos.back().clave == kGrupoHistorialPermisos) _lista->expand(_lista->indice(static_cast<int>(todos.size()) - 1));
     actualizarBotones();
 }
 
@@ -171,7 +171,7 @@ void PermisosUsuarioDetalleScreen::actualizarFilas() {
         GrupoAgrupado g{QStringLiteral("modulo:") + m.clave, m.titulo, m.resumen(), {}};
         for (const pe::Permiso& p : m.permisos) {
             const Icono icon = p.bloqueado ? Icono::candado : p.efectivo ? Icono::exito : Icono::circulo;
-            const QColor color = !p.bloqueado && p.efectivo ? QColor(kVerde) : QColor(colores::grisTexto);
+            const QColor color = !p.bloqueado && p.efectivo ? QColor(kVerdePermisos) : QColor(colores::grisTexto);
             g.elementos.push_back({.clave = p.codigo,
                                    .icono = icono(icon),
                                    .colorIcono = color,
@@ -183,7 +183,7 @@ void PermisosUsuarioDetalleScreen::actualizarFilas() {
         grupos.push_back(std::move(g));
     }
     if (!_detalle->historial.empty()) {
-        GrupoAgrupado h{kHistorial, QStringLiteral("Historial de cambios"), {}, {}};
+        GrupoAgrupado h{kGrupoHistorialPermisos, QStringLiteral("Historial de cambios"), {}, {}};
         for (std::size_t i = 0; i < _detalle->historial.size(); ++i) {
             h.elementos.push_back({.clave = QString::number(i),
                                    .icono = icono(Icono::historial),

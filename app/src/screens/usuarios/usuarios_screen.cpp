@@ -42,11 +42,11 @@ namespace ru = reglas_usuarios;
 
 namespace {
 
-constexpr QRgb kVerde = 0x2E7D32;
-constexpr QRgb kRojo = 0xC62828;
-constexpr QRgb kAzul = 0x1565C0;
+constexpr QRgb kVerdeUsuarios = 0x2E7D32;
+constexpr QRgb kRojoUsuarios = 0xC62828;
+constexpr QRgb kAzulUsuarios = 0x1565C0;
 
-QWidget* filtroEtiquetado(const QString& etiqueta, QComboBox* combo) {
+QWidget* filtroEtiquetadoUsuarios(const QString& etiqueta, QComboBox* combo) {
     auto* caja = new QWidget;
     auto* disposicion = new QVBoxLayout(caja);
     disposicion->setContentsMargins(0, 0, 0, 0);
@@ -155,8 +155,8 @@ void UsuariosScreen::construir() {
     });
     auto* filtros = new QHBoxLayout;
     filtros->setSpacing(12);
-    filtros->addWidget(filtroEtiquetado(QStringLiteral("Filtrar por rol"), rol), 1);
-    filtros->addWidget(filtroEtiquetado(QStringLiteral("Estado"), estado), 1);
+    filtros->addWidget(filtroEtiquetadoUsuarios(QStringLiteral("Filtrar por rol"), rol), 1);
+    filtros->addWidget(filtroEtiquetadoUsuarios(QStringLiteral("Estado"), estado), 1);
     disposicion->addLayout(filtros);
 
     const bool administra = _acceso == Acceso::administracion;
@@ -167,7 +167,7 @@ void UsuariosScreen::construir() {
         {QStringLiteral("Rol"), [](const UserModel& u) { return ru::lineaRol(u); }},
         {QStringLiteral("Correo"), [](const UserModel& u) { return u.correo.value_or(QStringLiteral("Sin correo")); }},
         {QStringLiteral("Estado"), [](const UserModel& u) { return u.activo ? QStringLiteral("Activo") : QStringLiteral("Inactivo"); },
-         true, [](const UserModel& u) { return QColor(u.activo ? kVerde : kRojo); }},
+         true, [](const UserModel& u) { return QColor(u.activo ? kVerdeUsuarios : kRojoUsuarios); }},
     };
     propiedades.clave = [](const UserModel& u) { return u.id; };
     propiedades.acciones = [this, administra](const UserModel& u) -> QList<AccionFila> {
@@ -213,9 +213,9 @@ void UsuariosScreen::actualizarFilas() {
         _ultimoResumen = resumen;
         if (_resumen) _resumen->deleteLater();
         _resumen = new RejillaKpi({
-            new TarjetaKpi(QStringLiteral("Total"), QString::number(resumen.total), icono(Icono::persona), QColor(kAzul)),
-            new TarjetaKpi(QStringLiteral("Activos"), QString::number(resumen.activos), icono(Icono::exito), QColor(kVerde)),
-            new TarjetaKpi(QStringLiteral("Inactivos"), QString::number(resumen.inactivos), icono(Icono::error), QColor(kRojo)),
+            new TarjetaKpi(QStringLiteral("Total"), QString::number(resumen.total), icono(Icono::persona), QColor(kAzulUsuarios)),
+            new TarjetaKpi(QStringLiteral("Activos"), QString::number(resumen.activos), icono(Icono::exito), QColor(kVerdeUsuarios)),
+            new TarjetaKpi(QStringLiteral("Inactivos"), QString::number(resumen.inactivos), icono(Icono::error), QColor(kRojoUsuarios)),
         });
         _resumen->setObjectName(QStringLiteral("resumenUsuarios"));
         _cajaResumen->addWidget(_resumen);
