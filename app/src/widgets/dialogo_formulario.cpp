@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorosignal.h>
@@ -77,6 +78,7 @@ DialogoFormulario::DialogoFormulario(QWidget* contexto, Propiedades p)
     desplazable->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     desplazable->setWidget(_contenido);
     _desplazable = desplazable;
+    _contenido->installEventFilter(this);
     disposicion->addWidget(desplazable, 1);
 
     _filaBotones = new QWidget;
@@ -119,14 +121,21 @@ void DialogoFormulario::colocarPanel() {
                      _filaBotones->sizeHint().height();
     const int altoMaximo = qMax(40, height() - 2 * kMargenVentanaDialogoFormulario + m.arriba + m.abajo - fijo);
     const int altoContenido = altoContenidoDialogo(_contenido, interior);
-    const bool desplaza = altoContenido > altoMaximo;
+    // Content taller than the window allows shrinks down to its minimum, and scrolls beyond it.
     auto* desplazable = static_cast<QScrollArea*>(_desplazable);
-    desplazable->setVerticalScrollBarPolicy(desplaza ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    desplazable->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     desplazable->setFixedHeight(qMin(altoContenido, altoMaximo));
     _panel->setFixedSize(ancho, fijo + desplazable->height());
     const int y = _posicion == Posicion::abajo ? height() - _panel->height() + m.abajo
                                                : (height() - _panel->height()) / 2;
     _panel->move((width() - ancho) / 2, y);
+}
+
+bool DialogoFormulario::eventFilter(QObject* objeto, QEvent* evento) {
+    if (objeto == _contenido && evento->type() == QEvent::LayoutRequest && isVisible()) {
+        QTimer::singleShot(0, this, &DialogoFormulario::colocarPanel);
+    }
+    return CapaModal::eventFilter(objeto, evento);
 }
 
 void DialogoFormulario::keyPressEvent(QKeyEvent* evento) {

@@ -60,6 +60,8 @@ signals:
 protected:
     void colocarPanel() override;
     void keyPressEvent(QKeyEvent* evento) override;
+    // The panel follows the content when it grows or shrinks (a field shows its error).
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
 
 private:
     void pulsar(int boton);

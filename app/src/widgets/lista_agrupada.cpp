@@ -38,9 +38,13 @@ QRect cajaFinalAgrupado(const QModelIndex& i, const QRect& fila) {
     const auto tipo = static_cast<ElementoAgrupado::Final>(i.data(ListaAgrupada::kRolTipoFinal).toInt());
     if (esGrupoAgrupado(i) || tipo == ElementoAgrupado::Final::ninguno) return {};
     const QString texto = i.data(ListaAgrupada::kRolTextoFinal).toString();
-    const int extra = tipo == ElementoAgrupado::Final::desplegable ? 40 : 28;
-    const int ancho = qMin(QFontMetrics(fuenteFinalAgrupado()).horizontalAdvance(texto) + extra, qMax(80, fila.width() / 3));
-    return QRect(fila.right() - kMargenAgrupado - ancho + 1, fila.center().y() - kAltoFinalAgrupado / 2, ancho, kAltoFinalAgrupado);
+    const int natural = QFontMetrics(fuenteFinalAgrupado()).horizontalAdvance(texto);
+    // The drop-downs of a list line up: one width for all, enough for the usual values.
+    const int ancho = tipo == ElementoAgrupado::Final::desplegable ? qMax(natural + 52, 236) : natural + 32;
+    const int anchoMaximo = qMax(80, fila.width() * 2 / 5);
+    const int anchoFinal = qMin(ancho, anchoMaximo);
+    return QRect(fila.right() - kMargenAgrupado - anchoFinal + 1, fila.center().y() - kAltoFinalAgrupado / 2, anchoFinal,
+                 kAltoFinalAgrupado);
 }
 
 }  // namespace
@@ -271,8 +275,6 @@ QModelIndex ListaAgrupada::indice(int grupo, int elemento) const {
 }
 
 QRect ListaAgrupada::rectFinal(const QModelIndex& i) const { return cajaFinalAgrupado(i, visualRect(i)); }
-
-void ListaAgrupada::establecerMargenInferior(int margen) { setViewportMargins(0, 0, 0, margen); }
 
 void ListaAgrupada::mouseReleaseEvent(QMouseEvent* evento) {
     const QModelIndex i = indexAt(evento->position().toPoint());

@@ -60,8 +60,6 @@ public:
     QModelIndex indice(int grupo, int elemento = -1) const;
     // Where the end control of the entry is drawn, in the viewport's coordinates.
     QRect rectFinal(const QModelIndex& indice) const;
-    // Space kept free below the last row (for a floating button).
-    void establecerMargenInferior(int margen);
 
 signals:
     void finalPulsado(int grupo, int elemento);

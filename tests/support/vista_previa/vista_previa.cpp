@@ -6,9 +6,10 @@
 // Without pieces it draws all of them. Pieces: dialogo_exito, dialogo_error,
 // dialogo_advertencia, dialogo_informacion, dialogo_texto_largo, lista_800, lista_700,
 // rejilla_kpi, grafico_barras, grafico_columnas, banners, texto_largo, barra_titulo, estados,
-// controles.
+// controles, and those of the user screens (piezas_usuarios.h).
 
 #include "navegador.h"
+#include "piezas_usuarios.h"
 #include "run_sync.h"
 #include "theme.h"
 #include "utils/fecha_hora.h"
@@ -273,7 +274,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    const std::map<QString, std::function<QImage()>> piezas{
+    std::map<QString, std::function<QImage()>> piezas{
         {QStringLiteral("dialogo_exito"),
          [] {
              return dibujarDialogo(QStringLiteral("Éxito"), [](QWidget* pagina) {
@@ -327,6 +328,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("estados"), [] { return dibujar(estados(), 760); }},
         {QStringLiteral("controles"), [] { return dibujar(controles(), 480); }},
     };
+
+    vista_previa::agregarPiezasUsuarios(piezas);
 
     const QDir carpeta(argumentos.first());
     if (!carpeta.mkpath(QStringLiteral("."))) return 1;

@@ -57,17 +57,19 @@ private:
 // the renderer leaves the page transparent) when it first comes into sight, on this thread.
 class HojasPdf : public QWidget {
 public:
-    static constexpr int kSeparacion = 8;
+    static constexpr int kMargen = 12;
 
+    // `ancho`: the width the pages and their margins take.
     HojasPdf(QPdfDocument* documento, int ancho, QWidget* padre = nullptr) : QWidget(padre), _documento(documento) {
-        int y = 0;
+        const int anchoPagina = qMax(1, ancho - 2 * kMargen);
+        int y = kMargen;
         for (int i = 0; i < documento->pageCount(); ++i) {
             const QSizeF puntos = documento->pagePointSize(i);
-            const int alto = puntos.width() > 0 ? qRound(puntos.height() * ancho / puntos.width()) : ancho;
-            _paginas << QRect(0, y, ancho, alto);
-            y += alto + kSeparacion;
+            const int alto = puntos.width() > 0 ? qRound(puntos.height() * anchoPagina / puntos.width()) : anchoPagina;
+            _paginas << QRect(kMargen, y, anchoPagina, alto);
+            y += alto + kMargen;
         }
-        setFixedSize(ancho, qMax(1, y - kSeparacion));
+        setFixedSize(ancho, y);
     }
 
 protected:
@@ -98,7 +100,9 @@ bool esContenidoPdf(const QByteArray& contenido) { return contenido.size() >= 4 
 
 VisorDocumento::VisorDocumento(const QByteArray& contenido, QWidget* padre) : QWidget(padre) {
     setObjectName(QStringLiteral("visorDocumento"));
-    setFixedSize(kAncho, kAlto);
+    // As large as the dialog allows, up to 650 x 550.
+    setMinimumSize(320, 240);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* disposicion = new QVBoxLayout(this);
     disposicion->setContentsMargins(0, 0, 0, 0);
     if (esContenidoPdf(contenido)) {
@@ -120,7 +124,8 @@ VisorDocumento::VisorDocumento(const QByteArray& contenido, QWidget* padre) : QW
         desplazable->setObjectName(QStringLiteral("vistaPdf"));
         desplazable->setFrameShape(QFrame::NoFrame);
         desplazable->setAlignment(Qt::AlignHCenter);
-        desplazable->setStyleSheet(QStringLiteral("QScrollArea { background: #F0F0F0; }"));
+        // Grey around the white pages (its own style: a dialog's content is transparent).
+        desplazable->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: #E3E6EA; }"));
         const int ancho = kAncho - desplazable->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 2;
         desplazable->setWidget(new HojasPdf(documento, ancho));
         disposicion->addWidget(desplazable);

@@ -35,6 +35,7 @@ QWidget* selectorRolUsuario(QComboBox* combo) {
     disposicion->addWidget(etiquetaTexto(QStringLiteral("Rol"), fuente(13, QFont::DemiBold), QColor(0x424242)));
     combo->setObjectName(QStringLiteral("selectorRolUsuario"));
     combo->setAccessibleName(QStringLiteral("Rol"));
+    combo->setMinimumHeight(54);
     for (UserRole rol : todosLosRoles()) combo->addItem(etiquetaRol(rol), nombreRol(rol));
     disposicion->addWidget(combo);
     disposicion->addStretch(1);
@@ -63,7 +64,7 @@ QCoro::Task<std::optional<DatosUsuario>> pedirDatosUsuario(QWidget* contexto, st
     QList<QWidget*> piezas;
     if (id) piezas << id;
     piezas << nombre << usuario << correo << telefono << empresa << cargo << selectorRolUsuario(rol);
-    for (int i = 0; i < piezas.size(); ++i) rejilla->addWidget(piezas[i], i / 2, i % 2);
+    for (int i = 0; i < piezas.size(); ++i) rejilla->addWidget(piezas[i], i / 2, i % 2, Qt::AlignTop);
 
     if (actual) {
         nombre->controller()->setText(actual->nombre);

@@ -77,6 +77,7 @@ PermisosUsuarioDetalleScreen::PermisosUsuarioDetalleScreen(UserProvider& usuario
     auto* contenido = new QWidget;
     auto* cuerpo = new QVBoxLayout(contenido);
     cuerpo->setContentsMargins(16, 16, 16, 0);
+    _cuerpo = cuerpo;
     cuerpo->setSpacing(10);
     auto* cajaRol = new QWidget;
     new QVBoxLayout(cajaRol);
@@ -203,7 +204,8 @@ void PermisosUsuarioDetalleScreen::actualizarBotones() {
     _guardar->setVisible(!_cambios.vacio());
     _guardar->setEnabled(!_guardando);
     colocarBotonGuardar();
-    if (_lista) _lista->establecerMargenInferior(_cambios.vacio() ? 0 : _guardar->sizeHint().height() + 32);
+    // Room below the list for the floating button while it shows.
+    if (_cuerpo) _cuerpo->setContentsMargins(16, 16, 16, _cambios.vacio() ? 0 : _guardar->sizeHint().height() + 32);
 }
 
 void PermisosUsuarioDetalleScreen::resizeEvent(QResizeEvent* evento) {

@@ -74,6 +74,7 @@ private:
     QWidget* _barra = nullptr;
     QAction* _restablecer = nullptr;
     QStackedWidget* _estados = nullptr;
+    QVBoxLayout* _cuerpo = nullptr;
     QWidget* _error = nullptr;
     QWidget* _rol = nullptr;
     QLineEdit* _motivo = nullptr;

@@ -186,6 +186,8 @@ void UsuariosScreen::construir() {
     disposicion->addStretch(0);
 
     if (administra) {
+        // Room below the list for the floating button, so that it never hides the last row.
+        disposicion->setContentsMargins(16, 16, 16, 88);
         _nuevo = new QPushButton(iconoTenido(icono(Icono::personaMas), Qt::white), QStringLiteral("Nuevo usuario"), this);
         _nuevo->setObjectName(QStringLiteral("botonNuevoUsuario"));
         _nuevo->setCursor(Qt::PointingHandCursor);
