@@ -182,7 +182,7 @@ TEST_F(PerfilScreenTest, ElVisorDecidePorElContenido) {
         EXPECT_EQ(visor.tamanoImagen(), c.tamano);
         EXPECT_EQ(visor.paginasPdf(), c.paginas);
         const QImage vista = visor.grab().toImage();
-        if (c.paginas > 0) EXPECT_EQ(vista.pixelColor(vista.width() / 2, 5), QColor(Qt::white));  // the page, on white
+        if (c.paginas > 0) EXPECT_EQ(vista.pixelColor(vista.width() / 2, 40), QColor(Qt::white));  // the page, on white
     }
 
     // Empty content is an error; any other opens the dialog titled by the type.
