@@ -1,6 +1,5 @@
 #include "screens/pantallas_comun.h"
 
-#include "navegador.h"
 #include "theme.h"
 #include "utils/diagnostico.h"
 #include "widgets/barra_titulo.h"
@@ -10,10 +9,6 @@
 #include <QVBoxLayout>
 
 namespace korvan {
-
-bool sigueMostrada(const QWidget* pantalla) {
-    return pantalla && (Navegador::de(pantalla) || pantalla->isVisible());
-}
 
 QString textoForma(std::exception_ptr error) { return diagnostico::textoDeExcepcion(error); }
 
@@ -27,13 +22,6 @@ QWidget* paginaMensaje(const QString& titulo, const QString& texto) {
     aviso->setObjectName(QStringLiteral("avisoPagina"));
     disposicion->addWidget(aviso, 1);
     return pagina;
-}
-
-void fondoDePantalla(QWidget* pantalla) {
-    pantalla->setAutoFillBackground(true);
-    QPalette paleta = pantalla->palette();
-    paleta.setColor(QPalette::Window, QColor(colores::fondoPantalla));
-    pantalla->setPalette(paleta);
 }
 
 QProgressBar* barraOcupado(QWidget* padre) {

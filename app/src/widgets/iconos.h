@@ -21,13 +21,27 @@ enum class Icono {
     atras,        // arrow pointing left
     actualizar,   // circular arrow
     persona,      // head and shoulders
+    candado,      // closed padlock
+    menu,         // three horizontal lines
+    campana,      // bell, outlined
+    tablero,      // four tiles of a dashboard
+    salir,        // arrow leaving through a door
+    sincronizar,  // two arrows turning round
+    subir,        // arrow up onto a line
+    expandir,     // chevron pointing down
+    tecnico,      // person with a helmet
+    calendario,   // calendar page
+    instrumento,  // dial of a measuring instrument
+    articulo,     // page with lines of text
+    premio,       // medal with ribbons
+    cajas,        // box with its lid
+    actualizacionSistema,  // device with an arrow down
     personaMas,   // head and shoulders with a plus sign
     buscar,       // magnifying glass
     opciones,     // three dots in a column
     camara,       // camera
     computador,   // desktop screen on a stand
     celular,      // mobile phone
-    candado,      // closed padlock
     circulo,      // empty circle
     guardar,      // floppy disk
     restablecer,  // circular arrow turning back
@@ -36,6 +50,8 @@ enum class Icono {
     flecha,       // chevron pointing right
     documento,    // sheet with a folded corner
     lapiz,        // pencil
+    personas,     // two people
+    dispositivos, // a screen beside a phone
 };
 
 QIcon icono(Icono cual);

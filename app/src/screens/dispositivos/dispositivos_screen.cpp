@@ -1,6 +1,7 @@
 #include "screens/dispositivos/dispositivos_screen.h"
 
 #include "screens/pantallas_comun.h"
+#include "widgets/disposicion_pantalla.h"
 #include "theme.h"
 #include "widgets/barra_titulo.h"
 #include "widgets/comunes.h"
@@ -36,7 +37,7 @@ enum PaginaDispositivos { kPaginaCargandoDispositivos, kPaginaErrorDispositivos,
 DispositivosScreen::DispositivosScreen(bool puedeLiberar, LimitesApi limites, QWidget* padre)
     : QWidget(padre), _puedeLiberar(puedeLiberar), _servicio(limites) {
     setObjectName(QStringLiteral("dispositivosScreen"));
-    fondoDePantalla(this);
+    aplicarFondoPantalla(this);
     auto* disposicion = new QVBoxLayout(this);
     disposicion->setContentsMargins(0, 0, 0, 0);
     disposicion->setSpacing(0);
@@ -134,10 +135,10 @@ void DispositivosScreen::mostrar() {
     _estados->setCurrentIndex(kPaginaListaDispositivos);
 }
 
-void DispositivosScreen::recargar() { lanzarSinEsperar(this, &Flujos::cargar); }
+void DispositivosScreen::recargar() { lanzarAccion(this, &Flujos::cargar, QStringLiteral("DISPOSITIVOS: ")); }
 
 void DispositivosScreen::liberar(const DispositivoAutorizado& dispositivo) {
-    lanzarSinEsperar(this, [dispositivo](Flujos::Yo yo) { return Flujos::flujoLiberar(yo, dispositivo); });
+    lanzarAccion(this, [dispositivo](Flujos::Yo yo) { return Flujos::flujoLiberar(yo, dispositivo); }, QStringLiteral("DISPOSITIVOS: "));
 }
 
 QCoro::Task<> DispositivosScreen::Flujos::cargar(Yo yo) {

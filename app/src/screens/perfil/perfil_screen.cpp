@@ -6,6 +6,7 @@
 #include "providers/usuario_documento_provider.h"
 #include "repositories/usuario_documento_repository.h"
 #include "screens/pantallas_comun.h"
+#include "widgets/disposicion_pantalla.h"
 #include "screens/perfil/visor_documento.h"
 #include "theme.h"
 #include "utils/archivo_elegido.h"
@@ -181,7 +182,7 @@ PerfilScreen::PerfilScreen(UserProvider& usuarios, UsuarioDocumentoRepository& r
                            UsuarioDocumentoProvider& documentos, QWidget* padre)
     : QWidget(padre), _usuarios(&usuarios), _repositorio(repositorio), _documentos(&documentos) {
     setObjectName(QStringLiteral("perfilScreen"));
-    fondoDePantalla(this);
+    aplicarFondoPantalla(this);
     auto* disposicion = new QVBoxLayout(this);
     disposicion->setContentsMargins(0, 0, 0, 0);
     disposicion->setSpacing(0);
@@ -278,14 +279,14 @@ PerfilScreen::PerfilScreen(UserProvider& usuarios, UsuarioDocumentoRepository& r
 void PerfilScreen::tocar(const QString& t) {
     // A present document's "Reemplazar" and a missing one's pick take the same way.
     if (t == tiposDocumento::firma) {
-        lanzarSinEsperar(this, &Flujos::seleccionarFirma);
+        lanzarAccion(this, &Flujos::seleccionarFirma, QStringLiteral("PERFIL: "));
     } else {
-        lanzarSinEsperar(this, [t](Flujos::Yo yo) { return Flujos::seleccionarDocumento(yo, t); });
+        lanzarAccion(this, [t](Flujos::Yo yo) { return Flujos::seleccionarDocumento(yo, t); }, QStringLiteral("PERFIL: "));
     }
 }
 
 void PerfilScreen::ver(const UsuarioDocumentoModel& documento) {
-    lanzarSinEsperar(this, [documento](Flujos::Yo yo) { return mostrada(yo, visualizarDocumento(&yo.objeto(), documento)); });
+    lanzarAccion(this, [documento](Flujos::Yo yo) { return mostrada(yo, visualizarDocumento(&yo.objeto(), documento)); }, QStringLiteral("PERFIL: "));
 }
 
 std::optional<UsuarioDocumentoModel> PerfilScreen::documento(const QString& t) const {

@@ -2,6 +2,7 @@
 
 #include "providers/user_provider.h"
 #include "screens/pantallas_comun.h"
+#include "widgets/disposicion_pantalla.h"
 #include "screens/usuarios/permisos_usuarios_screen.h"
 #include "services/api/api_exception.h"
 #include "theme.h"
@@ -42,7 +43,7 @@ PermisosUsuarioDetalleScreen::PermisosUsuarioDetalleScreen(UserProvider& usuario
                                                            LimitesApi limites, QWidget* padre)
     : QWidget(padre), _usuarios(&usuarios), _usuarioId(std::move(usuarioId)), _api(limites) {
     setObjectName(QStringLiteral("permisosUsuarioDetalleScreen"));
-    fondoDePantalla(this);
+    aplicarFondoPantalla(this);
     auto* disposicion = new QVBoxLayout(this);
     disposicion->setContentsMargins(0, 0, 0, 0);
     disposicion->setSpacing(0);
@@ -110,7 +111,7 @@ PermisosUsuarioDetalleScreen::PermisosUsuarioDetalleScreen(UserProvider& usuario
     connect(_guardar, &QPushButton::clicked, this, [this] { enviar(false); });
     actualizarBotones();
 
-    QTimer::singleShot(0, this, [this] { lanzarSinEsperar(this, &Flujos::cargar); });
+    QTimer::singleShot(0, this, [this] { lanzarAccion(this, &Flujos::cargar, QStringLiteral("PERMISOS: ")); });
 }
 
 void PermisosUsuarioDetalleScreen::ponerTitulo(const QString& titulo) {
@@ -249,7 +250,7 @@ QMenu* PermisosUsuarioDetalleScreen::menuOpciones(const QString& codigo) {
 void PermisosUsuarioDetalleScreen::enviar(bool restablecer) {
     // A save without pending changes does nothing; a reset always goes.
     if (!_detalle || _guardando || (!restablecer && _cambios.vacio())) return;
-    lanzarSinEsperar(this, [restablecer](Flujos::Yo yo) { return Flujos::guardar(yo, restablecer); });
+    lanzarAccion(this, [restablecer](Flujos::Yo yo) { return Flujos::guardar(yo, restablecer); }, QStringLiteral("PERMISOS: "));
 }
 
 QCoro::Task<> PermisosUsuarioDetalleScreen::Flujos::guardar(Yo yo, bool restablecer) {

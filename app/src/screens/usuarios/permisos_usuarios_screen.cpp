@@ -3,6 +3,7 @@
 #include "navegador.h"
 #include "providers/user_provider.h"
 #include "screens/pantallas_comun.h"
+#include "widgets/disposicion_pantalla.h"
 #include "screens/usuarios/permisos_usuario_detalle_screen.h"
 #include "services/api/api_exception.h"
 #include "theme.h"
@@ -39,7 +40,7 @@ QString avisoSoloSuperAdministrador() {
 PermisosUsuariosScreen::PermisosUsuariosScreen(UserProvider& usuarios, LimitesApi limites, QWidget* padre)
     : QWidget(padre), _usuarios(&usuarios), _api(limites) {
     setObjectName(QStringLiteral("permisosUsuariosScreen"));
-    fondoDePantalla(this);
+    aplicarFondoPantalla(this);
     auto* disposicion = new QVBoxLayout(this);
     disposicion->setContentsMargins(0, 0, 0, 0);
     disposicion->setSpacing(0);
@@ -95,7 +96,7 @@ void PermisosUsuariosScreen::mostrarFilas() {
 }
 
 void PermisosUsuariosScreen::recargar() {
-    if (_lista) lanzarSinEsperar(this, &Flujos::cargar);
+    if (_lista) lanzarAccion(this, &Flujos::cargar, QStringLiteral("PERMISOS: "));
 }
 
 QCoro::Task<> PermisosUsuariosScreen::Flujos::cargar(Yo yo) {
@@ -130,9 +131,9 @@ QCoro::Task<> PermisosUsuariosScreen::Flujos::cargar(Yo yo) {
 
 void PermisosUsuariosScreen::tocar(const pe::UsuarioPermisos& usuario) {
     if (usuario.rol == QStringLiteral("superAdministrador")) {
-        lanzarSinEsperar(this, [](Flujos::Yo yo) {
+        lanzarAccion(this, [](Flujos::Yo yo) {
             return mostrada(yo, mostrarMensaje(&yo.objeto(), QStringLiteral("El SuperAdministrador tiene todos los permisos.")));
-        });
+        }, QStringLiteral("PERMISOS: "));
         return;
     }
     Navegador* navegador = Navegador::de(this);

@@ -3,6 +3,7 @@
 #include "models/app_permissions.h"
 #include "providers/user_provider.h"
 #include "screens/pantallas_comun.h"
+#include "widgets/disposicion_pantalla.h"
 #include "screens/usuarios/dialogos_usuario.h"
 #include "theme.h"
 #include "widgets/barra_titulo.h"
@@ -65,7 +66,7 @@ UsuariosScreen::UsuariosScreen(UserProvider& usuarios, QWidget* padre)
     setObjectName(QStringLiteral("usuariosScreen"));
     _disposicion->setContentsMargins(0, 0, 0, 0);
     _disposicion->setSpacing(0);
-    fondoDePantalla(this);
+    aplicarFondoPantalla(this);
     construir();
     connect(&usuarios, &UserProvider::cambiado, this, &UsuariosScreen::alCambiarUsuarios);
 }
@@ -104,7 +105,7 @@ void UsuariosScreen::construir() {
 
     _sincronizar = new QAction(icono(Icono::actualizar), QStringLiteral("Sincronizar"), _pagina);
     _sincronizar->setObjectName(QStringLiteral("accionSincronizar"));
-    connect(_sincronizar, &QAction::triggered, this, [this] { lanzarSinEsperar(this, &Flujos::sincronizar); });
+    connect(_sincronizar, &QAction::triggered, this, [this] { lanzarAccion(this, &Flujos::sincronizar, QStringLiteral("USUARIOS: ")); });
     pagina->addWidget(new BarraTitulo(QStringLiteral("Gestión de usuarios"), {_sincronizar}));
     auto* ocupado = barraOcupado();
     ocupado->hide();
@@ -192,7 +193,7 @@ void UsuariosScreen::construir() {
         _nuevo->setObjectName(QStringLiteral("botonNuevoUsuario"));
         _nuevo->setCursor(Qt::PointingHandCursor);
         _nuevo->setIconSize(QSize(22, 22));
-        connect(_nuevo, &QPushButton::clicked, this, [this] { lanzarSinEsperar(this, &Flujos::crear); });
+        connect(_nuevo, &QPushButton::clicked, this, [this] { lanzarAccion(this, &Flujos::crear, QStringLiteral("USUARIOS: ")); });
         _nuevo->show();
         colocarBotonNuevo();
     }
@@ -233,12 +234,12 @@ QMenu* UsuariosScreen::menuDe(const UserModel& usuario) {
     menu->setObjectName(QStringLiteral("menuUsuario"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const auto flujo = [this, usuario](QCoro::Task<> (*f)(Flujos::Yo, UserModel)) {
-        return [this, usuario, f] { lanzarSinEsperar(this, [usuario, f](Flujos::Yo yo) { return f(yo, usuario); }); };
+        return [this, usuario, f] { lanzarAccion(this, [usuario, f](Flujos::Yo yo) { return f(yo, usuario); }, QStringLiteral("USUARIOS: ")); };
     };
     menu->addAction(QStringLiteral("Editar"), this, flujo(&Flujos::editar));
     if (usuario.activo) {
         menu->addAction(QStringLiteral("Asignar o restablecer contraseña"), this, [this, id = usuario.id] {
-            lanzarSinEsperar(this, [id](Flujos::Yo yo) { return Flujos::asignarPassword(yo, id); });
+            lanzarAccion(this, [id](Flujos::Yo yo) { return Flujos::asignarPassword(yo, id); }, QStringLiteral("USUARIOS: "));
         });
         menu->addAction(QStringLiteral("Desactivar"), this, flujo(&Flujos::desactivar));
     } else {
