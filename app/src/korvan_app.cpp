@@ -3,6 +3,7 @@
 #include "clave_navegador.h"
 #include "database/app_database.h"
 #include "providers/user_provider.h"
+#include "providers/usuario_documento_provider.h"
 #include "repositories/sesion_usuario_repository.h"
 #include "repositories/usuario_documento_repository.h"
 #include "repositories/usuario_repository.h"
@@ -35,6 +36,14 @@ KorvanApp::~KorvanApp() {
     while (!_creados.empty()) _creados.pop_back();
 }
 
+namespace {
+// Asks for a push pass without waiting for it (the link gives none to wait for).
+QCoro::Task<> pedirPasadaPush(EnlacesSincronizacion& enlaces) {
+    if (enlaces.sincronizarPendientes) enlaces.sincronizarPendientes();
+    co_return;
+}
+}  // namespace
+
 void KorvanApp::_colocarEntradas() {
     colocarValor<AppDatabase>(_objetos.database);
     colocarValor<AuthService>(_objetos.authService);
@@ -53,6 +62,12 @@ void KorvanApp::_colocarEntradas() {
     colocar<UsuarioDocumentoRepository>([&db] { return std::make_shared<UsuarioDocumentoRepository>(db); });
     colocar<SesionUsuarioRepository>([&db] { return std::make_shared<SesionUsuarioRepository>(db); });
     colocar<UsuarioRepository>([&db] { return std::make_shared<UsuarioRepository>(db); });
+    colocar<UsuarioDocumentoProvider>([this, &db] {
+        // A saved personal document asks the push engine for a pass (once it exists).
+        return std::make_shared<UsuarioDocumentoProvider>(db, buscar<UsuarioDocumentoRepository>(),
+                                                          buscar<UsuarioDocumentoService>(),
+                                                          [this] { return pedirPasadaPush(_sincronizacion); });
+    });
     // The holders, repositories and services of the business modules are placed here by the
     // modules that bring them, in the order in which they look each other up.
 }

@@ -108,10 +108,11 @@ TEST(MenuLateral, LasEntradasDependenDelRol) {
         QStringList entradas;
     } casos[] = {
         {std::nullopt, {}},
-        {UserRole::comercial, {panel, "—", "Cerrar sesión"}},
-        {UserRole::tecnico, {"Dashboard", panel, "—", "Cerrar sesión"}},
-        {UserRole::gerencia, {"Dashboard", panel, "—", "Cerrar sesión"}},
-        {UserRole::superAdministrador, {"Dashboard", "—", "Cerrar sesión"}},
+        {UserRole::comercial, {"Dispositivos autorizados", panel, "—", "Mi Perfil", "Cerrar sesión"}},
+        {UserRole::tecnico, {"Dashboard", "Dispositivos autorizados", panel, "—", "Mi Perfil", "Cerrar sesión"}},
+        {UserRole::gerencia, {"Dashboard", "Dispositivos autorizados", panel, "Usuarios", "—", "Mi Perfil", "Cerrar sesión"}},
+        {UserRole::superAdministrador,
+         {"Dashboard", "Dispositivos autorizados", "Permisos por usuario", "Usuarios", "—", "Mi Perfil", "Cerrar sesión"}},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.rol ? nombreRol(*caso.rol).toStdString() : "sin usuario");

@@ -28,6 +28,7 @@ public:
     explicit DispositivosScreen(bool puedeLiberar, LimitesApi limites = {}, QWidget* padre = nullptr);
 
     ListaAgrupada* lista() const { return _lista; }
+    bool puedeLiberar() const { return _puedeLiberar; }
     bool cargando() const { return _cargando; }
     const std::optional<QString>& error() const { return _error; }
     bool verRetirados() const { return _verRetirados; }
