@@ -45,7 +45,6 @@ protected:
     }
 };
 
-}  // namespace
 
 TEST_F(DispositivosScreenTest, AgrupadosPorUsuarioEnOrdenDeAparicionYLiberarSoloActivosSiSePuede) {
     api.responder("GET", "/dispositivos.php", RespuestaGuion::json(200, kRegistro.dump()));
@@ -120,3 +119,5 @@ TEST_F(DispositivosScreenTest, ErrorDeCargaYLiberacionConMotivo) {
     aceptarMensaje();
     EXPECT_EQ(api.peticionesA("/dispositivos.php").size(), antes + 3);
 }
+
+}  // namespace

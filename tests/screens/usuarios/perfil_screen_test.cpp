@@ -68,7 +68,6 @@ protected:
     UsuarioDocumentoProvider documentos{db, repositorio, servicio};
 };
 
-}  // namespace
 
 TEST_F(PerfilScreenTest, SinUsuarioSoloDiceQueNoHayUsuario) {
     auto* s = mostrar(new PerfilScreen(usuarios, repositorio, documentos));
@@ -182,7 +181,9 @@ TEST_F(PerfilScreenTest, ElVisorDecidePorElContenido) {
         EXPECT_EQ(visor.tamanoImagen(), c.tamano);
         EXPECT_EQ(visor.paginasPdf(), c.paginas);
         const QImage vista = visor.grab().toImage();
-        if (c.paginas > 0) EXPECT_EQ(vista.pixelColor(vista.width() / 2, 40), QColor(Qt::white));  // the page, on white
+        if (c.paginas > 0) {
+            EXPECT_EQ(vista.pixelColor(vista.width() / 2, 40), QColor(Qt::white));  // the page, on white
+        }
     }
 
     // Empty content is an error; any other opens the dialog titled by the type.
@@ -199,3 +200,5 @@ TEST_F(PerfilScreenTest, ElVisorDecidePorElContenido) {
     pulsar(d, 0);
     runSync(std::move(ver));
 }
+
+}  // namespace

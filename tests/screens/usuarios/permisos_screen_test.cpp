@@ -63,7 +63,6 @@ protected:
     }
 };
 
-}  // namespace
 
 TEST_F(PermisosScreenTest, SoloElSuperAdministradorEntraYNadaSePideParaOtros) {
     directorio({usuario("ger", UserRole::gerencia)});
@@ -176,3 +175,5 @@ TEST_F(PermisosScreenTest, CambiosPendientesBotonGuardarYLoQueSeEnvia) {
     EXPECT_EQ(reinicio, (CamposFormulario{{"accion", "restablecer"}, {"usuario_id", "7"}, {"motivo", "Cambio de cargo"}}));
     EXPECT_TRUE(s->cambios().vacio());
 }
+
+}  // namespace

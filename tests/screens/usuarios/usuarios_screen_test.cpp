@@ -58,7 +58,6 @@ protected:
     }
 };
 
-}  // namespace
 
 TEST_F(UsuariosScreenTest, SoloElSuperAdministradorGestionaLosDemasSoloVen) {
     struct Caso {
@@ -218,3 +217,5 @@ TEST_F(UsuariosScreenTest, DesactivarConfirmaYUnErrorDelServidorSeInforma) {
     aceptarMensaje();
     EXPECT_TRUE(usuarios.obtenerPorId("tec-1")->activo);
 }
+
+}  // namespace

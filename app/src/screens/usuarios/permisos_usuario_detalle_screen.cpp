@@ -121,6 +121,8 @@ void PermisosUsuarioDetalleScreen::ponerTitulo(const QString& titulo) {
     }
     _barra = new BarraTitulo(titulo, {_restablecer});
     _cajaTitulo->addWidget(_barra);
+    // Shown now rather than by the layout's queued show, so the new title never lags behind.
+    _barra->show();
 }
 
 QCoro::Task<> PermisosUsuarioDetalleScreen::Flujos::cargar(Yo yo) {
