@@ -37,4 +37,15 @@ QProgressBar* barraOcupado(QWidget* padre) {
     return barra;
 }
 
+QWidget* paginaCargando() {
+    auto* pagina = new QWidget;
+    auto* caja = new QVBoxLayout(pagina);
+    caja->addStretch(1);
+    auto* barra = barraOcupado();
+    barra->setFixedWidth(220);
+    caja->addWidget(barra, 0, Qt::AlignHCenter);
+    caja->addStretch(1);
+    return pagina;
+}
+
 }  // namespace korvan

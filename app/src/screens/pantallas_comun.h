@@ -55,5 +55,7 @@ QWidget* paginaMensaje(const QString& titulo, const QString& texto);
 
 // An indeterminate progress bar, thin, in the theme's orange.
 QProgressBar* barraOcupado(QWidget* padre = nullptr);
+// A page that only shows the busy bar, 220 wide, in its middle (a screen loading from the server).
+QWidget* paginaCargando();
 
 }  // namespace korvan

@@ -56,14 +56,7 @@ DispositivosScreen::DispositivosScreen(bool puedeLiberar, LimitesApi limites, QW
 
     _estados = new QStackedWidget;
     disposicion->addWidget(_estados, 1);
-    auto* cargando = new QWidget;
-    auto* cajaCargando = new QVBoxLayout(cargando);
-    cajaCargando->addStretch(1);
-    auto* barra = barraOcupado();
-    barra->setFixedWidth(220);
-    cajaCargando->addWidget(barra, 0, Qt::AlignHCenter);
-    cajaCargando->addStretch(1);
-    _estados->insertWidget(kPaginaCargandoDispositivos, cargando);
+    _estados->insertWidget(kPaginaCargandoDispositivos, paginaCargando());
 
     auto* error = new QWidget;
     auto* cajaError = new QVBoxLayout(error);

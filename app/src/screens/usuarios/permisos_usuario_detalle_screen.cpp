@@ -63,14 +63,7 @@ PermisosUsuarioDetalleScreen::PermisosUsuarioDetalleScreen(UserProvider& usuario
 
     _estados = new QStackedWidget;
     disposicion->addWidget(_estados, 1);
-    auto* cargando = new QWidget;
-    auto* cajaCargando = new QVBoxLayout(cargando);
-    cajaCargando->addStretch(1);
-    auto* barra = barraOcupado();
-    barra->setFixedWidth(220);
-    cajaCargando->addWidget(barra, 0, Qt::AlignHCenter);
-    cajaCargando->addStretch(1);
-    _estados->insertWidget(kPaginaCargandoPermisos, cargando);
+    _estados->insertWidget(kPaginaCargandoPermisos, paginaCargando());
     auto* error = new QWidget;
     new QVBoxLayout(error);
     _estados->insertWidget(kPaginaErrorPermisos, error);
