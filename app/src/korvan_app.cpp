@@ -10,6 +10,7 @@
 #include "providers/horario_empresa_provider.h"
 #include "providers/ubicacion_provider.h"
 #include "providers/user_provider.h"
+#include "providers/usuario_documento_provider.h"
 #include "repositories/sesion_usuario_repository.h"
 #include "repositories/usuario_documento_repository.h"
 #include "repositories/usuario_repository.h"
@@ -62,6 +63,16 @@ KorvanApp::~KorvanApp() {
     while (!_creados.empty()) _creados.pop_back();
 }
 
+namespace {
+// One push pass of the engine, awaited (it returns at once while another runs or sending is
+// suspended); nothing once the engine is gone.
+QCoro::Task<> esperarPasadaPush(QPointer<SyncManager> motor) {
+    if (!motor) co_return;
+    auto pasada = motor->sincronizarPendientes();
+    co_await std::move(pasada);
+}
+}  // namespace
+
 void KorvanApp::_colocarEntradas() {
     colocarValor<AppDatabase>(_objetos.database);
     colocarValor<AuthService>(_objetos.authService);
@@ -88,6 +99,12 @@ void KorvanApp::_colocarEntradas() {
     colocar<HorarioEmpresaProvider>([&db] { return std::make_shared<HorarioEmpresaProvider>(db); });
     colocar<HorarioProvider>([] { return std::make_shared<HorarioProvider>(); });
     colocar<EquipoProvider>([&db] { return std::make_shared<EquipoProvider>(db); });
+    colocar<UsuarioDocumentoProvider>([this, &db] {
+        // A saved personal document waits for one push pass.
+        return std::make_shared<UsuarioDocumentoProvider>(db, buscar<UsuarioDocumentoRepository>(),
+                                                          buscar<UsuarioDocumentoService>(),
+                                                          [this] { return esperarPasadaPush(&buscar<SyncManager>()); });
+    });
     // The holders, repositories and services of the business modules are placed here by the
     // modules that bring them, in the order in which they look each other up.
 }

@@ -111,10 +111,13 @@ TEST(MenuLateral, LasEntradasDependenDelRol) {
         QStringList entradas;
     } casos[] = {
         {std::nullopt, {}},
-        {UserRole::comercial, {panel, "Empresas", "—", "Cerrar sesión"}},
-        {UserRole::tecnico, {"Dashboard", panel, "Empresas", "—", "Cerrar sesión"}},
-        {UserRole::gerencia, {"Dashboard", panel, "Empresas", "—", "Cerrar sesión"}},
-        {UserRole::superAdministrador, {"Dashboard", "Empresas", "—", "Cerrar sesión"}},
+        {UserRole::comercial, {"Dispositivos autorizados", panel, "Empresas", "—", "Mi Perfil", "Cerrar sesión"}},
+        {UserRole::tecnico, {"Dashboard", "Dispositivos autorizados", panel, "Empresas", "—", "Mi Perfil", "Cerrar sesión"}},
+        {UserRole::gerencia,
+         {"Dashboard", "Dispositivos autorizados", panel, "Empresas", "Usuarios", "—", "Mi Perfil", "Cerrar sesión"}},
+        {UserRole::superAdministrador,
+         {"Dashboard", "Dispositivos autorizados", "Permisos por usuario", "Empresas", "Usuarios", "—", "Mi Perfil",
+          "Cerrar sesión"}},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.rol ? nombreRol(*caso.rol).toStdString() : "sin usuario");

@@ -1,11 +1,10 @@
 #include "utils/fecha_hora.h"
-#include "database/app_database.h"
-#include "repositories/id_registro.h"
 #include "utils/ids.h"
+#include "repositories/id_registro.h"
 
-#include <QDir>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -37,16 +36,16 @@ TEST(Ids, DosEnElMismoMicrosegundoDifierenEnLaParteAleatoria) {
     EXPECT_EQ(vistos.size(), 1000);
 }
 
-TEST(Ids, LosDeRegistroNoSeRepitenEnUnaBaseAunqueElRelojNoAvance) {
+TEST(Ids, LosIdsDeRegistroNoSeRepitenAunqueElRelojNoAvance) {
     std::int64_t ahora = 1700000000000000;
-    reloj::fijar([&ahora] { return ahora; });
-    AppDatabase una(QDir::tempPath()), otra(QDir::tempPath());  // never opened
-    const QStringList mismoInstante{nuevoIdRegistro(una), nuevoIdRegistro(una), nuevoIdRegistro(una)};
-    const QString deOtra = nuevoIdRegistro(otra);
-    ahora += 1000;
-    const QString despues = nuevoIdRegistro(una);
+    reloj::fijar([&] { return ahora; });
+    const QString primero = nuevoIdRegistro();
+    const QString segundo = nuevoIdRegistro();
+    ahora -= 5;  // a clock set back
+    const QString tercero = nuevoIdRegistro();
+    ahora += 100;
+    const QString cuarto = nuevoIdRegistro();
     reloj::restablecer();
-    EXPECT_EQ(mismoInstante, (QStringList{"1700000000000000", "1700000000000001", "1700000000000002"}));
-    EXPECT_EQ(deOtra, "1700000000000000");  // each database counts on its own
-    EXPECT_EQ(despues, "1700000000001000");  // the clock again once it is ahead
+    EXPECT_EQ((QStringList{primero, segundo, tercero, cuarto}),
+              (QStringList{"1700000000000000", "1700000000000001", "1700000000000002", "1700000000000095"}));
 }

@@ -3,7 +3,26 @@
 #include "models/campos_api.h"
 #include "utils/errores.h"
 
+#include <QHash>
+#include <QStringList>
+
 namespace korvan {
+
+QString obtenerMimeType(const QString& nombreArchivo) {
+    const QStringList partes = nombreArchivo.toLower().split(u'.');
+    const QString extension = partes.size() < 2 ? QString() : partes.last();
+    static const QHash<QString, QString> kTipos{
+        {QStringLiteral("jpg"), QStringLiteral("image/jpeg")},
+        {QStringLiteral("jpeg"), QStringLiteral("image/jpeg")},
+        {QStringLiteral("png"), QStringLiteral("image/png")},
+        {QStringLiteral("webp"), QStringLiteral("image/webp")},
+        {QStringLiteral("gif"), QStringLiteral("image/gif")},
+        {QStringLiteral("pdf"), QStringLiteral("application/pdf")},
+        {QStringLiteral("doc"), QStringLiteral("application/msword")},
+        {QStringLiteral("docx"), QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document")},
+    };
+    return kTipos.value(extension, QStringLiteral("application/octet-stream"));
+}
 
 UsuarioDocumentoModel UsuarioDocumentoModel::copyWith(std::optional<QString> nuevoId) const {
     UsuarioDocumentoModel d = *this;

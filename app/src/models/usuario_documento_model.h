@@ -18,6 +18,11 @@ inline const QString seguridadSocial = QStringLiteral("SEGURIDAD_SOCIAL");
 inline const QString firma = QStringLiteral("FIRMA");
 }  // namespace TipoDocumentoUsuario
 
+// The MIME type of a picked file, by the extension of its name (the text after the last ".",
+// any case): jpg/jpeg, png, webp, gif, pdf, doc, docx; "application/octet-stream" for any other
+// or for a name without ".".
+QString obtenerMimeType(const QString& nombreArchivo);
+
 // One personal document of a user: one whole file. A user has at most one of each type; the
 // writers keep it so by reusing the id of the user's document of that type.
 struct UsuarioDocumentoModel {

@@ -104,7 +104,7 @@ void UserProvider::cargarUsuariosDesdeBaseLocal() {
     }
 }
 
-QCoro::Task<> UserProvider::sincronizarUsuariosDesdeApi() {
+QCoro::Task<> UserProvider::descargarUsuariosDesdeApi() {
     QPointer<UserProvider> yo(this);
     diagnostico::escribir(kEtiquetaSync, QStringLiteral("inicio"));
     try {
@@ -118,6 +118,16 @@ QCoro::Task<> UserProvider::sincronizarUsuariosDesdeApi() {
     } catch (...) {
         diagnostico::escribir(kEtiquetaSync,
                               QStringLiteral("error = ") + diagnostico::textoDeExcepcion(std::current_exception()));
+        throw;
+    }
+}
+
+QCoro::Task<> UserProvider::sincronizarUsuariosDesdeApi() {
+    try {
+        auto descarga = descargarUsuariosDesdeApi();
+        co_await std::move(descarga);
+    } catch (...) {
+        // Already logged by the download.
     }
 }
 

@@ -43,6 +43,9 @@ public:
     // Downloads every user, stores each and reloads. Never raises: a failure is logged, users
     // stored before it stay and the reload is skipped.
     QCoro::Task<> sincronizarUsuariosDesdeApi();
+    // The same download for a screen that reports its outcome: the failure is logged and then
+    // raised.
+    QCoro::Task<> descargarUsuariosDesdeApi();
 
     // Makes the user the queue's active user (its error passes and nothing else changes), then
     // the current user, completed from the seed list, with its permission map, installed also as

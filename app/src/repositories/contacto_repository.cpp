@@ -53,7 +53,7 @@ std::optional<ContactoModel> ContactoRepository::buscarPorId(const QString& id) 
 }
 
 ContactoModel ContactoRepository::agregarContacto(const ContactoModel& contacto) {
-    const QString id = contacto.id ? *contacto.id : nuevoIdRegistro(_db);
+    const QString id = contacto.id ? *contacto.id : nuevoIdRegistro();
     _db.insertar(_db.contactos(), aFila(contacto, id));
     return contacto.copyWith(id);
 }

@@ -87,7 +87,7 @@ void EmpresaRepository::_validarNitDisponible(const QString& nit, const std::opt
 }
 
 EmpresaModel EmpresaRepository::agregarEmpresa(const EmpresaModel& empresa) {
-    const QString id = empresa.id ? *empresa.id : nuevoIdRegistro(_db);
+    const QString id = empresa.id ? *empresa.id : nuevoIdRegistro();
     const auto existente = buscarPorId(id);
     diagnostico::escribir(kDiagnostico,
                           QStringLiteral("id=%1 | yaExistia=%2 | nombreExistente=%3")

@@ -21,7 +21,7 @@ std::vector<HorarioEmpresaModel> HorarioEmpresaRepository::obtenerPorUbicacion(c
 }
 
 HorarioEmpresaModel HorarioEmpresaRepository::agregarHorario(const HorarioEmpresaModel& horario) {
-    const QString id = horario.id ? *horario.id : nuevoIdRegistro(_db);
+    const QString id = horario.id ? *horario.id : nuevoIdRegistro();
     _db.insertar(_db.horariosEmpresas(), HorariosEmpresasCompanion::insert({.id = id,
                                                                             .ubicacionId = horario.ubicacionId,
                                                                             .diaSemana = horario.diaSemana,

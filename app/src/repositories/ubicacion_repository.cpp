@@ -62,7 +62,7 @@ void UbicacionRepository::_escribirTipo(const QString& tipo, const QString& id) 
 }
 
 UbicacionModel UbicacionRepository::agregarUbicacion(const UbicacionModel& ubicacion) {
-    const UbicacionModel guardada = ubicacion.copyWith({.id = ubicacion.id ? *ubicacion.id : nuevoIdRegistro(_db)});
+    const UbicacionModel guardada = ubicacion.copyWith({.id = ubicacion.id ? *ubicacion.id : nuevoIdRegistro()});
     _db.transaccion([&] {
         _db.insertar(_db.ubicaciones(), aFila(guardada, *guardada.id));
         _escribirTipo(guardada.tipo, *guardada.id);

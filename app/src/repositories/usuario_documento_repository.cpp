@@ -3,12 +3,14 @@
 #include "database/app_database.h"
 #include "database/tablas/usuarios_documentos.h"
 #include "repositories/id_registro.h"
+#include "repositories/sync_pendientes_repository.h"
+#include "utils/diagnostico.h"
 #include "utils/errores.h"
 
 namespace korvan {
 
 namespace {
-UsuarioDocumentoModel aDominio(const UsuariosDocumento& fila) {
+UsuarioDocumentoModel documentoDesdeFila(const UsuariosDocumento& fila) {
     return {.id = fila.id,
             .usuarioId = fila.usuarioId,
             .tipoDocumento = fila.tipoDocumento,
@@ -32,23 +34,54 @@ UsuarioDocumentoModel UsuarioDocumentoRepository::_escribir(const UsuarioDocumen
     return d.copyWith(id);
 }
 
-UsuarioDocumentoModel UsuarioDocumentoRepository::guardarDocumento(const UsuarioDocumentoModel& documento) {
+std::pair<QString, bool> UsuarioDocumentoRepository::_idParaGuardar(const UsuarioDocumentoModel& documento) {
+    const auto existente = obtenerPorTipo(documento.usuarioId, documento.tipoDocumento);
     QString id = documento.id.value_or(QString()).trimmed();
     if (id.isEmpty()) {
-        const auto existente = obtenerPorTipo(documento.usuarioId, documento.tipoDocumento);
-        const QString idExistente = existente ? existente->id.value_or(QString()) : QString();
-        id = idExistente.trimmed().isEmpty() ? nuevoIdRegistro(_db) : idExistente;
+        const QString idExistente = existente ? existente->id.value_or(QString()).trimmed() : QString();
+        id = idExistente.isEmpty() ? nuevoIdRegistro() : idExistente;
     }
-    return _escribir(documento, id);
+    return {id, existente.has_value()};
 }
 
-UsuarioDocumentoModel UsuarioDocumentoRepository::guardarDocumentoDesdeApi(const UsuarioDocumentoModel& documento) {
+UsuarioDocumentoModel UsuarioDocumentoRepository::guardarDocumento(const UsuarioDocumentoModel& documento) {
+    return _db.transaccion([&] { return _escribir(documento, _idParaGuardar(documento).first); });
+}
+
+DocumentoGuardado UsuarioDocumentoRepository::guardarYEncolar(const UsuarioDocumentoModel& documento) {
+    return _db.transaccion([&] {
+        const auto [id, teniaDocumento] = _idParaGuardar(documento);
+        DocumentoGuardado guardado{_escribir(documento, id),
+                                   teniaDocumento ? TipoOperacion::actualizar : TipoOperacion::crear};
+        SyncPendientesRepository(_db).reemplazarPendientesDeRegistroEnTransaccion(
+            {.endpoint = kEndpoint,
+             .entidad = kEntidad,
+             .operacion = guardado.operacion,
+             .id = kEntidad + u'_' + id + u'_' + textoOperacion(guardado.operacion),
+             .payload = guardado.documento.toMap(),
+             .registroId = id});
+        return guardado;
+    });
+}
+
+std::optional<UsuarioDocumentoModel> UsuarioDocumentoRepository::guardarDocumentoDesdeApi(
+    const UsuarioDocumentoModel& documento) {
     const QString id = documento.id.value_or(QString()).trimmed();
     if (id.isEmpty()) throw ErrorArgumento(QStringLiteral("El documento recibido desde la API debe tener un ID."));
     if (documento.usuarioId.trimmed().isEmpty()) {
         throw ErrorArgumento(QStringLiteral("El documento recibido desde la API debe tener usuarioId."));
     }
-    return _escribir(documento, id);
+    return _db.transaccion([&]() -> std::optional<UsuarioDocumentoModel> {
+        const UsuariosDocumentosTable& t = _db.usuariosDocumentos();
+        const auto delMismoTipo = t.usuarioId().igual(documento.usuarioId) &&
+                                  t.tipoDocumento().igual(documento.tipoDocumento) && t.id().distinto(id);
+        SyncPendientesRepository cola(_db);
+        for (const UsuariosDocumento& otro : _db.seleccionar(t, {.donde = delMismoTipo})) {
+            if (cola.tienePendienteDeRegistro(kEndpoint, kEntidad, otro.id)) return std::nullopt;
+        }
+        _db.eliminar(t, delMismoTipo);
+        return _escribir(documento, id);
+    });
 }
 
 std::optional<UsuarioDocumentoModel> UsuarioDocumentoRepository::obtenerPorTipo(const QString& usuarioId,
@@ -56,9 +89,16 @@ std::optional<UsuarioDocumentoModel> UsuarioDocumentoRepository::obtenerPorTipo(
     const UsuariosDocumentosTable& t = _db.usuariosDocumentos();
     const auto filas = _db.seleccionar(t, {.donde = t.usuarioId().igual(usuarioId) && t.tipoDocumento().igual(tipoDocumento),
                                            .orden = {t.fechaActualizacion().desc(), Orden{QStringLiteral("rowid DESC")}},
-                                           .limite = 1});
+                                           .limite = 2});
     if (filas.empty()) return std::nullopt;
-    return aDominio(filas.front());
+    if (filas.size() > 1) {
+        diagnostico::escribir(QStringLiteral("USUARIO DOCUMENTO: "),
+                              QStringLiteral("hay más de un documento del mismo tipo; se usa el más reciente"),
+                              {{QStringLiteral("USUARIO"), usuarioId},
+                               {QStringLiteral("TIPO"), tipoDocumento},
+                               {QStringLiteral("ID"), filas.front().id}});
+    }
+    return documentoDesdeFila(filas.front());
 }
 
 std::vector<UsuarioDocumentoModel> UsuarioDocumentoRepository::obtenerPorUsuario(const QString& usuarioId) {
@@ -66,7 +106,7 @@ std::vector<UsuarioDocumentoModel> UsuarioDocumentoRepository::obtenerPorUsuario
     std::vector<UsuarioDocumentoModel> documentos;
     for (const UsuariosDocumento& fila :
          _db.seleccionar(t, {.donde = t.usuarioId().igual(usuarioId), .orden = {Orden{QStringLiteral("rowid")}}})) {
-        documentos.push_back(aDominio(fila));
+        documentos.push_back(documentoDesdeFila(fila));
     }
     return documentos;
 }

@@ -3,6 +3,7 @@
 #include "models/campos_api.h"
 #include "repositories/cola_offline.h"
 #include "services/api/api_exception.h"
+#include "utils/diagnostico.h"
 #include "utils/errores.h"
 
 namespace korvan {
@@ -51,7 +52,8 @@ UsuarioDocumentoModel UsuarioDocumentoService::documentoDesdeApi(const Json& map
         throw ApiException(QStringLiteral("El contenido del documento ") + id + QStringLiteral(" no contiene un Base64 válido"));
     }
     d.contenido = std::move(*bytes);
-    const auto fecha = FechaHora::parsear(texto("fecha_actualizacion"));
+    // The server keeps the time as it was sent, in UTC without a zone designator.
+    const auto fecha = FechaHora::parsear(texto("fecha_actualizacion"), FechaHora::SinZona::Utc);
     if (!fecha) throw ApiException(QStringLiteral("Fecha de actualización inválida en documento ") + id);
     d.fechaActualizacion = *fecha;
     d.nombreArchivo = json::textoFormaDe(mapa, "nombre_archivo");
@@ -90,7 +92,13 @@ QCoro::Task<> UsuarioDocumentoService::actualizarDocumento(UsuarioDocumentoModel
     }
     const Json* filas = json::miembro(respuesta, "rows_affected");
     if (filas && filas->is_number() && filas->get<double>() == 0.0) {
-        throw ApiException(QStringLiteral("El documento no existe en MariaDB para actualizarlo: ") + id);
+        // The server does not hold the document (its creation never arrived): an update would
+        // be refused for ever, so the same document is created instead.
+        diagnostico::escribir(QStringLiteral("USUARIO DOCUMENTO SYNC: "),
+                              QStringLiteral("el documento no existe en el servidor; se envía como creación"),
+                              {{QStringLiteral("ID"), id}});
+        auto creacion = crearDocumento(std::move(documento));
+        co_await std::move(creacion);
     }
 }
 

@@ -25,15 +25,17 @@ public:
     // ApiException unless the answer's "status" is exactly "ok".
     QCoro::Task<> crearDocumento(UsuarioDocumentoModel documento);
     // PUT of the request form (the id in the body only). ErrorArgumento for a blank id;
-    // ApiException unless "status" is "ok", and when the server says that no row changed
-    // ("rows_affected" the number 0).
+    // ApiException unless "status" is "ok". When the server says that no row changed
+    // ("rows_affected" the number 0) it does not hold the document: the same document is then
+    // sent as a creation, whose failure is raised.
     QCoro::Task<> actualizarDocumento(UsuarioDocumentoModel documento);
 
     // The request form: "id", "usuario_id", "tipo_documento", "nombre_archivo", "mime_type",
     // "contenido" (standard Base64), "fecha_actualizacion" (UTC, "yyyy-MM-dd HH:mm:ss").
     // ErrorArgumento for a blank id.
     static Json mapaApi(const UsuarioDocumentoModel& documento);
-    // A document of an answer; ApiException naming what is missing or unreadable.
+    // A document of an answer; ApiException naming what is missing or unreadable. A
+    // "fecha_actualizacion" without zone is UTC, as it was sent.
     static UsuarioDocumentoModel documentoDesdeApi(const Json& mapa);
 
 private:

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
@@ -82,6 +83,11 @@ std::function<std::int64_t()>& fuenteReloj() {
     static std::function<std::int64_t()> fuente;
     return fuente;
 }
+// The last value `microsegundosUnicos` gave; guarded by the clock's mutex.
+std::int64_t& ultimoUnico() {
+    static std::int64_t ultimo = 0;
+    return ultimo;
+}
 
 QString dosDigitos(int v) { return QString::number(v).rightJustified(2, u'0'); }
 
@@ -96,9 +102,17 @@ std::int64_t microsegundosActuales() {
     using namespace std::chrono;
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
+std::int64_t microsegundosUnicos() {
+    const std::int64_t ahora = microsegundosActuales();
+    std::lock_guard bloqueo(mutexReloj());
+    ultimoUnico() = std::max(ahora, ultimoUnico() + 1);
+    return ultimoUnico();
+}
 void fijar(std::function<std::int64_t()> fuente) {
     std::lock_guard bloqueo(mutexReloj());
     fuenteReloj() = std::move(fuente);
+    // Values of another clock say nothing about this one.
+    ultimoUnico() = 0;
 }
 void restablecer() { fijar(nullptr); }
 }  // namespace reloj

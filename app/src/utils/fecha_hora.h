@@ -95,6 +95,10 @@ private:
 // The process clock. Everything that asks for "now" goes through it so that tests can fix time.
 namespace reloj {
 std::int64_t microsegundosActuales();
+// The current microseconds, but never a value given before in this process: when the clock has
+// not moved on (two calls in one microsecond, a clock set back) the last value + 1. Ids of
+// records made on this device come from here. Replacing the clock starts it afresh.
+std::int64_t microsegundosUnicos();
 // Replaces the clock until `restablecer`; the function answers microseconds since the epoch.
 void fijar(std::function<std::int64_t()> fuente);
 void restablecer();

@@ -4,8 +4,14 @@
 #include "models/user_model.h"
 #include "navegador.h"
 #include "providers/user_provider.h"
+#include "models/app_permissions.h"
+#include "providers/usuario_documento_provider.h"
 #include "repositories/usuario_documento_repository.h"
 #include "screens/clientes/clientes_screen.h"
+#include "screens/dispositivos/dispositivos_screen.h"
+#include "screens/perfil/perfil_screen.h"
+#include "screens/usuarios/permisos_usuarios_screen.h"
+#include "screens/usuarios/usuarios_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "sesion_app.h"
 #include "theme.h"
@@ -212,12 +218,38 @@ void AppDrawer::reconstruir() {
     if (rol != UserRole::comercial) {
         agregar(Icono::tablero, QStringLiteral("Dashboard"), [this] { _abrirPantalla(new DashboardScreen); });
     }
+    agregar(Icono::dispositivos, QStringLiteral("Dispositivos autorizados"), [this] {
+        // Whether the user may release devices is asked at the moment of the tap.
+        const UserProvider* usuarios = _usuarios;
+        const bool puedeLiberar = usuarios && usuarios->usuarioActual() &&
+                                  (usuarios->puede(QStringLiteral("dispositivos.retirar")) ||
+                                   usuarios->usuarioActual()->rol == UserRole::superAdministrador);
+        _abrirPantalla(new DispositivosScreen(puedeLiberar));
+    });
+    if (rol == UserRole::superAdministrador) {
+        agregar(Icono::escudo, QStringLiteral("Permisos por usuario"),
+                [this] {
+                    if (KorvanApp* raiz = KorvanApp::de(this)) _abrirPantalla(new PermisosUsuariosScreen(raiz->buscar<UserProvider>()));
+                });
+    }
     // The general synchronisation panel of the superAdministrador takes this place when it exists.
     if (rol != UserRole::superAdministrador) columna->addWidget(new PanelSincronizacionVehiculos);
     agregar(Icono::edificio, QStringLiteral("Empresas"), [this] {
         if (KorvanApp* raiz = KorvanApp::de(this)) _abrirPantalla(new ClientesScreen(contextoClientes(*raiz)));
     });
+    if (AppPermissions::puedeVerUsuarios(rol)) {
+        agregar(Icono::personas, QStringLiteral("Usuarios"),
+                [this] {
+                    if (KorvanApp* raiz = KorvanApp::de(this)) _abrirPantalla(new UsuariosScreen(raiz->buscar<UserProvider>()));
+                });
+    }
     columna->addWidget(new DivisorMenu);
+    agregar(Icono::persona, QStringLiteral("Mi Perfil"), [this] {
+        KorvanApp* raiz = KorvanApp::de(this);
+        if (!raiz) return;
+        _abrirPantalla(new PerfilScreen(raiz->buscar<UserProvider>(), raiz->buscar<UsuarioDocumentoRepository>(),
+                                        raiz->buscar<UsuarioDocumentoProvider>()));
+    });
     agregar(Icono::salir, QStringLiteral("Cerrar sesión"), [this] {
         lanzarAccion(this, [](Dueno<AppDrawer> yo) { return sesion_app::cerrarSesion(&yo.objeto()); },
                      QStringLiteral("ERROR CERRANDO SESIÓN: "));

@@ -230,6 +230,112 @@ void dibujar(QPainter& p, Icono cual) {
             p.drawLine(QPointF(13.5, y), QPointF(15.5, y));
         }
         p.drawRect(QRectF(10.5, 15, 3, 5.5));
+    case Icono::personaMas: {
+        p.drawEllipse(QPointF(9.5, 8), 4, 4);
+        QPainterPath hombros;
+        hombros.arcMoveTo(QRectF(1.5, 14, 16, 14), 180);
+        hombros.arcTo(QRectF(1.5, 14, 16, 14), 180, -180);
+        p.drawPath(hombros);
+        p.drawLine(QPointF(20, 6), QPointF(20, 12));
+        p.drawLine(QPointF(17, 9), QPointF(23, 9));
+        break;
+    }
+    case Icono::buscar:
+        p.drawEllipse(QPointF(10.5, 10.5), 6.5, 6.5);
+        p.drawLine(QPointF(15.3, 15.3), QPointF(21, 21));
+        break;
+    case Icono::opciones:
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        for (const qreal y : {5.0, 12.0, 19.0}) p.drawEllipse(QPointF(12, y), 2, 2);
+        break;
+    case Icono::camara:
+        p.drawRoundedRect(QRectF(2.5, 7, 19, 13), 2.5, 2.5);
+        p.drawPolyline(QPolygonF({QPointF(8, 7), QPointF(9.5, 4), QPointF(14.5, 4), QPointF(16, 7)}));
+        p.drawEllipse(QPointF(12, 13.5), 3.8, 3.8);
+        break;
+    case Icono::computador:
+        p.drawRoundedRect(QRectF(2.5, 3.5, 19, 13), 1.5, 1.5);
+        p.drawLine(QPointF(12, 16.5), QPointF(12, 20.5));
+        p.drawLine(QPointF(7.5, 20.5), QPointF(16.5, 20.5));
+        break;
+    case Icono::celular:
+        p.drawRoundedRect(QRectF(6.5, 2, 11, 20), 2.5, 2.5);
+        p.drawLine(QPointF(10.5, 18.5), QPointF(13.5, 18.5));
+        break;
+    case Icono::circulo:
+        p.drawEllipse(circulo);
+        break;
+    case Icono::guardar:
+        p.drawPolygon(QPolygonF({QPointF(3.5, 3.5), QPointF(17, 3.5), QPointF(20.5, 7), QPointF(20.5, 20.5),
+                                 QPointF(3.5, 20.5)}));
+        p.drawRect(QRectF(7.5, 3.5, 8, 5));
+        p.drawRect(QRectF(7, 13, 10, 7.5));
+        break;
+    case Icono::restablecer: {
+        QPainterPath arco;
+        arco.arcMoveTo(QRectF(4, 4, 16, 16), 120);
+        arco.arcTo(QRectF(4, 4, 16, 16), 120, -300);
+        p.drawPath(arco);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawPolygon(QPolygonF({QPointF(3.5, 2.8), QPointF(3, 10.2), QPointF(10.2, 8.2)}));
+        break;
+    }
+    case Icono::historial: {
+        QPainterPath arco;
+        arco.arcMoveTo(QRectF(3.5, 3.5, 17, 17), 150);
+        arco.arcTo(QRectF(3.5, 3.5, 17, 17), 150, -330);
+        p.drawPath(arco);
+        p.drawPolyline(QPolygonF({QPointF(12, 7.5), QPointF(12, 12), QPointF(15, 14)}));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawPolygon(QPolygonF({QPointF(1.5, 6.5), QPointF(5.5, 12.5), QPointF(8, 6)}));
+        break;
+    }
+    case Icono::escudo: {
+        QPainterPath escudo;
+        escudo.moveTo(12, 2.5);
+        escudo.lineTo(20, 5.5);
+        escudo.lineTo(20, 11);
+        escudo.cubicTo(20, 16, 16.5, 19.5, 12, 21.5);
+        escudo.cubicTo(7.5, 19.5, 4, 16, 4, 11);
+        escudo.lineTo(4, 5.5);
+        escudo.closeSubpath();
+        p.drawPath(escudo);
+        break;
+    }
+    case Icono::flecha:
+        p.drawPolyline(QPolygonF({QPointF(9, 5), QPointF(16, 12), QPointF(9, 19)}));
+        break;
+    case Icono::documento:
+        p.drawPolygon(QPolygonF({QPointF(5, 2.5), QPointF(14, 2.5), QPointF(19, 7.5), QPointF(19, 21.5), QPointF(5, 21.5)}));
+        p.drawPolyline(QPolygonF({QPointF(14, 2.5), QPointF(14, 7.5), QPointF(19, 7.5)}));
+        p.drawLine(QPointF(8.5, 12.5), QPointF(15.5, 12.5));
+        p.drawLine(QPointF(8.5, 16.5), QPointF(15.5, 16.5));
+        break;
+    case Icono::lapiz:
+        p.drawPolygon(QPolygonF({QPointF(4, 20), QPointF(5, 15.5), QPointF(16, 4.5), QPointF(19.5, 8), QPointF(8.5, 19)}));
+        p.drawLine(QPointF(13.5, 7), QPointF(17, 10.5));
+        break;
+    case Icono::personas: {
+        p.drawEllipse(QPointF(9, 8.5), 3.5, 3.5);
+        p.drawEllipse(QPointF(16.5, 7), 3, 3);
+        QPainterPath hombros;
+        hombros.arcMoveTo(QRectF(2, 14.5, 14, 13), 180);
+        hombros.arcTo(QRectF(2, 14.5, 14, 13), 180, -180);
+        p.drawPath(hombros);
+        QPainterPath segundo;
+        segundo.moveTo(15.5, 12.8);
+        segundo.cubicTo(19.5, 12.5, 22, 14.5, 22, 19);
+        p.drawPath(segundo);
+        break;
+    }
+    case Icono::dispositivos:
+        p.drawRoundedRect(QRectF(2, 4, 14, 10), 1.5, 1.5);
+        p.drawLine(QPointF(6, 18), QPointF(12, 18));
+        p.drawLine(QPointF(9, 14), QPointF(9, 18));
+        p.drawRoundedRect(QRectF(15.5, 8.5, 6.5, 12), 1.5, 1.5);
         break;
     }
 }

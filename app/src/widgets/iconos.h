@@ -37,6 +37,22 @@ enum class Icono {
     cajas,        // box with its lid
     actualizacionSistema,  // device with an arrow down
     edificio,     // office building with windows
+    personaMas,   // head and shoulders with a plus sign
+    buscar,       // magnifying glass
+    opciones,     // three dots in a column
+    camara,       // camera
+    computador,   // desktop screen on a stand
+    celular,      // mobile phone
+    circulo,      // empty circle
+    guardar,      // floppy disk
+    restablecer,  // circular arrow turning back
+    historial,    // clock with an arrow around it
+    escudo,       // shield
+    flecha,       // chevron pointing right
+    documento,    // sheet with a folded corner
+    lapiz,        // pencil
+    personas,     // two people
+    dispositivos, // a screen beside a phone
 };
 
 QIcon icono(Icono cual);

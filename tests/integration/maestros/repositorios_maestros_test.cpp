@@ -123,8 +123,9 @@ TEST_F(RepositoriosMaestros, ContactosYHorarios) {
     EXPECT_EQ(deU1, (QStringList{*c.id, "c2"}));
     EXPECT_EQ(contactos.obtenerContactos().size(), 2u);
 
+    // The clock has not moved since the contact was made: the next id is one microsecond on.
     const HorarioEmpresaModel h = horarios.agregarHorario({.ubicacionId = "u1", .diaSemana = 3, .horaInicio = "07:00"});
-    EXPECT_EQ(h.id, QString::number(ahora + 1));  // the clock stood still: one above the contact's
+    EXPECT_EQ(h.id, QString::number(ahora + 1));
     horarios.agregarHorario({.id = "h2", .ubicacionId = "u2", .diaSemana = 1});
     const auto deU1Horarios = horarios.obtenerPorUbicacion("u1");
     ASSERT_EQ(deU1Horarios.size(), 1u);
@@ -150,19 +151,19 @@ TEST_F(RepositoriosMaestros, UnDocumentoPorUsuarioYTipo) {
         return UsuarioDocumentoModel{.id = id, .usuarioId = usuario, .tipoDocumento = "FOTO", .contenido = "x",
                                      .fechaActualizacion = FechaHora::local(2026, 3, 7, 15, 4, 9)};
     };
-    EXPECT_EQ(documentos.guardarDocumentoDesdeApi(desdeApi(" 15 ", "t-1")).id, "15");
+    EXPECT_EQ(documentos.guardarDocumentoDesdeApi(desdeApi(" 15 ", "t-1"))->id, "15");
     EXPECT_EQ(documentos.obtenerPorTipo("t-1", "FOTO")->fechaActualizacion, FechaHora::local(2026, 3, 7, 15, 4, 9));
     EXPECT_EQ(error([&] { documentos.guardarDocumentoDesdeApi(desdeApi(" ", "t-1")); }),
               "Invalid argument(s): El documento recibido desde la API debe tener un ID.");
     EXPECT_EQ(error([&] { documentos.guardarDocumentoDesdeApi(desdeApi("16", " ")); }),
               "Invalid argument(s): El documento recibido desde la API debe tener usuarioId.");
 
-    // Should the server hand over a second photo under another id, lookups give the newer one.
+    // A server photo of the same user under another id replaces the local one: still one row.
     UsuarioDocumentoModel otra = desdeApi("17", "t-1");
     otra.fechaActualizacion = FechaHora::local(2026, 3, 8);
     documentos.guardarDocumentoDesdeApi(otra);
     EXPECT_EQ(documentos.obtenerPorTipo("t-1", "FOTO")->id, "17");
     QStringList ids;
     for (const auto& d : documentos.obtenerPorUsuario("t-1")) ids << *d.id;
-    EXPECT_EQ(ids, (QStringList{*primera.id, "15", "17"}));
+    EXPECT_EQ(ids, (QStringList{*primera.id, "17"}));
 }

@@ -181,8 +181,9 @@ TEST_F(ServiciosMaestros, DocumentosCreacionYActualizacionSegunLaRespuesta) {
         {{{"status", "ok"}}, "", ""},
         {{{"status", "ok"}, {"rows_affected", 1}}, "", ""},
         {{{"status", "ok"}, {"rows_affected", "0"}}, "", ""},
-        {{{"status", "ok"}, {"rows_affected", 0}}, "", "ApiException: El documento no existe en MariaDB para actualizarlo: d1"},
-        {{{"status", "ok"}, {"rows_affected", 0.0}}, "", "ApiException: El documento no existe en MariaDB para actualizarlo: d1"},
+        // No row changed: the server lacks the document, which is then created (see below).
+        {{{"status", "ok"}, {"rows_affected", 0}}, "", ""},
+        {{{"status", "ok"}, {"rows_affected", 0.0}}, "", ""},
         {{{"status", "OK"}}, "ApiException: No fue posible crear el documento",
          "ApiException: No fue posible actualizar el documento"},
         {{{"status", "pendiente"}, {"message", "Sin espacio"}}, "ApiException: Sin espacio", "ApiException: Sin espacio"},
@@ -203,6 +204,28 @@ TEST_F(ServiciosMaestros, DocumentosCreacionYActualizacionSegunLaRespuesta) {
     sinId.id.reset();
     EXPECT_EQ(errorDe(documentos.crearDocumento(sinId)), "Invalid argument(s): El documento debe tener id para sincronizarlo");
     EXPECT_EQ(api.cuantas(), 0u);
+}
+
+TEST_F(ServiciosMaestros, UnaActualizacionQueNoCambiaFilasSeEnviaComoCreacion) {
+    for (const char* rows : {"1", "0"}) {
+        SCOPED_TRACE(rows);
+        api.olvidarPeticiones();
+        responder("PUT", "/usuarios_documentos.php", {{"status", "ok"}, {"rows_affected", std::stoi(rows)}});
+        responder("POST", "/usuarios_documentos.php", {{"status", "error"}, {"message", "Duplicado"}});
+        const QString error = errorDe(documentos.actualizarDocumento(documento()));
+        const auto puts = api.peticionesA("/usuarios_documentos.php");
+        if (std::string(rows) == "1") {
+            EXPECT_EQ(error, "");
+            ASSERT_EQ(puts.size(), 1u);
+            continue;
+        }
+        // The creation carries the same form, and its failure is what the caller sees.
+        EXPECT_EQ(error, "ApiException (200): Duplicado");
+        ASSERT_EQ(puts.size(), 2u);
+        EXPECT_EQ(puts[0].metodo, "PUT");
+        EXPECT_EQ(puts[1].metodo, "POST");
+        EXPECT_EQ(camposFormulario(puts[1].cuerpo), camposFormulario(puts[0].cuerpo));
+    }
 }
 
 TEST_F(ServiciosMaestros, LaListaDeDocumentosSeLeeEnteraONada) {

@@ -14,6 +14,7 @@
 #include "database/app_database.h"
 #include "marco_prueba.h"
 #include "navegador.h"
+#include "piezas_usuarios.h"
 #include "run_sync.h"
 #include "screens/actualizaciones/actualizacion_requerida_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
@@ -435,6 +436,7 @@ int main(int argc, char** argv) {
     };
 
     piezas.merge(piezasClientes());
+    vista_previa::agregarPiezasUsuarios(piezas);
 
     const QDir carpeta(argumentos.first());
     if (!carpeta.mkpath(QStringLiteral("."))) return 1;

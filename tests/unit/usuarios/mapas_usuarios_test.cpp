@@ -204,7 +204,10 @@ TEST_F(MapasUsuarios, FormularioYLecturaDeUnDocumentoDelServidor) {
     const UsuarioDocumentoModel d = UsuarioDocumentoService::documentoDesdeApi(servidor);
     EXPECT_EQ(d.id, "15");
     EXPECT_EQ(d.contenido, QByteArray("\x00\x7f\x80\xff", 4));
-    EXPECT_EQ(d.fechaActualizacion, FechaHora::local(2026, 3, 7, 15, 4, 9));
+    // A time without zone is UTC, the way it was sent: the round trip keeps the instant.
+    EXPECT_EQ(d.fechaActualizacion, FechaHora::utc(2026, 3, 7, 15, 4, 9));
+    const FechaHora idaYVuelta = UsuarioDocumentoService::documentoDesdeApi(formulario).fechaActualizacion;
+    EXPECT_TRUE(idaYVuelta.mismoInstante(FechaHora::local(2026, 3, 7, 10, 4, 9)));
     EXPECT_EQ(d.nombreArchivo, std::nullopt);
 
     const auto con = [&](const char* clave, Json valor) {

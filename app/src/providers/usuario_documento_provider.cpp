@@ -1,0 +1,155 @@
+#include "providers/usuario_documento_provider.h"
+
+#include "database/app_database.h"
+#include "repositories/sync_pendientes_repository.h"
+#include "repositories/usuario_documento_repository.h"
+#include "services/usuario_documento_service.h"
+#include "utils/diagnostico.h"
+#include "utils/errores.h"
+
+#include <QPointer>
+#include <QSet>
+
+#include <qcoro/qcorosignal.h>
+
+namespace korvan {
+
+namespace {
+const QString kEtiquetaSyncDocumentos = QStringLiteral("USUARIO DOCUMENTO SYNC: ");
+
+void registrarSyncDocumentos(const QString& texto) { diagnostico::escribir(kEtiquetaSyncDocumentos, texto); }
+
+QString claveUsuarioTipo(const QString& usuarioId, const QString& tipo) { return usuarioId + QStringLiteral("::") + tipo; }
+
+// The queued changes of documents that keep their local copy during a download: their record
+// ids, and their users and types.
+struct ProteccionDescarga {
+    QSet<QString> ids;
+    QSet<QString> claves;
+};
+
+ProteccionDescarga leerProteccionDescarga(AppDatabase& db) {
+    ProteccionDescarga p;
+    static const QSet<QString> kOperaciones{QStringLiteral("CREAR"), QStringLiteral("ACTUALIZAR"),
+                                            QStringLiteral("ELIMINAR")};
+    for (const SyncPendiente& fila : SyncPendientesRepository(db).obtenerPendientes()) {
+        if (fila.entidad != UsuarioDocumentoRepository::kEntidad || fila.endpoint != UsuarioDocumentoRepository::kEndpoint ||
+            !kOperaciones.contains(fila.operacion)) {
+            continue;
+        }
+        if (!fila.registroId.trimmed().isEmpty()) p.ids.insert(fila.registroId);
+        const std::optional<Json> payload = json::parsear(fila.payload);
+        if (!payload || !payload->is_object()) {
+            registrarSyncDocumentos(QStringLiteral("payload pendiente inválido | ID=") + fila.id + QStringLiteral(" | ERROR=") +
+                      (payload ? QStringLiteral("el payload no es un objeto") : QStringLiteral("JSON no válido")));
+            continue;
+        }
+        const QString usuario = json::textoFormaDe(*payload, "usuarioId").value_or(QString()).trimmed();
+        const QString tipo = json::textoFormaDe(*payload, "tipoDocumento").value_or(QString()).trimmed();
+        if (!usuario.isEmpty() && !tipo.isEmpty()) p.claves.insert(claveUsuarioTipo(usuario, tipo));
+    }
+    return p;
+}
+}  // namespace
+
+// Ends when its save has ended, so that the next save of the same user and type may start.
+class TurnoGuardadoDocumento : public QObject {
+    Q_OBJECT
+public:
+    bool terminado() const { return _terminado; }
+    void terminar() {
+        _terminado = true;
+        Q_EMIT fin();
+    }
+Q_SIGNALS:
+    void fin();
+
+private:
+    bool _terminado = false;
+};
+
+UsuarioDocumentoProvider::UsuarioDocumentoProvider(AppDatabase& db, UsuarioDocumentoRepository& repositorio,
+                                                   UsuarioDocumentoService& servicio, PasadaPush pasadaPush,
+                                                   QObject* padre)
+    : QObject(padre), _db(db), _repositorio(repositorio), _servicio(servicio), _pasadaPush(std::move(pasadaPush)) {}
+
+UsuarioDocumentoProvider::~UsuarioDocumentoProvider() = default;
+
+QCoro::Task<> UsuarioDocumentoProvider::sincronizarDocumentosDesdeApi() {
+    QPointer<UsuarioDocumentoProvider> yo(this);
+    registrarSyncDocumentos(QStringLiteral("consultando documentos desde API"));
+    try {
+        auto consulta = _servicio.obtenerTodosLosDocumentosDesdeApi();
+        const std::vector<UsuarioDocumentoModel> remotos = co_await std::move(consulta);
+        if (!yo) co_return;
+        const ProteccionDescarga proteccion = leerProteccionDescarga(_db);
+        for (const UsuarioDocumentoModel& documento : remotos) {
+            const QString id = documento.id.value_or(QString());
+            if (id.isEmpty()) {
+                registrarSyncDocumentos(QStringLiteral("documento ignorado sin ID."));
+                continue;
+            }
+            if (documento.usuarioId.trimmed().isEmpty()) {
+                registrarSyncDocumentos(QStringLiteral("documento ignorado sin usuarioId | ID=") + id);
+                continue;
+            }
+            const QString protegido = QStringLiteral("protegido por operación pendiente | ID=") + id +
+                                      QStringLiteral(" | USUARIO=") + documento.usuarioId + QStringLiteral(" | TIPO=") +
+                                      documento.tipoDocumento;
+            if (proteccion.ids.contains(id) ||
+                proteccion.claves.contains(claveUsuarioTipo(documento.usuarioId, documento.tipoDocumento))) {
+                registrarSyncDocumentos(protegido);
+                continue;
+            }
+            if (!_repositorio.guardarDocumentoDesdeApi(documento)) {
+                registrarSyncDocumentos(protegido);
+                continue;
+            }
+            registrarSyncDocumentos(QStringLiteral("documento guardado localmente | ID=") + id + QStringLiteral(" | USUARIO=") +
+                      documento.usuarioId + QStringLiteral(" | TIPO=") + documento.tipoDocumento);
+        }
+        registrarSyncDocumentos(QStringLiteral("descarga de documentos a la base local completada"));
+    } catch (...) {
+        registrarSyncDocumentos(QStringLiteral("error en la descarga de documentos | ERROR=") +
+                  diagnostico::textoDeExcepcion(std::current_exception()));
+    }
+}
+
+QCoro::Task<UsuarioDocumentoModel> UsuarioDocumentoProvider::guardarDocumentoConSync(UsuarioDocumentoModel documento) {
+    QPointer<UsuarioDocumentoProvider> yo(this);
+    const QString clave = claveUsuarioTipo(documento.usuarioId, documento.tipoDocumento);
+    const std::shared_ptr<TurnoGuardadoDocumento> anterior = _turnos.value(clave);
+    const auto mio = std::make_shared<TurnoGuardadoDocumento>();
+    _turnos.insert(clave, mio);
+    // Whatever way this save ends, the next one of the same user and type may start.
+    struct FinTurno {
+        QPointer<UsuarioDocumentoProvider> dueno;
+        QString clave;
+        std::shared_ptr<TurnoGuardadoDocumento> turno;
+        ~FinTurno() {
+            if (dueno && dueno->_turnos.value(clave) == turno) dueno->_turnos.remove(clave);
+            turno->terminar();
+        }
+    } fin{yo, clave, mio};
+
+    if (anterior && !anterior->terminado()) {
+        auto espera = qCoro(anterior.get(), &TurnoGuardadoDocumento::fin);
+        co_await std::move(espera);
+        if (!yo) throw ErrorEstado(QStringLiteral("El almacén de documentos ya no está disponible."));
+    }
+    const DocumentoGuardado guardado = _repositorio.guardarYEncolar(documento);
+    if (_pasadaPush) {
+        try {
+            auto pasada = _pasadaPush();
+            co_await std::move(pasada);
+        } catch (...) {
+            diagnostico::escribir(QStringLiteral("DOCUMENTO PENDIENTE DE SINCRONIZACIÓN: "),
+                                  diagnostico::textoDeExcepcion(std::current_exception()));
+        }
+    }
+    co_return guardado.documento;
+}
+
+}  // namespace korvan
+
+#include "usuario_documento_provider.moc"

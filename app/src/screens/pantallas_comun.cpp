@@ -1,0 +1,51 @@
+#include "screens/pantallas_comun.h"
+
+#include "theme.h"
+#include "utils/diagnostico.h"
+#include "widgets/barra_titulo.h"
+#include "widgets/comunes.h"
+
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace korvan {
+
+QString textoForma(std::exception_ptr error) { return diagnostico::textoDeExcepcion(error); }
+
+QWidget* paginaMensaje(const QString& titulo, const QString& texto) {
+    auto* pagina = new QWidget;
+    auto* disposicion = new QVBoxLayout(pagina);
+    disposicion->setContentsMargins(0, 0, 0, 0);
+    disposicion->setSpacing(0);
+    disposicion->addWidget(new BarraTitulo(titulo));
+    auto* aviso = new TextoAjustado(texto, fuente(16), QColor(colores::grisTextoOscuro), 0, Qt::AlignCenter | Qt::AlignVCenter);
+    aviso->setObjectName(QStringLiteral("avisoPagina"));
+    disposicion->addWidget(aviso, 1);
+    return pagina;
+}
+
+QProgressBar* barraOcupado(QWidget* padre) {
+    auto* barra = new QProgressBar(padre);
+    barra->setObjectName(QStringLiteral("barraOcupado"));
+    barra->setRange(0, 0);
+    barra->setTextVisible(false);
+    barra->setFixedHeight(4);
+    barra->setStyleSheet(QStringLiteral("QProgressBar { border: none; background: %1; }"
+                                        "QProgressBar::chunk { background: %2; }")
+                             .arg(conOpacidad(QColor(colores::naranjaPrimario), 0.2).name(QColor::HexArgb),
+                                  QColor(colores::naranjaPrimario).name()));
+    return barra;
+}
+
+QWidget* paginaCargando() {
+    auto* pagina = new QWidget;
+    auto* caja = new QVBoxLayout(pagina);
+    caja->addStretch(1);
+    auto* barra = barraOcupado();
+    barra->setFixedWidth(220);
+    caja->addWidget(barra, 0, Qt::AlignHCenter);
+    caja->addStretch(1);
+    return pagina;
+}
+
+}  // namespace korvan

@@ -1,0 +1,61 @@
+#pragma once
+
+// Small pieces the business screens share: awaiting a step of a screen's flow while the screen
+// is shown, the page that only says something and the busy bar.
+
+#include "utils/tareas.h"
+#include "widgets/accion_pantalla.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <optional>
+
+class QProgressBar;
+
+namespace korvan {
+
+// `co_await mostrada(yo, tarea)`: the task's result (or its error), unless the screen went away
+// or was closed meanwhile; then the flow stops there (TareaAbandonada), whatever the task gave.
+template <class T>
+QCoro::Task<> mostrada(Dueno<T> yo, QCoro::Task<> tarea) {
+    std::exception_ptr error;
+    try {
+        co_await std::move(tarea);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    exigirMostrada(yo);
+    if (error) std::rethrow_exception(error);
+}
+template <class T, class R>
+QCoro::Task<R> mostrada(Dueno<T> yo, QCoro::Task<R> tarea) {
+    std::optional<R> resultado;
+    std::exception_ptr error;
+    try {
+        resultado.emplace(co_await std::move(tarea));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    exigirMostrada(yo);
+    if (error) std::rethrow_exception(error);
+    co_return std::move(*resultado);
+}
+
+// The error's text form ("ApiException (500): ...", "Bad state: ..."), where a screen shows it
+// as it stands.
+QString textoForma(std::exception_ptr error);
+
+// A page that only says something: the title bar with `titulo` and `texto` centred below it.
+QWidget* paginaMensaje(const QString& titulo, const QString& texto);
+
+// An indeterminate progress bar, thin, in the theme's orange.
+QProgressBar* barraOcupado(QWidget* padre = nullptr);
+// A page that only shows the busy bar, 220 wide, in its middle (a screen loading from the server).
+QWidget* paginaCargando();
+
+}  // namespace korvan
