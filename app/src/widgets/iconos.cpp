@@ -93,6 +93,52 @@ void dibujar(QPainter& p, Icono cual) {
         p.drawPolygon(QPolygonF({QPointF(20.5, 2.8), QPointF(21, 10.2), QPointF(13.8, 8.2)}));
         break;
     }
+    case Icono::campana:
+    case Icono::campanaTachada: {
+        QPainterPath campana;
+        campana.moveTo(4, 17.5);
+        campana.lineTo(20, 17.5);
+        campana.cubicTo(18, 15.5, 18, 13.5, 18, 10.5);
+        campana.cubicTo(18, 6.5, 15.5, 4, 12, 4);
+        campana.cubicTo(8.5, 4, 6, 6.5, 6, 10.5);
+        campana.cubicTo(6, 13.5, 6, 15.5, 4, 17.5);
+        campana.closeSubpath();
+        p.drawPath(campana);
+        p.drawLine(QPointF(12, 2.2), QPointF(12, 4));
+        p.drawArc(QRectF(9.5, 17.5, 5, 4.2), 180 * 16, 180 * 16);
+        if (cual == Icono::campanaTachada) {
+            p.setCompositionMode(QPainter::CompositionMode_Clear);
+            p.setPen(QPen(Qt::black, 4.5, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(3, 3), QPointF(21, 21));
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            p.setPen(trazo);
+            p.drawLine(QPointF(3, 3), QPointF(21, 21));
+        }
+        break;
+    }
+    case Icono::correo:
+        p.drawRoundedRect(QRectF(2.5, 5, 19, 14), 2, 2);
+        p.drawPolyline(QPolygonF({QPointF(3.5, 6.5), QPointF(12, 13), QPointF(20.5, 6.5)}));
+        break;
+    case Icono::bandeja:
+        p.drawRoundedRect(QRectF(3, 3.5, 18, 17), 2, 2);
+        p.drawPolyline(QPolygonF({QPointF(3, 13.5), QPointF(8, 13.5), QPointF(9.5, 16.5), QPointF(14.5, 16.5),
+                                  QPointF(16, 13.5), QPointF(21, 13.5)}));
+        break;
+    case Icono::todoLeido:
+        p.drawPolyline(QPolygonF({QPointF(1.5, 12.5), QPointF(6, 17), QPointF(14.5, 8)}));
+        p.drawPolyline(QPolygonF({QPointF(9.5, 16), QPointF(10.5, 17), QPointF(22, 6)}));
+        break;
+    case Icono::calendario:
+        p.drawRoundedRect(QRectF(3, 4.5, 18, 16.5), 2, 2);
+        p.drawLine(QPointF(3, 9.5), QPointF(21, 9.5));
+        p.drawLine(QPointF(8, 2.5), QPointF(8, 6.5));
+        p.drawLine(QPointF(16, 2.5), QPointF(16, 6.5));
+        break;
+    case Icono::filtro:
+        p.drawPolygon(QPolygonF({QPointF(3, 4.5), QPointF(21, 4.5), QPointF(14, 12.5), QPointF(14, 19.5),
+                                 QPointF(10, 17.5), QPointF(10, 12.5)}));
+        break;
     }
 }
 

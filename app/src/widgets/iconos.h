@@ -20,6 +20,13 @@ enum class Icono {
     ojoTachado,   // crossed-out eye
     atras,        // arrow pointing left
     actualizar,   // circular arrow
+    campana,          // bell, outlined
+    campanaTachada,   // crossed-out bell
+    correo,           // envelope
+    bandeja,          // inbox tray
+    todoLeido,        // two check marks
+    calendario,       // calendar page
+    filtro,           // funnel
 };
 
 QIcon icono(Icono cual);
