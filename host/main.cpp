@@ -1,6 +1,7 @@
 // korvan_app: creates the main window, registers the four platform services and runs the
 // application's entry point and the event loop. No business logic lives here.
 
+#include "ajustes.h"
 #include "main.h"
 #include "primer_cuadro.h"
 #include "utils/diagnostico.h"
@@ -37,6 +38,11 @@ int main(int argc, char* argv[]) {
 
     QApplication aplicacion(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Colombia));
+#ifdef KORVAN_URL_BASE_API_PRUEBAS
+    // Only the test build of this host (korvan_app_pruebas) is compiled with this setting: it talks
+    // to the loopback stand-in of the web API. The shipped program has no such setting.
+    korvan::ajustes::establecerUrlBaseApi(QStringLiteral(KORVAN_URL_BASE_API_PRUEBAS));
+#endif
 
     auto ventana = std::make_unique<korvan::anfitrion::VentanaPrincipal>();
     if (!ventana->abrir()) {

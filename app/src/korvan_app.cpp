@@ -1,24 +1,104 @@
 #include "korvan_app.h"
 
+#include "clave_navegador.h"
 #include "database/app_database.h"
+#include "providers/user_provider.h"
+#include "repositories/sesion_usuario_repository.h"
+#include "repositories/usuario_documento_repository.h"
+#include "repositories/usuario_repository.h"
+#include "screens/splash/splash_screen.h"
+#include "services/api/api_client.h"
 #include "services/auth/auth_service.h"
 #include "services/auth/session_store.h"
+#include "services/usuario_documento_service.h"
 #include "sync/contexto_sincronizacion.h"
 #include "theme.h"
 
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMainWindow>
+#include <QTranslator>
 
 namespace korvan {
 
 KorvanApp::KorvanApp(QMainWindow* ventana, ObjetosDeArranque objetos)
-    : QObject(ventana), _ventana(ventana), _objetos(std::move(objetos)) {}
+    : QObject(ventana), _ventana(ventana), _objetos(std::move(objetos)) {
+    _colocarEntradas();
+}
 
-void KorvanApp::construirMarco() {
+KorvanApp::~KorvanApp() {
+    // The screens go first: they use the shared objects until they are destroyed.
+    delete _marco.data();
+    // Later objects may use earlier ones until they go: release in reverse order of creation.
+    for (auto& [tipo, entrada] : _entradas) entrada.instancia.reset();
+    while (!_creados.empty()) _creados.pop_back();
+}
+
+void KorvanApp::_colocarEntradas() {
+    colocarValor<AppDatabase>(_objetos.database);
+    colocarValor<AuthService>(_objetos.authService);
+    colocarValor<SessionStore>(_objetos.sessionStore);
+
+    AppDatabase& db = *_objetos.database;
+    colocar<UserProvider>([&db] {
+        auto usuarios = std::make_shared<UserProvider>(db);
+        usuarios->cargarUsuariosDesdeBaseLocal();
+        return usuarios;
+    });
+    colocar<ApiClient>([] { return std::make_shared<ApiClient>(); });
+    colocar<UsuarioDocumentoService>([this] {
+        return std::make_shared<UsuarioDocumentoService>(buscar<ApiClient>());
+    });
+    colocar<UsuarioDocumentoRepository>([&db] { return std::make_shared<UsuarioDocumentoRepository>(db); });
+    colocar<SesionUsuarioRepository>([&db] { return std::make_shared<SesionUsuarioRepository>(db); });
+    colocar<UsuarioRepository>([&db] { return std::make_shared<UsuarioRepository>(db); });
+    // The holders, repositories and services of the business modules are placed here by the
+    // modules that bring them, in the order in which they look each other up.
+}
+
+void KorvanApp::_crearInmediatos() {
+    // ---- Created as soon as the frame is built, before any screen asks for them ----
+    // The push engine `SyncManager` (over the database and `UsuarioDocumentoService`; creating it
+    // installs the queue's suspend and resume hooks) and the connectivity service
+    // `SincronizacionConectividadService` (over the `SyncManager`; created here, started by the
+    // start-up and login screens) are placed and created here when the push engine lands, and
+    // `_sincronizacion` is filled from them and from the central download at the same time.
+}
+
+void KorvanApp::construirMarco(const std::function<QWidget*()>& primeraPagina) {
     AppTheme::aplicar();
+    const QLocale locale(QLocale::Spanish, QLocale::Colombia);
+    QLocale::setDefault(locale);
+    // The toolkit's own texts (standard buttons, context menus, file dialogs) in Spanish.
+    _traduccionQt = new QTranslator(this);
+    if (_traduccionQt->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(_traduccionQt);
+    }
+
     _marco = new Navegador(_ventana);
     _marco->setObjectName(QStringLiteral("marcoAplicacion"));
     _marco->setAccessibleName(QString::fromUtf8(kTitulo));
+    _marco->setLocale(locale);
     _ventana->setCentralWidget(_marco);
+    claveNavegador().establecer(_marco);
+    _crearInmediatos();
+    _marco->apilar(primeraPagina ? primeraPagina() : new SplashScreen);
+}
+
+KorvanApp* KorvanApp::de(const QWidget* widget) {
+    if (widget) {
+        if (const QWidget* ventana = widget->window()) {
+            if (auto* raiz = ventana->findChild<KorvanApp*>(QString(), Qt::FindDirectChildrenOnly)) return raiz;
+        }
+    }
+    if (Navegador* navegador = claveNavegador().navegador()) {
+        if (const QWidget* ventana = navegador->window()) {
+            return ventana->findChild<KorvanApp*>(QString(), Qt::FindDirectChildrenOnly);
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace korvan

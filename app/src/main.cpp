@@ -1,6 +1,8 @@
 #include "main.h"
 
+#include "clave_navegador.h"
 #include "database/app_database.h"
+#include "descarga_periodica.h"
 #include "korvan_app.h"
 #include "plataforma/servicios_plataforma.h"
 #include "primer_cuadro.h"
@@ -10,6 +12,7 @@
 #include "services/auth/device_id_store.h"
 #include "services/auth/session_store.h"
 #include "services/confirmacion_arranque_windows.h"
+#include "sesion_app.h"
 #include "sync/contexto_sincronizacion.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
@@ -33,6 +36,17 @@ QCoro::Task<> confirmarArranqueTrasPrimerCuadro() {
                               QStringLiteral("error al confirmar el arranque: ") +
                                   diagnostico::textoDeExcepcion(std::current_exception()));
     }
+}
+
+// One incremental central download through the frame's current screen; nothing before the frame
+// exists.
+QCoro::Task<> descargarPeriodicamente() {
+    KorvanApp* raiz = KorvanApp::de(claveNavegador().contextoActual());
+    if (!raiz) co_return;
+    const auto descarga = raiz->enlacesSincronizacion().descargaCentral;
+    if (!descarga) co_return;
+    auto ejecucion = descarga(false);
+    co_await std::move(ejecucion);
 }
 
 }  // namespace
@@ -68,6 +82,11 @@ QCoro::Task<KorvanApp*> main(Anfitrion anfitrion) {
     auto lectura = sesiones->leer();
     const std::optional<StoredSession> guardada = co_await std::move(lectura);
     establecerTokenSesionActual(guardada ? guardada->token : QString());
+
+    // The navigator key is reached through `claveNavegador()`; the root object hands it the
+    // frame's navigator. Non-screen code reaches the screens through these two callbacks.
+    establecerAlInvalidarSesion(&sesion_app::invalidarSesion);
+    establecerDescargaPeriodica(&descargarPeriodicamente);
 
     primer_cuadro::alDibujarse([] { lanzarSinEsperarDelProceso(confirmarArranqueTrasPrimerCuadro()); });
 

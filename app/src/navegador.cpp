@@ -1,5 +1,9 @@
 #include "navegador.h"
 
+#include <qcoro/qcorosignal.h>
+
+#include <memory>
+
 namespace korvan {
 
 Navegador::Navegador(QWidget* padre) : QStackedWidget(padre) {}
@@ -8,13 +12,51 @@ void Navegador::apilar(QWidget* pagina) {
     setCurrentIndex(addWidget(pagina));
 }
 
+namespace {
+
+// Takes a page off the stack at once; it is deleted on the next pass of the event loop.
+void retirarPagina(QStackedWidget& pila, QWidget* pagina) {
+    pila.removeWidget(pagina);
+    pagina->hide();
+    pagina->deleteLater();
+}
+
+// Emits `listo` once the page it watches is destroyed. The waiting coroutine owns it, so the
+// object whose signal it awaits outlives the resumption.
+class AvisoRetiroPagina : public QObject {
+    Q_OBJECT
+signals:
+    void listo();
+};
+
+}  // namespace
+
 void Navegador::retroceder() {
     if (!puedeRetroceder()) return;
     QWidget* pagina = currentWidget();
-    removeWidget(pagina);
+    retirarPagina(*this, pagina);
     setCurrentIndex(count() - 1);
-    pagina->hide();
-    pagina->deleteLater();
+}
+
+void Navegador::reemplazar(QWidget* pagina) {
+    QWidget* anterior = currentWidget();
+    apilar(pagina);
+    if (anterior) retirarPagina(*this, anterior);
+}
+
+void Navegador::reemplazarTodo(QWidget* pagina) {
+    apilar(pagina);
+    for (int i = count() - 1; i >= 0; --i) {
+        if (widget(i) != pagina) retirarPagina(*this, widget(i));
+    }
+}
+
+QCoro::Task<> Navegador::esperarRetiro(QPointer<QWidget> pagina) {
+    if (!pagina) co_return;
+    auto aviso = std::make_unique<AvisoRetiroPagina>();
+    QObject::connect(pagina, &QObject::destroyed, aviso.get(), &AvisoRetiroPagina::listo);
+    auto espera = qCoro(aviso.get(), &AvisoRetiroPagina::listo);
+    co_await espera;
 }
 
 Navegador* Navegador::de(const QWidget* widget) {
@@ -26,3 +68,5 @@ Navegador* Navegador::de(const QWidget* widget) {
 }
 
 }  // namespace korvan
+
+#include "navegador.moc"

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QPointer>
 #include <QStackedWidget>
+
+#include <qcoro/qcorotask.h>
 
 namespace korvan {
 
@@ -18,6 +21,14 @@ public:
     // Removes the current page (it is deleted once control returns to the event loop) and shows
     // the one below. Does nothing when there is no page below.
     void retroceder();
+    // Shows `pagina` in place of the current page, which is removed as by `retroceder`.
+    void reemplazar(QWidget* pagina);
+    // Shows `pagina` as the only page: every other page is removed.
+    void reemplazarTodo(QWidget* pagina);
+
+    // Completes once `pagina` has left its navigator and been destroyed (at once when it is
+    // already gone).
+    static QCoro::Task<> esperarRetiro(QPointer<QWidget> pagina);
 
     // The navigator that holds the page containing `widget`; nothing when the widget is not
     // (or no longer) part of a page of a navigator.

@@ -93,29 +93,52 @@ void dibujar(QPainter& p, Icono cual) {
         p.drawPolygon(QPolygonF({QPointF(20.5, 2.8), QPointF(21, 10.2), QPointF(13.8, 8.2)}));
         break;
     }
-    case Icono::campana:
-    case Icono::campanaTachada: {
-        QPainterPath campana;
-        campana.moveTo(4, 17.5);
-        campana.lineTo(20, 17.5);
-        campana.cubicTo(18, 15.5, 18, 13.5, 18, 10.5);
-        campana.cubicTo(18, 6.5, 15.5, 4, 12, 4);
-        campana.cubicTo(8.5, 4, 6, 6.5, 6, 10.5);
-        campana.cubicTo(6, 13.5, 6, 15.5, 4, 17.5);
-        campana.closeSubpath();
-        p.drawPath(campana);
-        p.drawLine(QPointF(12, 2.2), QPointF(12, 4));
-        p.drawArc(QRectF(9.5, 17.5, 5, 4.2), 180 * 16, 180 * 16);
-        if (cual == Icono::campanaTachada) {
-            p.setCompositionMode(QPainter::CompositionMode_Clear);
-            p.setPen(QPen(Qt::black, 4.5, Qt::SolidLine, Qt::RoundCap));
-            p.drawLine(QPointF(3, 3), QPointF(21, 21));
-            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            p.setPen(trazo);
-            p.drawLine(QPointF(3, 3), QPointF(21, 21));
-        }
+    case Icono::persona: {
+        p.drawEllipse(QPointF(12, 8), 4, 4);
+        QPainterPath hombros;
+        hombros.arcMoveTo(QRectF(4, 14, 16, 14), 180);
+        hombros.arcTo(QRectF(4, 14, 16, 14), 180, -180);
+        p.drawPath(hombros);
         break;
     }
+    case Icono::candado: {
+        p.drawRoundedRect(QRectF(5, 11, 14, 10), 2, 2);
+        QPainterPath arco;
+        arco.moveTo(8, 11);
+        arco.lineTo(8, 7.5);
+        arco.arcTo(QRectF(8, 3.5, 8, 8), 180, -180);
+        arco.lineTo(16, 11);
+        p.drawPath(arco);
+        p.drawLine(QPointF(12, 14.5), QPointF(12, 17.5));
+        break;
+    }
+    case Icono::menu:
+        for (const qreal y : {6.0, 12.0, 18.0}) p.drawLine(QPointF(3.5, y), QPointF(20.5, y));
+        break;
+    case Icono::campana: {
+        QPainterPath cuerpo;
+        cuerpo.moveTo(6.5, 17);
+        cuerpo.lineTo(6.5, 11);
+        cuerpo.arcTo(QRectF(6.5, 4.5, 11, 12), 180, -180);
+        cuerpo.lineTo(17.5, 17);
+        p.drawPath(cuerpo);
+        p.drawLine(QPointF(4.5, 17.5), QPointF(19.5, 17.5));
+        p.drawLine(QPointF(12, 2.8), QPointF(12, 4.5));
+        QPainterPath badajo;
+        badajo.arcMoveTo(QRectF(10, 17.5, 4, 4), 180);
+        badajo.arcTo(QRectF(10, 17.5, 4, 4), 180, 180);
+        p.drawPath(badajo);
+        break;
+    }
+    case Icono::campanaTachada:
+        dibujar(p, Icono::campana);
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.setPen(QPen(Qt::black, 4.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(3, 3), QPointF(21, 21));
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.setPen(trazo);
+        p.drawLine(QPointF(3, 3), QPointF(21, 21));
+        break;
     case Icono::correo:
         p.drawRoundedRect(QRectF(2.5, 5, 19, 14), 2, 2);
         p.drawPolyline(QPolygonF({QPointF(3.5, 6.5), QPointF(12, 13), QPointF(20.5, 6.5)}));
@@ -129,15 +152,101 @@ void dibujar(QPainter& p, Icono cual) {
         p.drawPolyline(QPolygonF({QPointF(1.5, 12.5), QPointF(6, 17), QPointF(14.5, 8)}));
         p.drawPolyline(QPolygonF({QPointF(9.5, 16), QPointF(10.5, 17), QPointF(22, 6)}));
         break;
-    case Icono::calendario:
-        p.drawRoundedRect(QRectF(3, 4.5, 18, 16.5), 2, 2);
-        p.drawLine(QPointF(3, 9.5), QPointF(21, 9.5));
-        p.drawLine(QPointF(8, 2.5), QPointF(8, 6.5));
-        p.drawLine(QPointF(16, 2.5), QPointF(16, 6.5));
-        break;
     case Icono::filtro:
         p.drawPolygon(QPolygonF({QPointF(3, 4.5), QPointF(21, 4.5), QPointF(14, 12.5), QPointF(14, 19.5),
                                  QPointF(10, 17.5), QPointF(10, 12.5)}));
+        break;
+    case Icono::tablero:
+        p.drawRoundedRect(QRectF(3.5, 3.5, 7, 9), 1.5, 1.5);
+        p.drawRoundedRect(QRectF(13.5, 3.5, 7, 5), 1.5, 1.5);
+        p.drawRoundedRect(QRectF(13.5, 11.5, 7, 9), 1.5, 1.5);
+        p.drawRoundedRect(QRectF(3.5, 15.5, 7, 5), 1.5, 1.5);
+        break;
+    case Icono::salir:
+        p.drawPolyline(QPolygonF({QPointF(10, 3.5), QPointF(4.5, 3.5), QPointF(4.5, 20.5), QPointF(10, 20.5)}));
+        p.drawLine(QPointF(9.5, 12), QPointF(20.5, 12));
+        p.drawPolyline(QPolygonF({QPointF(16, 7.5), QPointF(20.5, 12), QPointF(16, 16.5)}));
+        break;
+    case Icono::sincronizar: {
+        const QRectF circulo(4, 4, 16, 16);
+        QPainterPath arriba;
+        arriba.arcMoveTo(circulo, 25);
+        arriba.arcTo(circulo, 25, 140);
+        p.drawPath(arriba);
+        QPainterPath abajo;
+        abajo.arcMoveTo(circulo, 205);
+        abajo.arcTo(circulo, 205, 140);
+        p.drawPath(abajo);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawPolygon(QPolygonF({QPointF(1.3, 9.6), QPointF(7.3, 9.6), QPointF(4.3, 13.8)}));
+        p.drawPolygon(QPolygonF({QPointF(16.7, 14.4), QPointF(22.7, 14.4), QPointF(19.7, 10.2)}));
+        break;
+    }
+    case Icono::subir:
+        p.drawLine(QPointF(12, 16), QPointF(12, 4));
+        p.drawPolyline(QPolygonF({QPointF(7, 9), QPointF(12, 4), QPointF(17, 9)}));
+        p.drawLine(QPointF(5, 20), QPointF(19, 20));
+        break;
+    case Icono::expandir:
+        p.drawPolyline(QPolygonF({QPointF(6, 9), QPointF(12, 15), QPointF(18, 9)}));
+        break;
+    case Icono::tecnico: {
+        p.drawEllipse(QPointF(12, 11), 3.5, 3.5);
+        QPainterPath casco;
+        casco.moveTo(7, 7.5);
+        casco.arcTo(QRectF(7.5, 2.5, 9, 9), 180, -180);
+        p.drawPath(casco);
+        p.drawLine(QPointF(6, 7.5), QPointF(18, 7.5));
+        QPainterPath hombros;
+        hombros.arcMoveTo(QRectF(4.5, 16, 15, 12), 180);
+        hombros.arcTo(QRectF(4.5, 16, 15, 12), 180, -180);
+        p.drawPath(hombros);
+        break;
+    }
+    case Icono::calendario:
+        p.drawRoundedRect(QRectF(3.5, 5, 17, 15.5), 2, 2);
+        p.drawLine(QPointF(3.5, 10), QPointF(20.5, 10));
+        p.drawLine(QPointF(8, 3), QPointF(8, 7));
+        p.drawLine(QPointF(16, 3), QPointF(16, 7));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        for (const QPointF& d : {QPointF(8, 14), QPointF(12, 14), QPointF(16, 14), QPointF(8, 17.5), QPointF(12, 17.5)}) {
+            p.drawEllipse(d, 1.1, 1.1);
+        }
+        break;
+    case Icono::instrumento: {
+        QPainterPath esfera;
+        esfera.arcMoveTo(QRectF(3, 4, 18, 18), 200);
+        esfera.arcTo(QRectF(3, 4, 18, 18), 200, -220);
+        p.drawPath(esfera);
+        p.drawLine(QPointF(12, 13), QPointF(16, 8.5));
+        p.drawLine(QPointF(8.5, 20), QPointF(15.5, 20));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawEllipse(QPointF(12, 13), 1.8, 1.8);
+        break;
+    }
+    case Icono::articulo:
+        p.drawRoundedRect(QRectF(5, 3, 14, 18), 2, 2);
+        p.drawLine(QPointF(8.5, 8), QPointF(15.5, 8));
+        p.drawLine(QPointF(8.5, 12), QPointF(15.5, 12));
+        p.drawLine(QPointF(8.5, 16), QPointF(12.5, 16));
+        break;
+    case Icono::premio:
+        p.drawEllipse(QPointF(12, 9), 5.5, 5.5);
+        p.drawPolyline(QPolygonF({QPointF(8.8, 13.6), QPointF(7.5, 21), QPointF(12, 18.6), QPointF(16.5, 21),
+                                  QPointF(15.2, 13.6)}));
+        break;
+    case Icono::cajas:
+        p.drawRect(QRectF(4, 8.5, 16, 12));
+        p.drawRect(QRectF(2.5, 4, 19, 4.5));
+        p.drawLine(QPointF(10, 12.5), QPointF(14, 12.5));
+        break;
+    case Icono::actualizacionSistema:
+        p.drawRoundedRect(QRectF(6, 2.5, 12, 19), 2, 2);
+        p.drawLine(QPointF(12, 6.5), QPointF(12, 15));
+        p.drawPolyline(QPolygonF({QPointF(8.5, 11.5), QPointF(12, 15), QPointF(15.5, 11.5)}));
         break;
     }
 }

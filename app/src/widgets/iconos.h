@@ -20,13 +20,27 @@ enum class Icono {
     ojoTachado,   // crossed-out eye
     atras,        // arrow pointing left
     actualizar,   // circular arrow
-    campana,          // bell, outlined
-    campanaTachada,   // crossed-out bell
-    correo,           // envelope
-    bandeja,          // inbox tray
-    todoLeido,        // two check marks
-    calendario,       // calendar page
-    filtro,           // funnel
+    persona,      // head and shoulders
+    candado,      // closed padlock
+    menu,         // three horizontal lines
+    campana,      // bell, outlined
+    tablero,      // four tiles of a dashboard
+    salir,        // arrow leaving through a door
+    sincronizar,  // two arrows turning round
+    subir,        // arrow up onto a line
+    expandir,     // chevron pointing down
+    tecnico,      // person with a helmet
+    calendario,   // calendar page
+    instrumento,  // dial of a measuring instrument
+    articulo,     // page with lines of text
+    premio,       // medal with ribbons
+    cajas,        // box with its lid
+    actualizacionSistema,  // device with an arrow down
+    campanaTachada,  // crossed-out bell
+    correo,          // envelope
+    bandeja,         // inbox tray
+    todoLeido,       // two check marks
+    filtro,          // funnel
 };
 
 QIcon icono(Icono cual);

@@ -6,10 +6,18 @@
 // Without pieces it draws all of them. Pieces: dialogo_exito, dialogo_error,
 // dialogo_advertencia, dialogo_informacion, dialogo_texto_largo, lista_800, lista_700,
 // rejilla_kpi, grafico_barras, grafico_columnas, banners, texto_largo, barra_titulo, estados,
-// controles.
+// controles, splash, splash_error, login, actualizacion_obligatoria, actualizacion_opcional,
+// dashboard_1280, dashboard_599, menu_tecnico, menu_superadmin.
 
+#include "ajustes.h"
+#include "database/app_database.h"
+#include "marco_prueba.h"
 #include "navegador.h"
 #include "run_sync.h"
+#include "screens/actualizaciones/actualizacion_requerida_screen.h"
+#include "screens/dashboard/dashboard_screen.h"
+#include "screens/login/login_screen.h"
+#include "screens/splash/splash_screen.h"
 #include "theme.h"
 #include "utils/fecha_hora.h"
 #include "utils/formato.h"
@@ -22,6 +30,8 @@
 #include "widgets/kpi.h"
 #include "widgets/mensajes.h"
 #include "widgets/lista_responsiva.h"
+#include "widgets/app_drawer.h"
+#include "widgets/panel_sincronizacion_vehiculos.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,7 +40,9 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMainWindow>
+#include <QElapsedTimer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -260,6 +272,87 @@ QWidget* controles() {
     }, 16);
 }
 
+// ---- whole screens of the frame, as the window shows them ----
+
+QImage capturar(pruebas::MarcoPrueba& marco) {
+    pruebas::procesarEventos(5);
+    return marco.ventana().grab().toImage();
+}
+
+QImage pantallaInicio() {
+    SplashScreen::establecerPausa(std::chrono::hours(1));
+    pruebas::MarcoPrueba marco([] { return new SplashScreen; });
+    return capturar(marco);
+}
+
+// The start-up screen over a database whose upgrade stopped: the error under the stopped indicator.
+QImage pantallaInicioConError() {
+    QTemporaryDir carpeta;
+    pruebas::prepararBaseDetenidaEnMigracion58(carpeta.path());
+    ajustes::establecerUrlBaseApi(QStringLiteral("http://127.0.0.1:9"));
+    SplashScreen::establecerPausa(std::chrono::milliseconds(0));
+    pruebas::MarcoPrueba marco([] { return new SplashScreen; }, {1280, 720}, carpeta.path());
+    QElapsedTimer reloj;
+    reloj.start();
+    while (reloj.elapsed() < 20000) {
+        auto* inicio = marco.actual<SplashScreen>();
+        if (inicio && !inicio->textoError().isEmpty()) break;
+        pruebas::procesarEventos();
+    }
+    QImage imagen = capturar(marco);
+    ajustes::restablecerUrlBaseApi();
+    return imagen;
+}
+
+QImage pantallaLogin() {
+    pruebas::MarcoPrueba marco([] { return new LoginScreen; });
+    return capturar(marco);
+}
+
+QImage pantallaActualizacion(bool opcional) {
+    ResultadoVersion r;
+    r.bloquear = !opcional;
+    r.estado = opcional ? EstadoActualizacion::opcional : EstadoActualizacion::obligatoria;
+    r.versionMinima = opcional ? QStringLiteral("1.0.0") : QStringLiteral("1.2.0");
+    r.versionActual = QStringLiteral("1.2.0");
+    r.mensaje = opcional ? QStringLiteral("Hay una nueva versión de KORVAN disponible: 1.2.0.")
+                         : QStringLiteral("Esta versión de KORVAN ya no está autorizada. Instale la versión 1.2.0 o superior.");
+    pruebas::MarcoPrueba marco([r] { return new ActualizacionRequeridaScreen(r); });
+    return capturar(marco);
+}
+
+// The dashboard of a signed-in user over a few rows of each table it counts; with the side menu
+// open (and its vehicles panel opened, for roles that have it) when asked.
+QImage pantallaTablero(QSize tamano, UserRole rol, bool conMenu) {
+    pruebas::MarcoPrueba marco({}, tamano);
+    AppDatabase& db = marco.db();
+    const FechaHora hoy = FechaHora::ahora();
+    pruebas::agregarServicio(db, QStringLiteral("s1"), QStringLiteral("tecnico-001"), QStringLiteral("En proceso"), hoy, true, true);
+    pruebas::agregarServicio(db, QStringLiteral("s2"), QStringLiteral("tecnico-002"), QStringLiteral("En proceso"), hoy, true);
+    pruebas::agregarServicio(db, QStringLiteral("s3"), QStringLiteral("tecnico-001"), QStringLiteral("Programado"),
+                             FechaHora::local(2025, 3, 3, 8), true, true);
+    for (const char* id : {"e1", "e2", "e3", "e4", "e5"}) pruebas::agregarEquipoEnServicio(db, QString::fromLatin1(id));
+    for (int i = 1; i <= 27; ++i) pruebas::agregarParteInventario(db, QStringLiteral("r%1").arg(i));
+    pruebas::agregarNotificacion(db, QStringLiteral("n1"), nombreRol(rol), std::nullopt);
+    pruebas::agregarNotificacion(db, QStringLiteral("n2"), QStringLiteral("tecnico"), QStringLiteral("u-1"));
+    pruebas::agregarNotificacion(db, QStringLiteral("n3"), QStringLiteral("tecnico"), QStringLiteral("u-1"));
+    pruebas::agregarPendienteVehiculo(db, QStringLiteral("q1"), QStringLiteral("veh-ABC123"), QStringLiteral("ACTUALIZAR"));
+    pruebas::agregarPendienteVehiculo(db, QStringLiteral("q2"), QStringLiteral("veh-XYZ987"), QStringLiteral("CREAR"), 2,
+                                      QStringLiteral("HTTP 500: El servidor no pudo guardar el vehículo; se reintentará."));
+    marco.raiz().enlacesSincronizacion().sincronizarPendientes = [] {};
+    marco.iniciarSesion(pruebas::usuarioDePrueba(rol, QStringLiteral("u-1"), QStringLiteral("Laura Méndez"),
+                                                 QStringLiteral("Coordinadora de servicios")));
+    auto* tablero = new DashboardScreen;
+    marco.navegador().apilar(tablero);
+    pruebas::procesarEventos(5);
+    if (conMenu) {
+        tablero->abrirMenu();
+        pruebas::procesarEventos(5);
+        if (auto* panel = tablero->menu()->findChild<PanelSincronizacionVehiculos*>()) panel->alternar();
+    }
+    return capturar(marco);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -326,6 +419,15 @@ int main(int argc, char** argv) {
          }},
         {QStringLiteral("estados"), [] { return dibujar(estados(), 760); }},
         {QStringLiteral("controles"), [] { return dibujar(controles(), 480); }},
+        {QStringLiteral("splash"), pantallaInicio},
+        {QStringLiteral("splash_error"), pantallaInicioConError},
+        {QStringLiteral("login"), pantallaLogin},
+        {QStringLiteral("actualizacion_obligatoria"), [] { return pantallaActualizacion(false); }},
+        {QStringLiteral("actualizacion_opcional"), [] { return pantallaActualizacion(true); }},
+        {QStringLiteral("dashboard_1280"), [] { return pantallaTablero({1280, 720}, UserRole::directorServicios, false); }},
+        {QStringLiteral("dashboard_599"), [] { return pantallaTablero({599, 800}, UserRole::tecnico, false); }},
+        {QStringLiteral("menu_tecnico"), [] { return pantallaTablero({1280, 720}, UserRole::tecnico, true); }},
+        {QStringLiteral("menu_superadmin"), [] { return pantallaTablero({1280, 720}, UserRole::superAdministrador, true); }},
     };
 
     const QDir carpeta(argumentos.first());

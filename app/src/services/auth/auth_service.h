@@ -81,6 +81,9 @@ public:
     QCoro::Task<std::optional<AuthResult>> restaurar();
     // Never raises for server or network reasons; storage errors pass.
     QCoro::Task<> logout();
+    // Ends the session locally, without telling the server: clears the session token, then
+    // deletes the stored session (storage errors pass).
+    QCoro::Task<> descartarSesion();
 
     // The user of a server (or stored) user object. The role must be one of the role names
     // exactly (AuthException rolDesconocido otherwise) and the object must carry a non-empty
@@ -95,7 +98,6 @@ public:
 
 private:
     QCoro::Task<std::optional<AuthResult>> desdeGuardada(StoredSession sesion);
-    QCoro::Task<> descartarSesion();
 
     ObtenerIdDispositivo _obtenerIdDispositivo;
     std::shared_ptr<SessionStore> _sesiones;

@@ -1,0 +1,14 @@
+#include "clave_navegador.h"
+
+#include "navegador.h"
+
+namespace korvan {
+
+QWidget* ClaveNavegador::contextoActual() const { return _navegador ? _navegador->currentWidget() : nullptr; }
+
+ClaveNavegador& claveNavegador() {
+    static ClaveNavegador clave;
+    return clave;
+}
+
+}  // namespace korvan

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "screens/dashboard/tarjeta_tablero.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QToolButton;
+
+namespace korvan {
+
+class FuenteTablero;
+class MenuLateral;
+class UserProvider;
+
+// What the dashboard's header shows.
+struct DashboardHeader {
+    QString nombre;
+    QString cargo;
+    int noLeidas = 0;
+};
+
+// The home screen: a greeting with the user's name and position, the unread notifications on a
+// bell, six counter cards (technicians at work, services today, items in the laboratory, services
+// needing a report, services needing a certificate, parts in the general stock) and the side menu,
+// opened by the menu button of its header. Every figure is read again whenever its source changes.
+class DashboardScreen : public QWidget {
+    Q_OBJECT
+public:
+    // Below this window width the cards are compact, in two columns.
+    static constexpr int kAnchoCompacto = 600;
+
+    explicit DashboardScreen(QWidget* padre = nullptr);
+    ~DashboardScreen() override;
+
+    const QList<DashboardCard*>& tarjetas() const { return _tarjetas; }
+    const DashboardHeader& cabecera() const { return _cabecera; }
+    QString saludo() const;
+    CampanaNotificaciones* campana() const { return _campana; }
+    QToolButton* botonMenu() const { return _botonMenu; }
+    int columnas() const { return _rejilla->columnas(); }
+    MenuLateral* menu() const { return _menu; }
+    void abrirMenu();
+
+protected:
+    void resizeEvent(QResizeEvent* evento) override;
+    void showEvent(QShowEvent* evento) override;
+
+private:
+    void _redibujar();
+
+    QPointer<UserProvider> _usuarios;
+    FuenteTablero* _fuente = nullptr;
+    DashboardHeader _cabecera;
+    QLabel* _saludo;
+    QLabel* _nombre;
+    QLabel* _cargo;
+    QToolButton* _botonMenu;
+    CampanaNotificaciones* _campana;
+    DisposicionTablero* _rejilla;
+    QList<DashboardCard*> _tarjetas;
+    MenuLateral* _menu;
+    bool _mostrada = false;
+};
+
+}  // namespace korvan

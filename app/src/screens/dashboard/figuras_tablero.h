@@ -1,0 +1,46 @@
+#pragma once
+
+// The figures of the dashboard, computed from the lists they count.
+
+#include "database/app_database.h"
+#include "database/tablas/notificaciones.h"
+#include "models/user_model.h"
+#include "utils/fecha_hora.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace korvan {
+
+// What the dashboard reads of a technical service.
+struct ServicioTablero {
+    QString tecnicoId;
+    QString estado;
+    FechaHora fecha;
+    bool requiereInforme = false;
+    bool requiereCertificado = false;
+};
+
+// Distinct technician ids, as stored, among the services exactly "En proceso" whose technician id
+// is not blank.
+int tecnicosTrabajando(const std::vector<ServicioTablero>& servicios);
+// Services whose date has the year, month and day of `hoy` (each date's own fields).
+int serviciosDelDia(const std::vector<ServicioTablero>& servicios, const FechaHora& hoy);
+int serviciosConInforme(const std::vector<ServicioTablero>& servicios);
+int serviciosConCertificado(const std::vector<ServicioTablero>& servicios);
+
+// "Buenos días" before 12, "Buenas tardes" from 12 to 17, "Buenas noches" from 18.
+QString saludoParaHora(int hora);
+
+// The notifications `usuario` sees, in list order: none without a user; for superAdministrador,
+// controlInternoCalidad and gerencia, the personal ones addressed to them and every other one once
+// per event (service, title, message and minute); for any other role, the personal ones addressed
+// to them and those addressed to their role (never to a technician's role).
+std::vector<Notificacione> notificacionesParaUsuario(const std::vector<Notificacione>& notificaciones,
+                                                     const std::optional<UserModel>& usuario);
+// How many of those are unread.
+int noLeidasParaUsuario(const std::vector<Notificacione>& notificaciones, const std::optional<UserModel>& usuario);
+
+}  // namespace korvan

@@ -1,0 +1,45 @@
+#include "screens/dashboard/fuente_tablero.h"
+
+#include "database/app_database.h"
+#include "database/consulta_vigilada.h"
+#include "database/tablas/equipos_en_servicio.h"
+#include "database/tablas/inventarios.h"
+#include "database/tablas/notificaciones.h"
+#include "database/tablas/servicios_tecnicos.h"
+#include "utils/diagnostico.h"
+
+namespace korvan {
+
+namespace {
+void registrarFalloTablero(std::exception_ptr error) {
+    diagnostico::escribir(QStringLiteral("DASHBOARD: "), QStringLiteral("no se pudo leer la base local: ") +
+                                                             diagnostico::textoDeExcepcion(std::move(error)));
+}
+}  // namespace
+
+FuenteTablero::FuenteTablero(AppDatabase& db, QObject* padre) : QObject(padre) {
+    _consultas.push_back(db.vigilar(db.serviciosTecnicos(), {}, [this](const std::vector<ServiciosTecnico>& filas) {
+        _servicios.clear();
+        _servicios.reserve(filas.size());
+        for (const ServiciosTecnico& s : filas) {
+            _servicios.push_back({s.tecnicoId, s.estado, s.fecha, s.requiereInforme, s.requiereCertificado});
+        }
+        emit cambiado();
+    }, registrarFalloTablero));
+    _consultas.push_back(db.vigilar(db.equiposEnServicio(), {}, [this](const std::vector<EquiposEnServicioData>& filas) {
+        _equiposEnServicio = static_cast<int>(filas.size());
+        emit cambiado();
+    }, registrarFalloTablero));
+    _consultas.push_back(db.vigilar(db.inventarios(), {}, [this](const std::vector<Inventario>& filas) {
+        _partesInventario = static_cast<int>(filas.size());
+        emit cambiado();
+    }, registrarFalloTablero));
+    _consultas.push_back(db.vigilar(db.notificaciones(), {}, [this](const std::vector<Notificacione>& filas) {
+        _notificaciones = filas;
+        emit cambiado();
+    }, registrarFalloTablero));
+}
+
+FuenteTablero::~FuenteTablero() = default;
+
+}  // namespace korvan

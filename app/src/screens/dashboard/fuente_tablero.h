@@ -1,0 +1,44 @@
+#pragma once
+
+#include "screens/dashboard/figuras_tablero.h"
+
+#include <QObject>
+
+#include <memory>
+#include <vector>
+
+namespace korvan {
+
+class AppDatabase;
+class ConsultaVigilada;
+
+// Where the dashboard's figures come from: the technical services, the items held in the
+// laboratory, the general stock and the notifications, each read whole from its local table, in
+// table order (what their state holders load), by a watched query, so every figure follows its
+// table as it changes. `cambiado` is emitted after each new reading.
+//
+// The state holders of those modules take this place as they come: the dashboard then reads
+// their lists and redraws when they announce a change.
+class FuenteTablero : public QObject {
+    Q_OBJECT
+public:
+    explicit FuenteTablero(AppDatabase& db, QObject* padre = nullptr);
+    ~FuenteTablero() override;
+
+    const std::vector<ServicioTablero>& servicios() const { return _servicios; }
+    int equiposEnServicio() const { return _equiposEnServicio; }
+    int partesInventario() const { return _partesInventario; }
+    const std::vector<Notificacione>& notificaciones() const { return _notificaciones; }
+
+signals:
+    void cambiado();
+
+private:
+    std::vector<ServicioTablero> _servicios;
+    int _equiposEnServicio = 0;
+    int _partesInventario = 0;
+    std::vector<Notificacione> _notificaciones;
+    std::vector<std::unique_ptr<ConsultaVigilada>> _consultas;
+};
+
+}  // namespace korvan

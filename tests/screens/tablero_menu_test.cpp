@@ -1,0 +1,263 @@
+// The dashboard, the side menu and the root object's shared objects, on a frame over a database in
+// a temporary folder.
+
+#include "database/app_database.h"
+#include "database/tablas/notificaciones.h"
+#include "database/tablas/sync_pendientes.h"
+#include "korvan_app.h"
+#include "marco_prueba.h"
+#include "providers/user_provider.h"
+#include "repositories/usuario_repository.h"
+#include "run_sync.h"
+#include "screens/confirmacion_arranque_pantalla.h"
+#include "screens/dashboard/dashboard_screen.h"
+#include "services/auth/session_store.h"
+#include "services/confirmacion_arranque_windows.h"
+#include "utils/diagnostico.h"
+#include "utils/errores.h"
+#include "widgets/app_drawer.h"
+#include "widgets/comunes.h"
+#include "widgets/mensajes.h"
+#include "widgets/panel_sincronizacion_vehiculos.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QListView>
+#include <QTest>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace korvan {
+namespace {
+
+using pruebas::MarcoPrueba;
+using pruebas::procesarEventos;
+using pruebas::runSync;
+
+QStringList valores(const DashboardScreen& tablero) {
+    QStringList r;
+    for (const DashboardCard* t : tablero.tarjetas()) r << t->item().valor;
+    return r;
+}
+
+DashboardScreen* abrirTablero(MarcoPrueba& marco) {
+    auto* tablero = new DashboardScreen;
+    marco.navegador().apilar(tablero);
+    procesarEventos(5);
+    return tablero;
+}
+
+TEST(Tablero, CuentaLoQueHayEnLasTablasYSigueSusCambios) {
+    MarcoPrueba marco;
+    AppDatabase& db = marco.db();
+    const FechaHora hoy = FechaHora::ahora();
+    const FechaHora ayer = hoy.sumarSegundos(-86400);
+    pruebas::agregarServicio(db, QStringLiteral("s1"), QStringLiteral("t-1"), QStringLiteral("En proceso"), ayer, true);
+    pruebas::agregarServicio(db, QStringLiteral("s2"), QStringLiteral("t-1"), QStringLiteral("En proceso"), hoy, true, true);
+    pruebas::agregarServicio(db, QStringLiteral("s3"), QStringLiteral("t-2"), QStringLiteral("En proceso"), ayer, false, true);
+    pruebas::agregarServicio(db, QStringLiteral("s4"), QStringLiteral(" "), QStringLiteral("En proceso"), ayer);
+    pruebas::agregarEquipoEnServicio(db, QStringLiteral("e1"));
+    pruebas::agregarEquipoEnServicio(db, QStringLiteral("e2"));
+    pruebas::agregarParteInventario(db, QStringLiteral("r1"));
+    for (int i = 0; i < 7; ++i) pruebas::agregarNotificacion(db, QStringLiteral("n%1").arg(i), QStringLiteral("tecnico"), QStringLiteral("u-1"));
+    pruebas::agregarNotificacion(db, QStringLiteral("leida"), QStringLiteral("tecnico"), QStringLiteral("u-1"), true);
+    marco.iniciarSesion(pruebas::usuarioDePrueba(UserRole::tecnico, QStringLiteral("u-1"), QStringLiteral("Andrés Gómez"),
+                                                 QStringLiteral("Técnico de campo")));
+
+    DashboardScreen* tablero = abrirTablero(marco);
+    EXPECT_EQ(valores(*tablero), (QStringList{"2", "1", "2", "2", "2", "1"}));
+    EXPECT_EQ(tablero->cabecera().nombre, QStringLiteral("Andrés Gómez"));
+    EXPECT_EQ(tablero->cabecera().cargo, QStringLiteral("Técnico de campo"));
+    EXPECT_EQ(tablero->campana()->noLeidas(), 7);
+    EXPECT_TRUE(tablero->campana()->conInsignia());
+
+    pruebas::agregarParteInventario(db, QStringLiteral("r2"));
+    db.ejecutarCambio(QStringLiteral("UPDATE notificaciones SET leida = 1"), {}, {&db.notificaciones()});
+    procesarEventos(5);
+    EXPECT_EQ(tablero->tarjetas()[5]->item().valor, QStringLiteral("2"));
+    EXPECT_EQ(tablero->campana()->noLeidas(), 0);
+    EXPECT_FALSE(tablero->campana()->conInsignia());
+
+    runSync(marco.raiz().buscar<UserProvider>().cerrarSesion());
+    procesarEventos();
+    EXPECT_TRUE(tablero->cabecera().nombre.isEmpty()) << "sin usuario la cabecera queda vacía y las tarjetas siguen";
+    EXPECT_EQ(tablero->tarjetas()[0]->item().valor, QStringLiteral("2"));
+}
+
+TEST(Tablero, ElAnchoDeLaVentanaEligeColumnasYTamanoDeTarjetas) {
+    for (const auto& [ancho, columnas, compacta] : {std::tuple{599, 2, true}, std::tuple{600, 3, false}}) {
+        SCOPED_TRACE(ancho);
+        MarcoPrueba marco({}, {ancho, 700});
+        DashboardScreen* tablero = abrirTablero(marco);
+        EXPECT_EQ(tablero->columnas(), columnas);
+        EXPECT_EQ(tablero->tarjetas().front()->compacta(), compacta);
+        const QRect primera = tablero->tarjetas()[0]->geometry();
+        EXPECT_EQ(tablero->tarjetas()[1]->geometry().top(), primera.top()) << "segunda tarjeta en la misma fila";
+        EXPECT_EQ(tablero->tarjetas()[columnas]->geometry().left(), primera.left()) << "fila siguiente";
+        EXPECT_NEAR(primera.width() / static_cast<double>(primera.height()), compacta ? 0.95 : 1.25, 0.02);
+    }
+}
+
+TEST(MenuLateral, LasEntradasDependenDelRol) {
+    const QString panel = QString::fromUtf8(PanelSincronizacionVehiculos::kTitulo);
+    const struct {
+        std::optional<UserRole> rol;
+        QStringList entradas;
+    } casos[] = {
+        {std::nullopt, {}},
+        {UserRole::comercial, {panel, "—", "Cerrar sesión"}},
+        {UserRole::tecnico, {"Dashboard", panel, "—", "Cerrar sesión"}},
+        {UserRole::gerencia, {"Dashboard", panel, "—", "Cerrar sesión"}},
+        {UserRole::superAdministrador, {"Dashboard", "—", "Cerrar sesión"}},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.rol ? nombreRol(*caso.rol).toStdString() : "sin usuario");
+        MarcoPrueba marco;
+        if (caso.rol) marco.iniciarSesion(pruebas::usuarioDePrueba(*caso.rol));
+        DashboardScreen* tablero = abrirTablero(marco);
+        tablero->abrirMenu();
+        EXPECT_TRUE(tablero->menu()->abierto());
+        EXPECT_EQ(tablero->menu()->drawer()->entradas(), caso.entradas);
+    }
+}
+
+TEST(MenuLateral, MuestraNombreYCargoVisiblesYSeRehaceAlCambiarElUsuario) {
+    MarcoPrueba marco;
+    UserModel ingeniera = pruebas::usuarioDePrueba(UserRole::ingenieraJunior, QStringLiteral("u-5"),
+                                                   QStringLiteral("Paula Ríos"), QStringLiteral("Ingeniera Junior"));
+    ingeniera.usuario = QStringLiteral(" Ingeniera.Junior ");
+    marco.iniciarSesion(ingeniera);
+    DashboardScreen* tablero = abrirTablero(marco);
+    tablero->abrirMenu();
+    AppDrawer* drawer = tablero->menu()->drawer();
+    const auto texto = [&](const char* nombre) {
+        const auto* etiqueta = drawer->findChild<QLabel*>(QString::fromLatin1(nombre));
+        return etiqueta ? etiqueta->text() : QString();
+    };
+    EXPECT_EQ(texto("nombreMenu"), QStringLiteral("Nilo Baraza"));
+    EXPECT_EQ(texto("cargoMenu"), QStringLiteral("Técnico"));
+
+    runSync(marco.raiz().buscar<UserProvider>().cerrarSesion());
+    procesarEventos();
+    EXPECT_TRUE(drawer->entradas().isEmpty()) << "sin usuario el menú queda vacío";
+}
+
+TEST(MenuLateral, DashboardAbreOtroTableroEncimaYCierraElMenu) {
+    MarcoPrueba marco;
+    marco.iniciarSesion(pruebas::usuarioDePrueba(UserRole::tecnico));
+    DashboardScreen* tablero = abrirTablero(marco);
+    const int paginas = marco.navegador().count();
+    tablero->abrirMenu();
+    QTest::mouseClick(tablero->menu()->drawer()->entrada(QStringLiteral("Dashboard")), Qt::LeftButton);
+    procesarEventos();
+    EXPECT_FALSE(tablero->menu()->abierto());
+    EXPECT_EQ(marco.navegador().count(), paginas + 1);
+    EXPECT_NE(marco.actual<DashboardScreen>(), nullptr);
+    EXPECT_NE(marco.actual<DashboardScreen>(), tablero);
+}
+
+TEST(MenuLateral, ElPanelDeVehiculosSigueLaColaDeVehiculos) {
+    MarcoPrueba marco;
+    int pasadas = 0;
+    marco.raiz().enlacesSincronizacion().sincronizarPendientes = [&pasadas] { ++pasadas; };
+    marco.iniciarSesion(pruebas::usuarioDePrueba(UserRole::tecnico));
+    DashboardScreen* tablero = abrirTablero(marco);
+    tablero->abrirMenu();
+    procesarEventos(5);
+    auto* panel = tablero->menu()->findChild<PanelSincronizacionVehiculos*>();
+    ASSERT_NE(panel, nullptr);
+    panel->alternar();
+    EXPECT_EQ(panel->colorEstado(), QColor(0x4CAF50));
+    EXPECT_EQ(panel->subtitulo(), QStringLiteral("Todo sincronizado"));
+    EXPECT_EQ(panel->aviso(), QStringLiteral("No hay cambios pendientes."));
+    EXPECT_TRUE(panel->reintentar()->isHidden());
+
+    pruebas::agregarPendienteVehiculo(marco.db(), QStringLiteral("q1"), QStringLiteral("veh-1"), QStringLiteral("ACTUALIZAR"));
+    pruebas::agregarPendienteVehiculo(marco.db(), QStringLiteral("q2"), QStringLiteral("veh-2"), QStringLiteral("CREAR"), 2,
+                                      QStringLiteral("HTTP 500"));
+    pruebas::agregarPendienteVehiculo(marco.db(), QStringLiteral("q3"), QStringLiteral("emp-1"), QStringLiteral("CREAR"));
+    marco.db().ejecutarCambio(QStringLiteral("UPDATE sync_pendientes SET endpoint = 'empresas.php' WHERE id = 'q3'"), {},
+                              {&marco.db().syncPendientes()});
+    procesarEventos(5);
+    EXPECT_EQ(panel->filas().size(), 2u);
+    EXPECT_EQ(panel->colorEstado(), QColor(0xF44336));
+    EXPECT_EQ(panel->subtitulo(), QStringLiteral("2 pendiente(s) · 1 con error"));
+    EXPECT_TRUE(panel->aviso().isEmpty());
+    QAbstractItemModel* modelo = panel->vista()->model();
+    ASSERT_EQ(modelo->rowCount(), 2);
+    EXPECT_EQ(modelo->index(0, 0).data().toString(), QStringLiteral("Vehiculo · ACTUALIZAR · veh-1"));
+    EXPECT_EQ(modelo->index(0, 1).data().toString(), QStringLiteral("Pendiente de enviar a la API"));
+    EXPECT_EQ(modelo->index(0, 2).data().toString(), QString());
+    EXPECT_EQ(modelo->index(1, 1).data().toString(), QStringLiteral("HTTP 500"));
+    EXPECT_EQ(modelo->index(1, 2).data().toString(), QStringLiteral("2x"));
+
+    ASSERT_FALSE(panel->reintentar()->isHidden());
+    QTest::mouseClick(panel->reintentar(), Qt::LeftButton);
+    EXPECT_EQ(pasadas, 1);
+}
+
+TEST(Tablero, UnToqueQueFallaSeRegistraYSeMuestraSinEscaparDelSlot) {
+    QStringList lineas;
+    diagnostico::establecerSalida([&lineas](const QString& l) { lineas.append(l); });
+    MarcoPrueba marco([] {
+        return new DashboardCard({QStringLiteral("Inventario"), QStringLiteral("3"), {}, QColor(0x009688),
+                                  [] { throw Fallo(QStringLiteral("No se encontró la pantalla del inventario.")); }});
+    });
+    QTest::mouseClick(marco.actual<DashboardCard>(), Qt::LeftButton);
+    procesarEventos(5);
+    DialogoMensaje* dialogo = DialogoMensaje::abierto(&marco.ventana());
+    ASSERT_NE(dialogo, nullptr);
+    EXPECT_EQ(dialogo->findChild<TextoAjustado*>(QStringLiteral("textoMensaje"))->texto(),
+              QStringLiteral("No se encontró la pantalla del inventario."));
+    EXPECT_TRUE(lineas.contains(QStringLiteral("DASHBOARD: Exception: No se encontró la pantalla del inventario.")))
+        << lineas.join(u'\n').toStdString();
+    diagnostico::restablecer();
+}
+
+TEST(RaizAplicacion, CadaObjetoSeCreaUnaVezEnSuPrimeraBusqueda) {
+    MarcoPrueba marco;
+    KorvanApp& raiz = marco.raiz();
+    UserModel guardado = pruebas::usuarioDePrueba(UserRole::gerencia, QStringLiteral("gerencia-001"), QStringLiteral("Marta Silva"));
+    raiz.buscar<UsuarioRepository>().guardarUsuario(guardado);
+
+    EXPECT_FALSE(raiz.creado<UserProvider>());
+    UserProvider& usuarios = raiz.buscar<UserProvider>();
+    ASSERT_EQ(usuarios.usuarios().size(), 1u) << "la primera búsqueda carga el directorio de la base local";
+    EXPECT_EQ(usuarios.usuarios().front().nombre, QStringLiteral("Marta Silva"));
+    raiz.buscar<UsuarioRepository>().guardarUsuario(
+        pruebas::usuarioDePrueba(UserRole::tecnico, QStringLiteral("tecnico-009"), QStringLiteral("Otro")));
+    EXPECT_EQ(&raiz.buscar<UserProvider>(), &usuarios);
+    EXPECT_EQ(usuarios.usuarios().size(), 1u) << "una segunda búsqueda no vuelve a cargar";
+    EXPECT_EQ(&raiz.buscar<SessionStore>(), &raiz.sessionStore());
+    EXPECT_THROW(raiz.buscar<QTemporaryDir>(), std::logic_error);
+}
+
+TEST(Tablero, SalirAntesDeLaEsperaOmiteLaConfirmacionDeArranque) {
+    QTemporaryDir carpeta;
+    const QString archivo = carpeta.filePath(QStringLiteral("confirmacion.txt"));
+    qputenv("KORVAN_UPDATE_CONFIRM_FILE", archivo.toUtf8());
+    qputenv("KORVAN_UPDATE_TOKEN", "token-actualizacion-1234");
+    establecerEsperaConfirmacionPantalla(std::chrono::milliseconds(300));
+    {
+        MarcoPrueba marco;
+        ConfirmacionArranqueWindows::olvidarConfirmacion();
+        abrirTablero(marco);
+        marco.navegador().retroceder();
+        QTest::qWait(600);
+        EXPECT_FALSE(QFile::exists(archivo));
+
+        abrirTablero(marco);
+        QTest::qWait(600);
+        EXPECT_TRUE(QFile::exists(archivo));
+    }
+    qunsetenv("KORVAN_UPDATE_CONFIRM_FILE");
+    qunsetenv("KORVAN_UPDATE_TOKEN");
+    establecerEsperaConfirmacionPantalla(std::chrono::milliseconds(15000));
+    ConfirmacionArranqueWindows::olvidarConfirmacion();
+}
+
+}  // namespace
+}  // namespace korvan

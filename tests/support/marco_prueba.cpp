@@ -1,0 +1,132 @@
+#include "marco_prueba.h"
+
+#include "database/app_database.h"
+#include "database/tablas/equipos_en_servicio.h"
+#include "database/tablas/inventarios.h"
+#include "database/tablas/notificaciones.h"
+#include "database/tablas/servicios_tecnicos.h"
+#include "database/tablas/sync_pendientes.h"
+#include "models/app_permissions.h"
+#include "providers/user_provider.h"
+#include "run_sync.h"
+#include "services/auth/auth_service.h"
+#include "services/auth/device_id_store.h"
+#include "sync/contexto_sincronizacion.h"
+
+namespace korvan::pruebas {
+
+MarcoPrueba::MarcoPrueba(const std::function<QWidget*()>& primeraPagina, QSize tamano, const QString& carpeta) {
+    auto database = std::make_shared<AppDatabase>(carpeta.isEmpty() ? _carpeta.path() : carpeta);
+    auto sesiones = std::make_shared<SecureSessionStore>(plataforma.almacen, 1200);
+    auto dispositivo = std::make_shared<DeviceIdStore>(plataforma.almacen);
+    auto auth = std::make_shared<AuthService>([dispositivo] { return dispositivo->obtener(); }, sesiones);
+    auto sincronizacion = std::make_shared<ContextoSincronizacion>(*database);
+    _raiz = new KorvanApp(&_ventana, {database, auth, sesiones, sincronizacion});
+    _raiz->construirMarco(primeraPagina ? primeraPagina : [] { return new QWidget; });
+    _ventana.resize(tamano);
+    _ventana.show();
+    procesarEventos();
+}
+
+MarcoPrueba::~MarcoPrueba() {
+    delete _raiz;
+    AppPermissions::establecerPermisosServidor(std::nullopt, {});
+    procesarEventos();
+}
+
+void MarcoPrueba::iniciarSesion(const UserModel& usuario, const MapaPermisos& permisos) {
+    runSync(_raiz->buscar<UserProvider>().iniciarSesion(usuario, permisos));
+    procesarEventos();
+}
+
+void prepararBaseDetenidaEnMigracion58(const QString& carpeta) {
+    AppDatabase db(carpeta);
+    db.ejecutar(QStringLiteral("DROP TABLE repuestos_dados_de_baja"));
+    db.ejecutar(QStringLiteral("CREATE TABLE repuestos_dados_de_baja_v58 (id TEXT PRIMARY KEY)"));
+    db.ejecutar(QStringLiteral("PRAGMA user_version = 57"));
+}
+
+UserModel usuarioDePrueba(UserRole rol, const QString& id, const QString& nombre, const QString& cargo) {
+    UserModel u;
+    u.id = id;
+    u.nombre = nombre;
+    u.usuario = QStringLiteral("usuario.") + id;
+    u.rol = rol;
+    u.cargo = cargo;
+    u.empresa = QStringLiteral("Metrología Andina");
+    u.activo = true;
+    return u;
+}
+
+void agregarServicio(AppDatabase& db, const QString& id, const QString& tecnicoId, const QString& estado,
+                     const FechaHora& fecha, bool requiereInforme, bool requiereCertificado) {
+    ServiciosTecnico s;
+    s.id = id;
+    s.consecutivo = QStringLiteral("SRV-") + id;
+    s.empresaId = QStringLiteral("emp-1");
+    s.ubicacionId = QStringLiteral("ubi-1");
+    s.contactoId = QStringLiteral("con-1");
+    s.tecnicoId = tecnicoId;
+    s.fecha = fecha;
+    s.usuarioCreacion = QStringLiteral("u-1");
+    s.tipoServicio = QStringLiteral("Mantenimiento preventivo");
+    s.prioridad = QStringLiteral("Media");
+    s.estado = estado;
+    s.requiereInforme = requiereInforme;
+    s.requiereCertificado = requiereCertificado;
+    s.equiposIds = QStringLiteral("[]");
+    s.equiposProgramados = QStringLiteral("[]");
+    db.insertar(db.serviciosTecnicos(), s);
+}
+
+void agregarNotificacion(AppDatabase& db, const QString& id, const QString& destinatarioRol,
+                         const std::optional<QString>& destinatarioUsuarioId, bool leida, const FechaHora& fecha) {
+    Notificacione n;
+    n.id = id;
+    n.titulo = QStringLiteral("Servicio programado");
+    n.mensaje = QStringLiteral("Se programó el servicio ") + id + QStringLiteral(".");
+    n.servicioId = id;
+    n.destinatarioRol = destinatarioRol;
+    n.destinatarioUsuarioId = destinatarioUsuarioId;
+    n.fecha = fecha;
+    n.leida = leida;
+    db.insertar(db.notificaciones(), n);
+}
+
+void agregarEquipoEnServicio(AppDatabase& db, const QString& id) {
+    EquiposEnServicioData e;
+    e.id = id;
+    e.consecutivo = QStringLiteral("LAB-") + id;
+    e.solicitudId = QStringLiteral("sol-1");
+    e.estadoRecepcion = QStringLiteral("Recibido");
+    e.estado = QStringLiteral("Ingresado al laboratorio");
+    db.insertar(db.equiposEnServicio(), e);
+}
+
+void agregarParteInventario(AppDatabase& db, const QString& id) {
+    Inventario i;
+    i.id = id;
+    i.codigo = QStringLiteral("REP-") + id;
+    i.nombre = QStringLiteral("Celda de carga ") + id;
+    i.categoria = QStringLiteral("Repuestos");
+    i.unidad = QStringLiteral("und");
+    i.stock = 4;
+    db.insertar(db.inventarios(), i);
+}
+
+void agregarPendienteVehiculo(AppDatabase& db, const QString& id, const QString& registroId, const QString& operacion,
+                              std::int64_t intentos, const std::optional<QString>& ultimoError) {
+    SyncPendiente p;
+    p.id = id;
+    p.entidad = QStringLiteral("Vehiculo");
+    p.registroId = registroId;
+    p.operacion = operacion;
+    p.endpoint = QStringLiteral("vehiculos.php");
+    p.payload = QStringLiteral("{}");
+    p.creadoEn = FechaHora::ahora();
+    p.intentos = intentos;
+    p.ultimoError = ultimoError;
+    db.insertar(db.syncPendientes(), p);
+}
+
+}  // namespace korvan::pruebas
