@@ -2,6 +2,7 @@
 
 #include "clave_navegador.h"
 #include "database/app_database.h"
+#include "providers/notificacion_provider.h"
 #include "providers/user_provider.h"
 #include "repositories/sesion_usuario_repository.h"
 #include "repositories/usuario_documento_repository.h"
@@ -53,6 +54,12 @@ void KorvanApp::_colocarEntradas() {
     colocar<UsuarioDocumentoRepository>([&db] { return std::make_shared<UsuarioDocumentoRepository>(db); });
     colocar<SesionUsuarioRepository>([&db] { return std::make_shared<SesionUsuarioRepository>(db); });
     colocar<UsuarioRepository>([&db] { return std::make_shared<UsuarioRepository>(db); });
+    colocar<NotificacionProvider>([&db] {
+        auto notificaciones = std::make_shared<NotificacionProvider>(db);
+        // Until the central download loads it, the holder starts from the local table.
+        notificaciones->cargarNotificaciones();
+        return notificaciones;
+    });
     // The holders, repositories and services of the business modules are placed here by the
     // modules that bring them, in the order in which they look each other up.
 }

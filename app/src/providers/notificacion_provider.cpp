@@ -78,8 +78,8 @@ void NotificacionProvider::marcarTodasComoLeidas(const std::optional<UserModel>&
     }
 }
 
-std::vector<NotificacionModel> NotificacionProvider::notificacionesParaUsuario(
-    const std::optional<UserModel>& usuario) const {
+std::vector<NotificacionModel> notificacionesVisiblesPara(const std::vector<NotificacionModel>& lista,
+                                                          const std::optional<UserModel>& usuario) {
     std::vector<NotificacionModel> visibles;
     if (!usuario) return visibles;
     const QString rol = nombreRol(usuario->rol);
@@ -88,7 +88,7 @@ std::vector<NotificacionModel> NotificacionProvider::notificacionesParaUsuario(
     };
     if (veTodasLasNotificaciones(rol)) {
         QSet<QString> vistas;
-        for (const NotificacionModel& n : _notificaciones) {
+        for (const NotificacionModel& n : lista) {
             if (n.esPersonal()) {
                 if (!personalDeOtro(n)) visibles.push_back(n);
                 continue;
@@ -100,7 +100,7 @@ std::vector<NotificacionModel> NotificacionProvider::notificacionesParaUsuario(
         }
         return visibles;
     }
-    for (const NotificacionModel& n : _notificaciones) {
+    for (const NotificacionModel& n : lista) {
         if (n.esPersonal()) {
             if (!personalDeOtro(n)) visibles.push_back(n);
         } else if (n.destinatarioRol == rol && rol != QLatin1String("tecnico")) {
@@ -108,6 +108,11 @@ std::vector<NotificacionModel> NotificacionProvider::notificacionesParaUsuario(
         }
     }
     return visibles;
+}
+
+std::vector<NotificacionModel> NotificacionProvider::notificacionesParaUsuario(
+    const std::optional<UserModel>& usuario) const {
+    return notificacionesVisiblesPara(_notificaciones, usuario);
 }
 
 int NotificacionProvider::cantidadNoLeidasParaUsuario(const std::optional<UserModel>& usuario) const {

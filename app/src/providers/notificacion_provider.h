@@ -53,6 +53,14 @@ private:
     std::vector<NotificacionModel> _notificaciones;
 };
 
+// The notifications of `lista` that `usuario` sees, in list order: none without a user; for
+// superAdministrador, controlInternoCalidad and gerencia the personal ones addressed to them and
+// every other one once per event (service, title, message and minute; the first in the list is
+// shown); for any other role the personal ones addressed to them and those addressed to their
+// role, except that a technician sees no role-addressed ones.
+std::vector<NotificacionModel> notificacionesVisiblesPara(const std::vector<NotificacionModel>& lista,
+                                                          const std::optional<UserModel>& usuario);
+
 // Two notifications of one event: same title, service, role and addressee, and dates less
 // than two whole minutes apart in either direction (exactly 120 s apart are two events).
 bool esNotificacionDuplicada(const NotificacionModel& a, const NotificacionModel& b);

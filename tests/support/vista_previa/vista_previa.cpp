@@ -7,7 +7,9 @@
 // dialogo_advertencia, dialogo_informacion, dialogo_texto_largo, lista_800, lista_700,
 // rejilla_kpi, grafico_barras, grafico_columnas, banners, texto_largo, barra_titulo, estados,
 // controles, splash, splash_error, login, actualizacion_obligatoria, actualizacion_opcional,
-// dashboard_1280, dashboard_599, menu_tecnico, menu_superadmin.
+// dashboard_1280, dashboard_599, menu_tecnico, menu_superadmin, notificaciones_1100,
+// notificaciones_700, notificaciones_vacia, notificaciones_fechas, correos_cliente,
+// correos_resolver.
 
 #include "ajustes.h"
 #include "database/app_database.h"
@@ -32,6 +34,7 @@
 #include "widgets/lista_responsiva.h"
 #include "widgets/app_drawer.h"
 #include "widgets/panel_sincronizacion_vehiculos.h"
+#include "vista_previa/piezas_notificaciones.h"
 
 #include <QAction>
 #include <QApplication>
@@ -428,6 +431,12 @@ int main(int argc, char** argv) {
         {QStringLiteral("dashboard_599"), [] { return pantallaTablero({599, 800}, UserRole::tecnico, false); }},
         {QStringLiteral("menu_tecnico"), [] { return pantallaTablero({1280, 720}, UserRole::tecnico, true); }},
         {QStringLiteral("menu_superadmin"), [] { return pantallaTablero({1280, 720}, UserRole::superAdministrador, true); }},
+        {QStringLiteral("notificaciones_1100"), [] { return vista_previa_notificaciones::pantalla({1100, 760}); }},
+        {QStringLiteral("notificaciones_700"), [] { return vista_previa_notificaciones::pantalla({700, 900}); }},
+        {QStringLiteral("notificaciones_vacia"), [] { return vista_previa_notificaciones::pantallaVacia(); }},
+        {QStringLiteral("notificaciones_fechas"), [] { return vista_previa_notificaciones::rangoFechas(); }},
+        {QStringLiteral("correos_cliente"), [] { return vista_previa_notificaciones::correos(false); }},
+        {QStringLiteral("correos_resolver"), [] { return vista_previa_notificaciones::correos(true); }},
     };
 
     const QDir carpeta(argumentos.first());

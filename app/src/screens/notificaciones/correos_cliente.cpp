@@ -9,6 +9,7 @@
 #include "theme.h"
 #include "utils/formato.h"
 #include "utils/tareas.h"
+#include "widgets/accion_pantalla.h"
 #include "widgets/comunes.h"
 #include "widgets/disposiciones.h"
 #include "widgets/iconos.h"
@@ -118,13 +119,13 @@ CorreosClienteTab::CorreosClienteTab(UserProvider& usuarios, QWidget* padre) : Q
     _cuerpo = new QStackedWidget;
     _lista = new ListaResponsiva<Json>({
         .columnas = {{QStringLiteral("Asunto"), [](const Json& c) { return textoCorreo(c, "asunto"); }},
+                     {QStringLiteral("Estado"), [](const Json& c) { return textoCorreo(c, "estado"); }, true,
+                      [](const Json& c) { return colorEstadoCorreo(textoCorreo(c, "estado")); }},
                      {QStringLiteral("Destinatario"), [](const Json& c) { return lineasCorreo(c).value(0); }},
                      {QStringLiteral("Evento"), [](const Json& c) { return lineasCorreo(c).value(1); }},
                      {QStringLiteral("Fechas"), [](const Json& c) { return lineasCorreo(c).value(2); }},
                      {QStringLiteral("Error"), [](const Json& c) { return lineasCorreo(c).value(3); },
-                      false, [](const Json&) { return QColor(colores::rojoError); }},
-                     {QStringLiteral("Estado"), [](const Json& c) { return textoCorreo(c, "estado"); }, true,
-                      [](const Json& c) { return colorEstadoCorreo(textoCorreo(c, "estado")); }}},
+                      false, [](const Json&) { return QColor(colores::rojoError); }}},
         .clave = [](const Json& c) { return json::textoForma(json::miembro(c, "id") ? c.at("id") : Json()); },
         .alTocar = [this](const Json& c) { resolver(c); },
     });
@@ -162,7 +163,7 @@ void CorreosClienteTab::cargar() {
     _error.reset();
     const int carga = ++_cargaActual;
     _mostrar();
-    lanzarSinEsperar(this, [carga](Dueno<CorreosClienteTab> yo) -> QCoro::Task<> {
+    lanzarAccion(this, [carga](Dueno<CorreosClienteTab> yo) -> QCoro::Task<> {
         ParametrosApi parametros;
         if (!yo->_filtro.isEmpty()) parametros.append({QStringLiteral("estado"), yo->_filtro});
         auto api = std::make_unique<ApiClient>();
@@ -177,6 +178,7 @@ void CorreosClienteTab::cargar() {
         } catch (...) {
             fallo = true;
         }
+        exigirMostrada(yo);
         // A later load replaced this one: its answer is the one to show.
         if (yo->_cargaActual != carga) co_return;
         if (fallo) {
@@ -186,14 +188,15 @@ void CorreosClienteTab::cargar() {
         }
         yo->_cargando = false;
         yo->_mostrar();
-    });
+    }, QStringLiteral("CORREOS: "));
 }
 
 void CorreosClienteTab::resolver(const Json& correo) {
     if (!sePuedeResolver(correo)) return;
-    lanzarSinEsperar(this, [correo](Dueno<CorreosClienteTab> yo) -> QCoro::Task<> {
+    lanzarAccion(this, [correo](Dueno<CorreosClienteTab> yo) -> QCoro::Task<> {
         auto dialogo = DialogoResolverCorreo::pedir(&yo.objeto(), correo);
         const std::optional<ResolucionCorreo> resolucion = co_await yo(std::move(dialogo));
+        exigirMostrada(yo);
         if (!resolucion) co_return;
         const QString observacion = resolucion->observacion.trimmed();
         if (observacion.isEmpty()) {
@@ -215,7 +218,9 @@ void CorreosClienteTab::resolver(const Json& correo) {
         } catch (const ApiException& e) {
             rechazo = e.mensajeUsuario();
         }
+        exigirMostrada(yo);
         if (rechazo) {
+            // The list stays as it was.
             auto aviso = mostrarMensaje(&yo.objeto(), *rechazo, {.error = true});
             co_await yo(std::move(aviso));
             co_return;
@@ -223,7 +228,7 @@ void CorreosClienteTab::resolver(const Json& correo) {
         yo->cargar();
         auto exito = mostrarMensaje(&yo.objeto(), QStringLiteral("Correo resuelto y registrado en el historial."));
         co_await yo(std::move(exito));
-    });
+    }, QStringLiteral("CORREOS: "));
 }
 
 void CorreosClienteTab::_rehacerContadores() {

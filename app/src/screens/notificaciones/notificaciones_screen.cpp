@@ -7,6 +7,7 @@
 #include "theme.h"
 #include "utils/formato.h"
 #include "utils/tareas.h"
+#include "widgets/accion_pantalla.h"
 #include "widgets/barra_titulo.h"
 #include "widgets/comunes.h"
 #include "widgets/disposiciones.h"
@@ -71,7 +72,7 @@ NotificacionesScreen::NotificacionesScreen(NotificacionProvider& notificaciones,
 
     _pestanas = new QTabBar;
     _pestanas->setObjectName(QStringLiteral("pestanasNotificaciones"));
-    _pestanas->setExpanding(true);
+    _pestanas->setExpanding(false);
     _pestanas->setDrawBase(false);
     _pestanas->setFont(fuente(14, QFont::DemiBold));
     _pestanas->addTab(iconoTenido(icono(Icono::campana), Qt::white), QStringLiteral("En la aplicación"));
@@ -82,7 +83,17 @@ NotificacionesScreen::NotificacionesScreen(NotificacionProvider& notificaciones,
         "QTabBar::tab { background: #00172C; color: rgba(255, 255, 255, 170); padding: 10px 16px;"
         " border: none; border-bottom: 3px solid transparent; }"
         "QTabBar::tab:selected { color: white; border-bottom: 3px solid #F58220; }"));
-    disposicion->addWidget(_pestanas);
+    // The tabs centred on the bar's colour.
+    auto* barraPestanas = new QWidget;
+    barraPestanas->setObjectName(QStringLiteral("barraPestanas"));
+    barraPestanas->setAttribute(Qt::WA_StyledBackground);
+    barraPestanas->setStyleSheet(QStringLiteral("#barraPestanas { background: #00172C; }"));
+    auto* filaPestanas = new QHBoxLayout(barraPestanas);
+    filaPestanas->setContentsMargins(0, 0, 0, 0);
+    filaPestanas->addStretch(1);
+    filaPestanas->addWidget(_pestanas);
+    filaPestanas->addStretch(1);
+    disposicion->addWidget(barraPestanas);
 
     _paginas = new QStackedWidget;
     disposicion->addWidget(_paginas, 1);
@@ -116,19 +127,19 @@ NotificacionesScreen::NotificacionesScreen(NotificacionProvider& notificaciones,
         _chipsLectura << chip;
     }
     const QIcon embudo = icono(Icono::filtro);
-    _chipModulo = nuevoChipFiltro(QStringLiteral("Módulo"), false, embudo);
+    _chipModulo = nuevoChipFiltro(QStringLiteral("Módulo"), false, embudo, new QMenu);
     _chipModulo->setObjectName(QStringLiteral("chipModulo"));
-    _chipModulo->setMenu(new QMenu(_chipModulo));
-    _chipTipo = nuevoChipFiltro(QStringLiteral("Tipo"), false, embudo);
+    _chipTipo = nuevoChipFiltro(QStringLiteral("Tipo"), false, embudo, new QMenu);
     _chipTipo->setObjectName(QStringLiteral("chipTipo"));
-    _chipTipo->setMenu(new QMenu(_chipTipo));
     _chipFecha = nuevoChipFiltro(QStringLiteral("Fecha"), false, icono(Icono::calendario));
     _chipFecha->setObjectName(QStringLiteral("chipFecha"));
     connect(_chipFecha, &QPushButton::clicked, this, &NotificacionesScreen::elegirFechas);
     _marcarTodas = nuevoChipFiltro(QStringLiteral("Marcar todas como leídas"), false, icono(Icono::todoLeido));
     _marcarTodas->setObjectName(QStringLiteral("botonMarcarTodas"));
-    connect(_marcarTodas, &QPushButton::clicked, this,
-            [this] { _notificaciones.marcarTodasComoLeidas(_usuarios.usuarioActual()); });
+    connect(_marcarTodas, &QPushButton::clicked, this, [this] {
+        ejecutarAccion(this, [this] { _notificaciones.marcarTodasComoLeidas(_usuarios.usuarioActual()); },
+                       QStringLiteral("NOTIFICACIONES: "));
+    });
     for (QWidget* w : {static_cast<QWidget*>(_chipModulo), static_cast<QWidget*>(_chipTipo),
                        static_cast<QWidget*>(_chipFecha), static_cast<QWidget*>(_marcarTodas)}) {
         flujo->addWidget(w);
@@ -138,16 +149,16 @@ NotificacionesScreen::NotificacionesScreen(NotificacionProvider& notificaciones,
     _cuerpo = new QStackedWidget;
     _lista = new ListaResponsiva<NotificacionModel>({
         .columnas = {{QStringLiteral("Notificación"), [](const NotificacionModel& n) { return n.titulo; }},
-                     {QStringLiteral("Mensaje"), [](const NotificacionModel& n) { return n.mensaje; }},
-                     {QStringLiteral("Módulo"), [](const NotificacionModel& n) { return clasificarNotificacion(n).modulo; },
-                      true, [](const NotificacionModel& n) { return clasificarNotificacion(n).color; }},
-                     {QStringLiteral("Tipo"), [](const NotificacionModel& n) { return clasificarNotificacion(n).tipo; },
-                      true, [](const NotificacionModel&) { return kGrisTipoNotificacion; }},
                      {QStringLiteral("Estado"),
                       [](const NotificacionModel& n) { return n.leida ? QStringLiteral("Leída") : QStringLiteral("Pendiente"); },
                       true,
                       [](const NotificacionModel& n) { return n.leida ? QColor(0x2E7D32) : QColor(0xEF6C00); }},
-                     {QStringLiteral("Fecha"), [](const NotificacionModel& n) { return formatoFecha(n.fecha, true); }}},
+                     {QStringLiteral("Módulo"), [](const NotificacionModel& n) { return clasificarNotificacion(n).modulo; },
+                      true, [](const NotificacionModel& n) { return clasificarNotificacion(n).color; }},
+                     {QStringLiteral("Tipo"), [](const NotificacionModel& n) { return clasificarNotificacion(n).tipo; },
+                      true, [](const NotificacionModel&) { return kGrisTipoNotificacion; }},
+                     {QStringLiteral("Fecha"), [](const NotificacionModel& n) { return formatoFecha(n.fecha, true); }},
+                     {QStringLiteral("Mensaje"), [](const NotificacionModel& n) { return n.mensaje; }}},
         .clave = [](const NotificacionModel& n) { return n.id; },
         .alTocar = [this](const NotificacionModel& n) { tocar(n); },
     });
@@ -180,19 +191,23 @@ QStringList NotificacionesScreen::modulos() const { return distintos(_todas, mod
 QStringList NotificacionesScreen::tipos() const { return distintos(_todas, tipoDeClase); }
 
 void NotificacionesScreen::elegirFechas() {
-    lanzarSinEsperar(this, [](Dueno<NotificacionesScreen> yo) -> QCoro::Task<> {
+    lanzarAccion(this, [](Dueno<NotificacionesScreen> yo) -> QCoro::Task<> {
         std::optional<RangoFechas> inicial;
         if (yo->_filtros.desde && yo->_filtros.hasta) inicial = RangoFechas{*yo->_filtros.desde, *yo->_filtros.hasta};
         auto eleccion = DialogoRangoFechas::elegir(&yo.objeto(), inicial);
         const std::optional<RangoFechas> rango = co_await yo(std::move(eleccion));
+        exigirMostrada(yo);
         FiltrosNotificaciones f = yo->_filtros;
         f.desde = rango ? std::optional(rango->desde) : std::nullopt;
         f.hasta = rango ? std::optional(rango->hasta) : std::nullopt;
         yo->establecerFiltros(f);
-    });
+    }, QStringLiteral("NOTIFICACIONES: "));
 }
 
-void NotificacionesScreen::tocar(const NotificacionModel& notificacion) { _notificaciones.marcarComoLeida(notificacion.id); }
+void NotificacionesScreen::tocar(const NotificacionModel& notificacion) {
+    ejecutarAccion(this, [this, id = notificacion.id] { _notificaciones.marcarComoLeida(id); },
+                   QStringLiteral("NOTIFICACIONES: "));
+}
 
 void NotificacionesScreen::_reconstruir() {
     _todas = _notificaciones.notificacionesParaUsuario(_usuarios.usuarioActual());
@@ -259,7 +274,7 @@ void NotificacionesScreen::_aplicarFiltros() {
 
 void NotificacionesScreen::_actualizarPestanas() {
     const bool conPestanas = conCorreos(_usuarios.usuarioActual());
-    _pestanas->setVisible(conPestanas);
+    _pestanas->parentWidget()->setVisible(conPestanas);
     if (!conPestanas && _pestanas->currentIndex() != 0) _pestanas->setCurrentIndex(0);
 }
 

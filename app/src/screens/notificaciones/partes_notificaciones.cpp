@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -90,8 +91,13 @@ QCoro::Task<> esperarDialogo(QPointer<Dialogo> dialogo, QWidget* foco) {
 
 }  // namespace
 
-QPushButton* nuevoChipFiltro(const QString& texto, bool eleccion, const QIcon& icono) {
+QPushButton* nuevoChipFiltro(const QString& texto, bool eleccion, const QIcon& icono, QMenu* menu) {
     auto* chip = new QPushButton(texto);
+    if (menu) {
+        menu->setParent(chip, menu->windowFlags());
+        chip->setMenu(menu);
+        chip->setProperty("menu", true);
+    }
     chip->setCheckable(eleccion);
     chip->setIcon(icono);
     chip->setCursor(Qt::PointingHandCursor);
@@ -101,7 +107,9 @@ QPushButton* nuevoChipFiltro(const QString& texto, bool eleccion, const QIcon& i
         " min-height: 32px; max-height: 32px; padding: 0 14px; }"
         "QPushButton:hover { background: #F3F5F7; }"
         "QPushButton:checked { background: #FFE7D1; color: #B34700; border: 1px solid #F58220; }"
-        "QPushButton:pressed { background: #ECEFF1; }"));
+        "QPushButton:pressed { background: #ECEFF1; }"
+        "QPushButton::menu-indicator { subcontrol-origin: padding; subcontrol-position: right center; right: 8px; }"
+        "QPushButton[menu=\"true\"] { padding-right: 26px; }"));
     return chip;
 }
 
@@ -224,6 +232,9 @@ DialogoResolverCorreo::DialogoResolverCorreo(QWidget* contexto, const Json& corr
     _observacion->setMinimumHeight(40);
     disposicion->addWidget(_observacion);
 
+    // The two resolutions that send nothing again above; leaving and resending below.
+    auto* resoluciones = new QHBoxLayout;
+    resoluciones->setSpacing(4);
     auto* botones = new QHBoxLayout;
     botones->setSpacing(4);
     auto* cancelar = botonTextoDialogo(QStringLiteral("Cancelar"), QStringLiteral("botonCancelar"));
@@ -234,11 +245,13 @@ DialogoResolverCorreo::DialogoResolverCorreo(QWidget* contexto, const Json& corr
     connect(descartar, &QPushButton::clicked, this, [this] { elegir(QStringLiteral("descartar")); });
     connect(recibido, &QPushButton::clicked, this, [this] { elegir(QStringLiteral("confirmado_enviado")); });
     connect(reenviar, &QPushButton::clicked, this, [this] { elegir(QStringLiteral("reenviar")); });
+    resoluciones->addStretch(1);
+    resoluciones->addWidget(descartar);
+    resoluciones->addWidget(recibido);
     botones->addWidget(cancelar);
     botones->addStretch(1);
-    botones->addWidget(descartar);
-    botones->addWidget(recibido);
     botones->addWidget(reenviar);
+    disposicion->addLayout(resoluciones);
     disposicion->addLayout(botones);
 }
 

@@ -17,6 +17,7 @@
 
 class QCalendarWidget;
 class QLineEdit;
+class QMenu;
 
 namespace korvan {
 
@@ -29,8 +30,8 @@ signals:
     void listo();
 };
 
-// A rounded chip: checkable (a choice among several) or plain (it opens a menu or a dialog).
-QPushButton* nuevoChipFiltro(const QString& texto, bool eleccion, const QIcon& icono = {});
+// A rounded chip: checkable (a choice among several) or plain (it opens `menu`, or a dialog).
+QPushButton* nuevoChipFiltro(const QString& texto, bool eleccion, const QIcon& icono = {}, QMenu* menu = nullptr);
 
 struct RangoFechas {
     QDate desde;
