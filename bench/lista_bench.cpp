@@ -35,16 +35,6 @@ struct Fila {
     bool operator==(const Fila&) const = default;
 };
 
-void asegurarAplicacion() {
-    static std::unique_ptr<QApplication> aplicacion;
-    if (aplicacion) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char nombre[] = "korvan_bench";
-    static char* argv[] = {nombre, nullptr};
-    aplicacion = std::make_unique<QApplication>(argc, argv);
-}
-
 std::vector<Fila> filas() {
     static const QStringList ciudades{"Bogotá", "Medellín", "Cali", "Barranquilla", "Bucaramanga", "Pereira"};
     static const QStringList estados{"pendiente", "en_proceso", "finalizado", "enviado", "anulado"};
@@ -158,7 +148,6 @@ private:
 };
 
 void BM_Mostrar(benchmark::State& estado) {
-    asegurarAplicacion();
     const std::vector<Fila> datos = filas();
     double lista = 0, base = 0;
     for (auto _ : estado) {
@@ -177,7 +166,6 @@ void BM_Mostrar(benchmark::State& estado) {
 }
 
 void BM_CambiarForma(benchmark::State& estado) {
-    asegurarAplicacion();
     const std::vector<Fila> datos = filas();
     auto l = listaMostrada(datos);
     auto modelo = modeloPlano(datos);
@@ -217,7 +205,6 @@ void BM_CambiarForma(benchmark::State& estado) {
 // One keystroke of a filter, typing "empresa 12" after "empresa 1" and erasing it again,
 // once the list has been filtered before.
 void BM_FiltroTecla(benchmark::State& estado) {
-    asegurarAplicacion();
     const std::vector<Fila> datos = filas();
     auto l = listaMostrada(datos);
     l->filtrar(QStringLiteral("empresa 1"));
@@ -248,7 +235,6 @@ void BM_FiltroTecla(benchmark::State& estado) {
 
 // The first filter of a list: the texts searched are gathered then.
 void BM_PrimerFiltro(benchmark::State& estado) {
-    asegurarAplicacion();
     const std::vector<Fila> datos = filas();
     double lista = 0, base = 0;
     for (auto _ : estado) {
@@ -276,7 +262,6 @@ void BM_PrimerFiltro(benchmark::State& estado) {
 // A watched query delivers all 20,000 rows again after a write that changed one, inserted one
 // or removed one (in turn); the list changes in place, the baseline resets its model.
 void BM_CambioConsultaVigilada(benchmark::State& estado) {
-    asegurarAplicacion();
     std::vector<Fila> datos = filas();
     auto l = listaMostrada(datos);
     ModeloReinicio modelo;

@@ -3,7 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QLocale>
 
 #include <cstdio>
@@ -47,7 +47,9 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication aplicacion(argc, argv);
+    // The list benchmarks draw widgets: a widget application, offscreen unless told otherwise.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication aplicacion(argc, argv);
     QLocale::setDefault(QLocale(QStringLiteral("es_CO")));
     benchmark::Initialize(&argc, argv);
     ReporteConProporciones reporte;

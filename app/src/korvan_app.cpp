@@ -2,6 +2,8 @@
 
 #include "clave_navegador.h"
 #include "database/app_database.h"
+#include "descarga_periodica.h"
+#include "plataforma/servicios_plataforma.h"
 #include "providers/notificacion_provider.h"
 #include "providers/user_provider.h"
 #include "repositories/sesion_usuario_repository.h"
@@ -13,6 +15,8 @@
 #include "services/auth/session_store.h"
 #include "services/usuario_documento_service.h"
 #include "sync/contexto_sincronizacion.h"
+#include "sync/sincronizacion_conectividad_service.h"
+#include "sync/sync_manager.h"
 #include "theme.h"
 
 #include <QApplication>
@@ -22,6 +26,24 @@
 #include <QTranslator>
 
 namespace korvan {
+
+namespace {
+
+// The periodic download the entry point installed, if any, read when it is due.
+QCoro::Task<> descargarSiHayManejador() {
+    const ManejadorDescargaPeriodica descarga = descargaPeriodica();
+    if (!descarga) co_return;
+    auto ejecucion = descarga();
+    co_await std::move(ejecucion);
+}
+
+QCoro::Task<> iniciarSiExiste(QPointer<SincronizacionConectividadService> conectividad) {
+    if (!conectividad) co_return;
+    auto inicio = conectividad->iniciar();
+    co_await std::move(inicio);
+}
+
+}  // namespace
 
 KorvanApp::KorvanApp(QMainWindow* ventana, ObjetosDeArranque objetos)
     : QObject(ventana), _ventana(ventana), _objetos(std::move(objetos)) {
@@ -66,11 +88,27 @@ void KorvanApp::_colocarEntradas() {
 
 void KorvanApp::_crearInmediatos() {
     // ---- Created as soon as the frame is built, before any screen asks for them ----
-    // The push engine `SyncManager` (over the database and `UsuarioDocumentoService`; creating it
-    // installs the queue's suspend and resume hooks) and the connectivity service
-    // `SincronizacionConectividadService` (over the `SyncManager`; created here, started by the
-    // start-up and login screens) are placed and created here when the push engine lands, and
-    // `_sincronizacion` is filled from them and from the central download at the same time.
+    // The push engine (creating it installs the queue's suspend hook) and the connectivity
+    // service (started by the start-up and login screens through `iniciarConectividad`).
+    AppDatabase& db = *_objetos.database;
+    ContextoSincronizacion& contexto = *_objetos.sincronizacion;
+    colocar<SyncManager>([this, &db, &contexto] {
+        return std::make_shared<SyncManager>(db, contexto, buscar<UsuarioDocumentoService>());
+    });
+    colocar<SincronizacionConectividadService>([this, &contexto] {
+        return std::make_shared<SincronizacionConectividadService>(buscar<SyncManager>(), contexto, &descargarSiHayManejador,
+                                                                   &plataforma::estadoRed());
+    });
+    const QPointer<SyncManager> motor = &buscar<SyncManager>();
+    const QPointer<SincronizacionConectividadService> conectividad = &buscar<SincronizacionConectividadService>();
+    _sincronizacion.iniciarConectividad = [conectividad] { return iniciarSiExiste(conectividad); };
+    _sincronizacion.sincronizarPendientes = [motor] {
+        if (!motor) return;
+        lanzarSinEsperar(motor.data(), [](Dueno<SyncManager> yo) -> QCoro::Task<> {
+            auto pasada = yo->sincronizarPendientes();
+            co_await std::move(pasada);
+        }, QStringLiteral("SYNC MANAGER: "));
+    };
 }
 
 void KorvanApp::construirMarco(const std::function<QWidget*()>& primeraPagina) {

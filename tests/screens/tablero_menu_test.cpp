@@ -14,6 +14,9 @@
 #include "screens/dashboard/dashboard_screen.h"
 #include "services/auth/session_store.h"
 #include "services/confirmacion_arranque_windows.h"
+#include "sync/contexto_sincronizacion.h"
+#include "sync/sincronizacion_conectividad_service.h"
+#include "sync/sync_manager.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
 #include "widgets/app_drawer.h"
@@ -234,6 +237,25 @@ TEST(RaizAplicacion, CadaObjetoSeCreaUnaVezEnSuPrimeraBusqueda) {
     EXPECT_EQ(usuarios.usuarios().size(), 1u) << "una segunda búsqueda no vuelve a cargar";
     EXPECT_EQ(&raiz.buscar<SessionStore>(), &raiz.sessionStore());
     EXPECT_THROW(raiz.buscar<QTemporaryDir>(), std::logic_error);
+}
+
+TEST(RaizAplicacion, ElMotorDeEnvioYLaConectividadSeCreanConElMarcoYSusEnlacesLosMueven) {
+    MarcoPrueba marco;
+    KorvanApp& raiz = marco.raiz();
+    EXPECT_TRUE(raiz.creado<SyncManager>());
+    EXPECT_TRUE(raiz.creado<SincronizacionConectividadService>());
+    EXPECT_TRUE(raiz.contextoSincronizacion().suspenderSincronizacion);  // the engine's hook
+    int pasadas = 0;
+    QObject::connect(&raiz.buscar<SyncManager>().estado(), &EstadoSincronizacionObservable::cambiado,
+                     [&pasadas](const EstadoSincronizacion& e) { pasadas += e.sincronizando ? 1 : 0; });
+
+    raiz.enlacesSincronizacion().sincronizarPendientes();
+    procesarEventos();
+    EXPECT_EQ(pasadas, 1);
+    EXPECT_FALSE(raiz.contextoSincronizacion().alEncolar);
+    runSync(raiz.enlacesSincronizacion().iniciarConectividad());
+    EXPECT_EQ(pasadas, 2);  // the first pass of the start
+    EXPECT_TRUE(raiz.contextoSincronizacion().alEncolar);
 }
 
 TEST(Tablero, SalirAntesDeLaEsperaOmiteLaConfirmacionDeArranque) {

@@ -113,6 +113,9 @@ ApiSimulada::ApiSimulada() : _servidor(std::make_unique<httplib::Server>()) {
     _servidor->Delete(todo, manejador);
     _servidor->Patch(todo, manejador);
 
+    // Headers and body of an answer leave at once: without this the body waits for the client's
+    // delayed acknowledgement of the headers (tens of milliseconds per request).
+    _servidor->set_tcp_nodelay(true);
     // Writing the answer to a connection the script closed must not end the test program.
     std::signal(SIGPIPE, SIG_IGN);
     _puerto = _servidor->bind_to_any_port("127.0.0.1");

@@ -17,7 +17,8 @@ class ContactoService {
 public:
     static inline const QString kEndpoint = QStringLiteral("contactos.php");
 
-    ContactoService() = default;
+    // `limites`: the time limits of its own API client (tests shorten them).
+    explicit ContactoService(LimitesApi limites = {}) : _modulo(kEndpoint, QStringLiteral("contactos"), limites) {}
 
     // GET: the contacts of the answer's "data" list in its order (elements that are not objects
     // are skipped). ApiException "La API no devolvió una lista de contactos." (the answer as
@@ -31,7 +32,7 @@ public:
     void dispose() { _modulo.dispose(); }
 
 private:
-    ClienteModulo _modulo{kEndpoint, QStringLiteral("contactos")};
+    ClienteModulo _modulo;
 };
 
 }  // namespace korvan

@@ -18,7 +18,8 @@ class EmpresaService {
 public:
     static inline const QString kEndpoint = QStringLiteral("empresas.php");
 
-    EmpresaService() = default;
+    // `limites`: the time limits of its own API client (tests shorten them).
+    explicit EmpresaService(LimitesApi limites = {}) : _modulo(kEndpoint, QStringLiteral("empresas"), limites) {}
 
     // GET: the companies of the answer's "data" list, in the server's order (elements that are
     // not objects are skipped). ApiException "La API no devolvió una lista de empresas." (the
@@ -39,7 +40,7 @@ public:
     void dispose() { _modulo.dispose(); }
 
 private:
-    ClienteModulo _modulo{kEndpoint, QStringLiteral("empresas")};
+    ClienteModulo _modulo;
 };
 
 }  // namespace korvan

@@ -16,7 +16,8 @@ class HorarioEmpresaService {
 public:
     static inline const QString kEndpoint = QStringLiteral("horarios_empresas.php");
 
-    HorarioEmpresaService() = default;
+    // `limites`: the time limits of its own API client (tests shorten them).
+    explicit HorarioEmpresaService(LimitesApi limites = {}) : _modulo(kEndpoint, QStringLiteral("horarios"), limites) {}
 
     // GET with the query parameter "id": the entry of the answer's "data" object.
     // ApiException "La API no devolvió un horario válido." (the answer as body) otherwise.
@@ -29,7 +30,7 @@ public:
     void dispose() { _modulo.dispose(); }
 
 private:
-    ClienteModulo _modulo{kEndpoint, QStringLiteral("horarios")};
+    ClienteModulo _modulo;
 };
 
 }  // namespace korvan

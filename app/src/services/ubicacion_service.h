@@ -17,7 +17,8 @@ class UbicacionService {
 public:
     static inline const QString kEndpoint = QStringLiteral("ubicaciones.php");
 
-    UbicacionService() = default;
+    // `limites`: the time limits of its own API client (tests shorten them).
+    explicit UbicacionService(LimitesApi limites = {}) : _modulo(kEndpoint, QStringLiteral("ubicaciones"), limites) {}
 
     // GET: the locations of the answer's "data" list in its order (elements that are not
     // objects are skipped). ApiException "La API no devolvió una lista de ubicaciones." (the
@@ -33,7 +34,7 @@ public:
     void dispose() { _modulo.dispose(); }
 
 private:
-    ClienteModulo _modulo{kEndpoint, QStringLiteral("ubicaciones")};
+    ClienteModulo _modulo;
 };
 
 }  // namespace korvan

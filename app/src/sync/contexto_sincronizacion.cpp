@@ -21,8 +21,11 @@ ContextoSincronizacion* adjunto(const AppDatabase& db) {
 ContextoSincronizacion::ContextoSincronizacion(AppDatabase& db, QObject* padre) : QObject(padre), _db(&db) {
     if (adjunto(db)) throw ErrorEstado(QStringLiteral("La base de datos ya tiene su contexto de sincronización."));
     db.setProperty(kPropiedad, QVariant::fromValue(static_cast<QObject*>(this)));
-    _temporizadorAviso.setSingleShot(true);
-    connect(&_temporizadorAviso, &QTimer::timeout, this, [this] {
+    establecerTemporizadores(temporizadoresDelSistema());
+}
+
+void ContextoSincronizacion::establecerTemporizadores(FuenteTemporizadores& fuente) {
+    _temporizadorAviso = fuente.crear(false, [this] {
         // A copy: the hook may replace itself while it runs.
         if (auto hook = alEncolar) hook();
     });
@@ -39,7 +42,7 @@ ContextoSincronizacion& ContextoSincronizacion::de(AppDatabase& db) {
 
 void ContextoSincronizacion::avisarEncolado() {
     if (!alEncolar) return;
-    _temporizadorAviso.start(_esperaAviso);  // restarts a running countdown
+    _temporizadorAviso->iniciar(_esperaAviso);  // restarts a running countdown
 }
 
 }  // namespace korvan

@@ -12,18 +12,19 @@
 
 #include "sync/suspension_sincronizacion.h"
 #include "sync/sync_operaciones_en_curso.h"
+#include "utils/temporizadores.h"
 
 #include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace korvan {
@@ -65,6 +66,9 @@ public:
     void avisarEncolado();
     // Replaces the wait of the send-now notice (tests); kEsperaAviso is the normal one.
     void establecerEsperaAviso(std::chrono::milliseconds espera) { _esperaAviso = espera; }
+    // Takes the send-now timer from `fuente` (tests drive it by hand); a countdown running now is
+    // dropped. `fuente` must outlive the context.
+    void establecerTemporizadores(FuenteTemporizadores& fuente);
     std::chrono::milliseconds esperaAviso() const { return _esperaAviso; }
 
 private:
@@ -75,7 +79,7 @@ private:
     SyncOperacionesEnCurso _operacionesEnCurso;
     QHash<QString, std::int64_t> _versionesVistas;
     std::optional<QString> _usuarioActivo;
-    QTimer _temporizadorAviso;
+    std::unique_ptr<Temporizador> _temporizadorAviso;
     std::chrono::milliseconds _esperaAviso = kEsperaAviso;
 };
 

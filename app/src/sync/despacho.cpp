@@ -1,0 +1,373 @@
+#include "sync/despacho.h"
+
+#include "models/campos_api.h"
+#include "repositories/sync_pendientes_repository.h"
+#include "services/api/api_exception.h"
+#include "utils/diagnostico.h"
+#include "utils/errores.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <functional>
+
+namespace korvan::despacho {
+
+namespace {
+
+using Manejador = QCoro::Task<> (*)(std::shared_ptr<ServiciosEnvio>, SyncPendiente);
+
+Manejador manejadorDe(const QString& endpoint) {
+    if (endpoint == EmpresaService::kEndpoint) return &procesarEmpresa;
+    if (endpoint == UbicacionService::kEndpoint) return &procesarUbicacion;
+    if (endpoint == ContactoService::kEndpoint) return &procesarContacto;
+    if (endpoint == HorarioEmpresaService::kEndpoint) return &procesarHorarioEmpresa;
+    if (endpoint == UsuarioDocumentoService::kEndpoint) return &procesarUsuarioDocumento;
+    return nullptr;
+}
+
+// Endpoints of the modules whose handlers come with them.
+const QSet<QString>& endpointsPorConstruir() {
+    static const QSet<QString> endpoints = {
+        QStringLiteral("servicios_tecnicos.php"),     QStringLiteral("equipo_intervenidos.php"),
+        QStringLiteral("repuestos_utilizados.php"),   QStringLiteral("equipos_en_servicio.php"),
+        QStringLiteral("trazabilidad_equipo.php"),    QStringLiteral("solicitudes_ingresos.php"),
+        QStringLiteral("evidencias_fotograficas.php"), QStringLiteral("seguimientos_servicio.php"),
+        QStringLiteral("equipos.php"),                QStringLiteral("notificaciones.php"),
+        QStringLiteral("informes_generales.php"),     QStringLiteral("herramientas_utilizadas.php"),
+        QStringLiteral("logistica.php"),              QStringLiteral("calibraciones_acreditadas.php"),
+        QStringLiteral("certificados_emitidos.php"),  QStringLiteral("laboratorio_intervenciones.php"),
+        QStringLiteral("inventarios.php"),            QStringLiteral("inventarios_tecnicos.php"),
+        QStringLiteral("movimientos_inventario.php"), QStringLiteral("ajustar_stock_inventario.php"),
+        QStringLiteral("asignar_repuesto_tecnico.php"), QStringLiteral("repuestos_dados_de_baja.php"),
+        QStringLiteral("recibir_repuesto_dado_de_baja.php"), QStringLiteral("inventario_herramientas.php"),
+        QStringLiteral("inventario_herramienta_asignaciones.php"), QStringLiteral("inventario_equipos.php"),
+        QStringLiteral("vehiculos.php"),
+    };
+    return endpoints;
+}
+
+// The payload member as text (its text form); nothing when absent or null.
+std::optional<QString> texto(const Json& payload, std::string_view clave) { return json::textoFormaDe(payload, clave); }
+
+// The server id of the record: the payload "id" as text, else the record id; trimmed.
+QString idDelRegistro(const Json& payload, const SyncPendiente& p) {
+    return texto(payload, "id").value_or(p.registroId).trimmed();
+}
+
+// The API error of a failed call, to be handled after the catch block (a coroutine cannot await
+// inside one).
+template <class Tarea>
+QCoro::Task<std::optional<ApiException>> errorApiDe(Tarea tarea) {
+    try {
+        co_await std::move(tarea);
+    } catch (const ApiException& e) {
+        co_return e;
+    }
+    co_return std::nullopt;
+}
+
+QString entreComillas(const QString& t) { return u'"' + t + u'"'; }
+
+// Sends a create or an update once its parent is on the server: `padres` is the server's list
+// of parents, read at the moment of the send, so a parent sent earlier in the pass is seen.
+template <class Modelo>
+QCoro::Task<> enviarConPadreEnServidor(QCoro::Task<std::vector<Modelo>> padres, QString nombre, QString padreId,
+                                       std::function<QCoro::Task<Json>()> enviar) {
+    const std::vector<Modelo> lista = co_await std::move(padres);
+    const bool existe = std::any_of(lista.begin(), lista.end(), [&](const Modelo& m) { return m.id == padreId; });
+    validarDependenciaRemota(existe, nombre, padreId);
+    auto envio = enviar();
+    co_await std::move(envio);
+}
+
+}  // namespace
+
+Manejo manejoDe(const QString& endpoint) {
+    if (manejadorDe(endpoint)) return Manejo::Manejado;
+    if (endpointsPorConstruir().contains(endpoint)) return Manejo::ManejadorPendiente;
+    return Manejo::Desconocido;
+}
+
+QCoro::Task<> procesar(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente) {
+    const Manejador manejador = manejadorDe(pendiente.endpoint);
+    if (!manejador) {
+        if (endpointsPorConstruir().contains(pendiente.endpoint)) {
+            throw ErrorEstado(QStringLiteral("Sin manejador de envío para ") + pendiente.endpoint);
+        }
+        throw Fallo(QStringLiteral("SYNC MANAGER: endpoint no soportado: ") + pendiente.endpoint);
+    }
+    auto envio = manejador(std::move(servicios), std::move(pendiente));
+    co_await std::move(envio);
+}
+
+Json payload(const SyncPendiente& pendiente) {
+    std::optional<Json> valor = json::parsear(pendiente.payload);
+    if (!valor || !valor->is_object()) {
+        throw ErrorFormato(QStringLiteral("El pendiente ") + pendiente.id +
+                           QStringLiteral(" no contiene un objeto JSON válido."));
+    }
+    return std::move(*valor);
+}
+
+void validarDependenciaRemota(bool existe, const QString& nombre, const QString& id) {
+    if (id.trimmed().isEmpty()) {
+        throw Fallo(QStringLiteral("CONFLICTO_PERMANENTE: el registro no contiene un ID válido para su dependencia ") +
+                    nombre + u'.');
+    }
+    if (!existe) {
+        throw Fallo(QStringLiteral("DEPENDENCIA_PENDIENTE: ") + nombre + u' ' + id +
+                    QStringLiteral(" todavía no está disponible en el servidor."));
+    }
+}
+
+QString normalizarHora(const std::optional<QString>& valor) {
+    const QString t = valor.value_or(QString()).trimmed();
+    const QStringList partes = t.split(u':');
+    if (partes.size() < 2) return t;
+    return partes[0].rightJustified(2, u'0') + u':' + partes[1].rightJustified(2, u'0');
+}
+
+// ---- companies ----
+
+namespace {
+
+// Whether the company on the server is the one the queued create describes.
+bool mismaEmpresa(const EmpresaModel& servidor, const Json& payload, const QString& registroId) {
+    const auto delPayload = [&](std::string_view clave) { return texto(payload, clave).value_or(QString()).trimmed(); };
+    return servidor.id.value_or(QString()) == registroId && servidor.nombre.trimmed() == delPayload("nombre") &&
+           servidor.nit.trimmed() == delPayload("nit") &&
+           servidor.codigoCliente.value_or(QString()).trimmed() == delPayload("codigoCliente") &&
+           servidor.nombreComercial.value_or(QString()).trimmed() == delPayload("nombreComercial") &&
+           servidor.activa == campos_api::bandera(payload, "activa");
+}
+
+void registrarDiferenciasEmpresa(const EmpresaModel& servidor, const Json& payload, const QString& registroId) {
+    const QString prefijo = QStringLiteral("EMPRESA DEBUG ");
+    const auto delPayload = [&](std::string_view clave) { return texto(payload, clave).value_or(QString()); };
+    diagnostico::escribir(prefijo, QStringLiteral("id: ") + servidor.id.value_or(QString()) + QStringLiteral(" / ") + registroId);
+    const std::pair<const char*, QString> campos[] = {
+        {"nombre", servidor.nombre},
+        {"nit", servidor.nit},
+        {"codigoCliente", servidor.codigoCliente.value_or(QString())},
+        {"nombreComercial", servidor.nombreComercial.value_or(QString())},
+    };
+    for (const auto& [clave, valor] : campos) {
+        diagnostico::escribir(prefijo, QString::fromLatin1(clave) + QStringLiteral(": ") + entreComillas(valor) +
+                                           QStringLiteral(" / ") + entreComillas(delPayload(clave)));
+    }
+    diagnostico::escribir(prefijo, QStringLiteral("activa: ") + (servidor.activa ? QStringLiteral("true") : QStringLiteral("false")) +
+                                       QStringLiteral(" / ") + json::textoFormaDe(payload, "activa").value_or(QStringLiteral("null")));
+}
+
+Fallo nitDuplicado(const QString& registroId) {
+    return Fallo(QStringLiteral("CONFLICTO_PERMANENTE: EMPRESA_NIT_DUPLICADO: El NIT de la empresa ") + registroId +
+                 QStringLiteral(" ya está registrado en otra empresa."));
+}
+
+bool esNitDuplicado(const ApiException& e) { return e.code() == QStringLiteral("EMPRESA_NIT_DUPLICADO"); }
+
+}  // namespace
+
+QCoro::Task<> procesarEmpresa(std::shared_ptr<ServiciosEnvio> s, SyncPendiente p) {
+    const std::optional<TipoOperacion> op = operacionDesdeTexto(p.operacion);
+    const Json datos = payload(p);
+    if (op == TipoOperacion::crear) {
+        auto envio = errorApiDe(s->empresas.guardarMapaEnApi(datos));
+        const std::optional<ApiException> error = co_await std::move(envio);
+        if (!error) co_return;
+        if (esNitDuplicado(*error)) throw nitDuplicado(p.registroId);
+        if (error->statusCode() != 409) throw *error;
+
+        // The create may have reached the server before and lost its answer: it is done when the
+        // server's copy is the one the queue holds.
+        auto lectura = s->empresas.obtenerEmpresasDesdeApi();
+        const std::vector<EmpresaModel> empresas = co_await std::move(lectura);
+        const auto enServidor = std::find_if(empresas.begin(), empresas.end(),
+                                             [&](const EmpresaModel& e) { return e.id == p.registroId; });
+        if (enServidor == empresas.end()) {
+            throw Fallo(QStringLiteral("CONFLICTO_PERMANENTE: Empresa ") + p.registroId +
+                        QStringLiteral(" ya existe en el servidor, pero no se pudo verificar."));
+        }
+        if (mismaEmpresa(*enServidor, datos, p.registroId)) {
+            diagnostico::escribir(QStringLiteral("SYNC MANAGER: "),
+                                  QStringLiteral("Empresa ") + p.registroId +
+                                      QStringLiteral(" ya estaba creada con los mismos datos. Se acepta como sincronizada."));
+            co_return;
+        }
+        registrarDiferenciasEmpresa(*enServidor, datos, p.registroId);
+        throw Fallo(QStringLiteral("CONFLICTO_PERMANENTE: La Empresa ") + p.registroId +
+                    QStringLiteral(" existe en el servidor con datos diferentes."));
+    }
+    if (op == TipoOperacion::actualizar) {
+        auto envio = errorApiDe(s->empresas.actualizarMapaEnApi(datos));
+        const std::optional<ApiException> error = co_await std::move(envio);
+        if (!error) co_return;
+        if (esNitDuplicado(*error)) throw nitDuplicado(p.registroId);
+        throw *error;
+    }
+    if (op == TipoOperacion::eliminar) {
+        const QString id = idDelRegistro(datos, p);
+        if (id.isEmpty()) {
+            throw ErrorNoSoportado(
+                QStringLiteral("CONFLICTO_PERMANENTE: el pendiente de eliminación no contiene un ID válido de empresa."));
+        }
+        auto envio = s->empresas.eliminarEmpresaEnApi(id);
+        co_await std::move(envio);
+        diagnostico::escribir(QStringLiteral("SYNC EMPRESAS: "),
+                              QStringLiteral("empresa ") + id +
+                                  QStringLiteral(" y sus dependencias eliminadas correctamente en el servidor."));
+        co_return;
+    }
+    throw Fallo(QStringLiteral("Operación no soportada para empresas.php: ") + p.operacion);
+}
+
+// ---- locations ----
+
+QCoro::Task<> procesarUbicacion(std::shared_ptr<ServiciosEnvio> s, SyncPendiente p) {
+    const std::optional<TipoOperacion> op = operacionDesdeTexto(p.operacion);
+    const Json datos = payload(p);
+    if (op == TipoOperacion::crear || op == TipoOperacion::actualizar) {
+        const QString empresaId = campos_api::textoFormaDeAlguna(datos, {"empresaId", "empresa_id"}).value_or(QString()).trimmed();
+        if (empresaId.isEmpty()) {
+            throw ErrorNoSoportado(QStringLiteral("CONFLICTO_PERMANENTE: la ubicación ") + p.registroId +
+                                   QStringLiteral(" no contiene un ID válido de empresa."));
+        }
+        auto envio = enviarConPadreEnServidor(s->empresas.obtenerEmpresasDesdeApi(), QStringLiteral("Empresa"), empresaId,
+                                              [s, datos, op] {
+                                                  return op == TipoOperacion::crear ? s->ubicaciones.crearMapaEnApi(datos)
+                                                                                    : s->ubicaciones.actualizarMapaEnApi(datos);
+                                              });
+        co_await std::move(envio);
+        co_return;
+    }
+    if (op == TipoOperacion::eliminar) {
+        // A location is never deleted on the server, only deactivated.
+        const QString id = idDelRegistro(datos, p);
+        if (id.isEmpty()) {
+            throw ErrorNoSoportado(
+                QStringLiteral("CONFLICTO_PERMANENTE: la operación ELIMINAR no contiene un ID de ubicación válido."));
+        }
+        auto lectura = s->ubicaciones.obtenerUbicacionesDesdeApi();
+        const std::vector<UbicacionModel> ubicaciones = co_await std::move(lectura);
+        std::vector<UbicacionModel> coincidentes;
+        std::copy_if(ubicaciones.begin(), ubicaciones.end(), std::back_inserter(coincidentes),
+                     [&](const UbicacionModel& u) { return u.id == id; });
+        if (coincidentes.size() != 1) {
+            throw ErrorNoSoportado(QStringLiteral("CONFLICTO_PERMANENTE: no se pudo identificar de forma única la ubicación remota ") +
+                                   id + QStringLiteral(". Se conserva el pendiente para revisión manual."));
+        }
+        if (!coincidentes.front().activa) co_return;
+        auto envio = s->ubicaciones.actualizarUbicacionEnApi(coincidentes.front().copyWith({.activa = false}));
+        co_await std::move(envio);
+        co_return;
+    }
+    throw Fallo(QStringLiteral("Operación no soportada para ubicaciones.php: ") + p.operacion);
+}
+
+// ---- contacts ----
+
+QCoro::Task<> procesarContacto(std::shared_ptr<ServiciosEnvio> s, SyncPendiente p) {
+    const std::optional<TipoOperacion> op = operacionDesdeTexto(p.operacion);
+    Json datos = payload(p);
+    if (op == TipoOperacion::crear || op == TipoOperacion::actualizar) {
+        const QString ubicacionId =
+            campos_api::textoFormaDeAlguna(datos, {"ubicacionId", "ubicacion_id"}).value_or(QString()).trimmed();
+        auto envio = enviarConPadreEnServidor(s->ubicaciones.obtenerUbicacionesDesdeApi(), QStringLiteral("Ubicación"),
+                                              ubicacionId, [s, datos, op] {
+                                                  return op == TipoOperacion::crear ? s->contactos.crearMapaEnApi(datos)
+                                                                                    : s->contactos.actualizarMapaEnApi(datos);
+                                              });
+        co_await std::move(envio);
+        co_return;
+    }
+    if (op == TipoOperacion::eliminar) {
+        // A contact is deactivated, never deleted.
+        const QString id = idDelRegistro(datos, p);
+        if (id.isEmpty()) {
+            throw ErrorNoSoportado(QStringLiteral("CONFLICTO_PERMANENTE: pendiente antiguo de contacto sin ID válido."));
+        }
+        datos["id"] = json::utf8(id);
+        datos["activo"] = 0;
+        auto envio = s->contactos.actualizarMapaEnApi(datos);
+        co_await std::move(envio);
+        co_return;
+    }
+    throw Fallo(QStringLiteral("Operación no soportada para contactos.php: ") + p.operacion);
+}
+
+// ---- opening hours ----
+
+namespace {
+
+// The payload's "activo" as the server keeps it: absent is true; true, 1 or "1" is true.
+bool activoDelPayload(const Json& payload) {
+    return !json::miembro(payload, "activo") || campos_api::bandera(payload, "activo");
+}
+
+bool mismoHorario(const HorarioEmpresaModel& servidor, const Json& payload, const QString& id) {
+    const std::optional<std::int64_t> dia = json::enteroDe(payload, "diaSemana");
+    return servidor.id.value_or(QString()) == id && servidor.ubicacionId == texto(payload, "ubicacionId").value_or(QString()) &&
+           dia && servidor.diaSemana == *dia &&
+           normalizarHora(servidor.horaInicio) == normalizarHora(texto(payload, "horaInicio")) &&
+           normalizarHora(servidor.horaFin) == normalizarHora(texto(payload, "horaFin")) &&
+           servidor.activo == activoDelPayload(payload);
+}
+
+}  // namespace
+
+QCoro::Task<> procesarHorarioEmpresa(std::shared_ptr<ServiciosEnvio> s, SyncPendiente p) {
+    const std::optional<TipoOperacion> op = operacionDesdeTexto(p.operacion);
+    const Json datos = payload(p);
+    if (op == TipoOperacion::crear) {
+        auto envio = errorApiDe(s->horarios.crearMapaEnApi(datos));
+        const std::optional<ApiException> error = co_await std::move(envio);
+        if (!error) co_return;
+        if (error->statusCode() != 409) throw *error;
+
+        const QString id = idDelRegistro(datos, p);
+        if (id.isEmpty()) throw Fallo(QStringLiteral("CONFLICTO_PERMANENTE: el horario no contiene un ID válido."));
+        auto lectura = s->horarios.obtenerHorarioPorIdDesdeApi(id);
+        const HorarioEmpresaModel enServidor = co_await std::move(lectura);
+        if (mismoHorario(enServidor, datos, id)) {
+            diagnostico::escribir(QStringLiteral("SYNC MANAGER: "),
+                                  QStringLiteral("HorarioEmpresa ") + id +
+                                      QStringLiteral(" ya existe con los mismos datos. Se acepta como sincronizado."));
+            co_return;
+        }
+        throw Fallo(QStringLiteral("CONFLICTO_PERMANENTE: el horario ") + id +
+                    QStringLiteral(" ya existe en el servidor con datos diferentes. Se conserva el pendiente para revisión."));
+    }
+    if (op == TipoOperacion::actualizar) {
+        auto envio = s->horarios.actualizarMapaEnApi(datos);
+        co_await std::move(envio);
+        co_return;
+    }
+    if (op == TipoOperacion::eliminar) {
+        throw ErrorNoSoportado(QStringLiteral("CONFLICTO_PERMANENTE: existe un pendiente antiguo ELIMINAR para HorarioEmpresa ") +
+                               p.registroId +
+                               QStringLiteral(". No se eliminará ni desactivará el registro. Se conserva el pendiente para "
+                                              "revisión manual."));
+    }
+    throw Fallo(QStringLiteral("Operación no soportada para horarios_empresas.php: ") + p.operacion);
+}
+
+// ---- personal documents ----
+
+QCoro::Task<> procesarUsuarioDocumento(std::shared_ptr<ServiciosEnvio> s, SyncPendiente p) {
+    const std::optional<TipoOperacion> op = operacionDesdeTexto(p.operacion);
+    if (op == TipoOperacion::crear || op == TipoOperacion::actualizar) {
+        UsuarioDocumentoModel documento = UsuarioDocumentoModel::fromMap(payload(p));
+        auto envio = op == TipoOperacion::crear ? s->documentos.crearDocumento(std::move(documento))
+                                           : s->documentos.actualizarDocumento(std::move(documento));
+        co_await std::move(envio);
+        co_return;
+    }
+    if (op == TipoOperacion::eliminar) {
+        throw ErrorNoSoportado(QStringLiteral("CONFLICTO_PERMANENTE: los documentos de perfil solo se pueden reemplazar. No se "
+                                              "ejecutará DELETE. Pendiente conservado para revisión manual."));
+    }
+    throw ErrorNoSoportado(QStringLiteral("Operación no soportada para usuarios_documentos.php: ") + p.operacion);
+}
+
+}  // namespace korvan::despacho

@@ -1,0 +1,40 @@
+#pragma once
+
+// The API stand-in answering every send of the master data with {"status":"ok"}, the services
+// the push handlers use, and helpers to script server lists.
+
+#include "../usuarios/base_usuarios.h"
+
+#include "sync/despacho.h"
+
+namespace korvan::pruebas {
+
+class BaseEnvio : public BaseUsuarios {
+protected:
+    void SetUp() override {
+        BaseUsuarios::SetUp();
+        for (const char* ruta : {"/empresas.php", "/ubicaciones.php", "/contactos.php", "/horarios_empresas.php",
+                                 "/usuarios_documentos.php"}) {
+            for (const char* metodo : {"POST", "PUT", "DELETE"}) responder(metodo, ruta, {{"status", "ok"}});
+        }
+    }
+
+    // An answer whose "data" is the list of these objects.
+    static Json lista(std::initializer_list<Json> elementos) {
+        Json data = Json::array();
+        for (const Json& e : elementos) data.push_back(e);
+        return {{"status", "ok"}, {"data", data}};
+    }
+
+    // "METHOD /path" of every request so far.
+    std::vector<std::string> peticiones() {
+        std::vector<std::string> r;
+        for (const PeticionRecibida& p : api.peticiones()) r.push_back(p.metodo + " " + p.ruta);
+        return r;
+    }
+
+    std::unique_ptr<ApiClient> cliente = std::make_unique<ApiClient>();
+    UsuarioDocumentoService documentos{*cliente};
+};
+
+}  // namespace korvan::pruebas
