@@ -1,15 +1,16 @@
-#include "sync/despacho_documentos.h"
+// The generic and the module-document push handlers.
+
+#include "sync/despacho.h"
 
 #include "ajustes.h"
-#include "database/app_database.h"
 #include "database/tablas/evidencias_fotograficas.h"
 #include "repositories/cola_offline.h"
 #include "repositories/modulo_documento_repository.h"
 #include "services/api/api_exception.h"
 #include "services/modulo_api_service.h"
+#include "sync/errores_api_envio.h"
 #include "utils/errores.h"
 #include "utils/imagenes.h"
-#include "utils/json.h"
 
 #include <QHash>
 
@@ -21,25 +22,16 @@ namespace {
 
 const QString kEndpointEvidencias = QStringLiteral("evidencias_fotograficas.php");
 
-// The queued map; a payload that is not a JSON object cannot be sent.
-Json mapaEncolado(const SyncPendiente& p) {
-    std::optional<Json> datos = json::parsear(p.payload);
-    if (!datos || !datos->is_object()) {
-        throw ErrorFormato(QStringLiteral("El pendiente ") + p.id + QStringLiteral(" no tiene un mapa JSON válido."));
-    }
-    return std::move(*datos);
-}
-
 AppDatabase& baseViva(const QPointer<AppDatabase>& db) {
     if (!db) throw ErrorEstado(QStringLiteral("La base local se cerró durante el envío."));
     return *db;
 }
 
 // The photo's create as the server takes it, from the local row; the queued map is not used.
-QCoro::Task<Json> mapaDeFoto(QPointer<AppDatabase> db, QString registroId) {
+QCoro::Task<Json> mapaDeFoto(std::shared_ptr<ServiciosEnvio> s, QString registroId) {
     std::optional<EvidenciasFotografica> fila;
     {
-        AppDatabase& base = baseViva(db);
+        AppDatabase& base = baseViva(s->db);
         const EvidenciasFotograficasTable& t = base.evidenciasFotograficas();
         fila = base.seleccionarUno(t, {.donde = t.id().igual(registroId)});
     }
@@ -55,25 +47,6 @@ QCoro::Task<Json> mapaDeFoto(QPointer<AppDatabase> db, QString registroId) {
                    {"intervencionId", json::utf8(fila->intervencionId)},
                    {"foto", foto.toBase64().toStdString()},
                    {"fecha", json::utf8(ColaOffline::fecha(fila->fecha))}};
-}
-
-// What a request gave: its answer, or its API error to be handled outside the catch block (a
-// coroutine cannot await inside one). Other failures pass.
-template <class T>
-struct ResultadoEnvioDocumentos {
-    std::optional<T> valor;
-    std::optional<ApiException> error;
-};
-
-template <class T>
-QCoro::Task<ResultadoEnvioDocumentos<T>> capturarErrorApi(QCoro::Task<T> tarea) {
-    ResultadoEnvioDocumentos<T> resultado;
-    try {
-        resultado.valor.emplace(co_await std::move(tarea));
-    } catch (const ApiException& e) {
-        resultado.error = e;
-    }
-    co_return resultado;
 }
 
 bool esConflictoPermanenteDeModulo(int estado) {
@@ -125,33 +98,29 @@ std::optional<QString> moduloDeDocumentos(const QString& endpoint) {
     return *it;
 }
 
-QCoro::Task<> procesarGenerico(QPointer<AppDatabase> db, SyncPendiente p, LimitesApi limites) {
+QCoro::Task<> procesarGenerico(std::shared_ptr<ServiciosEnvio> s, SyncPendiente p) {
     const std::optional<QString> familia = familiaTokenGenerico(p.endpoint);
     if (!familia) throw ErrorEstado(QStringLiteral("El endpoint ") + p.endpoint + QStringLiteral(" no es genérico."));
     const QString token = ajustes::tokenModulo(*familia);
+    Json mapa = payload(p);
     const std::optional<TipoOperacion> operacion = operacionDesdeTexto(p.operacion);
     if (!operacion) {
         throw ErrorNoSoportado(QStringLiteral("CONFLICTO_PERMANENTE: operación ") + p.operacion +
                                QStringLiteral(" no soportada en ") + p.endpoint);
     }
-
-    Json mapa;
     if (*operacion == TipoOperacion::crear && p.endpoint == kEndpointEvidencias) {
-        auto foto = mapaDeFoto(db, p.registroId);
+        auto foto = mapaDeFoto(s, p.registroId);
         mapa = co_await std::move(foto);
-    } else if (*operacion != TipoOperacion::eliminar) {
-        mapa = mapaEncolado(p);
     }
 
-    auto api = std::make_unique<ApiClient>(limites);
-    QCoro::Task<Json> peticion = *operacion == TipoOperacion::crear        ? api->post(mapa, p.endpoint, token)
+    auto api = std::make_unique<ApiClient>(s->limites);
+    QCoro::Task<Json> peticion = *operacion == TipoOperacion::crear      ? api->post(mapa, p.endpoint, token)
                                  : *operacion == TipoOperacion::actualizar ? api->put(mapa, p.endpoint, token)
                                                                            : api->delete_(p.endpoint,
                                                                                           {{QStringLiteral("id"), p.registroId}},
                                                                                           token, Json{{"id", json::utf8(p.registroId)}});
-    auto envio = capturarErrorApi(std::move(peticion));
-    const ResultadoEnvioDocumentos<Json> resultado = co_await std::move(envio);
-    const std::optional<ApiException>& error = resultado.error;
+    auto envio = errorApiDe(std::move(peticion));
+    const std::optional<ApiException> error = co_await std::move(envio);
     if (!error) co_return;
     const std::optional<int> estado = error->statusCode();
     // Already gone from the server.
@@ -160,21 +129,23 @@ QCoro::Task<> procesarGenerico(QPointer<AppDatabase> db, SyncPendiente p, Limite
     throw *error;
 }
 
-QCoro::Task<> procesarModulo(QPointer<AppDatabase> db, SyncPendiente p, LimitesApi limites) {
+QCoro::Task<> procesarModulo(std::shared_ptr<ServiciosEnvio> s, SyncPendiente p) {
     const std::optional<QString> modulo = moduloDeDocumentos(p.endpoint);
-    if (!modulo) throw ErrorEstado(QStringLiteral("El endpoint ") + p.endpoint + QStringLiteral(" no es de un módulo de documentos."));
-    const Json datos = mapaEncolado(p);
+    if (!modulo) {
+        throw ErrorEstado(QStringLiteral("El endpoint ") + p.endpoint + QStringLiteral(" no es de un módulo de documentos."));
+    }
+    const Json datos = payload(p);
 
-    auto api = std::make_unique<ApiClient>(limites);
+    auto api = std::make_unique<ApiClient>(s->limites);
     ModuloApiService servicio(*api);
-    auto envio = capturarErrorApi(servicio.enviarOperacion(p.endpoint, datos));
-    const ResultadoEnvioDocumentos<std::optional<Json>> resultado = co_await std::move(envio);
+    auto envio = resultadoApiDe(servicio.enviarOperacion(p.endpoint, datos));
+    const ResultadoApi<std::optional<Json>> resultado = co_await std::move(envio);
     const std::optional<ApiException>& error = resultado.error;
 
     if (error) {
         const std::optional<int> estado = error->statusCode();
         if (estado == 409) {
-            if (db) guardarCopiaDelServidor(*db, *modulo, p, *error);
+            if (s->db) guardarCopiaDelServidor(*s->db, *modulo, p, *error);
             throw ErrorNoSoportado(QStringLiteral("CONFLICTO_PERMANENTE: ") + error->code().value_or(QStringLiteral("conflicto")) +
                                    QStringLiteral(": ") + error->message() +
                                    QStringLiteral(" El registro local se conservó; revise y concilie con la versión del "
@@ -196,8 +167,7 @@ QCoro::Task<> procesarModulo(QPointer<AppDatabase> db, SyncPendiente p, LimitesA
         throw Fallo(QStringLiteral("La API no confirmó un ID válido para el registro ") + p.registroId +
                     QStringLiteral(". El pendiente se conserva."));
     }
-    AppDatabase& base = baseViva(db);
-    ModuloDocumentoRepository documentos(base);
+    ModuloDocumentoRepository documentos(baseViva(s->db));
     documentos.guardar(*modulo, idServidor, *documento);
     if (json::textoDe(datos, "accion") == QStringLiteral("liberar") && idServidor != p.registroId) {
         // The released document now lives under the server's id.

@@ -30,6 +30,9 @@ constexpr qint64 kPixelesMaximos = 64LL * 1000 * 1000;
 // read or the image claims too many pixels.
 bool lectorAdmisible(QImageReader& lector) {
     lector.setAutoTransform(true);
+    // The reader's own bound on what one decode may allocate, in megabytes, for formats whose
+    // header says nothing of the size.
+    lector.setAllocationLimit(static_cast<int>(kPixelesMaximos * 4 / (1024 * 1024)));
     if (!lector.canRead()) return false;
     const QSize tamano = lector.size();
     return !tamano.isValid() || static_cast<qint64>(tamano.width()) * tamano.height() <= kPixelesMaximos;

@@ -1,11 +1,16 @@
-// The generic and the module-document push handlers against the API stand-in.
+// The generic and the module-document push handlers against the API stand-in, reached through
+// the dispatcher, and one of each through the push engine.
 
-#include "../usuarios/base_usuarios.h"
+#include "base_envio.h"
 
 #include "database/tablas/evidencias_fotograficas.h"
+#include "repositories/cola_offline.h"
 #include "repositories/modulo_documento_repository.h"
+#include "repositories/notificacion_repository.h"
+#include "repositories/sync_pendientes_repository.h"
 #include "services/api/api_exception.h"
-#include "sync/despacho_documentos.h"
+#include "sync/despacho.h"
+#include "sync/sync_manager.h"
 #include "utils/imagenes.h"
 
 #include <QBuffer>
@@ -43,7 +48,7 @@ QByteArray jpegConRuido(int ancho, int alto) {
     return bytes;
 }
 
-class DespachoDocumentos : public BaseUsuarios {
+class DespachoDocumentos : public BaseEnvio {
 protected:
     void agregarFoto(const QString& id, const QByteArray& foto) {
         EvidenciasFotografica f;
@@ -55,10 +60,11 @@ protected:
         db.insertar(db.evidenciasFotograficas(), f);
     }
 
-    QString generico(const SyncPendiente& p) { return errorDe(despacho::procesarGenerico(&db, p)); }
-    QString modulo(const SyncPendiente& p) { return errorDe(despacho::procesarModulo(&db, p)); }
+    QString generico(const SyncPendiente& p) { return errorDe(despacho::procesar(servicios, p)); }
+    QString modulo(const SyncPendiente& p) { return errorDe(despacho::procesar(servicios, p)); }
 
-    ModuloDocumentoRepository documentos{db};
+    std::shared_ptr<ServiciosEnvio> servicios = std::make_shared<ServiciosEnvio>(db, documentos);
+    ModuloDocumentoRepository moduloDocs{db};
 };
 
 TEST_F(DespachoDocumentos, LaFotoSeArmaDesdeSuFilaLocalYSeCompactaSiEsGrande) {
@@ -137,7 +143,7 @@ TEST_F(DespachoDocumentos, RespuestasDeErrorDelManejadorGenerico) {
         for (const char* metodo : {"POST", "PUT", "DELETE"}) responder(metodo, "/equipos.php", cuerpo, c.estado);
         const SyncPendiente p = pendiente("equipos.php", c.operacion, "eq-7", Json{{"id", "eq-7"}});
         if (QString::fromUtf8(c.esperado) == "ApiException") {
-            EXPECT_THROW(runSync(despacho::procesarGenerico(&db, p)), ApiException) << c.operacion << c.estado;
+            EXPECT_THROW(runSync(despacho::procesar(servicios, p)), ApiException) << c.operacion << c.estado;
         } else {
             EXPECT_EQ(generico(p), QString::fromUtf8(c.esperado)) << c.operacion << c.estado;
         }
@@ -145,28 +151,28 @@ TEST_F(DespachoDocumentos, RespuestasDeErrorDelManejadorGenerico) {
 }
 
 TEST_F(DespachoDocumentos, LiberarConIdNuevoGuardaLaCopiaDelServidorYBorraLaLocal) {
-    documentos.guardar("logistica", "log-local", Json{{"id", "log-local"}, {"estado", "pendiente_recepcion"}}, true);
-    documentos.guardar("logistica", "log-otro", Json{{"id", "log-otro"}}, true);
+    moduloDocs.guardar("logistica", "log-local", Json{{"id", "log-local"}, {"estado", "pendiente_recepcion"}}, true);
+    moduloDocs.guardar("logistica", "log-otro", Json{{"id", "log-otro"}}, true);
     responder("POST", "/logistica.php", {{"status", "ok"}, {"data", {{"id", " LOG-0042 "}, {"estado", "pendiente_recepcion"}}}});
     const Json payload{{"accion", "liberar"}, {"op_id", "op-1"}, {"datos", {{"equipo", "e1"}}}};
     EXPECT_EQ(modulo(pendiente("logistica.php", "CREAR", "log-local", payload)), "");
-    EXPECT_FALSE(documentos.obtener("logistica", "log-local"));
-    ASSERT_TRUE(documentos.obtener("logistica", "LOG-0042"));
-    EXPECT_EQ((*documentos.obtener("logistica", "LOG-0042"))["estado"], "pendiente_recepcion");
-    EXPECT_TRUE(documentos.obtener("logistica", "log-otro"));
+    EXPECT_FALSE(moduloDocs.obtener("logistica", "log-local"));
+    ASSERT_TRUE(moduloDocs.obtener("logistica", "LOG-0042"));
+    EXPECT_EQ((*moduloDocs.obtener("logistica", "LOG-0042"))["estado"], "pendiente_recepcion");
+    EXPECT_TRUE(moduloDocs.obtener("logistica", "log-otro"));
     const auto enviada = api.peticionesA("/logistica.php").at(0);
     EXPECT_EQ(enviada.cabecera("x-korvan-session"), kSesion.toStdString());
     EXPECT_EQ(camposFormulario(enviada.cuerpo).at(0), (std::pair<std::string, std::string>{"accion", "liberar"}));
 
     // Another action under the same id keeps the local document.
-    documentos.guardar("calibracion", "cal-1", Json{{"id", "cal-1"}, {"etapa", "local"}}, true);
+    moduloDocs.guardar("calibracion", "cal-1", Json{{"id", "cal-1"}, {"etapa", "local"}}, true);
     responder("POST", "/calibraciones_acreditadas.php", {{"status", "ok"}, {"data", {{"id", "cal-1"}, {"etapa", "servidor"}}}});
     EXPECT_EQ(modulo(pendiente("calibraciones_acreditadas.php", "ACTUALIZAR", "cal-1", Json{{"accion", "editar"}})), "");
-    EXPECT_EQ((*documentos.obtener("calibracion", "cal-1"))["etapa"], "servidor");
+    EXPECT_EQ((*moduloDocs.obtener("calibracion", "cal-1"))["etapa"], "servidor");
 }
 
 TEST_F(DespachoDocumentos, ConflictoDeModuloConservaElLocalYGuardaLaCopiaAjena) {
-    documentos.guardar("certificado", "cert-1", Json{{"id", "cert-1"}, {"version", "local"}}, true);
+    moduloDocs.guardar("certificado", "cert-1", Json{{"id", "cert-1"}, {"version", "local"}}, true);
     const auto conflicto = [](const Json& datos) {
         return Json{{"status", "error"}, {"code", "certificado_duplicado"}, {"message", "Ya existe."}, {"data", datos}};
     };
@@ -177,14 +183,14 @@ TEST_F(DespachoDocumentos, ConflictoDeModuloConservaElLocalYGuardaLaCopiaAjena) 
 
     responder("POST", "/certificados_emitidos.php", conflicto({{"id", "cert-1"}, {"version", "servidor"}}), 409);
     EXPECT_EQ(modulo(p), esperado);
-    EXPECT_EQ((*documentos.obtener("certificado", "cert-1"))["version"], "local");
-    EXPECT_EQ(documentos.listar("certificado").size(), 1u);
+    EXPECT_EQ((*moduloDocs.obtener("certificado", "cert-1"))["version"], "local");
+    EXPECT_EQ(moduloDocs.listar("certificado").size(), 1u);
 
     responder("POST", "/certificados_emitidos.php", conflicto({{"id", 77}, {"version", "servidor"}}), 409);
     EXPECT_EQ(modulo(p), esperado);
-    EXPECT_EQ((*documentos.obtener("certificado", "cert-1"))["version"], "local");
-    ASSERT_TRUE(documentos.obtener("certificado", "77"));
-    EXPECT_EQ((*documentos.obtener("certificado", "77"))["version"], "servidor");
+    EXPECT_EQ((*moduloDocs.obtener("certificado", "cert-1"))["version"], "local");
+    ASSERT_TRUE(moduloDocs.obtener("certificado", "77"));
+    EXPECT_EQ((*moduloDocs.obtener("certificado", "77"))["version"], "servidor");
 
     responder("POST", "/certificados_emitidos.php", {{"status", "error"}, {"message", "Choque."}}, 409);
     EXPECT_EQ(modulo(p), "Unsupported operation: CONFLICTO_PERMANENTE: conflicto: Choque. El registro local se conservó; "
@@ -211,12 +217,88 @@ TEST_F(DespachoDocumentos, RespuestasDelManejadorDeModulos) {
     for (const Caso& c : casos) {
         responder("POST", "/laboratorio_intervenciones.php", c.respuesta, c.estado);
         if (QString::fromUtf8(c.esperado) == "ApiException") {
-            EXPECT_THROW(runSync(despacho::procesarModulo(&db, p)), ApiException) << c.estado;
+            EXPECT_THROW(runSync(despacho::procesar(servicios, p)), ApiException) << c.estado;
         } else {
             EXPECT_EQ(modulo(p), QString::fromUtf8(c.esperado)) << c.estado;
         }
     }
-    EXPECT_TRUE(documentos.listar("laboratorio").empty());
+    EXPECT_TRUE(moduloDocs.listar("laboratorio").empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DespachoManejo, ElGenericoYElDeModulosAtiendenSusEndpointsYLosModulosPorConstruirEsperan) {
+    using despacho::Manejo;
+    const std::pair<const char*, Manejo> casos[] = {
+        {"evidencias_fotograficas.php", Manejo::Manejado},   {"seguimientos_servicio.php", Manejo::Manejado},
+        {"equipos.php", Manejo::Manejado},                   {"notificaciones.php", Manejo::Manejado},
+        {"informes_generales.php", Manejo::Manejado},        {"herramientas_utilizadas.php", Manejo::Manejado},
+        {"logistica.php", Manejo::Manejado},                 {"calibraciones_acreditadas.php", Manejo::Manejado},
+        {"certificados_emitidos.php", Manejo::Manejado},     {"laboratorio_intervenciones.php", Manejo::Manejado},
+        {"servicios_tecnicos.php", Manejo::ManejadorPendiente}, {"solicitudes_ingresos.php", Manejo::ManejadorPendiente},
+        {"inventarios.php", Manejo::ManejadorPendiente},     {"inventario_herramientas.php", Manejo::ManejadorPendiente},
+        {"vehiculos.php", Manejo::ManejadorPendiente},       {"Equipos.php", Manejo::Desconocido},
+        {"logistica", Manejo::Desconocido},
+    };
+    for (const auto& [endpoint, esperado] : casos) EXPECT_EQ(despacho::manejoDe(endpoint), esperado) << endpoint;
+}
+
+// Through the push engine: a notification and a logistics document reach the server and leave
+// the queue; a certificate the server refuses with 409 stays queued with its permanent conflict
+// and is not sent again by the next pass.
+class EnvioDocumentos : public BaseEnvio {
+protected:
+    void SetUp() override {
+        BaseEnvio::SetUp();
+        motor = std::make_unique<SyncManager>(db, contexto, documentos, LimitesApi{.ordinario = std::chrono::milliseconds(1500)});
+        runSync(SyncPendientesRepository::establecerUsuarioActivo(&db, QStringLiteral("u1")));
+    }
+    void TearDown() override {
+        motor.reset();
+        api.liberar();
+        BaseEnvio::TearDown();
+    }
+    std::optional<QString> errorDeFila(const QString& registroId) {
+        const auto f = db.consultar(QStringLiteral("SELECT ultimo_error FROM sync_pendientes WHERE registro_id = ?"), {registroId});
+        if (f.empty()) return QStringLiteral("<sin fila>");
+        return f.front().texto(u"ultimo_error");
+    }
+    std::unique_ptr<SyncManager> motor;
+    ModuloDocumentoRepository moduloDocs{db};
+};
+
+TEST_F(EnvioDocumentos, UnaPasadaEnviaNotificacionesYDocumentosYConservaElConflicto) {
+    responder("POST", "/notificaciones.php", {{"status", "ok"}});
+    responder("POST", "/logistica.php", {{"status", "ok"}, {"data", {{"id", "log-1"}, {"estado", "enviado"}}}});
+    responder("POST", "/certificados_emitidos.php",
+              {{"status", "error"}, {"code", "certificado_duplicado"}, {"message", "Ya existe."}}, 409);
+
+    ahora += 1000000;
+    NotificacionRepository(db).guardarNotificacion({.id = "n1", .titulo = "Servicio asignado", .mensaje = "Revise el servicio.",
+                                                    .destinatarioRol = "tecnico", .fecha = FechaHora::local(2025, 3, 1, 7)});
+    ahora += 1000000;
+    ColaOffline::encolar(db, "logistica.php", "logistica", TipoOperacion::crear, Json{{"accion", "enviar"}}, "log-1");
+    ahora += 1000000;
+    ColaOffline::encolar(db, "certificados_emitidos.php", "certificado", TipoOperacion::crear, Json{{"accion", "emitir"}}, "cert-1");
+
+    runSync(motor->sincronizarPendientes());
+
+    const auto notificaciones = api.peticionesA("/notificaciones.php");
+    ASSERT_EQ(notificaciones.size(), 1u);
+    EXPECT_EQ(notificaciones[0].cabecera("x-korvan-token"), token("notificaciones"));
+    EXPECT_EQ(camposFormulario(notificaciones[0].cuerpo).at(0), (std::pair<std::string, std::string>{"id", "n1"}));
+    EXPECT_EQ(errorDeFila("n1"), QStringLiteral("<sin fila>"));
+    EXPECT_EQ(errorDeFila("log-1"), QStringLiteral("<sin fila>"));
+    EXPECT_EQ((*moduloDocs.obtener("logistica", "log-1"))["estado"], "enviado");
+    const std::optional<QString> conflicto = errorDeFila("cert-1");
+    ASSERT_TRUE(conflicto);
+    EXPECT_TRUE(conflicto->contains(QStringLiteral("CONFLICTO_PERMANENTE: certificado_duplicado: Ya existe."))) << conflicto->toStdString();
+
+    runSync(motor->sincronizarPendientes(true));
+    EXPECT_EQ(api.peticionesA("/certificados_emitidos.php").size(), 1u);
+    EXPECT_EQ(errorDeFila("cert-1"), conflicto);
 }
 
 }  // namespace
