@@ -8,6 +8,16 @@ namespace korvan {
 
 namespace {
 
+// A diagonal slash over what is drawn, with a clear gap on each side of it.
+void tachar(QPainter& p, const QPen& trazo) {
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.setPen(QPen(Qt::black, 4.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(3, 3), QPointF(21, 21));
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setPen(trazo);
+    p.drawLine(QPointF(3, 3), QPointF(21, 21));
+}
+
 // Draws on a 24 x 24 grid scaled to the target rectangle.
 void dibujar(QPainter& p, Icono cual) {
     QPen trazo(Qt::black, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
@@ -69,14 +79,7 @@ void dibujar(QPainter& p, Icono cual) {
         contorno.quadTo(12, 22.5, 1.5, 12);
         p.drawPath(contorno);
         p.drawEllipse(QPointF(12, 12), 3.3, 3.3);
-        if (cual == Icono::ojoTachado) {
-            p.setCompositionMode(QPainter::CompositionMode_Clear);
-            p.setPen(QPen(Qt::black, 4.5, Qt::SolidLine, Qt::RoundCap));
-            p.drawLine(QPointF(3, 3), QPointF(21, 21));
-            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            p.setPen(trazo);
-            p.drawLine(QPointF(3, 3), QPointF(21, 21));
-        }
+        if (cual == Icono::ojoTachado) tachar(p, trazo);
         break;
     }
     case Icono::atras:
@@ -132,12 +135,7 @@ void dibujar(QPainter& p, Icono cual) {
     }
     case Icono::campanaTachada:
         dibujar(p, Icono::campana);
-        p.setCompositionMode(QPainter::CompositionMode_Clear);
-        p.setPen(QPen(Qt::black, 4.5, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(3, 3), QPointF(21, 21));
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        p.setPen(trazo);
-        p.drawLine(QPointF(3, 3), QPointF(21, 21));
+        tachar(p, trazo);
         break;
     case Icono::correo:
         p.drawRoundedRect(QRectF(2.5, 5, 19, 14), 2, 2);

@@ -78,15 +78,25 @@ void centrarPanel(QWidget* capa, QWidget* panel, int ancho) {
     panel->move((capa->width() - anchoTotal) / 2, qMax(0, (capa->height() - panel->height()) / 2));
 }
 
-// Opens the dialog and waits until it says it is done or dies; the dialog is deleted after.
-template <class Dialogo>
-QCoro::Task<> esperarDialogo(QPointer<Dialogo> dialogo, QWidget* foco) {
+// Opens the dialog, waits until it says it is done or dies, and gives its `resultado` (none when
+// it has no window to open over or died meanwhile); the dialog is deleted after.
+template <class Dialogo, class Resultado>
+QCoro::Task<std::optional<Resultado>> resultadoDeDialogo(QPointer<Dialogo> dialogo, std::optional<Resultado> Dialogo::*resultado,
+                                                         QPointer<QWidget> foco) {
+    if (!dialogo->tieneVentana()) {
+        delete dialogo.data();
+        co_return std::nullopt;
+    }
     auto aviso = std::make_unique<AvisoDialogoNotificaciones>();
     QObject::connect(dialogo, &Dialogo::terminado, aviso.get(), &AvisoDialogoNotificaciones::listo);
     QObject::connect(dialogo, &QObject::destroyed, aviso.get(), &AvisoDialogoNotificaciones::listo);
-    dialogo->abrir(foco);
+    dialogo->abrir(foco.data());
     auto espera = qCoro(aviso.get(), &AvisoDialogoNotificaciones::listo);
     co_await espera;
+    if (!dialogo) co_return std::nullopt;
+    std::optional<Resultado> valor = (*dialogo).*resultado;
+    delete dialogo.data();
+    co_return valor;
 }
 
 }  // namespace
@@ -189,16 +199,7 @@ void DialogoRangoFechas::keyPressEvent(QKeyEvent* evento) {
 
 QCoro::Task<std::optional<RangoFechas>> DialogoRangoFechas::elegir(QWidget* contexto, std::optional<RangoFechas> inicial) {
     QPointer<DialogoRangoFechas> dialogo = new DialogoRangoFechas(contexto, inicial);
-    if (!dialogo->tieneVentana()) {
-        delete dialogo;
-        co_return std::nullopt;
-    }
-    auto espera = esperarDialogo(dialogo, dialogo->_desde);
-    co_await std::move(espera);
-    if (!dialogo) co_return std::nullopt;
-    const std::optional<RangoFechas> resultado = dialogo->_resultado;
-    delete dialogo;
-    co_return resultado;
+    return resultadoDeDialogo(dialogo, &DialogoRangoFechas::_resultado, QPointer<QWidget>(dialogo->_desde));
 }
 
 // --- DialogoResolverCorreo ---
@@ -278,16 +279,7 @@ void DialogoResolverCorreo::keyPressEvent(QKeyEvent* evento) {
 
 QCoro::Task<std::optional<ResolucionCorreo>> DialogoResolverCorreo::pedir(QWidget* contexto, Json correo) {
     QPointer<DialogoResolverCorreo> dialogo = new DialogoResolverCorreo(contexto, correo);
-    if (!dialogo->tieneVentana()) {
-        delete dialogo;
-        co_return std::nullopt;
-    }
-    auto espera = esperarDialogo(dialogo, dialogo->_observacion);
-    co_await std::move(espera);
-    if (!dialogo) co_return std::nullopt;
-    const std::optional<ResolucionCorreo> resultado = dialogo->_resultado;
-    delete dialogo;
-    co_return resultado;
+    return resultadoDeDialogo(dialogo, &DialogoResolverCorreo::_resultado, QPointer<QWidget>(dialogo->_observacion));
 }
 
 }  // namespace korvan
