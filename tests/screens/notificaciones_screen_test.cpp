@@ -244,7 +244,12 @@ TEST_F(CorreosCliente, CargaConContadoresYSoloQuienPuedeResolverTocaLosFallidos)
     ASSERT_EQ(tab->correos().size(), 3u);
     EXPECT_EQ(listados().at(0).consulta.count("estado"), 0u);
     EXPECT_EQ(listados().at(0).cabecera("x-korvan-session"), "sesion-notificaciones");
-    const QStringList contadores = pruebas::textosPintados(*tab->findChild<QWidget*>("contadoresCorreos"));
+    // The counters are laid out on the pass after the answer arrives.
+    QStringList contadores;
+    esperarEnNotificaciones([&] {
+        contadores = pruebas::textosPintados(*tab->findChild<QWidget*>("contadoresCorreos"));
+        return contadores.contains("En revisión");
+    });
     EXPECT_EQ(contadores.indexOf("1") + 1, contadores.indexOf("Pendientes de envío"));
     EXPECT_TRUE(contadores.contains("En revisión"));
     EXPECT_EQ(lineasCorreo(tab->correos()[0]),
