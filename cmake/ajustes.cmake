@@ -11,7 +11,7 @@ set(KORVAN_MODULOS_CON_TOKEN
   usuarios usuarios_documentos empresas ubicaciones contactos horarios equipos
   notificaciones notificaciones_correo dispositivos archivos_soporte
   servicios_tecnicos seguimientos evidencias repuestos_utilizados equipos_intervenidos
-  informes_generales equipos_en_servicio solicitudes_ingresos informes_laboratorio
+  informes_generales herramientas_utilizadas equipos_en_servicio solicitudes_ingresos informes_laboratorio
   intervenciones logistica calibraciones_acreditadas certificados
   inventarios recibir_repuesto_dado_de_baja movimientos_inventario inventarios_tecnicos
   repuestos_dados_de_baja inventario_herramientas inventario_equipos vehiculos

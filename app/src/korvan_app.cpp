@@ -9,6 +9,7 @@
 #include "providers/equipo_provider.h"
 #include "providers/horario_empresa_provider.h"
 #include "providers/ubicacion_provider.h"
+#include "providers/notificacion_provider.h"
 #include "providers/user_provider.h"
 #include "providers/usuario_documento_provider.h"
 #include "repositories/sesion_usuario_repository.h"
@@ -104,6 +105,12 @@ void KorvanApp::_colocarEntradas() {
         return std::make_shared<UsuarioDocumentoProvider>(db, buscar<UsuarioDocumentoRepository>(),
                                                           buscar<UsuarioDocumentoService>(),
                                                           [this] { return esperarPasadaPush(&buscar<SyncManager>()); });
+    });
+    colocar<NotificacionProvider>([&db] {
+        auto notificaciones = std::make_shared<NotificacionProvider>(db);
+        // Until the central download loads it, the holder starts from the local table.
+        notificaciones->cargarNotificaciones();
+        return notificaciones;
     });
     // The holders, repositories and services of the business modules are placed here by the
     // modules that bring them, in the order in which they look each other up.

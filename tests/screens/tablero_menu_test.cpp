@@ -6,6 +6,7 @@
 #include "database/tablas/sync_pendientes.h"
 #include "korvan_app.h"
 #include "marco_prueba.h"
+#include "providers/notificacion_provider.h"
 #include "providers/user_provider.h"
 #include "repositories/usuario_repository.h"
 #include "run_sync.h"
@@ -78,7 +79,7 @@ TEST(Tablero, CuentaLoQueHayEnLasTablasYSigueSusCambios) {
     EXPECT_TRUE(tablero->campana()->conInsignia());
 
     pruebas::agregarParteInventario(db, QStringLiteral("r2"));
-    db.ejecutarCambio(QStringLiteral("UPDATE notificaciones SET leida = 1"), {}, {&db.notificaciones()});
+    marco.raiz().buscar<NotificacionProvider>().marcarTodasComoLeidas(marco.raiz().buscar<UserProvider>().usuarioActual());
     procesarEventos(5);
     EXPECT_EQ(tablero->tarjetas()[5]->item().valor, QStringLiteral("2"));
     EXPECT_EQ(tablero->campana()->noLeidas(), 0);

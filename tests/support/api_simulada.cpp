@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <QByteArray>
+
 #include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -47,6 +49,25 @@ void cerrarConexionDe(const httplib::Request& req) {
     }
     closedir(carpeta);
 }
+// "a=1&b=x+y" into the parameters, decoded as a form ("+" is a space).
+void agregarCamposFormulario(const std::string& cuerpo, httplib::Params& parametros) {
+    const auto decodificar = [](std::string texto) {
+        std::replace(texto.begin(), texto.end(), '+', ' ');
+        return QByteArray::fromPercentEncoding(QByteArray::fromStdString(texto)).toStdString();
+    };
+    std::size_t inicio = 0;
+    while (inicio <= cuerpo.size()) {
+        const std::size_t fin = std::min(cuerpo.find('&', inicio), cuerpo.size());
+        const std::string par = cuerpo.substr(inicio, fin - inicio);
+        if (!par.empty()) {
+            const std::size_t igual = par.find('=');
+            parametros.emplace(decodificar(par.substr(0, igual)),
+                               igual == std::string::npos ? std::string() : decodificar(par.substr(igual + 1)));
+        }
+        inicio = fin + 1;
+    }
+}
+
 }  // namespace
 
 std::string PeticionRecibida::cabecera(const std::string& nombre) const {
@@ -106,12 +127,45 @@ ApiSimulada::ApiSimulada() : _servidor(std::make_unique<httplib::Server>()) {
         }
         res.set_content(r.cuerpo, r.tipoContenido);
     };
+    // Bodies are read through the library's content reader: its plain reading refuses a form
+    // body over 8 KB with 413 (a photo upload is far larger).
+    auto conCuerpo = [manejador](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& lector) {
+        httplib::Request completa = req;
+        if (req.is_multipart_form_data()) {
+            std::vector<httplib::MultipartFormData> partes;
+            lector(
+                [&](const httplib::MultipartFormData& parte) {
+                    partes.push_back(parte);
+                    return true;
+                },
+                [&](const char* datos, size_t largo) {
+                    partes.back().content.append(datos, largo);
+                    return true;
+                });
+            for (auto& parte : partes) completa.files.emplace(parte.name, std::move(parte));
+        } else {
+            lector([&](const char* datos, size_t largo) {
+                completa.body.append(datos, largo);
+                return true;
+            });
+            // As the plain reading does: the fields of a form body join the query parameters.
+            if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0) {
+                agregarCamposFormulario(completa.body, completa.params);
+            }
+        }
+        manejador(completa, res);
+    };
     const std::string todo = R"(.*)";
     _servidor->Get(todo, manejador);
+    // A request without a body reaches the plain handler, one with a body the reading one.
     _servidor->Post(todo, manejador);
     _servidor->Put(todo, manejador);
     _servidor->Delete(todo, manejador);
     _servidor->Patch(todo, manejador);
+    _servidor->Post(todo, conCuerpo);
+    _servidor->Put(todo, conCuerpo);
+    _servidor->Delete(todo, conCuerpo);
+    _servidor->Patch(todo, conCuerpo);
 
     // Headers and body of an answer leave at once: without this the body waits for the client's
     // delayed acknowledgement of the headers (tens of milliseconds per request).

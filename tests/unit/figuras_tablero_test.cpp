@@ -1,5 +1,6 @@
 // The dashboard's figures and the notifications a user sees, from the lists they count.
 
+#include "providers/notificacion_provider.h"
 #include "screens/dashboard/figuras_tablero.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +13,9 @@ ServicioTablero servicio(const char* tecnico, const char* estado, FechaHora fech
     return {QString::fromUtf8(tecnico), QString::fromUtf8(estado), fecha};
 }
 
-Notificacione notificacion(const char* id, const char* rol, std::optional<QString> usuario = std::nullopt,
-                           FechaHora fecha = FechaHora::local(2025, 3, 3, 9, 30, 5)) {
-    Notificacione n;
+NotificacionModel notificacion(const char* id, const char* rol, std::optional<QString> usuario = std::nullopt,
+                               FechaHora fecha = FechaHora::local(2025, 3, 3, 9, 30, 5)) {
+    NotificacionModel n;
     n.id = QString::fromLatin1(id);
     n.titulo = QStringLiteral("Cambio de estado de equipo");
     n.mensaje = QStringLiteral("El equipo LAB-7 cambió de estado.");
@@ -67,7 +68,7 @@ TEST(FigurasTablero, SaludoSegunLaHora) {
 
 TEST(FigurasTablero, CadaRolVeSusNotificaciones) {
     // One event sent to three roles in the same minute, a personal one for u-9 and one for u-8.
-    std::vector<Notificacione> lista{
+    std::vector<NotificacionModel> lista{
         notificacion("a", "gerencia"),
         notificacion("b", "directorServicios", std::nullopt, FechaHora::local(2025, 3, 3, 9, 30, 40)),
         notificacion("c", "tecnico"),
@@ -77,7 +78,7 @@ TEST(FigurasTablero, CadaRolVeSusNotificaciones) {
     lista[3].leida = true;
     const auto ids = [&](const std::optional<UserModel>& quien) {
         QStringList r;
-        for (const Notificacione& n : notificacionesParaUsuario(lista, quien)) r << n.id;
+        for (const NotificacionModel& n : notificacionesVisiblesPara(lista, quien)) r << n.id;
         return r;
     };
     EXPECT_EQ(ids(usuario(UserRole::gerencia)), (QStringList{"a", "d"}));  // one copy of the event
@@ -85,6 +86,10 @@ TEST(FigurasTablero, CadaRolVeSusNotificaciones) {
     EXPECT_EQ(ids(usuario(UserRole::tecnico)), (QStringList{"d"}));
     EXPECT_EQ(ids(usuario(UserRole::tecnico, "u-8")), (QStringList{"e"}));
     EXPECT_TRUE(ids(std::nullopt).isEmpty());
-    EXPECT_EQ(noLeidasParaUsuario(lista, usuario(UserRole::gerencia)), 1);
-    EXPECT_EQ(noLeidasParaUsuario(lista, usuario(UserRole::tecnico)), 0);
+    const auto noLeidas = [&](const std::optional<UserModel>& quien) {
+        const auto visibles = notificacionesVisiblesPara(lista, quien);
+        return std::count_if(visibles.begin(), visibles.end(), [](const NotificacionModel& n) { return !n.leida; });
+    };
+    EXPECT_EQ(noLeidas(usuario(UserRole::gerencia)), 1);
+    EXPECT_EQ(noLeidas(usuario(UserRole::tecnico)), 0);
 }

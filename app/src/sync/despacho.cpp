@@ -1,5 +1,7 @@
 #include "sync/despacho.h"
 
+#include "sync/errores_api_envio.h"
+
 #include "models/campos_api.h"
 #include "repositories/sync_pendientes_repository.h"
 #include "services/api/api_exception.h"
@@ -23,6 +25,8 @@ Manejador manejadorDe(const QString& endpoint) {
     if (endpoint == ContactoService::kEndpoint) return &procesarContacto;
     if (endpoint == HorarioEmpresaService::kEndpoint) return &procesarHorarioEmpresa;
     if (endpoint == UsuarioDocumentoService::kEndpoint) return &procesarUsuarioDocumento;
+    if (familiaTokenGenerico(endpoint)) return &procesarGenerico;
+    if (moduloDeDocumentos(endpoint)) return &procesarModulo;
     return nullptr;
 }
 
@@ -32,11 +36,6 @@ const QSet<QString>& endpointsPorConstruir() {
         QStringLiteral("servicios_tecnicos.php"),     QStringLiteral("equipo_intervenidos.php"),
         QStringLiteral("repuestos_utilizados.php"),   QStringLiteral("equipos_en_servicio.php"),
         QStringLiteral("trazabilidad_equipo.php"),    QStringLiteral("solicitudes_ingresos.php"),
-        QStringLiteral("evidencias_fotograficas.php"), QStringLiteral("seguimientos_servicio.php"),
-        QStringLiteral("equipos.php"),                QStringLiteral("notificaciones.php"),
-        QStringLiteral("informes_generales.php"),     QStringLiteral("herramientas_utilizadas.php"),
-        QStringLiteral("logistica.php"),              QStringLiteral("calibraciones_acreditadas.php"),
-        QStringLiteral("certificados_emitidos.php"),  QStringLiteral("laboratorio_intervenciones.php"),
         QStringLiteral("inventarios.php"),            QStringLiteral("inventarios_tecnicos.php"),
         QStringLiteral("movimientos_inventario.php"), QStringLiteral("ajustar_stock_inventario.php"),
         QStringLiteral("asignar_repuesto_tecnico.php"), QStringLiteral("repuestos_dados_de_baja.php"),
@@ -53,18 +52,6 @@ std::optional<QString> texto(const Json& payload, std::string_view clave) { retu
 // The server id of the record: the payload "id" as text, else the record id; trimmed.
 QString idDelRegistro(const Json& payload, const SyncPendiente& p) {
     return texto(payload, "id").value_or(p.registroId).trimmed();
-}
-
-// The API error of a failed call, to be handled after the catch block (a coroutine cannot await
-// inside one).
-template <class Tarea>
-QCoro::Task<std::optional<ApiException>> errorApiDe(Tarea tarea) {
-    try {
-        co_await std::move(tarea);
-    } catch (const ApiException& e) {
-        co_return e;
-    }
-    co_return std::nullopt;
 }
 
 QString entreComillas(const QString& t) { return u'"' + t + u'"'; }

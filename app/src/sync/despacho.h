@@ -8,8 +8,10 @@
 // yet: deferred without counting an attempt).
 //
 // Handlers are free coroutines that hold the service bundle by shared ownership, so a send in
-// progress keeps what it uses alive even when the engine that started it is gone.
+// progress keeps what it uses alive even when the engine that started it is gone; the database
+// is reached through a guarded pointer checked after every wait.
 
+#include "database/app_database.h"
 #include "database/tablas/sync_pendientes.h"
 #include "services/api/api_client.h"
 #include "services/contacto_service.h"
@@ -19,20 +21,26 @@
 #include "services/usuario_documento_service.h"
 #include "utils/json.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
 
 namespace korvan {
 
-// The API services the handlers send through. The user-document service belongs to whoever
-// built the engine and must outlive it; the others are the engine's own.
+// The API services the handlers send through and the local database. The user-document
+// service belongs to whoever built the engine and must outlive it; the others are the engine's
+// own. Handlers that build an API client per call use `limites`.
 struct ServiciosEnvio {
-    explicit ServiciosEnvio(UsuarioDocumentoService& documentos, LimitesApi limites = {})
-        : empresas(limites), ubicaciones(limites), contactos(limites), horarios(limites), documentos(documentos) {}
+    ServiciosEnvio(AppDatabase& db, UsuarioDocumentoService& documentos, LimitesApi limites = {})
+        : db(&db), limites(limites), empresas(limites), ubicaciones(limites), contactos(limites), horarios(limites),
+          documentos(documentos) {}
 
+    QPointer<AppDatabase> db;
+    LimitesApi limites;
     EmpresaService empresas;
     UbicacionService ubicaciones;
     ContactoService contactos;
@@ -71,6 +79,26 @@ QCoro::Task<> procesarUbicacion(std::shared_ptr<ServiciosEnvio> servicios, SyncP
 QCoro::Task<> procesarContacto(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
 QCoro::Task<> procesarHorarioEmpresa(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
 QCoro::Task<> procesarUsuarioDocumento(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
+
+// The endpoints that need no module service of their own.
+//  - The generic handler sends the queued map as it is to the photo evidence, service
+//    follow-up, equipment catalogue, notification, general report and tools-used endpoints,
+//    with the module token of each (a photo's create is rebuilt from its local row, the photo
+//    compacted). "CREAR" posts, "ACTUALIZAR" puts the map; "ELIMINAR" deletes with the record id
+//    (a record the server no longer has counts as deleted). A 400 or 422 answer is a permanent
+//    conflict; any other failure passes unchanged.
+//  - The module-document handler posts the operations of the logistics, accredited
+//    calibration, issued certificate and laboratory intervention modules with session
+//    authentication and stores the server's document under its id. A 409 keeps the local
+//    document (and the server's copy beside it when it has another id); other 4xx answers
+//    except 401, 408, 413 and 429 are permanent conflicts.
+// Both build their own API client for each call.
+QCoro::Task<> procesarGenerico(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
+QCoro::Task<> procesarModulo(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
+// The module-token family of an endpoint served by the generic handler; none for any other.
+std::optional<QString> familiaTokenGenerico(const QString& endpoint);
+// The module name (key of its documents) of a document module's endpoint; none for any other.
+std::optional<QString> moduloDeDocumentos(const QString& endpoint);
 
 }  // namespace despacho
 }  // namespace korvan

@@ -88,7 +88,7 @@ struct SyncManager::DatosPasada {
 
 SyncManager::SyncManager(AppDatabase& db, ContextoSincronizacion& contexto, UsuarioDocumentoService& documentos,
                          LimitesApi limites)
-    : _db(db), _contexto(&contexto), _servicios(std::make_shared<ServiciosEnvio>(documentos, limites)) {
+    : _db(db), _contexto(&contexto), _servicios(std::make_shared<ServiciosEnvio>(db, documentos, limites)) {
     if (&ContextoSincronizacion::de(db) != &contexto) {
         throw ErrorArgumento(QStringLiteral("El contexto de sincronización no es el de esta base de datos."));
     }

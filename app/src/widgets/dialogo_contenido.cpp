@@ -19,24 +19,9 @@ namespace korvan {
 
 namespace {
 
-constexpr qreal kRadioDialogoContenido = 16;
 constexpr int kRellenoDialogoContenido = 24;
 constexpr int kMargenVentanaDialogoContenido = 16;
 
-Sombra sombraDialogoContenido() { return {4, 20, QColor(0, 0, 0, 36)}; }
-
-class PanelDialogo : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        const MargenSombra m = margenDeSombra(sombraDialogoContenido());
-        pintarCaja(p, QRectF(rect()).adjusted(m.izquierda, m.arriba, -m.derecha, -m.abajo), kRadioDialogoContenido, Qt::white,
-                   sombraDialogoContenido());
-    }
-};
 
 // Tells the waiting coroutine how the dialog ended. It belongs to the coroutine, so it is alive
 // when the queued resumption arrives even if the dialog died with its window.
@@ -60,7 +45,7 @@ DialogoContenido::DialogoContenido(QWidget* contexto, Propiedades p)
     setAccessibleName(_titulo);
     _panel = new PanelDialogo(this);
     _panel->setObjectName(QStringLiteral("panelDialogo"));
-    const MargenSombra m = margenDeSombra(sombraDialogoContenido());
+    const MargenSombra m = margenDeSombra(PanelDialogo::sombra());
     auto* disposicion = new QVBoxLayout(_panel);
     disposicion->setContentsMargins(m.izquierda + kRellenoDialogoContenido, m.arriba + kRellenoDialogoContenido, m.derecha + kRellenoDialogoContenido, m.abajo + kRellenoDialogoContenido);
     disposicion->setSpacing(16);
@@ -113,7 +98,7 @@ DialogoContenido* DialogoContenido::abierto(const QWidget* widget) {
 }
 
 void DialogoContenido::colocarPanel() {
-    const MargenSombra m = margenDeSombra(sombraDialogoContenido());
+    const MargenSombra m = margenDeSombra(PanelDialogo::sombra());
     const int extraAncho = m.izquierda + m.derecha + 2 * kRellenoDialogoContenido;
     const int ancho = qMin(_ancho + extraAncho, qMax(0, width() - 2 * kMargenVentanaDialogoContenido) + m.izquierda + m.derecha);
     const int interior = qMax(1, ancho - extraAncho);

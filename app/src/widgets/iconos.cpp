@@ -8,6 +8,16 @@ namespace korvan {
 
 namespace {
 
+// A diagonal slash over what is drawn, with a clear gap on each side of it.
+void tachar(QPainter& p, const QPen& trazo) {
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.setPen(QPen(Qt::black, 4.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(3, 3), QPointF(21, 21));
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setPen(trazo);
+    p.drawLine(QPointF(3, 3), QPointF(21, 21));
+}
+
 // Draws on a 24 x 24 grid scaled to the target rectangle.
 void dibujar(QPainter& p, Icono cual) {
     QPen trazo(Qt::black, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
@@ -69,14 +79,7 @@ void dibujar(QPainter& p, Icono cual) {
         contorno.quadTo(12, 22.5, 1.5, 12);
         p.drawPath(contorno);
         p.drawEllipse(QPointF(12, 12), 3.3, 3.3);
-        if (cual == Icono::ojoTachado) {
-            p.setCompositionMode(QPainter::CompositionMode_Clear);
-            p.setPen(QPen(Qt::black, 4.5, Qt::SolidLine, Qt::RoundCap));
-            p.drawLine(QPointF(3, 3), QPointF(21, 21));
-            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            p.setPen(trazo);
-            p.drawLine(QPointF(3, 3), QPointF(21, 21));
-        }
+        if (cual == Icono::ojoTachado) tachar(p, trazo);
         break;
     }
     case Icono::atras:
@@ -130,6 +133,27 @@ void dibujar(QPainter& p, Icono cual) {
         p.drawPath(badajo);
         break;
     }
+    case Icono::campanaTachada:
+        dibujar(p, Icono::campana);
+        tachar(p, trazo);
+        break;
+    case Icono::correo:
+        p.drawRoundedRect(QRectF(2.5, 5, 19, 14), 2, 2);
+        p.drawPolyline(QPolygonF({QPointF(3.5, 6.5), QPointF(12, 13), QPointF(20.5, 6.5)}));
+        break;
+    case Icono::bandeja:
+        p.drawRoundedRect(QRectF(3, 3.5, 18, 17), 2, 2);
+        p.drawPolyline(QPolygonF({QPointF(3, 13.5), QPointF(8, 13.5), QPointF(9.5, 16.5), QPointF(14.5, 16.5),
+                                  QPointF(16, 13.5), QPointF(21, 13.5)}));
+        break;
+    case Icono::todoLeido:
+        p.drawPolyline(QPolygonF({QPointF(1.5, 12.5), QPointF(6, 17), QPointF(14.5, 8)}));
+        p.drawPolyline(QPolygonF({QPointF(9.5, 16), QPointF(10.5, 17), QPointF(22, 6)}));
+        break;
+    case Icono::filtro:
+        p.drawPolygon(QPolygonF({QPointF(3, 4.5), QPointF(21, 4.5), QPointF(14, 12.5), QPointF(14, 19.5),
+                                 QPointF(10, 17.5), QPointF(10, 12.5)}));
+        break;
     case Icono::tablero:
         p.drawRoundedRect(QRectF(3.5, 3.5, 7, 9), 1.5, 1.5);
         p.drawRoundedRect(QRectF(13.5, 3.5, 7, 5), 1.5, 1.5);

@@ -53,6 +53,11 @@ enum class Icono {
     lapiz,        // pencil
     personas,     // two people
     dispositivos, // a screen beside a phone
+    campanaTachada,  // crossed-out bell
+    correo,          // envelope
+    bandeja,         // inbox tray
+    todoLeido,       // two check marks
+    filtro,          // funnel
 };
 
 QIcon icono(Icono cual);

@@ -26,7 +26,7 @@ protected:
 
     QString enviar(const SyncPendiente& p) { return errorDe(despacho::procesar(servicios, p)); }
 
-    std::shared_ptr<ServiciosEnvio> servicios = std::make_shared<ServiciosEnvio>(documentos);
+    std::shared_ptr<ServiciosEnvio> servicios = std::make_shared<ServiciosEnvio>(db, documentos);
 };
 
 const Json kEmpresaE1 = {{"id", "e1"}, {"nombre", "Básculas Andinas"}, {"nit", "900"}, {"codigoCliente", "C-1"},

@@ -34,6 +34,7 @@
 #include "widgets/lista_responsiva.h"
 #include "widgets/app_drawer.h"
 #include "widgets/panel_sincronizacion_vehiculos.h"
+#include "vista_previa/piezas_notificaciones.h"
 
 #include <QAction>
 #include <QApplication>
@@ -433,6 +434,12 @@ int main(int argc, char** argv) {
         {QStringLiteral("dashboard_599"), [] { return pantallaTablero({599, 800}, UserRole::tecnico, false); }},
         {QStringLiteral("menu_tecnico"), [] { return pantallaTablero({1280, 720}, UserRole::tecnico, true); }},
         {QStringLiteral("menu_superadmin"), [] { return pantallaTablero({1280, 720}, UserRole::superAdministrador, true); }},
+        {QStringLiteral("notificaciones_1100"), [] { return vista_previa_notificaciones::pantalla({1100, 760}); }},
+        {QStringLiteral("notificaciones_700"), [] { return vista_previa_notificaciones::pantalla({700, 900}); }},
+        {QStringLiteral("notificaciones_vacia"), [] { return vista_previa_notificaciones::pantallaVacia(); }},
+        {QStringLiteral("notificaciones_fechas"), [] { return vista_previa_notificaciones::rangoFechas(); }},
+        {QStringLiteral("correos_cliente"), [] { return vista_previa_notificaciones::correos(false); }},
+        {QStringLiteral("correos_resolver"), [] { return vista_previa_notificaciones::correos(true); }},
     };
 
     piezas.merge(piezasClientes());

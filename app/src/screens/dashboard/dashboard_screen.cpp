@@ -1,9 +1,12 @@
 #include "screens/dashboard/dashboard_screen.h"
 
 #include "korvan_app.h"
+#include "providers/notificacion_provider.h"
 #include "providers/user_provider.h"
 #include "screens/confirmacion_arranque_pantalla.h"
 #include "screens/dashboard/fuente_tablero.h"
+#include "screens/notificaciones/notificaciones_screen.h"
+#include "widgets/accion_pantalla.h"
 #include "theme.h"
 #include "widgets/app_drawer.h"
 #include "widgets/comunes.h"
@@ -51,6 +54,9 @@ DashboardScreen::DashboardScreen(QWidget* padre) : QWidget(padre) {
     cabecera->addLayout(textos, 1);
     _campana = new CampanaNotificaciones;
     _campana->setObjectName(QStringLiteral("campanaNotificaciones"));
+    connect(_campana, &QAbstractButton::clicked, this, [this] {
+        ejecutarAccion(this, [this] { abrirNotificaciones(); }, QStringLiteral("DASHBOARD: "));
+    });
     cabecera->addWidget(_campana, 0, Qt::AlignTop);
     columna->addLayout(cabecera);
     columna->addSpacing(16);
@@ -84,10 +90,12 @@ DashboardScreen::DashboardScreen(QWidget* padre) : QWidget(padre) {
 
     if (KorvanApp* raiz = KorvanApp::de(this)) {
         _usuarios = &raiz->buscar<UserProvider>();
+        _notificaciones = &raiz->buscar<NotificacionProvider>();
         _fuente = new FuenteTablero(raiz->database(), this);
     }
     if (_usuarios) connect(_usuarios, &UserProvider::cambiado, this, &DashboardScreen::_redibujar);
     if (_fuente) connect(_fuente, &FuenteTablero::cambiado, this, &DashboardScreen::_redibujar);
+    if (_notificaciones) connect(_notificaciones, &NotificacionProvider::cambiado, this, &DashboardScreen::_redibujar);
     _redibujar();
 }
 
@@ -96,6 +104,12 @@ DashboardScreen::~DashboardScreen() = default;
 QString DashboardScreen::saludo() const { return _saludo->text(); }
 
 void DashboardScreen::abrirMenu() { _menu->abrir(); }
+
+void DashboardScreen::abrirNotificaciones() {
+    Navegador* navegador = Navegador::de(this);
+    if (!navegador || !_notificaciones || !_usuarios) return;
+    navegador->apilar(new NotificacionesScreen(*_notificaciones, *_usuarios));
+}
 
 void DashboardScreen::showEvent(QShowEvent* evento) {
     QWidget::showEvent(evento);
@@ -115,7 +129,7 @@ void DashboardScreen::_redibujar() {
     const std::optional<UserModel> usuario = _usuarios ? _usuarios->usuarioActual() : std::nullopt;
     _cabecera.nombre = usuario ? usuario->nombre : QString();
     _cabecera.cargo = usuario ? usuario->cargo : QString();
-    _cabecera.noLeidas = _fuente ? noLeidasParaUsuario(_fuente->notificaciones(), usuario) : 0;
+    _cabecera.noLeidas = _notificaciones ? _notificaciones->cantidadNoLeidasParaUsuario(usuario) : 0;
     _saludo->setText(saludoParaHora(FechaHora::ahora().hora()));
     _nombre->setText(_cabecera.nombre);
     _cargo->setText(_cabecera.cargo);

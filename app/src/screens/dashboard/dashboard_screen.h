@@ -13,6 +13,7 @@ namespace korvan {
 
 class FuenteTablero;
 class MenuLateral;
+class NotificacionProvider;
 class UserProvider;
 
 // What the dashboard's header shows.
@@ -43,6 +44,8 @@ public:
     int columnas() const { return _rejilla->columnas(); }
     MenuLateral* menu() const { return _menu; }
     void abrirMenu();
+    // The bell: opens the notifications screen above the dashboard.
+    void abrirNotificaciones();
 
 protected:
     void resizeEvent(QResizeEvent* evento) override;
@@ -52,6 +55,7 @@ private:
     void _redibujar();
 
     QPointer<UserProvider> _usuarios;
+    QPointer<NotificacionProvider> _notificaciones;
     FuenteTablero* _fuente = nullptr;
     DashboardHeader _cabecera;
     QLabel* _saludo;

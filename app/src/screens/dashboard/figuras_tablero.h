@@ -3,7 +3,6 @@
 // The figures of the dashboard, computed from the lists they count.
 
 #include "database/app_database.h"
-#include "database/tablas/notificaciones.h"
 #include "models/user_model.h"
 #include "utils/fecha_hora.h"
 
@@ -33,14 +32,5 @@ int serviciosConCertificado(const std::vector<ServicioTablero>& servicios);
 
 // "Buenos días" before 12, "Buenas tardes" from 12 to 17, "Buenas noches" from 18.
 QString saludoParaHora(int hora);
-
-// The notifications `usuario` sees, in list order: none without a user; for superAdministrador,
-// controlInternoCalidad and gerencia, the personal ones addressed to them and every other one once
-// per event (service, title, message and minute); for any other role, the personal ones addressed
-// to them and those addressed to their role (never to a technician's role).
-std::vector<Notificacione> notificacionesParaUsuario(const std::vector<Notificacione>& notificaciones,
-                                                     const std::optional<UserModel>& usuario);
-// How many of those are unread.
-int noLeidasParaUsuario(const std::vector<Notificacione>& notificaciones, const std::optional<UserModel>& usuario);
 
 }  // namespace korvan

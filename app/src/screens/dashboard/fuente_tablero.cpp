@@ -4,7 +4,6 @@
 #include "database/consulta_vigilada.h"
 #include "database/tablas/equipos_en_servicio.h"
 #include "database/tablas/inventarios.h"
-#include "database/tablas/notificaciones.h"
 #include "database/tablas/servicios_tecnicos.h"
 #include "utils/diagnostico.h"
 
@@ -32,10 +31,6 @@ FuenteTablero::FuenteTablero(AppDatabase& db, QObject* padre) : QObject(padre) {
     }, registrarFalloTablero));
     _consultas.push_back(db.vigilar(db.inventarios(), {}, [this](const std::vector<Inventario>& filas) {
         _partesInventario = static_cast<int>(filas.size());
-        emit cambiado();
-    }, registrarFalloTablero));
-    _consultas.push_back(db.vigilar(db.notificaciones(), {}, [this](const std::vector<Notificacione>& filas) {
-        _notificaciones = filas;
         emit cambiado();
     }, registrarFalloTablero));
 }

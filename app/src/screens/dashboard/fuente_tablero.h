@@ -13,7 +13,7 @@ class AppDatabase;
 class ConsultaVigilada;
 
 // Where the dashboard's figures come from: the technical services, the items held in the
-// laboratory, the general stock and the notifications, each read whole from its local table, in
+// laboratory and the general stock, each read whole from its local table, in
 // table order (what their state holders load), by a watched query, so every figure follows its
 // table as it changes. `cambiado` is emitted after each new reading.
 //
@@ -28,7 +28,6 @@ public:
     const std::vector<ServicioTablero>& servicios() const { return _servicios; }
     int equiposEnServicio() const { return _equiposEnServicio; }
     int partesInventario() const { return _partesInventario; }
-    const std::vector<Notificacione>& notificaciones() const { return _notificaciones; }
 
 signals:
     void cambiado();
@@ -37,7 +36,6 @@ private:
     std::vector<ServicioTablero> _servicios;
     int _equiposEnServicio = 0;
     int _partesInventario = 0;
-    std::vector<Notificacione> _notificaciones;
     std::vector<std::unique_ptr<ConsultaVigilada>> _consultas;
 };
 

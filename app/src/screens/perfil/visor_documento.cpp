@@ -5,6 +5,7 @@
 #include "widgets/dialogo_contenido.h"
 #include "widgets/mensajes.h"
 
+#include <QStyle>
 #include <QBuffer>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsView>

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "models/notificacion_model.h"
+#include "models/user_model.h"
+#include "repositories/notificacion_repository.h"
+
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <vector>
+
+namespace korvan {
+
+class AppDatabase;
+
+// The in-app notifications shown by the notifications screen and counted by the dashboard.
+// Producers add them with `agregarNotificacion`; the central download reloads them from the
+// table and pulls the server's. Announces each change with `cambiado`.
+class NotificacionProvider : public QObject {
+    Q_OBJECT
+public:
+    explicit NotificacionProvider(AppDatabase& db, QObject* padre = nullptr);
+
+    // Replaces the list with the table's rows and notifies.
+    void cargarNotificaciones();
+    // Skips a duplicate of a notification already held (same title, service, role and
+    // addressee, less than two whole minutes apart; the held list only, not the table).
+    // Otherwise stores it with its queue row, puts it first in the list and notifies. True when
+    // it was added. A failed save leaves the list unchanged and raises.
+    bool agregarNotificacion(const NotificacionModel& notificacion);
+    // Marks the stored row read (queued); the held copy too, notifying only when it holds it.
+    void marcarComoLeida(const QString& id);
+    // Marks read, one at a time, every unread notification the user sees.
+    void marcarTodasComoLeidas(const std::optional<UserModel>& usuario);
+    // The notifications the user sees, in list order; empty without a user.
+    std::vector<NotificacionModel> notificacionesParaUsuario(const std::optional<UserModel>& usuario) const;
+    int cantidadNoLeidasParaUsuario(const std::optional<UserModel>& usuario) const;
+    // Pulls the server's notifications into the table (see NotificacionRepository::
+    // guardarDesdeApi) and reloads. The user only names the role in the log. Database and API
+    // errors reach the caller; an answer without a list stores nothing and still reloads.
+    QCoro::Task<> sincronizarDesdeApi(std::optional<UserModel> usuario);
+
+    const std::vector<NotificacionModel>& notificaciones() const { return _notificaciones; }
+
+Q_SIGNALS:
+    void cambiado();
+
+private:
+    NotificacionRepository _repositorio;
+    std::vector<NotificacionModel> _notificaciones;
+};
+
+// The notifications of `lista` that `usuario` sees, in list order: none without a user; for
+// superAdministrador, controlInternoCalidad and gerencia the personal ones addressed to them and
+// every other one once per event (service, title, message and minute; the first in the list is
+// shown); for any other role the personal ones addressed to them and those addressed to their
+// role, except that a technician sees no role-addressed ones.
+std::vector<NotificacionModel> notificacionesVisiblesPara(const std::vector<NotificacionModel>& lista,
+                                                          const std::optional<UserModel>& usuario);
+
+// Two notifications of one event: same title, service, role and addressee, and dates less
+// than two whole minutes apart in either direction (exactly 120 s apart are two events).
+bool esNotificacionDuplicada(const NotificacionModel& a, const NotificacionModel& b);
+
+}  // namespace korvan

@@ -1,0 +1,281 @@
+#include "screens/notificaciones/notificaciones_screen.h"
+
+#include "providers/notificacion_provider.h"
+#include "providers/user_provider.h"
+#include "screens/notificaciones/correos_cliente.h"
+#include "screens/notificaciones/partes_notificaciones.h"
+#include "theme.h"
+#include "utils/formato.h"
+#include "utils/tareas.h"
+#include "widgets/accion_pantalla.h"
+#include "widgets/barra_titulo.h"
+#include "widgets/comunes.h"
+#include "widgets/disposiciones.h"
+#include "widgets/iconos.h"
+#include "widgets/kpi.h"
+
+#include <QButtonGroup>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace korvan {
+
+namespace {
+
+const QColor kGrisTipoNotificacion(0x607D8B);
+
+QString textoChipMenu(const QString& etiqueta, const QString& valor) {
+    return valor.isEmpty() ? etiqueta : etiqueta + QStringLiteral(": ") + valor;
+}
+
+QStringList distintos(const std::vector<NotificacionModel>& lista, QString (*campo)(const ClaseNotificacion&)) {
+    QStringList valores;
+    for (const NotificacionModel& n : lista) {
+        const QString v = campo(clasificarNotificacion(n));
+        if (!valores.contains(v)) valores << v;
+    }
+    return valores;
+}
+
+QString moduloDeClase(const ClaseNotificacion& c) { return c.modulo; }
+QString tipoDeClase(const ClaseNotificacion& c) { return c.tipo; }
+
+}  // namespace
+
+bool NotificacionesScreen::conCorreos(const std::optional<UserModel>& usuario) {
+    if (!usuario) return false;
+    switch (usuario->rol) {
+    case UserRole::superAdministrador:
+    case UserRole::controlInternoCalidad:
+    case UserRole::directorServicios:
+    case UserRole::gerencia: return true;
+    default: return false;
+    }
+}
+
+NotificacionesScreen::NotificacionesScreen(NotificacionProvider& notificaciones, UserProvider& usuarios, QWidget* padre)
+    : QWidget(padre), _notificaciones(notificaciones), _usuarios(usuarios) {
+    setObjectName(QStringLiteral("notificacionesScreen"));
+    setAutoFillBackground(true);
+    QPalette paleta = palette();
+    paleta.setColor(QPalette::Window, QColor(colores::fondoPantalla));
+    setPalette(paleta);
+
+    auto* disposicion = new QVBoxLayout(this);
+    disposicion->setContentsMargins(0, 0, 0, 0);
+    disposicion->setSpacing(0);
+    disposicion->addWidget(new BarraTitulo(QStringLiteral("Notificaciones")));
+
+    _pestanas = new QTabBar;
+    _pestanas->setObjectName(QStringLiteral("pestanasNotificaciones"));
+    _pestanas->setExpanding(false);
+    _pestanas->setDrawBase(false);
+    _pestanas->setFont(fuente(14, QFont::DemiBold));
+    _pestanas->addTab(iconoTenido(icono(Icono::campana), Qt::white), QStringLiteral("En la aplicación"));
+    _pestanas->addTab(iconoTenido(icono(Icono::correo), Qt::white), QStringLiteral("Correos al cliente"));
+    _pestanas->setAutoFillBackground(true);
+    _pestanas->setStyleSheet(QStringLiteral(
+        "QTabBar { background: #00172C; }"
+        "QTabBar::tab { background: #00172C; color: rgba(255, 255, 255, 170); padding: 10px 16px;"
+        " border: none; border-bottom: 3px solid transparent; }"
+        "QTabBar::tab:selected { color: white; border-bottom: 3px solid #F58220; }"));
+    // The tabs centred on the bar's colour.
+    auto* barraPestanas = new QWidget;
+    barraPestanas->setObjectName(QStringLiteral("barraPestanas"));
+    barraPestanas->setAttribute(Qt::WA_StyledBackground);
+    barraPestanas->setStyleSheet(QStringLiteral("#barraPestanas { background: #00172C; }"));
+    auto* filaPestanas = new QHBoxLayout(barraPestanas);
+    filaPestanas->setContentsMargins(0, 0, 0, 0);
+    filaPestanas->addStretch(1);
+    filaPestanas->addWidget(_pestanas);
+    filaPestanas->addStretch(1);
+    disposicion->addWidget(barraPestanas);
+
+    _paginas = new QStackedWidget;
+    disposicion->addWidget(_paginas, 1);
+
+    // In-app list.
+    _panelApp = new QWidget;
+    _panelApp->setObjectName(QStringLiteral("panelNotificaciones"));
+    auto* panel = new QVBoxLayout(_panelApp);
+    panel->setContentsMargins(16, 16, 16, 16);
+    panel->setSpacing(12);
+    _contadores = new QWidget;
+    _contadores->setObjectName(QStringLiteral("contadoresNotificaciones"));
+    (new QVBoxLayout(_contadores))->setContentsMargins(0, 0, 0, 0);
+    panel->addWidget(_contadores);
+
+    auto* filaFiltros = new QWidget;
+    auto* flujo = new DisposicionFlujo(Qt::AlignLeft, 8, filaFiltros);
+    flujo->setContentsMargins(0, 0, 0, 0);
+    auto* grupo = new QButtonGroup(this);
+    const std::pair<const char*, FiltroLectura> lecturas[] = {
+        {"Todas", FiltroLectura::todas}, {"Pendientes", FiltroLectura::pendientes}, {"Leídas", FiltroLectura::leidas}};
+    for (const auto& [etiqueta, lectura] : lecturas) {
+        auto* chip = nuevoChipFiltro(QString::fromUtf8(etiqueta), true);
+        grupo->addButton(chip);
+        connect(chip, &QPushButton::clicked, this, [this, lectura = lectura] {
+            FiltrosNotificaciones f = _filtros;
+            f.lectura = lectura;
+            establecerFiltros(f);
+        });
+        flujo->addWidget(chip);
+        _chipsLectura << chip;
+    }
+    const QIcon embudo = icono(Icono::filtro);
+    _chipModulo = nuevoChipFiltro(QStringLiteral("Módulo"), false, embudo, new QMenu);
+    _chipModulo->setObjectName(QStringLiteral("chipModulo"));
+    _chipTipo = nuevoChipFiltro(QStringLiteral("Tipo"), false, embudo, new QMenu);
+    _chipTipo->setObjectName(QStringLiteral("chipTipo"));
+    _chipFecha = nuevoChipFiltro(QStringLiteral("Fecha"), false, icono(Icono::calendario));
+    _chipFecha->setObjectName(QStringLiteral("chipFecha"));
+    connect(_chipFecha, &QPushButton::clicked, this, &NotificacionesScreen::elegirFechas);
+    _marcarTodas = nuevoChipFiltro(QStringLiteral("Marcar todas como leídas"), false, icono(Icono::todoLeido));
+    _marcarTodas->setObjectName(QStringLiteral("botonMarcarTodas"));
+    connect(_marcarTodas, &QPushButton::clicked, this, [this] {
+        ejecutarAccion(this, [this] { _notificaciones.marcarTodasComoLeidas(_usuarios.usuarioActual()); },
+                       QStringLiteral("NOTIFICACIONES: "));
+    });
+    for (QWidget* w : {static_cast<QWidget*>(_chipModulo), static_cast<QWidget*>(_chipTipo),
+                       static_cast<QWidget*>(_chipFecha), static_cast<QWidget*>(_marcarTodas)}) {
+        flujo->addWidget(w);
+    }
+    panel->addWidget(filaFiltros);
+
+    _cuerpo = new QStackedWidget;
+    _lista = new ListaResponsiva<NotificacionModel>({
+        .columnas = {{QStringLiteral("Notificación"), [](const NotificacionModel& n) { return n.titulo; }},
+                     {QStringLiteral("Estado"),
+                      [](const NotificacionModel& n) { return n.leida ? QStringLiteral("Leída") : QStringLiteral("Pendiente"); },
+                      true,
+                      [](const NotificacionModel& n) { return n.leida ? QColor(0x2E7D32) : QColor(0xEF6C00); }},
+                     {QStringLiteral("Módulo"), [](const NotificacionModel& n) { return clasificarNotificacion(n).modulo; },
+                      true, [](const NotificacionModel& n) { return clasificarNotificacion(n).color; }},
+                     {QStringLiteral("Tipo"), [](const NotificacionModel& n) { return clasificarNotificacion(n).tipo; },
+                      true, [](const NotificacionModel&) { return kGrisTipoNotificacion; }},
+                     {QStringLiteral("Fecha"), [](const NotificacionModel& n) { return formatoFecha(n.fecha, true); }},
+                     {QStringLiteral("Mensaje"), [](const NotificacionModel& n) { return n.mensaje; }}},
+        .clave = [](const NotificacionModel& n) { return n.id; },
+        .alTocar = [this](const NotificacionModel& n) { tocar(n); },
+    });
+    _lista->setObjectName(QStringLiteral("listaNotificaciones"));
+    _vacio = new EstadoVacio(icono(Icono::campanaTachada), QStringLiteral("No hay notificaciones con estos filtros."));
+    _vacio->setObjectName(QStringLiteral("vacioNotificaciones"));
+    _cuerpo->addWidget(_lista);
+    _cuerpo->addWidget(_vacio);
+    panel->addWidget(_cuerpo, 1);
+    _paginas->addWidget(_panelApp);
+
+    connect(_pestanas, &QTabBar::currentChanged, this, [this](int pestana) {
+        if (pestana == 1 && !_correos) {
+            _correos = new CorreosClienteTab(_usuarios);
+            _paginas->addWidget(_correos);
+        }
+        _paginas->setCurrentWidget(pestana == 1 ? static_cast<QWidget*>(_correos) : _panelApp);
+    });
+    connect(&_notificaciones, &NotificacionProvider::cambiado, this, &NotificacionesScreen::_reconstruir);
+    connect(&_usuarios, &UserProvider::cambiado, this, &NotificacionesScreen::_reconstruir);
+    _reconstruir();
+}
+
+void NotificacionesScreen::establecerFiltros(const FiltrosNotificaciones& filtros) {
+    _filtros = filtros;
+    _aplicarFiltros();
+}
+
+QStringList NotificacionesScreen::modulos() const { return distintos(_todas, moduloDeClase); }
+QStringList NotificacionesScreen::tipos() const { return distintos(_todas, tipoDeClase); }
+
+void NotificacionesScreen::elegirFechas() {
+    lanzarAccion(this, [](Dueno<NotificacionesScreen> yo) -> QCoro::Task<> {
+        std::optional<RangoFechas> inicial;
+        if (yo->_filtros.desde && yo->_filtros.hasta) inicial = RangoFechas{*yo->_filtros.desde, *yo->_filtros.hasta};
+        auto eleccion = DialogoRangoFechas::elegir(&yo.objeto(), inicial);
+        const std::optional<RangoFechas> rango = co_await yo(std::move(eleccion));
+        exigirMostrada(yo);
+        FiltrosNotificaciones f = yo->_filtros;
+        f.desde = rango ? std::optional(rango->desde) : std::nullopt;
+        f.hasta = rango ? std::optional(rango->hasta) : std::nullopt;
+        yo->establecerFiltros(f);
+    }, QStringLiteral("NOTIFICACIONES: "));
+}
+
+void NotificacionesScreen::tocar(const NotificacionModel& notificacion) {
+    ejecutarAccion(this, [this, id = notificacion.id] { _notificaciones.marcarComoLeida(id); },
+                   QStringLiteral("NOTIFICACIONES: "));
+}
+
+void NotificacionesScreen::_reconstruir() {
+    _todas = _notificaciones.notificacionesParaUsuario(_usuarios.usuarioActual());
+    std::stable_sort(_todas.begin(), _todas.end(),
+                     [](const NotificacionModel& a, const NotificacionModel& b) { return b.fecha < a.fecha; });
+    const int noLeidas =
+        static_cast<int>(std::count_if(_todas.begin(), _todas.end(), [](const auto& n) { return !n.leida; }));
+    _rehacerContadores(noLeidas);
+    _rehacerMenus();
+    _marcarTodas->setVisible(noLeidas > 0);
+    _actualizarPestanas();
+    _aplicarFiltros();
+}
+
+void NotificacionesScreen::_rehacerContadores(int noLeidas) {
+    QLayout* disposicion = _contadores->layout();
+    while (QLayoutItem* item = disposicion->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const int total = static_cast<int>(_todas.size());
+    const QIcon campana = icono(Icono::campana);
+    disposicion->addWidget(new RejillaKpi({
+        new TarjetaKpi(QStringLiteral("Pendientes por leer"), QString::number(noLeidas), campana, QColor(0xEF6C00)),
+        new TarjetaKpi(QStringLiteral("Leídas"), QString::number(total - noLeidas), icono(Icono::todoLeido),
+                       QColor(0x2E7D32)),
+        new TarjetaKpi(QStringLiteral("Total"), QString::number(total), campana, QColor(0x1565C0)),
+    }));
+}
+
+void NotificacionesScreen::_rehacerMenus() {
+    const auto rehacer = [this](QPushButton* chip, const QString& etiqueta, const QStringList& valores, bool esModulo) {
+        QMenu* menu = chip->menu();
+        menu->clear();
+        const auto elegir = [this, esModulo](const QString& valor) {
+            FiltrosNotificaciones f = _filtros;
+            (esModulo ? f.modulo : f.tipo) = valor;
+            establecerFiltros(f);
+        };
+        menu->addAction(QStringLiteral("Todos los ") + etiqueta.toLower() + u's', this, [elegir] { elegir({}); });
+        for (const QString& v : valores) menu->addAction(v, this, [elegir, v] { elegir(v); });
+    };
+    rehacer(_chipModulo, QStringLiteral("Módulo"), modulos(), true);
+    rehacer(_chipTipo, QStringLiteral("Tipo"), tipos(), false);
+}
+
+void NotificacionesScreen::_aplicarFiltros() {
+    _filtradas.clear();
+    for (const NotificacionModel& n : _todas) {
+        if (pasaFiltros(n, _filtros)) _filtradas.push_back(n);
+    }
+    const int lectura = static_cast<int>(_filtros.lectura);
+    for (qsizetype i = 0; i < _chipsLectura.size(); ++i) _chipsLectura[i]->setChecked(i == lectura);
+    _chipModulo->setText(textoChipMenu(QStringLiteral("Módulo"), _filtros.modulo));
+    _chipTipo->setText(textoChipMenu(QStringLiteral("Tipo"), _filtros.tipo));
+    _chipFecha->setText(_filtros.desde && _filtros.hasta
+                            ? formatoFecha(FechaHora::local(_filtros.desde->year(), _filtros.desde->month(), _filtros.desde->day())) +
+                                  QStringLiteral(" – ") +
+                                  formatoFecha(FechaHora::local(_filtros.hasta->year(), _filtros.hasta->month(), _filtros.hasta->day()))
+                            : QStringLiteral("Fecha"));
+    _lista->establecerFilas(_filtradas);
+    _cuerpo->setCurrentWidget(_filtradas.empty() ? _vacio : static_cast<QWidget*>(_lista));
+}
+
+void NotificacionesScreen::_actualizarPestanas() {
+    const bool conPestanas = conCorreos(_usuarios.usuarioActual());
+    _pestanas->parentWidget()->setVisible(conPestanas);
+    if (!conPestanas && _pestanas->currentIndex() != 0) _pestanas->setCurrentIndex(0);
+}
+
+}  // namespace korvan

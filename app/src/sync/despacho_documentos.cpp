@@ -1,0 +1,178 @@
+// The generic and the module-document push handlers.
+
+#include "sync/despacho.h"
+
+#include "ajustes.h"
+#include "database/tablas/evidencias_fotograficas.h"
+#include "repositories/cola_offline.h"
+#include "repositories/modulo_documento_repository.h"
+#include "services/api/api_exception.h"
+#include "services/modulo_api_service.h"
+#include "sync/errores_api_envio.h"
+#include "utils/errores.h"
+#include "utils/imagenes.h"
+
+#include <QHash>
+
+#include <memory>
+
+namespace korvan::despacho {
+
+namespace {
+
+const QString kEndpointEvidencias = QStringLiteral("evidencias_fotograficas.php");
+
+AppDatabase& baseViva(const QPointer<AppDatabase>& db) {
+    if (!db) throw ErrorEstado(QStringLiteral("La base local se cerró durante el envío."));
+    return *db;
+}
+
+// The photo's create as the server takes it, from the local row; the queued map is not used.
+QCoro::Task<Json> mapaDeFoto(std::shared_ptr<ServiciosEnvio> s, QString registroId) {
+    std::optional<EvidenciasFotografica> fila;
+    {
+        AppDatabase& base = baseViva(s->db);
+        const EvidenciasFotograficasTable& t = base.evidenciasFotograficas();
+        fila = base.seleccionarUno(t, {.donde = t.id().igual(registroId)});
+    }
+    if (!fila) {
+        throw Fallo(QStringLiteral("CONFLICTO_PERMANENTE: FOTO_NO_ENCONTRADA: la fotografía ") + registroId +
+                    QStringLiteral(" no está en la base local del dispositivo. El pendiente se conserva para revisión; "
+                                   "no se borró."));
+    }
+    auto compactacion = compactarImagen(fila->foto);
+    const QByteArray foto = co_await std::move(compactacion);
+    co_return Json{{"id", json::utf8(fila->id)},
+                   {"equipoIntervenidoId", json::utf8(fila->equipoIntervenidoId)},
+                   {"intervencionId", json::utf8(fila->intervencionId)},
+                   {"foto", foto.toBase64().toStdString()},
+                   {"fecha", json::utf8(ColaOffline::fecha(fila->fecha))}};
+}
+
+bool esConflictoPermanenteDeModulo(int estado) {
+    return estado >= 400 && estado <= 499 && estado != 401 && estado != 408 && estado != 413 && estado != 429;
+}
+
+// A 409 whose body carries the server's document under another id: that copy is kept beside
+// the local one. Anything unreadable is left alone.
+void guardarCopiaDelServidor(AppDatabase& db, const QString& modulo, const SyncPendiente& p, const ApiException& error) {
+    try {
+        const std::optional<Json> cuerpo = json::parsear(error.body().value_or(QStringLiteral("{}")));
+        if (!cuerpo || !cuerpo->is_object()) return;
+        const Json* datos = json::miembro(*cuerpo, "data");
+        if (!datos || !datos->is_object()) return;
+        const Json* id = json::miembro(*datos, "id");
+        if (!id || id->is_null()) return;
+        const QString idServidor = json::textoForma(*id);
+        if (idServidor == p.registroId) return;
+        ModuloDocumentoRepository(db).guardar(modulo, idServidor, *datos);
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+std::optional<QString> familiaTokenGenerico(const QString& endpoint) {
+    static const QHash<QString, QString> familias = {
+        {QStringLiteral("evidencias_fotograficas.php"), QStringLiteral("evidencias")},
+        {QStringLiteral("seguimientos_servicio.php"), QStringLiteral("seguimientos")},
+        {QStringLiteral("equipos.php"), QStringLiteral("equipos")},
+        {QStringLiteral("notificaciones.php"), QStringLiteral("notificaciones")},
+        {QStringLiteral("informes_generales.php"), QStringLiteral("informes_generales")},
+        {QStringLiteral("herramientas_utilizadas.php"), QStringLiteral("herramientas_utilizadas")},
+    };
+    const auto it = familias.find(endpoint);
+    if (it == familias.end()) return std::nullopt;
+    return *it;
+}
+
+std::optional<QString> moduloDeDocumentos(const QString& endpoint) {
+    static const QHash<QString, QString> modulos = {
+        {QStringLiteral("logistica.php"), QStringLiteral("logistica")},
+        {QStringLiteral("calibraciones_acreditadas.php"), QStringLiteral("calibracion")},
+        {QStringLiteral("certificados_emitidos.php"), QStringLiteral("certificado")},
+        {QStringLiteral("laboratorio_intervenciones.php"), QStringLiteral("laboratorio")},
+    };
+    const auto it = modulos.find(endpoint);
+    if (it == modulos.end()) return std::nullopt;
+    return *it;
+}
+
+QCoro::Task<> procesarGenerico(std::shared_ptr<ServiciosEnvio> s, SyncPendiente p) {
+    const std::optional<QString> familia = familiaTokenGenerico(p.endpoint);
+    if (!familia) throw ErrorEstado(QStringLiteral("El endpoint ") + p.endpoint + QStringLiteral(" no es genérico."));
+    const QString token = ajustes::tokenModulo(*familia);
+    Json mapa = payload(p);
+    const std::optional<TipoOperacion> operacion = operacionDesdeTexto(p.operacion);
+    if (!operacion) {
+        throw ErrorNoSoportado(QStringLiteral("CONFLICTO_PERMANENTE: operación ") + p.operacion +
+                               QStringLiteral(" no soportada en ") + p.endpoint);
+    }
+    if (*operacion == TipoOperacion::crear && p.endpoint == kEndpointEvidencias) {
+        auto foto = mapaDeFoto(s, p.registroId);
+        mapa = co_await std::move(foto);
+    }
+
+    auto api = std::make_unique<ApiClient>(s->limites);
+    QCoro::Task<Json> peticion = *operacion == TipoOperacion::crear      ? api->post(mapa, p.endpoint, token)
+                                 : *operacion == TipoOperacion::actualizar ? api->put(mapa, p.endpoint, token)
+                                                                           : api->delete_(p.endpoint,
+                                                                                          {{QStringLiteral("id"), p.registroId}},
+                                                                                          token, Json{{"id", json::utf8(p.registroId)}});
+    auto envio = errorApiDe(std::move(peticion));
+    const std::optional<ApiException> error = co_await std::move(envio);
+    if (!error) co_return;
+    const std::optional<int> estado = error->statusCode();
+    // Already gone from the server.
+    if (*operacion == TipoOperacion::eliminar && estado == 404) co_return;
+    if (estado == 400 || estado == 422) throw Fallo(QStringLiteral("CONFLICTO_PERMANENTE: ") + error->message());
+    throw *error;
+}
+
+QCoro::Task<> procesarModulo(std::shared_ptr<ServiciosEnvio> s, SyncPendiente p) {
+    const std::optional<QString> modulo = moduloDeDocumentos(p.endpoint);
+    if (!modulo) {
+        throw ErrorEstado(QStringLiteral("El endpoint ") + p.endpoint + QStringLiteral(" no es de un módulo de documentos."));
+    }
+    const Json datos = payload(p);
+
+    auto api = std::make_unique<ApiClient>(s->limites);
+    ModuloApiService servicio(*api);
+    auto envio = resultadoApiDe(servicio.enviarOperacion(p.endpoint, datos));
+    const ResultadoApi<std::optional<Json>> resultado = co_await std::move(envio);
+    const std::optional<ApiException>& error = resultado.error;
+
+    if (error) {
+        const std::optional<int> estado = error->statusCode();
+        if (estado == 409) {
+            if (s->db) guardarCopiaDelServidor(*s->db, *modulo, p, *error);
+            throw ErrorNoSoportado(QStringLiteral("CONFLICTO_PERMANENTE: ") + error->code().value_or(QStringLiteral("conflicto")) +
+                                   QStringLiteral(": ") + error->message() +
+                                   QStringLiteral(" El registro local se conservó; revise y concilie con la versión del "
+                                                  "servidor."));
+        }
+        if (estado && esConflictoPermanenteDeModulo(*estado)) {
+            throw ErrorNoSoportado(QStringLiteral("CONFLICTO_PERMANENTE: ") + error->message());
+        }
+        throw *error;
+    }
+
+    const std::optional<Json>& documento = *resultado.valor;
+    if (!documento) {
+        throw Fallo(QStringLiteral("La API no devolvió los datos del registro ") + p.registroId +
+                    QStringLiteral(". El pendiente se conserva."));
+    }
+    const QString idServidor = json::textoFormaDe(*documento, "id").value_or(QString()).trimmed();
+    if (idServidor.isEmpty()) {
+        throw Fallo(QStringLiteral("La API no confirmó un ID válido para el registro ") + p.registroId +
+                    QStringLiteral(". El pendiente se conserva."));
+    }
+    ModuloDocumentoRepository documentos(baseViva(s->db));
+    documentos.guardar(*modulo, idServidor, *documento);
+    if (json::textoDe(datos, "accion") == QStringLiteral("liberar") && idServidor != p.registroId) {
+        // The released document now lives under the server's id.
+        documentos.eliminar(*modulo, p.registroId);
+    }
+}
+
+}  // namespace korvan::despacho

@@ -1,0 +1,90 @@
+#include "utils/adjunto.h"
+
+#include "plataforma/servicios_plataforma.h"
+#include "utils/errores.h"
+#include "utils/imagenes.h"
+#include "utils/nombre_archivo.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+
+namespace korvan {
+
+namespace {
+
+// A stable non-negative number for a name (the first 8 bytes of its SHA-1, top bit cleared).
+quint64 hashNombre(const QString& nombre) {
+    const QByteArray resumen = QCryptographicHash::hash(nombre.toUtf8(), QCryptographicHash::Sha1);
+    quint64 valor = 0;
+    for (int i = 0; i < 8; ++i) valor = (valor << 8) | static_cast<quint8>(resumen[i]);
+    return valor & 0x7FFFFFFFFFFFFFFFULL;
+}
+
+// Reads the chosen file whole, refusing it first when it is over the limit.
+std::optional<Adjunto> leerElegido(const QString& ruta) {
+    const QFileInfo info(ruta);
+    SelectorAdjuntos::comprobarTamano(info.fileName(), info.size());
+    QFile archivo(ruta);
+    if (!archivo.open(QIODevice::ReadOnly)) {
+        throw ErrorEstado(QStringLiteral("No se pudo leer el archivo \"") + info.fileName() + QStringLiteral("\"."));
+    }
+    QByteArray bytes = archivo.readAll();
+    SelectorAdjuntos::comprobarTamano(info.fileName(), bytes.size());
+    return Adjunto(info.fileName(), std::move(bytes));
+}
+
+}  // namespace
+
+Adjunto::Adjunto(const QString& nombre, QByteArray bytes) : _nombre(sanearNombreArchivo(nombre)), _bytes(std::move(bytes)) {}
+
+Json Adjunto::metadatoLocal(const QString& categoria) const {
+    return Json{{"id", json::utf8(QStringLiteral("local-%1-%2").arg(hashNombre(_nombre)).arg(_bytes.size()))},
+                {"categoria", json::utf8(categoria)},
+                {"nombre", json::utf8(_nombre)},
+                {"tamano", static_cast<std::int64_t>(_bytes.size())},
+                {"local", true}};
+}
+
+Json Adjunto::toPayload() const {
+    return Json{{"nombre", json::utf8(_nombre)}, {"base64", _bytes.toBase64().toStdString()}};
+}
+
+void SelectorAdjuntos::comprobarTamano(const QString& nombre, qint64 tamano) {
+    if (tamano > kTamanoMaximo) {
+        throw ErrorEstado(QStringLiteral("El archivo \"") + nombre + QStringLiteral("\" supera 8 MB."));
+    }
+}
+
+QCoro::Task<std::optional<Adjunto>> SelectorAdjuntos::documento() {
+    auto dialogo = plataforma::selectorArchivos().abrirArchivo(
+        QStringLiteral("Seleccionar documento"), {QStringLiteral("pdf"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png")});
+    const std::optional<QString> ruta = co_await std::move(dialogo);
+    if (!ruta || ruta->isEmpty()) co_return std::nullopt;
+    co_return leerElegido(*ruta);
+}
+
+QCoro::Task<std::optional<Adjunto>> SelectorAdjuntos::foto(bool camara) {
+    Q_UNUSED(camara);
+    auto dialogo = plataforma::selectorArchivos().abrirArchivo(
+        QStringLiteral("Seleccionar foto"),
+        {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("bmp"), QStringLiteral("gif"),
+         QStringLiteral("webp")});
+    const std::optional<QString> ruta = co_await std::move(dialogo);
+    if (!ruta || ruta->isEmpty()) co_return std::nullopt;
+    const QFileInfo info(*ruta);
+    QFile archivo(*ruta);
+    if (!archivo.open(QIODevice::ReadOnly)) {
+        throw ErrorEstado(QStringLiteral("No se pudo leer el archivo \"") + info.fileName() + QStringLiteral("\"."));
+    }
+    QByteArray original = archivo.readAll();
+    archivo.close();
+    // Like a camera picker asked for 1600 x 1600 at quality 72: a large photo comes back
+    // smaller; the limit applies to what is kept.
+    auto compactacion = compactarImagen(std::move(original));
+    QByteArray bytes = co_await std::move(compactacion);
+    comprobarTamano(info.fileName(), bytes.size());
+    co_return Adjunto(info.fileName(), std::move(bytes));
+}
+
+}  // namespace korvan

@@ -1,0 +1,55 @@
+#pragma once
+
+// Files that users attach to laboratory, logistics and calibration records: picked through the
+// platform's file dialog, held whole in memory with their name, at most 8 MB.
+
+#include "utils/json.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace korvan {
+
+// A picked attachment: its file name (with extension) and its whole content.
+class Adjunto {
+public:
+    // The name goes through the file-name sanitiser: it may come from a user's file or a server
+    // record and will name a file of ours or an upload part.
+    Adjunto(const QString& nombre, QByteArray bytes);
+
+    const QString& nombre() const { return _nombre; }
+    const QByteArray& bytes() const { return _bytes; }
+
+    // {"id": "local-<hash of the name>-<size>", "categoria", "nombre", "tamano", "local": true}
+    Json metadatoLocal(const QString& categoria) const;
+    // {"nombre", "base64"} (standard Base64 with padding, no line breaks).
+    Json toPayload() const;
+
+private:
+    QString _nombre;
+    QByteArray _bytes;
+};
+
+class SelectorAdjuntos {
+public:
+    static constexpr qint64 kTamanoMaximo = 8LL * 1024 * 1024;
+
+    SelectorAdjuntos() = delete;
+
+    // One document (pdf, jpg, jpeg or png) through the file-open dialog; none when cancelled.
+    // ErrorEstado "El archivo "<nombre>" supera 8 MB." for a larger file.
+    static QCoro::Task<std::optional<Adjunto>> documento();
+    // One photo, made at most 1600 x 1600 at JPEG quality 72 (see compactarImagen); none when
+    // cancelled. This desktop has no camera: `camara` is accepted and the picture folder's
+    // dialog opens either way. Same size refusal as `documento`.
+    static QCoro::Task<std::optional<Adjunto>> foto(bool camara = true);
+
+    // The refusal of a file over 8 MB; nothing for one within the limit.
+    static void comprobarTamano(const QString& nombre, qint64 tamano);
+};
+
+}  // namespace korvan

@@ -1,0 +1,209 @@
+#include "utils/imagenes.h"
+
+#include "utils/diagnostico.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <exception>
+
+namespace korvan {
+
+namespace {
+
+// No photo of ours comes near this; a file that claims more pixels is not decoded at all
+// (4 bytes a pixel: 256 MB).
+constexpr qint64 kPixelesMaximos = 64LL * 1000 * 1000;
+
+// Opens `bytes` for decoding with the orientation applied; none when the header cannot be
+// read or the image claims too many pixels.
+bool lectorAdmisible(QImageReader& lector) {
+    lector.setAutoTransform(true);
+    // The reader's own bound on what one decode may allocate, in megabytes, for formats whose
+    // header says nothing of the size.
+    lector.setAllocationLimit(static_cast<int>(kPixelesMaximos * 4 / (1024 * 1024)));
+    if (!lector.canRead()) return false;
+    const QSize tamano = lector.size();
+    return !tamano.isValid() || static_cast<qint64>(tamano.width()) * tamano.height() <= kPixelesMaximos;
+}
+
+// halves away from zero
+int redondear(qint64 numerador, qint64 denominador) { return static_cast<int>((2 * numerador + denominador) / (2 * denominador)); }
+
+// Nearest-neighbour: each target pixel takes the source pixel at (target index x source size)
+// / target size, truncated, in each direction.
+QImage muestrear(const QImage& origen, int ancho, int alto) {
+    QImage destino(ancho, alto, QImage::Format_RGB32);
+    const qint64 anchoOrigen = origen.width(), altoOrigen = origen.height();
+    std::vector<int> columnas(static_cast<std::size_t>(ancho));
+    for (int x = 0; x < ancho; ++x) columnas[static_cast<std::size_t>(x)] = static_cast<int>(x * anchoOrigen / ancho);
+    for (int y = 0; y < alto; ++y) {
+        const auto* fuenteFila = reinterpret_cast<const QRgb*>(origen.constScanLine(static_cast<int>(y * altoOrigen / alto)));
+        auto* filaDestino = reinterpret_cast<QRgb*>(destino.scanLine(y));
+        for (int x = 0; x < ancho; ++x) filaDestino[x] = fuenteFila[columnas[static_cast<std::size_t>(x)]];
+    }
+    return destino;
+}
+
+// Pixels on white: JPEG has no transparency, and a transparent area must not turn black.
+QImage opaca(const QImage& imagen) {
+    if (!imagen.hasAlphaChannel()) return imagen.convertToFormat(QImage::Format_RGB32);
+    QImage fondo(imagen.size(), QImage::Format_RGB32);
+    fondo.fill(Qt::white);
+    QPainter pintor(&fondo);
+    pintor.drawImage(0, 0, imagen);
+    pintor.end();
+    return fondo;
+}
+
+QStringList& carpetasFijadas() {
+    static QStringList carpetas;
+    return carpetas;
+}
+bool& hayCarpetasFijadas() {
+    static bool fijadas = false;
+    return fijadas;
+}
+
+QStringList canonicas(const QStringList& carpetas) {
+    QStringList resultado;
+    for (const QString& carpeta : carpetas) {
+        const QString canonica = QFileInfo(carpeta).canonicalFilePath();
+        if (!canonica.isEmpty() && QFileInfo(canonica).isDir() && !resultado.contains(canonica)) resultado << canonica;
+    }
+    return resultado;
+}
+
+bool dentroDe(const QString& ruta, const QStringList& carpetas) {
+    for (const QString& carpeta : carpetas) {
+        const QString raiz = carpeta.endsWith(u'/') ? carpeta : carpeta + u'/';
+        if (ruta.startsWith(raiz)) return true;
+    }
+    return false;
+}
+
+bool decodificaComoImagen(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader lector(&buffer);
+    if (!lectorAdmisible(lector)) return false;
+    return !lector.read().isNull();
+}
+
+void registrarOmision(const QString& motivo, const QString& ruta) {
+    diagnostico::escribir(QStringLiteral("ARCHIVO LOCAL: "), motivo, {{QStringLiteral("RUTA"), ruta}});
+}
+
+}  // namespace
+
+QByteArray compactarImagenAhora(const QByteArray& bytes) {
+    if (bytes.size() <= kTamanoSinCompactar) return bytes;
+    try {
+        QBuffer entrada;
+        entrada.setData(bytes);
+        entrada.open(QIODevice::ReadOnly);
+        QImageReader lector(&entrada);
+        if (!lectorAdmisible(lector)) return bytes;
+        QImage imagen = lector.read();
+        if (imagen.isNull()) return bytes;
+        imagen = opaca(imagen);
+
+        const qint64 ancho = imagen.width(), alto = imagen.height();
+        if (qMax(ancho, alto) > kLadoMaximoImagen) {
+            if (alto > ancho) {
+                imagen = muestrear(imagen, redondear(ancho * kLadoMaximoImagen, alto), kLadoMaximoImagen);
+            } else {
+                imagen = muestrear(imagen, kLadoMaximoImagen, redondear(alto * kLadoMaximoImagen, ancho));
+            }
+        }
+
+        QByteArray jpeg;
+        QBuffer salida(&jpeg);
+        salida.open(QIODevice::WriteOnly);
+        QImageWriter escritor(&salida, "jpeg");
+        escritor.setQuality(kCalidadJpeg);
+        escritor.setProgressiveScanWrite(false);
+        escritor.setOptimizedWrite(false);
+        if (!escritor.write(imagen)) return bytes;
+        return jpeg.size() < bytes.size() ? jpeg : bytes;
+    } catch (...) {
+        return bytes;
+    }
+}
+
+QCoro::Task<QByteArray> compactarImagen(QByteArray bytes) {
+    if (bytes.size() <= kTamanoSinCompactar) co_return bytes;
+    try {
+        QFuture<QByteArray> trabajo = QtConcurrent::run([copia = bytes] { return compactarImagenAhora(copia); });
+        co_return co_await trabajo;
+    } catch (...) {
+        co_return bytes;
+    }
+}
+
+QStringList carpetasAplicacion() {
+    if (hayCarpetasFijadas()) return canonicas(carpetasFijadas());
+    return canonicas({QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
+                      QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation),
+                      QStandardPaths::writableLocation(QStandardPaths::CacheLocation)});
+}
+
+void establecerCarpetasAplicacion(QStringList carpetas) {
+    carpetasFijadas() = std::move(carpetas);
+    hayCarpetasFijadas() = true;
+}
+
+void restablecerCarpetasAplicacion() {
+    carpetasFijadas().clear();
+    hayCarpetasFijadas() = false;
+}
+
+QCoro::Task<std::optional<QByteArray>> readLocalFile(QString ruta) {
+    QString local = ruta;
+    if (ruta.startsWith(QLatin1String("file:"))) {
+        const QUrl url(ruta);
+        if (!url.isValid() || !url.isLocalFile()) {
+            registrarOmision(QStringLiteral("URI de archivo no válida; se omite."), ruta);
+            co_return std::nullopt;
+        }
+        local = url.toLocalFile();
+    }
+    const QString canonica = local.isEmpty() ? QString() : QFileInfo(local).canonicalFilePath();
+    if (canonica.isEmpty() || !QFileInfo(canonica).isFile()) {
+        registrarOmision(QStringLiteral("el archivo no existe; se omite."), ruta);
+        co_return std::nullopt;
+    }
+    if (!dentroDe(canonica, carpetasAplicacion())) {
+        registrarOmision(QStringLiteral("la ruta está fuera de las carpetas de la aplicación; no se lee."), ruta);
+        co_return std::nullopt;
+    }
+    QFile archivo(canonica);
+    if (!archivo.open(QIODevice::ReadOnly)) {
+        registrarOmision(QStringLiteral("no se pudo leer el archivo; se omite."), ruta);
+        co_return std::nullopt;
+    }
+    const QByteArray bytes = archivo.readAll();
+    archivo.close();
+
+    QFuture<bool> verificacion = QtConcurrent::run([copia = bytes] { return decodificaComoImagen(copia); });
+    const bool esImagen = co_await verificacion;
+    if (!esImagen) {
+        registrarOmision(QStringLiteral("el archivo no es una imagen; se omite."), ruta);
+        co_return std::nullopt;
+    }
+    co_return bytes;
+}
+
+}  // namespace korvan

@@ -1,0 +1,42 @@
+#pragma once
+
+// Photos made small enough to upload, and image files named by a local path in a record.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace korvan {
+
+// Images of this size or less are sent as they are, never decoded.
+inline constexpr qsizetype kTamanoSinCompactar = 350 * 1024;
+inline constexpr int kLadoMaximoImagen = 1600;
+inline constexpr int kCalidadJpeg = 72;
+
+// The bytes to upload for a photo: the input when it is kTamanoSinCompactar bytes or less;
+// otherwise, on a worker thread, the image upright (its EXIF orientation applied), its longer
+// side brought down to 1600 pixels by nearest-neighbour sampling, as a baseline JPEG of
+// quality 72, when that is strictly smaller than the input. Anything that cannot be decoded
+// (or is too large to decode) comes back unchanged. Never fails.
+QCoro::Task<QByteArray> compactarImagen(QByteArray bytes);
+// The same work, synchronous, on the calling thread.
+QByteArray compactarImagenAhora(const QByteArray& bytes);
+
+// The folders that belong to the application (its data, local data and cache folders), as
+// canonical paths of folders that exist. Tests replace them.
+QStringList carpetasAplicacion();
+void establecerCarpetasAplicacion(QStringList carpetas);
+void restablecerCarpetasAplicacion();
+
+// The bytes of an image file named by a local path or a "file:" URI (percent escapes decoded).
+// A path in a record may have come from the server, so the file is read only when its
+// canonical path lies inside one of the application's folders and its content decodes as an
+// image; a missing file, a path elsewhere, a non-image or a read error gives none and is
+// logged. Never fails.
+QCoro::Task<std::optional<QByteArray>> readLocalFile(QString ruta);
+
+}  // namespace korvan
