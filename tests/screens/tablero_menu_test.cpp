@@ -114,7 +114,7 @@ TEST(MenuLateral, LasEntradasDependenDelRol) {
         {UserRole::comercial, {panel, "Empresas", "—", "Cerrar sesión"}},
         {UserRole::tecnico, {"Dashboard", panel, "Empresas", "—", "Cerrar sesión"}},
         {UserRole::gerencia, {"Dashboard", panel, "Empresas", "—", "Cerrar sesión"}},
-        {UserRole::superAdministrador, {"Dashboard", "Empresas", "—", "Cerrar sesión"}},
+        {UserRole::superAdministrador, {"Dashboard", "Sincronización general", "Empresas", "—", "Cerrar sesión"}},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.rol ? nombreRol(*caso.rol).toStdString() : "sin usuario");

@@ -37,6 +37,20 @@ enum class Icono {
     cajas,        // box with its lid
     actualizacionSistema,  // device with an arrow down
     edificio,     // office building with windows
+    reloj,        // clock face (scheduled, waiting)
+    ayuda,        // question mark in a circle, outlined
+    nubeHecha,    // cloud with a check mark
+    nubeSubir,    // cloud with an arrow up
+    carpeta,      // folder
+    camion,       // delivery truck
+    camara,       // photo camera
+    recibo,       // receipt with a torn edge
+    cotizacion,   // sheet with a dollar sign
+    formulario,   // sheet with check boxes
+    clip,         // paper clip
+    descargar,    // arrow down onto a line
+    compartir,    // three joined dots
+    imprimir,     // printer
 };
 
 QIcon icono(Icono cual);
