@@ -8,10 +8,12 @@
 #include "screens/sincronizacion/sincronizacion_general_screen.h"
 #include "sync/contexto_sincronizacion.h"
 #include "utils/diagnostico.h"
+#include "widgets/archivos_soporte_widget.h"
 #include "widgets/panel_sincronizacion_general.h"
 
 #include <QImage>
 #include <QTreeView>
+#include <QVBoxLayout>
 
 #include <functional>
 #include <map>
@@ -60,6 +62,29 @@ QImage panelSincronizacion(bool conFilas, QSize tamano) {
     return marco.ventana().grab().toImage();
 }
 
+// The supporting files of a record: each category, a long name and a file still to upload.
+QImage archivosSoporte() {
+    pruebas::MarcoPrueba marco({}, {640, 460});
+    std::vector<EntradaSoporte> entradas;
+    for (const char* json : {R"({"id":"1","nombre":"Guía de envío 4455.pdf","categoria":"guia","mime":"application/pdf"})",
+                             R"({"id":"2","nombre":"foto_balanza_frontal.jpg","categoria":"evidencia"})",
+                             R"({"id":"3","nombre":"Certificado de calibración CC-2025-0142 emitido por el laboratorio acreditado.pdf","categoria":"certificado"})",
+                             R"({"id":"4","nombre":"Factura FE-9921.pdf","categoria":"factura"})",
+                             R"({"id":"5","nombre":"Cotización repuestos.xlsx","categoria":"cotizacion"})",
+                             R"({"id":"6","categoria":"acta_de_entrega"})",
+                             R"({"nombre":"foto_placa.jpg","categoria":"evidencia","local":true})"}) {
+        entradas.push_back(EntradaSoporte::desdeJson(*json::parsear(std::string_view(json))));
+    }
+    auto* pagina = new QWidget;
+    auto* columna = new QVBoxLayout(pagina);
+    columna->addWidget(new ArchivosSoporteWidget(entradas));
+    columna->addWidget(new ArchivosSoporteWidget({}));
+    columna->addStretch(1);
+    marco.navegador().apilar(pagina);
+    pruebas::procesarEventos(5);
+    return marco.ventana().grab().toImage();
+}
+
 }  // namespace
 
 std::map<QString, std::function<QImage()>> piezasSincronizacion() {
@@ -67,5 +92,6 @@ std::map<QString, std::function<QImage()>> piezasSincronizacion() {
         {QStringLiteral("sincronizacion_general"), [] { return panelSincronizacion(true, {1024, 900}); }},
         {QStringLiteral("sincronizacion_general_estrecha"), [] { return panelSincronizacion(true, {420, 900}); }},
         {QStringLiteral("sincronizacion_general_vacia"), [] { return panelSincronizacion(false, {1024, 600}); }},
+        {QStringLiteral("archivos_soporte"), archivosSoporte},
     };
 }
