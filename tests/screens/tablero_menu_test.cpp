@@ -117,7 +117,7 @@ TEST(MenuLateral, LasEntradasDependenDelRol) {
         {UserRole::gerencia,
          {"Dashboard", "Dispositivos autorizados", panel, "Empresas", "Usuarios", "—", "Mi Perfil", "Cerrar sesión"}},
         {UserRole::superAdministrador,
-         {"Dashboard", "Dispositivos autorizados", "Permisos por usuario", "Empresas", "Usuarios", "—", "Mi Perfil",
+         {"Dashboard", "Dispositivos autorizados", "Permisos por usuario", "Sincronización general", "Empresas", "Usuarios", "—", "Mi Perfil",
           "Cerrar sesión"}},
     };
     for (const auto& caso : casos) {

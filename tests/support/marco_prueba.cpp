@@ -114,19 +114,30 @@ void agregarParteInventario(AppDatabase& db, const QString& id) {
     db.insertar(db.inventarios(), i);
 }
 
-void agregarPendienteVehiculo(AppDatabase& db, const QString& id, const QString& registroId, const QString& operacion,
-                              std::int64_t intentos, const std::optional<QString>& ultimoError) {
+SyncPendiente pendienteDePrueba(const QString& id, const QString& endpoint, const QString& entidad, const QString& registroId,
+                                const QString& operacion, std::int64_t intentos, const std::optional<QString>& ultimoError) {
     SyncPendiente p;
     p.id = id;
-    p.entidad = QStringLiteral("Vehiculo");
+    p.entidad = entidad;
     p.registroId = registroId;
     p.operacion = operacion;
-    p.endpoint = QStringLiteral("vehiculos.php");
+    p.endpoint = endpoint;
     p.payload = QStringLiteral("{}");
     p.creadoEn = FechaHora::ahora();
     p.intentos = intentos;
     p.ultimoError = ultimoError;
-    db.insertar(db.syncPendientes(), p);
+    return p;
+}
+
+void agregarPendienteVehiculo(AppDatabase& db, const QString& id, const QString& registroId, const QString& operacion,
+                              std::int64_t intentos, const std::optional<QString>& ultimoError) {
+    db.insertar(db.syncPendientes(), pendienteDePrueba(id, QStringLiteral("vehiculos.php"), QStringLiteral("Vehiculo"),
+                                                       registroId, operacion, intentos, ultimoError));
+}
+
+void asignarDuenoPendiente(AppDatabase& db, const QString& id, const std::optional<QString>& usuarioId) {
+    db.ejecutarCambio(QStringLiteral("UPDATE sync_pendientes SET usuario_id = ? WHERE id = ?"),
+                      {usuarioId ? ValorSql(*usuarioId) : ValorSql(), ValorSql(id)}, {&db.syncPendientes()});
 }
 
 }  // namespace korvan::pruebas

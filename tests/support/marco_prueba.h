@@ -4,6 +4,7 @@
 // database in a temporary folder and the in-memory platform services, and its first page made by
 // the test. Nothing is started by the entry point (no session token loaded, no handlers).
 
+#include "database/tablas/sync_pendientes.h"
 #include "korvan_app.h"
 #include "models/user_model.h"
 #include "plataforma_falsa.h"
@@ -66,6 +67,12 @@ void agregarNotificacion(AppDatabase& db, const QString& id, const QString& dest
                          const FechaHora& fecha = FechaHora::local(2025, 3, 3, 9, 30));
 void agregarEquipoEnServicio(AppDatabase& db, const QString& id);
 void agregarParteInventario(AppDatabase& db, const QString& id);
+// A queued row created now with an empty payload.
+SyncPendiente pendienteDePrueba(const QString& id, const QString& endpoint, const QString& entidad, const QString& registroId,
+                                const QString& operacion, std::int64_t intentos = 0,
+                                const std::optional<QString>& ultimoError = std::nullopt);
+// Changes the owner of a queued row (none: no owner), as another session or an old version left it.
+void asignarDuenoPendiente(AppDatabase& db, const QString& id, const std::optional<QString>& usuarioId);
 // A queued operation of the vehicles with its failed attempts and last error.
 void agregarPendienteVehiculo(AppDatabase& db, const QString& id, const QString& registroId, const QString& operacion,
                               std::int64_t intentos = 0, const std::optional<QString>& ultimoError = std::nullopt);

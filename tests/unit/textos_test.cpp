@@ -72,6 +72,14 @@ TEST(Secretos, EnmascaraTokensSesionesYContrasenas) {
         {"'password': 'x y'", "'password': '***'"},
         {"tokenizar: no es secreto", "tokenizar: no es secreto"},
         {"estado de la sesión: activa", "estado de la sesión=***"},
+        // Names that end in a key word: snake, kebab and camel case, quoted or not.
+        {"access_token=abc123 expirado", "access_token=*** expirado"},
+        {R"({"refresh_token": "r-1", "id": 4})", R"({"refresh_token": "***", "id": 4})"},
+        {"X-Api-Token: abc", "X-Api-Token=***"},
+        {"apiToken: abc", "apiToken=***"},
+        {"nueva_contraseña=abc", "nueva_contraseña=***"},
+        {R"({"sessionToken":"s-9"})", R"({"sessionToken":"***"})"},
+        {"tokens restantes: 3", "tokens restantes: 3"},
     };
     for (const auto& [entrada, salida] : casos) {
         EXPECT_EQ(secretos::enmascarar(QString::fromUtf8(entrada)), QString::fromUtf8(salida)) << entrada;

@@ -51,8 +51,8 @@ QString enmascarar(const QString& texto) {
     }
 
     static const QRegularExpression clave(
-        QStringLiteral(R"re((?<![A-Za-z0-9_])(["']?)(X-KORVAN-(?:TOKEN|SESSION)|token|password|contrase\w*|)re"
-                       R"re(sesi[oó]n|session)\1(\s*[:=]\s*)(?:"((?:[^"\\]|\\.)*)"|'([^']*)'|(\S+)))re"),
+        QStringLiteral(R"re((?<![\w-])(["']?)([\w-]*(?:token|password|contrase\w*|sesi[oó]n|session))\1)re"
+                       R"re((\s*[:=]\s*)(?:"((?:[^"\\]|\\.)*)"|'([^']*)'|(\S+)))re"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     QString resultado;
     qsizetype desde = 0;

@@ -10,9 +10,10 @@ namespace korvan::secretos {
 // - a module token ("KORVAN-" followed by upper-case letters, digits and hyphens) becomes "***"
 //   (header names such as "X-KORVAN-SESSION" stay);
 // - the words "token", "password", words beginning with "contrase", "sesion", "sesión" and
-//   "session", and the headers "X-KORVAN-TOKEN" and "X-KORVAN-SESSION", followed by ":" or
-//   "=" and a value, keep the word and lose the value: `password: x` gives `password=***`,
-//   `"password":"x"` gives `"password":"***"`.
+//   "session", alone or ending a longer name ("access_token", "X-KORVAN-SESSION", "apiToken",
+//   "nueva_contraseña"), quoted or not, followed by ":" or "=" and a value, keep the name and
+//   lose the value: `password: x` gives `password=***`, `"password":"x"` gives
+//   `"password":"***"`, `"refresh_token": "x"` gives `"refresh_token": "***"`.
 QString enmascarar(const QString& texto);
 
 // Adds a value (a session token, say) that must never appear in clear from now on. Values

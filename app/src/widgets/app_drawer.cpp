@@ -13,12 +13,14 @@
 #include "screens/usuarios/permisos_usuarios_screen.h"
 #include "screens/usuarios/usuarios_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
+#include "screens/sincronizacion/sincronizacion_general_screen.h"
 #include "sesion_app.h"
 #include "theme.h"
 #include "utils/diagnostico.h"
 #include "widgets/accion_pantalla.h"
 #include "widgets/comunes.h"
 #include "widgets/iconos.h"
+#include "widgets/panel_sincronizacion_general.h"
 #include "widgets/panel_sincronizacion_vehiculos.h"
 
 #include <QBuffer>
@@ -232,8 +234,14 @@ void AppDrawer::reconstruir() {
                     if (KorvanApp* raiz = KorvanApp::de(this)) _abrirPantalla(new PermisosUsuariosScreen(raiz->buscar<UserProvider>()));
                 });
     }
-    // The general synchronisation panel of the superAdministrador takes this place when it exists.
-    if (rol != UserRole::superAdministrador) columna->addWidget(new PanelSincronizacionVehiculos);
+    // The super administrator reaches the general synchronisation panel from here; every other
+    // role sees the vehicles' panel in its place.
+    if (rol == UserRole::superAdministrador) {
+        agregar(Icono::sincronizar, QString::fromUtf8(PanelSincronizacionGeneral::kTitulo),
+                [this] { _abrirPantalla(new SincronizacionGeneralScreen); });
+    } else {
+        columna->addWidget(new PanelSincronizacionVehiculos);
+    }
     agregar(Icono::edificio, QStringLiteral("Empresas"), [this] {
         if (KorvanApp* raiz = KorvanApp::de(this)) _abrirPantalla(new ClientesScreen(contextoClientes(*raiz)));
     });

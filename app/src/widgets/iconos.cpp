@@ -361,6 +361,135 @@ void dibujar(QPainter& p, Icono cual) {
         p.drawLine(QPointF(9, 14), QPointF(9, 18));
         p.drawRoundedRect(QRectF(15.5, 8.5, 6.5, 12), 1.5, 1.5);
         break;
+    case Icono::reloj:
+        p.drawEllipse(circulo);
+        p.drawPolyline(QPolygonF({QPointF(12, 6.8), QPointF(12, 12), QPointF(15.6, 14.2)}));
+        break;
+    case Icono::ayuda: {
+        p.drawEllipse(circulo);
+        QPainterPath gancho;
+        gancho.moveTo(9.3, 9.6);
+        gancho.arcTo(QRectF(9.3, 6.6, 5.4, 5.4), 180, -235);
+        gancho.lineTo(12, 13.6);
+        p.drawPath(gancho);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawEllipse(QPointF(12, 17), 1.25, 1.25);
+        break;
+    }
+    case Icono::nubeHecha:
+    case Icono::nubeSubir: {
+        QPainterPath nube;
+        nube.moveTo(6.5, 19);
+        nube.arcTo(QRectF(1.5, 10, 10, 9), 270, -180);
+        nube.arcTo(QRectF(5, 4.5, 12, 11), 160, -150);
+        nube.arcTo(QRectF(14, 9, 9, 10), 90, -180);
+        nube.closeSubpath();
+        p.drawPath(nube);
+        if (cual == Icono::nubeHecha) {
+            p.drawPolyline(QPolygonF({QPointF(8.8, 13.6), QPointF(11, 15.8), QPointF(15.2, 11.4)}));
+        } else {
+            p.drawLine(QPointF(12, 16.5), QPointF(12, 10.5));
+            p.drawPolyline(QPolygonF({QPointF(9.5, 13), QPointF(12, 10.5), QPointF(14.5, 13)}));
+        }
+        break;
+    }
+    case Icono::carpeta: {
+        QPainterPath carpeta;
+        carpeta.moveTo(2.5, 6);
+        carpeta.lineTo(9, 6);
+        carpeta.lineTo(11, 8);
+        carpeta.lineTo(21.5, 8);
+        carpeta.lineTo(21.5, 19);
+        carpeta.lineTo(2.5, 19);
+        carpeta.closeSubpath();
+        p.setBrush(Qt::black);
+        p.drawPath(carpeta);
+        break;
+    }
+    case Icono::camion:
+        p.drawRect(QRectF(2, 6, 12, 10));
+        p.drawPolyline(QPolygonF({QPointF(14, 9), QPointF(18.5, 9), QPointF(22, 12.5), QPointF(22, 16), QPointF(14, 16)}));
+        // The wheels are cut out of what lies below them, then drawn.
+        for (const qreal x : {6.5, 17.5}) {
+            p.setCompositionMode(QPainter::CompositionMode_Clear);
+            p.setBrush(Qt::black);
+            p.drawEllipse(QPointF(x, 17.5), 2, 2);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(QPointF(x, 17.5), 2, 2);
+        }
+        break;
+    case Icono::recibo: {
+        QPainterPath recibo;
+        recibo.moveTo(5, 2.5);
+        recibo.lineTo(19, 2.5);
+        recibo.lineTo(19, 21.5);
+        for (int i = 0; i < 4; ++i) {
+            recibo.lineTo(17.25 - i * 3.5, 19.8);
+            recibo.lineTo(15.5 - i * 3.5, 21.5);
+        }
+        recibo.closeSubpath();
+        p.drawPath(recibo);
+        for (const qreal y : {7.5, 11.0, 14.5}) p.drawLine(QPointF(8.5, y), QPointF(15.5, y));
+        break;
+    }
+    case Icono::cotizacion:
+        p.drawRect(QRectF(4.5, 2.5, 15, 19));
+        p.drawLine(QPointF(12, 5.5), QPointF(12, 18.5));
+        p.drawPath([] {
+            QPainterPath s;
+            s.moveTo(15, 8.2);
+            s.cubicTo(14, 6.8, 9, 6.8, 9, 9.4);
+            s.cubicTo(9, 12.2, 15, 11.4, 15, 14.4);
+            s.cubicTo(15, 17.2, 10, 17.2, 9, 15.6);
+            return s;
+        }());
+        break;
+    case Icono::formulario:
+        p.drawRect(QRectF(4.5, 2.5, 15, 19));
+        for (const qreal y : {7.5, 12.0, 16.5}) {
+            p.drawRect(QRectF(7.5, y - 1.5, 3, 3));
+            p.drawLine(QPointF(12.5, y), QPointF(16.5, y));
+        }
+        break;
+    case Icono::clip: {
+        QPainterPath clip;
+        clip.moveTo(15.5, 7);
+        clip.lineTo(15.5, 16.5);
+        clip.arcTo(QRectF(8.5, 13, 7, 7), 0, -180);
+        clip.lineTo(8.5, 5.5);
+        clip.arcTo(QRectF(8.5, 2, 5, 5), 180, -180);
+        clip.lineTo(13.5, 15.5);
+        clip.arcTo(QRectF(10.5, 14, 3, 3), 0, -180);
+        clip.lineTo(10.5, 7);
+        p.drawPath(clip);
+        break;
+    }
+    case Icono::descargar:
+        p.drawLine(QPointF(12, 3.5), QPointF(12, 15));
+        p.drawPolyline(QPolygonF({QPointF(7, 10.5), QPointF(12, 15.5), QPointF(17, 10.5)}));
+        p.drawLine(QPointF(4.5, 20), QPointF(19.5, 20));
+        break;
+    case Icono::compartir:
+        p.drawLine(QPointF(7, 12), QPointF(17, 6));
+        p.drawLine(QPointF(7, 12), QPointF(17, 18));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawEllipse(QPointF(6, 12), 3, 3);
+        p.drawEllipse(QPointF(18, 5.5), 3, 3);
+        p.drawEllipse(QPointF(18, 18.5), 3, 3);
+        break;
+    case Icono::imprimir:
+        p.drawRect(QRectF(7, 2.5, 10, 5));
+        p.drawRoundedRect(QRectF(2.5, 7.5, 19, 9), 1.5, 1.5);
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.setBrush(Qt::black);
+        p.drawRect(QRectF(7, 13, 10, 8.5));
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(7, 13, 10, 8.5));
+        break;
     }
 }
 

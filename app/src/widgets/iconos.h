@@ -58,6 +58,19 @@ enum class Icono {
     bandeja,         // inbox tray
     todoLeido,       // two check marks
     filtro,          // funnel
+    reloj,        // clock face (scheduled, waiting)
+    ayuda,        // question mark in a circle, outlined
+    nubeHecha,    // cloud with a check mark
+    nubeSubir,    // cloud with an arrow up
+    carpeta,      // folder
+    camion,       // delivery truck
+    recibo,       // receipt with a torn edge
+    cotizacion,   // sheet with a dollar sign
+    formulario,   // sheet with check boxes
+    clip,         // paper clip
+    descargar,    // arrow down onto a line
+    compartir,    // three joined dots
+    imprimir,     // printer
 };
 
 QIcon icono(Icono cual);

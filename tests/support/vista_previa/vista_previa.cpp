@@ -56,6 +56,8 @@ using namespace korvan;
 
 // The pieces of the client screens (piezas_clientes.cpp).
 std::map<QString, std::function<QImage()>> piezasClientes();
+// The general synchronisation panel (piezas_sincronizacion.cpp).
+std::map<QString, std::function<QImage()>> piezasSincronizacion();
 
 namespace {
 
@@ -444,6 +446,7 @@ int main(int argc, char** argv) {
 
     piezas.merge(piezasClientes());
     vista_previa::agregarPiezasUsuarios(piezas);
+    piezas.merge(piezasSincronizacion());
 
     const QDir carpeta(argumentos.first());
     if (!carpeta.mkpath(QStringLiteral("."))) return 1;

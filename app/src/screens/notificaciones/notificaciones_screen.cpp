@@ -182,6 +182,8 @@ NotificacionesScreen::NotificacionesScreen(NotificacionProvider& notificaciones,
     _reconstruir();
 }
 
+CorreosClienteTab* NotificacionesScreen::correos() const { return _correos; }
+
 void NotificacionesScreen::establecerFiltros(const FiltrosNotificaciones& filtros) {
     _filtros = filtros;
     _aplicarFiltros();

@@ -47,7 +47,7 @@ public:
     void tocar(const NotificacionModel& notificacion);
 
     QTabBar* pestanas() const { return _pestanas; }
-    CorreosClienteTab* correos() const { return _correos; }
+    CorreosClienteTab* correos() const;
     ListaResponsiva<NotificacionModel>* lista() const { return _lista; }
 
 private:
