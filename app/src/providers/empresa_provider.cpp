@@ -2,12 +2,17 @@
 
 #include "database/app_database.h"
 #include "providers/user_provider.h"
+#include "repositories/escritura_por_lotes.h"
 #include "repositories/sync_pendientes_repository.h"
 #include "services/api/api_exception.h"
 #include "services/api/respuesta_api.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
 #include "utils/tareas.h"
+
+#include <QSet>
+
+#include <memory>
 
 
 namespace korvan {
@@ -64,38 +69,51 @@ void EmpresaProvider::cargarEmpresas() {
 QCoro::Task<> EmpresaProvider::sincronizarEmpresasDesdeApi() {
     const Dueno<EmpresaProvider> yo(this);
     auto descarga = _servicio.obtenerEmpresasRecibidasDesdeApi();
-    const std::vector<EmpresaRecibida> recibidas = co_await yo(std::move(descarga));
+    const auto recibidas = std::make_shared<const std::vector<EmpresaRecibida>>(co_await yo(std::move(descarga)));
 
-    SyncPendientesRepository cola(_db);
-    int conErrores = 0;
-    for (const EmpresaRecibida& recibida : recibidas) {
-        const EmpresaModel& empresa = recibida.empresa;
-        const QString id = empresa.id.value_or(QString());
+    // What the batches share: the NIT rule's view of the table and the count of failed records.
+    struct Escritura {
+        NitsEmpresas nits;
+        int conErrores = 0;
+    };
+    const auto escritura = std::make_shared<Escritura>();
+    auto escribirUna = [yo, escritura, recibidas](std::size_t i, const QSet<QString>& conPendientes) {
+        const EmpresaRecibida& recibida = (*recibidas)[i];
+        const QString id = recibida.empresa.id.value_or(QString());
         if (id.isEmpty()) {
             diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("empresa ignorada porque no tiene ID."));
-            continue;
+            return;
+        }
+        if (conPendientes.contains(id)) {
+            diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("se conserva la versión local de ") + id +
+                                                         QStringLiteral(" porque tiene una operación pendiente."));
+            return;
         }
         try {
-            if (cola.tienePendienteDeRegistro(EmpresaService::kEndpoint, kEntidad, id)) {
-                diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("se conserva la versión local de ") + id +
-                                                     QStringLiteral(" porque tiene una operación pendiente."));
-                continue;
-            }
-            _repositorio.guardarOActualizarDesdeApi(empresa, !recibida.conFechaCreacion);
+            yo->_repositorio.guardarOActualizarDesdeApi(recibida.empresa, !recibida.conFechaCreacion, escritura->nits);
         } catch (const ErrorEstado& e) {
-            ++conErrores;
+            ++escritura->conErrores;
             diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("conflicto de datos al sincronizar ID=") + id +
-                                                 QStringLiteral(": ") + e.texto());
+                                                         QStringLiteral(": ") + e.texto());
         } catch (...) {
-            ++conErrores;
+            ++escritura->conErrores;
             diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("error al sincronizar ID=") + id + QStringLiteral(": ") +
-                                                 diagnostico::textoDeExcepcion(std::current_exception()));
+                                                         diagnostico::textoDeExcepcion(std::current_exception()));
         }
-    }
-    cargarEmpresas();
+    };
+    LotesEscritura lotes = lotesProtegidos(&_db, EmpresaService::kEndpoint, kEntidad, std::move(escribirUna));
+    lotes.alIniciarLote = [yo, escritura, leerPendientes = std::move(lotes.alIniciarLote)] {
+        leerPendientes();
+        escritura->nits.actualizar(yo->_db);
+    };
+    lotes.alTerminarLote = [yo, escritura] { escritura->nits.marcarVisto(yo->_db); };
+    auto escribir = escribirPorLotes(this, &_db, recibidas->size(), std::move(lotes));
+    co_await yo(std::move(escribir));
+
+    yo->cargarEmpresas();
     diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("sincronización terminada. Empresas locales: %1 | registros con errores: %2")
-                                         .arg(_empresas.size())
-                                         .arg(conErrores));
+                                                 .arg(yo->_empresas.size())
+                                                 .arg(escritura->conErrores));
 }
 
 EmpresaModel EmpresaProvider::agregarEmpresaEnTransaccion(const EmpresaModel& empresa) {
