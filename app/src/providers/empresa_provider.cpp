@@ -57,12 +57,16 @@ QCoro::Task<> EmpresaProvider::_inicializar() {
     }
 }
 
+namespace {
+void registrarEmpresaCargada(const EmpresaModel& e) {
+    diagnostico::escribir(kEtiquetaEmpresas, e.nombre + QStringLiteral(" | ID: ") + e.id.value_or(QString()));
+}
+}  // namespace
+
 void EmpresaProvider::cargarEmpresas() {
     _empresas = _repositorio.obtenerEmpresas();
     diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("empresas cargadas desde la base local: %1").arg(_empresas.size()));
-    for (const EmpresaModel& e : _empresas) {
-        diagnostico::escribir(kEtiquetaEmpresas, e.nombre + QStringLiteral(" | ID: ") + e.id.value_or(QString()));
-    }
+    for (const EmpresaModel& e : _empresas) registrarEmpresaCargada(e);
     emit cambiado();
 }
 
@@ -110,7 +114,12 @@ QCoro::Task<> EmpresaProvider::sincronizarEmpresasDesdeApi() {
     auto escribir = escribirPorLotes(this, &_db, recibidas->size(), std::move(lotes));
     co_await yo(std::move(escribir));
 
-    yo->cargarEmpresas();
+    // The list read back in slices, each company logged as it is read.
+    auto lectura = EmpresaRepository::obtenerEmpresasPorTramos(this, &_db, &registrarEmpresaCargada);
+    std::vector<EmpresaModel> todas = co_await yo(std::move(lectura));
+    yo->_empresas = std::move(todas);
+    diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("empresas cargadas desde la base local: %1").arg(yo->_empresas.size()));
+    Q_EMIT yo->cambiado();
     diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("sincronización terminada. Empresas locales: %1 | registros con errores: %2")
                                                  .arg(yo->_empresas.size())
                                                  .arg(escritura->conErrores));

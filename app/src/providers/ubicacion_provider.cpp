@@ -79,7 +79,11 @@ QCoro::Task<> UbicacionProvider::cargarUbicacionesDesdeApi() {
     auto escribir = escribirPorLotes(this, &_db, recibidas->size(),
                                      lotesProtegidos(&_db, UbicacionService::kEndpoint, kEntidad, std::move(escribirUna)));
     co_await yo(std::move(escribir));
-    yo->cargarUbicaciones();
+    // All of them, read back in slices too.
+    auto lectura = UbicacionRepository::obtenerTodasPorTramos(this, &_db);
+    std::vector<UbicacionModel> todas = co_await yo(std::move(lectura));
+    yo->_ubicaciones = std::move(todas);
+    Q_EMIT yo->cambiado();
 }
 
 }  // namespace korvan

@@ -21,6 +21,7 @@
 #include "database/tablas/sync_pendientes.h"
 #include "database/tablas/trazabilidades_equipo.h"
 #include "database/tablas/ubicaciones.h"
+#include "repositories/escritura_por_lotes.h"
 #include "repositories/id_registro.h"
 #include "repositories/sync_pendientes_repository.h"
 #include "utils/diagnostico.h"
@@ -30,6 +31,7 @@
 #include <QStringList>
 
 #include <map>
+#include <memory>
 
 namespace korvan {
 
@@ -64,6 +66,17 @@ std::vector<EmpresaModel> EmpresaRepository::obtenerEmpresas() {
     std::vector<EmpresaModel> empresas;
     for (const Empresa& fila : _db.seleccionar(_db.empresas())) empresas.push_back(aDominio(fila));
     return empresas;
+}
+
+QCoro::Task<std::vector<EmpresaModel>> EmpresaRepository::obtenerEmpresasPorTramos(
+    QPointer<QObject> dueno, QPointer<AppDatabase> db, std::function<void(const EmpresaModel&)> alLeer) {
+    auto empresas = std::make_shared<std::vector<EmpresaModel>>();
+    auto lectura = leerPorTramos(dueno, db, QStringLiteral("SELECT * FROM empresas"), [db, empresas, alLeer](const FilaSql& fila) {
+        empresas->push_back(aDominio(db->empresas().mapearFila(fila)));
+        if (alLeer) alLeer(empresas->back());
+    });
+    co_await std::move(lectura);
+    co_return std::move(*empresas);
 }
 
 std::optional<EmpresaModel> EmpresaRepository::buscarPorId(const QString& id) {

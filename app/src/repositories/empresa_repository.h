@@ -3,9 +3,14 @@
 #include "models/empresa_model.h"
 
 #include <QHash>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -48,6 +53,10 @@ public:
 
     // Every company, in table order.
     std::vector<EmpresaModel> obtenerEmpresas();
+    // The same, read in slices with a turn of the event loop between them (leerPorTramos);
+    // `alLeer` sees each company as it is read.
+    static QCoro::Task<std::vector<EmpresaModel>> obtenerEmpresasPorTramos(QPointer<QObject> dueno, QPointer<AppDatabase> db,
+                                                                           std::function<void(const EmpresaModel&)> alLeer);
     std::optional<EmpresaModel> buscarPorId(const QString& id);
     // Stores a new company and gives it with its id (the current time in microseconds when it
     // has none). ErrorArgumento for an empty NIT, ErrorEstado for a NIT of another company; a

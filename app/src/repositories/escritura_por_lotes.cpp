@@ -3,6 +3,7 @@
 #include "database/app_database.h"
 #include "repositories/sync_pendientes_repository.h"
 #include "sync/contexto_sincronizacion.h"
+#include "utils/errores.h"
 
 #include <QElapsedTimer>
 
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <exception>
+#include <limits>
 #include <memory>
 
 namespace korvan {
@@ -57,6 +59,25 @@ QCoro::Task<> escribirPorLotes(QPointer<QObject> dueno, QPointer<AppDatabase> db
             auto turno = QCoro::sleepFor(std::chrono::milliseconds(0));
             co_await std::move(turno);
         }
+    }
+}
+
+QCoro::Task<> leerPorTramos(QPointer<QObject> dueno, QPointer<AppDatabase> db, QString consulta,
+                            std::function<void(const FilaSql&)> leer) {
+    // The select's own columns with the rowid of each row beside them.
+    const QString kSelect = QStringLiteral("SELECT ");
+    if (!consulta.startsWith(kSelect)) throw ErrorArgumento(QStringLiteral("Consulta de lectura por tramos no válida."));
+    const QString tramo = kSelect + QStringLiteral("rowid AS rowid_tramo, ") + consulta.mid(kSelect.size()) +
+                          QStringLiteral(" WHERE rowid > ? ORDER BY rowid LIMIT ?");
+    std::int64_t ultimo = std::numeric_limits<std::int64_t>::min();
+    while (true) {
+        if (!dueno || !db) throw TareaAbandonada();
+        const std::vector<FilaSql> filas = db->consultar(tramo, {ultimo, std::int64_t{kFilasPorTramo}});
+        for (const FilaSql& fila : filas) leer(fila);
+        if (filas.size() < static_cast<std::size_t>(kFilasPorTramo)) co_return;
+        ultimo = filas.back().entero(u"rowid_tramo").value_or(ultimo);
+        auto turno = QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_await std::move(turno);
     }
 }
 

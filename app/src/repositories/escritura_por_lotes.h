@@ -20,6 +20,7 @@
 namespace korvan {
 
 class AppDatabase;
+class FilaSql;
 
 struct LotesEscritura {
     // Runs at the start of every batch, inside its transaction (reads what the batch needs to
@@ -42,5 +43,13 @@ LotesEscritura lotesProtegidos(QPointer<AppDatabase> db, QString endpoint, QStri
 // `dueno` and the database still exist (TareaAbandonada otherwise): the callbacks may use both.
 QCoro::Task<> escribirPorLotes(QPointer<QObject> dueno, QPointer<AppDatabase> db, std::size_t cantidad,
                                LotesEscritura lotes);
+
+// Reading a whole large table back the same way: `consulta` (a SELECT of one table without
+// WHERE, ORDER or LIMIT) runs in slices of `kFilasPorTramo` rows in table order, each row handed
+// to `leer`, with a turn of the event loop between slices. Rows are taken by rowid, so a row is
+// never given twice.
+inline constexpr int kFilasPorTramo = 5000;
+QCoro::Task<> leerPorTramos(QPointer<QObject> dueno, QPointer<AppDatabase> db, QString consulta,
+                            std::function<void(const FilaSql& fila)> leer);
 
 }  // namespace korvan
