@@ -21,6 +21,7 @@
 #include "services/auth/session_store.h"
 #include "services/usuario_documento_service.h"
 #include "sync/contexto_sincronizacion.h"
+#include "sync/descarga_central_service.h"
 #include "sync/sincronizacion_conectividad_service.h"
 #include "sync/sync_manager.h"
 #include "theme.h"
@@ -119,7 +120,9 @@ void KorvanApp::_colocarEntradas() {
 void KorvanApp::_crearInmediatos() {
     // ---- Created as soon as the frame is built, before any screen asks for them ----
     // The push engine (creating it installs the queue's suspend hook) and the connectivity
-    // service (started by the start-up and login screens through `iniciarConectividad`).
+    // service (started by the start-up and login screens through `iniciarConectividad`); the
+    // central download is reached through `descargaCentral` (its holders are looked up when it
+    // starts).
     AppDatabase& db = *_objetos.database;
     ContextoSincronizacion& contexto = *_objetos.sincronizacion;
     colocar<SyncManager>([this, &db, &contexto] {
@@ -132,6 +135,9 @@ void KorvanApp::_crearInmediatos() {
     const QPointer<SyncManager> motor = &buscar<SyncManager>();
     const QPointer<SincronizacionConectividadService> conectividad = &buscar<SincronizacionConectividadService>();
     _sincronizacion.iniciarConectividad = [conectividad] { return iniciarSiExiste(conectividad); };
+    _sincronizacion.descargaCentral = [raiz = QPointer<KorvanApp>(this)](bool completa) {
+        return DescargaCentralService::ejecutarEn(raiz, completa);
+    };
     _sincronizacion.sincronizarPendientes = [motor] {
         if (!motor) return;
         lanzarSinEsperar(motor.data(), [](Dueno<SyncManager> yo) -> QCoro::Task<> {

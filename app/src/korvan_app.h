@@ -35,8 +35,8 @@ struct ObjetosDeArranque {
 };
 
 // What the frame asks of the synchronisation engine after a sign-in and from the side menu.
-// Each is empty until its part exists (see `KorvanApp::_crearInmediatos`); an empty one does
-// nothing and the menu offers no retry.
+// `KorvanApp::_crearInmediatos` fills them; an empty one (a test's frame) does nothing and the
+// menu offers no retry.
 struct EnlacesSincronizacion {
     // The central download, complete or incremental; it records its own step failures and raises
     // only what stops it as a whole.

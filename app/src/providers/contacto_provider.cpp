@@ -2,10 +2,13 @@
 
 #include "database/app_database.h"
 #include "repositories/cola_offline.h"
+#include "repositories/escritura_por_lotes.h"
 #include "repositories/sync_pendientes_repository.h"
 #include "utils/diagnostico.h"
 
 #include "utils/tareas.h"
+
+#include <memory>
 
 namespace korvan {
 
@@ -44,22 +47,25 @@ ContactoModel ContactoProvider::agregarContacto(const ContactoModel& contacto) {
 QCoro::Task<> ContactoProvider::cargarContactosDesdeApi() {
     const Dueno<ContactoProvider> yo(this);
     auto descarga = _servicio.obtenerContactosDesdeApi();
-    const std::vector<ContactoModel> recibidos = co_await yo(std::move(descarga));
-    SyncPendientesRepository cola(_db);
-    for (const ContactoModel& c : recibidos) {
+    const auto recibidos = std::make_shared<const std::vector<ContactoModel>>(co_await yo(std::move(descarga)));
+    auto escribirUno = [yo, recibidos](std::size_t i, const QSet<QString>& conPendientes) {
+        const ContactoModel& c = (*recibidos)[i];
         const QString id = c.id.value_or(QString());
         if (id.isEmpty()) {
             diagnostico::escribir(kEtiquetaContactos, QStringLiteral("registro ignorado porque no tiene ID."));
-            continue;
+            return;
         }
-        if (cola.tienePendienteDeRegistro(ContactoService::kEndpoint, kEntidad, id)) {
+        if (conPendientes.contains(id)) {
             diagnostico::escribir(QStringLiteral("CONTACTO: "), QStringLiteral("se conserva el registro local ") + id +
                                                                     QStringLiteral(" porque tiene una operación pendiente."));
-            continue;
+            return;
         }
-        _repositorio.guardarOActualizarDesdeApi(c);
-    }
-    cargarContactos();
+        yo->_repositorio.guardarOActualizarDesdeApi(c);
+    };
+    auto escribir = escribirPorLotes(this, &_db, recibidos->size(),
+                                     lotesProtegidos(&_db, ContactoService::kEndpoint, kEntidad, std::move(escribirUno)));
+    co_await yo(std::move(escribir));
+    yo->cargarContactos();
 }
 
 QCoro::Task<> ContactoProvider::sincronizarContactosDesdeApi() {

@@ -37,7 +37,8 @@ public:
     // transaction (a savepoint) or one of its own.
     ContactoModel agregarContactoEnTransaccion(const ContactoModel& contacto);
     // Downloads the server's contacts: those with a queued operation keep their local row, the
-    // others are stored; then loads all contacts. A failure stops it there and reaches the caller.
+    // others are stored, in batches with a turn of the event loop between them; then loads all
+    // contacts. A failure stops it there (earlier records stay) and reaches the caller.
     QCoro::Task<> cargarContactosDesdeApi();
     // The download step of the central download: the download and a line with the count.
     QCoro::Task<> sincronizarContactosDesdeApi();

@@ -2,12 +2,17 @@
 
 #include "database/app_database.h"
 #include "providers/user_provider.h"
+#include "repositories/escritura_por_lotes.h"
 #include "repositories/sync_pendientes_repository.h"
 #include "services/api/api_exception.h"
 #include "services/api/respuesta_api.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
 #include "utils/tareas.h"
+
+#include <QSet>
+
+#include <memory>
 
 
 namespace korvan {
@@ -52,50 +57,72 @@ QCoro::Task<> EmpresaProvider::_inicializar() {
     }
 }
 
+namespace {
+void registrarEmpresaCargada(const EmpresaModel& e) {
+    diagnostico::escribir(kEtiquetaEmpresas, e.nombre + QStringLiteral(" | ID: ") + e.id.value_or(QString()));
+}
+}  // namespace
+
 void EmpresaProvider::cargarEmpresas() {
     _empresas = _repositorio.obtenerEmpresas();
     diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("empresas cargadas desde la base local: %1").arg(_empresas.size()));
-    for (const EmpresaModel& e : _empresas) {
-        diagnostico::escribir(kEtiquetaEmpresas, e.nombre + QStringLiteral(" | ID: ") + e.id.value_or(QString()));
-    }
+    for (const EmpresaModel& e : _empresas) registrarEmpresaCargada(e);
     emit cambiado();
 }
 
 QCoro::Task<> EmpresaProvider::sincronizarEmpresasDesdeApi() {
     const Dueno<EmpresaProvider> yo(this);
     auto descarga = _servicio.obtenerEmpresasRecibidasDesdeApi();
-    const std::vector<EmpresaRecibida> recibidas = co_await yo(std::move(descarga));
+    const auto recibidas = std::make_shared<const std::vector<EmpresaRecibida>>(co_await yo(std::move(descarga)));
 
-    SyncPendientesRepository cola(_db);
-    int conErrores = 0;
-    for (const EmpresaRecibida& recibida : recibidas) {
-        const EmpresaModel& empresa = recibida.empresa;
-        const QString id = empresa.id.value_or(QString());
+    // What the batches share: the NIT rule's view of the table and the count of failed records.
+    struct Escritura {
+        NitsEmpresas nits;
+        int conErrores = 0;
+    };
+    const auto escritura = std::make_shared<Escritura>();
+    auto escribirUna = [yo, escritura, recibidas](std::size_t i, const QSet<QString>& conPendientes) {
+        const EmpresaRecibida& recibida = (*recibidas)[i];
+        const QString id = recibida.empresa.id.value_or(QString());
         if (id.isEmpty()) {
             diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("empresa ignorada porque no tiene ID."));
-            continue;
+            return;
+        }
+        if (conPendientes.contains(id)) {
+            diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("se conserva la versión local de ") + id +
+                                                         QStringLiteral(" porque tiene una operación pendiente."));
+            return;
         }
         try {
-            if (cola.tienePendienteDeRegistro(EmpresaService::kEndpoint, kEntidad, id)) {
-                diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("se conserva la versión local de ") + id +
-                                                     QStringLiteral(" porque tiene una operación pendiente."));
-                continue;
-            }
-            _repositorio.guardarOActualizarDesdeApi(empresa, !recibida.conFechaCreacion);
+            yo->_repositorio.guardarOActualizarDesdeApi(recibida.empresa, !recibida.conFechaCreacion, escritura->nits);
         } catch (const ErrorEstado& e) {
-            ++conErrores;
+            ++escritura->conErrores;
             diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("conflicto de datos al sincronizar ID=") + id +
-                                                 QStringLiteral(": ") + e.texto());
+                                                         QStringLiteral(": ") + e.texto());
         } catch (...) {
-            ++conErrores;
+            ++escritura->conErrores;
             diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("error al sincronizar ID=") + id + QStringLiteral(": ") +
-                                                 diagnostico::textoDeExcepcion(std::current_exception()));
+                                                         diagnostico::textoDeExcepcion(std::current_exception()));
         }
-    }
-    cargarEmpresas();
+    };
+    LotesEscritura lotes = lotesProtegidos(&_db, EmpresaService::kEndpoint, kEntidad, std::move(escribirUna));
+    lotes.alIniciarLote = [yo, escritura, leerPendientes = std::move(lotes.alIniciarLote)] {
+        leerPendientes();
+        escritura->nits.actualizar(yo->_db);
+    };
+    lotes.alTerminarLote = [yo, escritura] { escritura->nits.marcarVisto(yo->_db); };
+    auto escribir = escribirPorLotes(this, &_db, recibidas->size(), std::move(lotes));
+    co_await yo(std::move(escribir));
+
+    // The list read back in slices, each company logged as it is read.
+    auto lectura = EmpresaRepository::obtenerEmpresasPorTramos(this, &_db, &registrarEmpresaCargada);
+    std::vector<EmpresaModel> todas = co_await yo(std::move(lectura));
+    yo->_empresas = std::move(todas);
+    diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("empresas cargadas desde la base local: %1").arg(yo->_empresas.size()));
+    Q_EMIT yo->cambiado();
     diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("sincronización terminada. Empresas locales: %1 | registros con errores: %2")
-                                         .arg(_empresas.size())
-                                         .arg(conErrores));
+                                                 .arg(yo->_empresas.size())
+                                                 .arg(escritura->conErrores));
 }
 
 EmpresaModel EmpresaProvider::agregarEmpresaEnTransaccion(const EmpresaModel& empresa) {

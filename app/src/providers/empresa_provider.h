@@ -38,7 +38,9 @@ public:
     // Downloads the server's companies into the local table: companies with a queued operation
     // keep their local row, a company whose NIT belongs to another local company is skipped and
     // counted, a failing company does not stop the others. Then reloads the list. A failing list
-    // request changes nothing and reaches the caller.
+    // request changes nothing and reaches the caller. The companies are written in batches (one
+    // transaction each, a savepoint per company) and the list is read back in slices, with a turn
+    // of the event loop between them (escribirPorLotes, leerPorTramos).
     QCoro::Task<> sincronizarEmpresasDesdeApi();
     // Stores a new company with its queued "CREAR" in one transaction (nothing stays when either
     // fails), then reloads the list; gives the stored company with its id. ErrorArgumento for an

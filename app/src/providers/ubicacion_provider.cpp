@@ -2,6 +2,7 @@
 
 #include "database/app_database.h"
 #include "repositories/cola_offline.h"
+#include "repositories/escritura_por_lotes.h"
 #include "repositories/sync_pendientes_repository.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
@@ -9,6 +10,7 @@
 #include "utils/tareas.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace korvan {
 
@@ -59,22 +61,29 @@ QCoro::Task<> UbicacionProvider::cargarUbicacionesDesdeApi() {
         throw ErrorArgumento(QStringLiteral("No se puede sincronizar ubicaciones sin una sesión autenticada."));
     }
     auto descarga = _servicio.obtenerUbicacionesDesdeApi();
-    const std::vector<UbicacionModel> recibidas = co_await yo(std::move(descarga));
-    SyncPendientesRepository cola(_db);
-    for (const UbicacionModel& u : recibidas) {
+    const auto recibidas = std::make_shared<const std::vector<UbicacionModel>>(co_await yo(std::move(descarga)));
+    auto escribirUna = [yo, recibidas](std::size_t i, const QSet<QString>& conPendientes) {
+        const UbicacionModel& u = (*recibidas)[i];
         const QString id = u.id.value_or(QString());
         if (id.isEmpty()) {
             diagnostico::escribir(kEtiquetaUbicaciones, QStringLiteral("registro ignorado porque no tiene ID."));
-            continue;
+            return;
         }
-        if (cola.tienePendienteDeRegistro(UbicacionService::kEndpoint, kEntidad, id)) {
+        if (conPendientes.contains(id)) {
             diagnostico::escribir(kEtiquetaUbicaciones, QStringLiteral("se conserva la versión local de ") + id +
-                                                 QStringLiteral(" porque tiene una operación pendiente."));
-            continue;
+                                                            QStringLiteral(" porque tiene una operación pendiente."));
+            return;
         }
-        _repositorio.guardarOActualizarDesdeApi(u);
-    }
-    cargarUbicaciones();
+        yo->_repositorio.guardarOActualizarDesdeApi(u);
+    };
+    auto escribir = escribirPorLotes(this, &_db, recibidas->size(),
+                                     lotesProtegidos(&_db, UbicacionService::kEndpoint, kEntidad, std::move(escribirUna)));
+    co_await yo(std::move(escribir));
+    // All of them, read back in slices too.
+    auto lectura = UbicacionRepository::obtenerTodasPorTramos(this, &_db);
+    std::vector<UbicacionModel> todas = co_await yo(std::move(lectura));
+    yo->_ubicaciones = std::move(todas);
+    Q_EMIT yo->cambiado();
 }
 
 }  // namespace korvan

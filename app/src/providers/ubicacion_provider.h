@@ -45,7 +45,8 @@ public:
     // The download step of the locations: each record of the server with an id is stored with
     // its kind in one transaction, except a location that still has queued operations, which
     // keeps its local row; then the list holds all locations. A failure stops it there (what
-    // was stored stays) and reaches the caller.
+    // was stored stays) and reaches the caller. Written in batches and read back in slices, with a
+    // turn of the event loop between them (escribirPorLotes, leerPorTramos).
     QCoro::Task<> cargarUbicacionesDesdeApi();
 
     void dispose() { _servicio.dispose(); }

@@ -21,6 +21,7 @@
 #include "database/tablas/sync_pendientes.h"
 #include "database/tablas/trazabilidades_equipo.h"
 #include "database/tablas/ubicaciones.h"
+#include "repositories/escritura_por_lotes.h"
 #include "repositories/id_registro.h"
 #include "repositories/sync_pendientes_repository.h"
 #include "utils/diagnostico.h"
@@ -30,6 +31,7 @@
 #include <QStringList>
 
 #include <map>
+#include <memory>
 
 namespace korvan {
 
@@ -66,6 +68,17 @@ std::vector<EmpresaModel> EmpresaRepository::obtenerEmpresas() {
     return empresas;
 }
 
+QCoro::Task<std::vector<EmpresaModel>> EmpresaRepository::obtenerEmpresasPorTramos(
+    QPointer<QObject> dueno, QPointer<AppDatabase> db, std::function<void(const EmpresaModel&)> alLeer) {
+    auto empresas = std::make_shared<std::vector<EmpresaModel>>();
+    auto lectura = leerPorTramos(dueno, db, QStringLiteral("SELECT * FROM empresas"), [db, empresas, alLeer](const FilaSql& fila) {
+        empresas->push_back(aDominio(db->empresas().mapearFila(fila)));
+        if (alLeer) alLeer(empresas->back());
+    });
+    co_await std::move(lectura);
+    co_return std::move(*empresas);
+}
+
 std::optional<EmpresaModel> EmpresaRepository::buscarPorId(const QString& id) {
     const EmpresasTable& t = _db.empresas();
     const auto fila = _db.seleccionarUno(t, {.donde = t.id().igual(id)});
@@ -73,17 +86,43 @@ std::optional<EmpresaModel> EmpresaRepository::buscarPorId(const QString& id) {
     return aDominio(*fila);
 }
 
-QString EmpresaRepository::_normalizarNit(const QString& nit) { return nit.trimmed().toLower(); }
+std::int64_t NitsEmpresas::_cambiosDe(AppDatabase& db) {
+    return db.consultar(QStringLiteral("SELECT total_changes() AS n")).front().entero(u"n").value_or(0);
+}
 
-void EmpresaRepository::_validarNitDisponible(const QString& nit, const std::optional<QString>& excluirId) {
-    const QString normal = _normalizarNit(nit);
+void NitsEmpresas::actualizar(AppDatabase& db) {
+    if (_cambiosVistos && *_cambiosVistos == _cambiosDe(db)) return;
+    _nitPorId.clear();
+    _idsPorNit.clear();
+    for (const FilaSql& fila : db.consultar(QStringLiteral("SELECT id, nit FROM empresas"))) {
+        registrar(fila.texto(u"id").value_or(QString()), fila.texto(u"nit").value_or(QString()));
+    }
+    marcarVisto(db);
+}
+
+void NitsEmpresas::validar(const QString& nit, const std::optional<QString>& id) const {
+    const QString normal = normalizar(nit);
     if (normal.isEmpty()) throw ErrorArgumento(QStringLiteral("El NIT es obligatorio para registrar una empresa."));
-    for (const Empresa& fila : _db.seleccionar(_db.empresas())) {
-        if (excluirId && fila.id == *excluirId) continue;
-        if (_normalizarNit(fila.nit) == normal) {
+    for (auto it = _idsPorNit.constFind(normal); it != _idsPorNit.cend() && it.key() == normal; ++it) {
+        if (!id || it.value() != *id) {
             throw ErrorEstado(QStringLiteral("El NIT \"") + nit + QStringLiteral("\" ya está registrado en otra empresa."));
         }
     }
+}
+
+void NitsEmpresas::registrar(const QString& id, const QString& nit) {
+    if (const auto anterior = _nitPorId.constFind(id); anterior != _nitPorId.cend()) _idsPorNit.remove(*anterior, id);
+    const QString normal = normalizar(nit);
+    _nitPorId.insert(id, normal);
+    _idsPorNit.insert(normal, id);
+}
+
+void NitsEmpresas::marcarVisto(AppDatabase& db) { _cambiosVistos = _cambiosDe(db); }
+
+void EmpresaRepository::_validarNitDisponible(const QString& nit, const std::optional<QString>& excluirId) {
+    NitsEmpresas nits;
+    nits.actualizar(_db);
+    nits.validar(nit, excluirId);
 }
 
 EmpresaModel EmpresaRepository::agregarEmpresa(const EmpresaModel& empresa) {
@@ -107,17 +146,27 @@ EmpresaModel EmpresaRepository::agregarEmpresa(const EmpresaModel& empresa) {
 }
 
 void EmpresaRepository::guardarOActualizarDesdeApi(const EmpresaModel& empresa, bool conservarFechaCreacion) {
+    NitsEmpresas nits;
+    _db.transaccion([&] {
+        nits.actualizar(_db);
+        guardarOActualizarDesdeApi(empresa, conservarFechaCreacion, nits);
+    });
+}
+
+void EmpresaRepository::guardarOActualizarDesdeApi(const EmpresaModel& empresa, bool conservarFechaCreacion,
+                                                   NitsEmpresas& nits) {
     if (!empresa.id || empresa.id->isEmpty()) {
         throw ErrorArgumento(QStringLiteral("La empresa recibida de la API no tiene un ID válido."));
     }
     _db.transaccion([&] {
-        _validarNitDisponible(empresa.nit, empresa.id);
+        nits.validar(empresa.nit, empresa.id);
         EmpresaModel aGuardar = empresa;
         if (conservarFechaCreacion) {
             if (const auto guardada = buscarPorId(*empresa.id)) aGuardar.fechaCreacion = guardada->fechaCreacion;
         }
         _db.insertar(_db.empresas(), aFila(aGuardar, *empresa.id), ModoInsercion::InsertarOActualizar);
     });
+    nits.registrar(*empresa.id, empresa.nit);
 }
 
 namespace {

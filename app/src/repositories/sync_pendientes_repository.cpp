@@ -154,6 +154,15 @@ bool SyncPendientesRepository::tienePendienteDeRegistro(const QString& endpoint,
     return !_db.seleccionar(t, {.donde = delRegistro(t, endpoint, entidad, registroId), .limite = 1}).empty();
 }
 
+QSet<QString> SyncPendientesRepository::registrosConPendientes(const QString& endpoint, const QString& entidad) {
+    QSet<QString> ids;
+    for (const FilaSql& fila : _db.consultar(
+             QStringLiteral("SELECT registro_id FROM sync_pendientes WHERE endpoint = ? AND entidad = ?"), {endpoint, entidad})) {
+        if (auto id = fila.texto(u"registro_id")) ids.insert(std::move(*id));
+    }
+    return ids;
+}
+
 std::vector<SyncPendiente> SyncPendientesRepository::obtenerPendientes() {
     const auto& t = _db.syncPendientes();
     const std::vector<SyncPendiente> filas = _db.seleccionar(t, {.orden = {t.creadoEn().asc(), t.id().asc()}});

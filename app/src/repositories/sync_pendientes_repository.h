@@ -82,6 +82,9 @@ public:
 
     // True when the record has at least one queued row (a download keeps its local copy).
     bool tienePendienteDeRegistro(const QString& endpoint, const QString& entidad, const QString& registroId);
+    // The record ids with at least one queued row of that endpoint and entity: the same guard
+    // for a whole batch of downloaded records in one query.
+    QSet<QString> registrosConPendientes(const QString& endpoint, const QString& entidad);
     // The whole queue in send order: by creation second; within one second grouped per record
     // (groups in order of their first row) and "CREAR", "ACTUALIZAR", "ELIMINAR", others; then id.
     std::vector<SyncPendiente> obtenerPendientes();

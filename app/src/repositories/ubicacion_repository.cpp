@@ -2,7 +2,10 @@
 
 #include "database/app_database.h"
 #include "database/tablas/ubicaciones.h"
+#include "repositories/escritura_por_lotes.h"
 #include "repositories/id_registro.h"
+
+#include <memory>
 #include "utils/errores.h"
 
 namespace korvan {
@@ -49,6 +52,14 @@ std::vector<UbicacionModel> UbicacionRepository::_leer(const QString& condicion,
 std::vector<UbicacionModel> UbicacionRepository::obtenerUbicaciones(const std::optional<QString>& empresaId) {
     if (!empresaId) return _leer(QStringLiteral(" ORDER BY rowid"), {});
     return _leer(QStringLiteral(" WHERE empresa_id = ? ORDER BY rowid"), {*empresaId});
+}
+
+QCoro::Task<std::vector<UbicacionModel>> UbicacionRepository::obtenerTodasPorTramos(QPointer<QObject> dueno,
+                                                                                 QPointer<AppDatabase> db) {
+    auto ubicaciones = std::make_shared<std::vector<UbicacionModel>>();
+    auto lectura = leerPorTramos(dueno, db, kSelect, [ubicaciones](const FilaSql& fila) { ubicaciones->push_back(aDominio(fila)); });
+    co_await std::move(lectura);
+    co_return std::move(*ubicaciones);
 }
 
 std::optional<UbicacionModel> UbicacionRepository::buscarPorId(const QString& id) {

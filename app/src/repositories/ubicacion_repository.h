@@ -3,7 +3,11 @@
 #include "database/valor_sql.h"
 #include "models/ubicacion_model.h"
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
+
+#include <qcoro/qcorotask.h>
 
 #include <optional>
 #include <vector>
@@ -21,6 +25,8 @@ public:
 
     // The stored locations (those of one company when given), in table order.
     std::vector<UbicacionModel> obtenerUbicaciones(const std::optional<QString>& empresaId = std::nullopt);
+    // Every location, in table order, read in slices with a turn of the event loop between them.
+    static QCoro::Task<std::vector<UbicacionModel>> obtenerTodasPorTramos(QPointer<QObject> dueno, QPointer<AppDatabase> db);
     std::optional<UbicacionModel> buscarPorId(const QString& id);
     // Plain insert; the id stays when present, else the current time in microseconds. Gives
     // the stored record. Joins the caller's transaction.

@@ -35,12 +35,14 @@ QCoro::Task<Json> ClienteModulo::delete_(ParametrosApi query) {
 
 QCoro::Task<std::vector<Json>> ClienteModulo::listar(QString mensajeSinLista) {
     auto consulta = _api.get(_endpoint, token());
-    const Json respuesta = co_await std::move(consulta);
+    Json respuesta = co_await std::move(consulta);
     const Json* datos = json::miembro(respuesta, "data");
     if (!datos || !datos->is_array()) throw ApiException(mensajeSinLista, std::nullopt, json::texto(respuesta));
+    // Moved out, not copied: a list may hold tens of thousands of records.
     std::vector<Json> objetos;
-    for (const Json& elemento : *datos) {
-        if (elemento.is_object()) objetos.push_back(elemento);
+    objetos.reserve(datos->size());
+    for (Json& elemento : respuesta["data"]) {
+        if (elemento.is_object()) objetos.push_back(std::move(elemento));
     }
     co_return objetos;
 }

@@ -2,6 +2,7 @@
 
 #include "services/api/api_client.h"
 #include "utils/json.h"
+#include "utils/segundo_plano.h"
 
 #include <QString>
 
@@ -34,16 +35,25 @@ public:
     // GET: the objects of the answer's "data" list (other elements are skipped); ApiException
     // `mensajeSinLista` with the answer as body when "data" is not a list.
     QCoro::Task<std::vector<Json>> listar(QString mensajeSinLista);
-    // The same list, each object read by `leer`.
+    // The same list, each object read by `leer` (a plain function of the object); a long list is
+    // read off the GUI thread.
     template <class T>
     QCoro::Task<std::vector<T>> listarComo(QString mensajeSinLista, T (*leer)(const Json&)) {
         auto consulta = listar(std::move(mensajeSinLista));
-        const std::vector<Json> objetos = co_await std::move(consulta);
-        std::vector<T> registros;
-        registros.reserve(objetos.size());
-        for (const Json& objeto : objetos) registros.push_back(leer(objeto));
-        co_return registros;
+        std::vector<Json> objetos = co_await std::move(consulta);
+        const bool larga = objetos.size() >= kListaLarga;
+        auto leerTodos = [leer, objetos = std::move(objetos)] {
+            std::vector<T> registros;
+            registros.reserve(objetos.size());
+            for (const Json& objeto : objetos) registros.push_back(leer(objeto));
+            return registros;
+        };
+        if (!larga) co_return leerTodos();
+        auto lectura = enSegundoPlano(std::move(leerTodos));
+        co_return co_await std::move(lectura);
     }
+    // From this many records on, `listarComo` reads them off the GUI thread.
+    static constexpr std::size_t kListaLarga = 2000;
 
     // Session calls of the same client (session headers only).
     QCoro::Task<Json> postSesion(QString endpoint, Json formulario);

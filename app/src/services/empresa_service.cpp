@@ -16,20 +16,19 @@ Json EmpresaService::mapaParaApi(const EmpresaModel& e) {
     };
 }
 
-QCoro::Task<std::vector<EmpresaRecibida>> EmpresaService::obtenerEmpresasRecibidasDesdeApi() {
-    const auto leer = [](const Json& mapa) {
-        const auto presente = [&mapa](std::string_view clave) {
-            const Json* v = json::miembro(mapa, clave);
-            return v && !v->is_null();
-        };
-        return EmpresaRecibida{EmpresaModel::fromMap(mapa), presente("fechaCreacion") || presente("fecha_creacion")};
+namespace {
+EmpresaRecibida leerEmpresaRecibida(const Json& mapa) {
+    const auto presente = [&mapa](std::string_view clave) {
+        const Json* v = json::miembro(mapa, clave);
+        return v && !v->is_null();
     };
-    auto consulta = _modulo.listar(QStringLiteral("La API no devolvió una lista de empresas."));
-    const std::vector<Json> objetos = co_await std::move(consulta);
-    std::vector<EmpresaRecibida> empresas;
-    empresas.reserve(objetos.size());
-    for (const Json& objeto : objetos) empresas.push_back(leer(objeto));
-    co_return empresas;
+    return EmpresaRecibida{EmpresaModel::fromMap(mapa), presente("fechaCreacion") || presente("fecha_creacion")};
+}
+}  // namespace
+
+QCoro::Task<std::vector<EmpresaRecibida>> EmpresaService::obtenerEmpresasRecibidasDesdeApi() {
+    auto consulta = _modulo.listarComo(QStringLiteral("La API no devolvió una lista de empresas."), &leerEmpresaRecibida);
+    co_return co_await std::move(consulta);
 }
 
 QCoro::Task<std::vector<EmpresaModel>> EmpresaService::obtenerEmpresasDesdeApi() {

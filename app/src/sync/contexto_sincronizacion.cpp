@@ -40,6 +40,19 @@ ContextoSincronizacion& ContextoSincronizacion::de(AppDatabase& db) {
     return *new ContextoSincronizacion(db, &db);
 }
 
+Guarda ContextoSincronizacion::iniciarDescarga() {
+    if (_descargaEnCurso) throw ErrorEstado(QStringLiteral("Ya hay una descarga central en curso."));
+    _descargaEnCurso = true;
+    return Guarda([contexto = QPointer<ContextoSincronizacion>(this)] {
+        if (contexto) contexto->_descargaEnCurso = false;
+    });
+}
+
+void ContextoSincronizacion::publicarErroresDescarga(QMap<QString, QString> errores) {
+    _ultimosErrores = std::move(errores);
+    Q_EMIT ultimosErroresCambiados(_ultimosErrores);
+}
+
 void ContextoSincronizacion::avisarEncolado() {
     if (!alEncolar) return;
     _temporizadorAviso->iniciar(_esperaAviso);  // restarts a running countdown

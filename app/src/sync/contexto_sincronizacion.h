@@ -2,7 +2,7 @@
 
 // The state of synchronisation that outlives any one call: the suspension of sending and the
 // running pass, the records in flight, the server versions seen, the active queue user, the
-// queue's hooks and the send-now timer. There is one per database: the entry point creates it
+// queue's hooks, the send-now timer, and the central download's running flag and last errors. There is one per database: the entry point creates it
 // with the database and the root object owns it; the queue, its short forms and every
 // repository that enqueues reach it through the database handle (ContextoSincronizacion::de),
 // so producers never pass it along. A database nobody gave a context (tests, tools) gets its
@@ -12,9 +12,11 @@
 
 #include "sync/suspension_sincronizacion.h"
 #include "sync/sync_operaciones_en_curso.h"
+#include "utils/guarda.h"
 #include "utils/temporizadores.h"
 
 #include <QHash>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -71,6 +73,24 @@ public:
     void establecerTemporizadores(FuenteTemporizadores& fuente);
     std::chrono::milliseconds esperaAviso() const { return _esperaAviso; }
 
+    // ---- central download (DescargaCentralService) ----
+
+    // Whether a central download is running.
+    bool descargaEnCurso() const { return _descargaEnCurso; }
+    // Marks a download as running until the guard closes; ErrorEstado when one already runs.
+    [[nodiscard]] Guarda iniciarDescarga();
+    // Step name -> error text of the last download that ended; empty before the first one.
+    const QMap<QString, QString>& ultimosErrores() const { return _ultimosErrores; }
+    // Replaces the errors (also with an empty map) and announces them.
+    void publicarErroresDescarga(QMap<QString, QString> errores);
+    // How long one batch of a download's writes may hold the event loop (escribirPorLotes);
+    // tests set zero: one record per batch.
+    std::chrono::milliseconds duracionLoteDescarga() const { return _duracionLoteDescarga; }
+    void establecerDuracionLoteDescarga(std::chrono::milliseconds duracion) { _duracionLoteDescarga = duracion; }
+
+Q_SIGNALS:
+    void ultimosErroresCambiados(const QMap<QString, QString>& errores);
+
 private:
     friend class SyncPendientesRepository;
 
@@ -81,6 +101,9 @@ private:
     std::optional<QString> _usuarioActivo;
     std::unique_ptr<Temporizador> _temporizadorAviso;
     std::chrono::milliseconds _esperaAviso = kEsperaAviso;
+    bool _descargaEnCurso = false;
+    std::chrono::milliseconds _duracionLoteDescarga{20};
+    QMap<QString, QString> _ultimosErrores;
 };
 
 }  // namespace korvan

@@ -9,6 +9,7 @@
 #include "utils/codificacion_url.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
+#include "utils/segundo_plano.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -221,10 +222,17 @@ QCoro::Task<RespuestaHttp> intercambiar(std::shared_ptr<QNetworkAccessManager> r
     co_return r;
 }
 
+// Above this many bytes an answer is decoded off the GUI thread (a list of tens of thousands
+// of records takes longer to parse than the window may wait).
+constexpr qsizetype kCuerpoGrande = 256 * 1024;
+
 QCoro::Task<Json> pedirJson(std::shared_ptr<QNetworkAccessManager> red, QNetworkRequest req, Envio envio, Plazos plazos) {
     auto intercambio = intercambiar(std::move(red), std::move(req), std::move(envio), std::move(plazos));
     const RespuestaHttp respuesta = co_await std::move(intercambio);
-    co_return respuesta_api::procesar(respuesta);
+    if (respuesta.cuerpo.size() <= kCuerpoGrande) co_return respuesta_api::procesar(respuesta);
+    auto decodificacion = enSegundoPlano([cuerpo = respuesta.cuerpo] { return respuesta_api::decodificar(cuerpo); });
+    respuesta_api::RespuestaDecodificada decodificada = co_await std::move(decodificacion);
+    co_return respuesta_api::procesar(respuesta, std::move(decodificada));
 }
 
 Plazos ordinario(const LimitesApi& limites) {

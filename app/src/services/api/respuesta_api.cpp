@@ -79,10 +79,19 @@ std::optional<qint64> segundosReintento(const QByteArray& cabecera) {
     return segundos;
 }
 
-Json procesar(const RespuestaHttp& respuesta) {
+RespuestaDecodificada decodificar(const QByteArray& cuerpo) {
+    RespuestaDecodificada r;
+    r.texto = textoRespuesta(cuerpo);
+    r.objeto = decodificarObjetoJson(r.texto);
+    return r;
+}
+
+Json procesar(const RespuestaHttp& respuesta) { return procesar(respuesta, decodificar(respuesta.cuerpo)); }
+
+Json procesar(const RespuestaHttp& respuesta, RespuestaDecodificada decodificada) {
     const int estado = respuesta.estado;
-    const QString texto = textoRespuesta(respuesta.cuerpo);
-    std::optional<Json> objeto = decodificarObjetoJson(texto);
+    const QString& texto = decodificada.texto;
+    std::optional<Json>& objeto = decodificada.objeto;
 
     if (!objeto) {
         if (estado == 413) {

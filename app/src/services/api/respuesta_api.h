@@ -37,9 +37,19 @@ QString resumenRespuestaNoJson(const QString& texto);
 // The "retry-after" header as whole seconds; nothing for any other form (an HTTP date).
 std::optional<qint64> segundosReintento(const QByteArray& cabecera);
 
+// The answer's text and object (`textoRespuesta`, `decodificarObjetoJson`): pure work on the
+// body, which a large answer does off the GUI thread.
+struct RespuestaDecodificada {
+    QString texto;
+    std::optional<Json> objeto;
+};
+RespuestaDecodificada decodificar(const QByteArray& cuerpo);
+
 // The answer rules: returns the answer object or throws ApiException. An answer object whose
 // "code" is a session-loss code starts the installed handler without waiting, whatever the
 // status, once per answer.
 Json procesar(const RespuestaHttp& respuesta);
+// The same over the answer already decoded from its body.
+Json procesar(const RespuestaHttp& respuesta, RespuestaDecodificada decodificada);
 
 }  // namespace korvan::respuesta_api

@@ -1,0 +1,55 @@
+#pragma once
+
+// Writing many downloaded records without holding the window: the records go in batches, each
+// batch one transaction, and the event loop gets a turn between two batches. A batch ends once
+// it has run for the database's batch time (ContextoSincronizacion::duracionLoteDescarga, 20 ms),
+// so its length follows the machine and the records' cost.
+
+#include "utils/tareas.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstddef>
+#include <functional>
+
+namespace korvan {
+
+class AppDatabase;
+class FilaSql;
+
+struct LotesEscritura {
+    // Runs at the start of every batch, inside its transaction (reads what the batch needs to
+    // know of the tables, such as the records that still have queued operations).
+    std::function<void()> alIniciarLote;
+    // Writes record `indice`. An exception ends the writing: the batch's records written before
+    // it are committed, then the exception reaches the caller.
+    std::function<void(std::size_t indice)> escribir;
+    // Runs at the end of every batch that wrote all its records, inside its transaction.
+    std::function<void()> alTerminarLote;
+};
+
+// Batches of a download whose records keep their local row while they have queued operations:
+// at the start of each batch the ids of the records with queued rows of `endpoint` and `entidad`
+// are read, and `escribir` gets them with the index of each record.
+LotesEscritura lotesProtegidos(QPointer<AppDatabase> db, QString endpoint, QString entidad,
+                               std::function<void(std::size_t indice, const QSet<QString>& conPendientes)> escribir);
+
+// Writes records 0 .. cantidad-1 in order through `lotes`. Between batches it checks that
+// `dueno` and the database still exist (TareaAbandonada otherwise): the callbacks may use both.
+QCoro::Task<> escribirPorLotes(QPointer<QObject> dueno, QPointer<AppDatabase> db, std::size_t cantidad,
+                               LotesEscritura lotes);
+
+// Reading a whole large table back the same way: `consulta` (a SELECT of one table without
+// WHERE, ORDER or LIMIT) runs in slices of `kFilasPorTramo` rows in table order, each row handed
+// to `leer`, with a turn of the event loop between slices. Rows are taken by rowid, so a row is
+// never given twice.
+inline constexpr int kFilasPorTramo = 5000;
+QCoro::Task<> leerPorTramos(QPointer<QObject> dueno, QPointer<AppDatabase> db, QString consulta,
+                            std::function<void(const FilaSql& fila)> leer);
+
+}  // namespace korvan

@@ -1,0 +1,46 @@
+#pragma once
+
+// CPU-heavy work off the GUI thread: `trabajo` runs on the thread pool over what it captured
+// (copies or values moved in; nothing shared), and the coroutine resumes on the event loop with
+// its result. An exception of the work is raised there, as it was thrown.
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace korvan {
+
+namespace detalle {
+template <class R>
+struct ResultadoSegundoPlano {
+    std::optional<R> valor;
+    std::exception_ptr error;
+};
+}  // namespace detalle
+
+template <class F, class R = std::invoke_result_t<F&>>
+QCoro::Task<R> enSegundoPlano(F trabajo) {
+    // The result travels in a shared pointer: the future copies what it holds.
+    using Resultado = std::shared_ptr<detalle::ResultadoSegundoPlano<R>>;
+    QFuture<Resultado> futuro = QtConcurrent::run([trabajo = std::move(trabajo)]() mutable {
+        auto resultado = std::make_shared<detalle::ResultadoSegundoPlano<R>>();
+        try {
+            resultado->valor.emplace(trabajo());
+        } catch (...) {
+            resultado->error = std::current_exception();
+        }
+        return resultado;
+    });
+    const Resultado resultado = co_await std::move(futuro);
+    if (resultado->error) std::rethrow_exception(resultado->error);
+    co_return std::move(*resultado->valor);
+}
+
+}  // namespace korvan

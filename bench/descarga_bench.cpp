@@ -1,0 +1,305 @@
+// A full central download of 20,000 companies with 40,000 locations from the loopback stand-in
+// of the web API, through the real steps (users, contacts and the catalogue answer empty lists),
+// into a new database. Beside it, in the same iteration, the bare baseline: the same two GET
+// requests through QNetworkAccessManager, the same JSON parse, and the same rows written with
+// one prepared SQLite insert per table inside one transaction, into a new file with the same
+// tables. Reports the download's milliseconds (`descarga_ms`, also the benchmark's time), the
+// baseline's (`base_ms`), their ratio (`razon`) and the longest stall of the event loop seen
+// during the download (`pausa_max_ms`: the lateness of a 10 ms repeating timer). Goals: a ratio
+// under 1.5 and no stall above 100 ms.
+//
+// Two variants: the database in a memory folder ("memoria") and on the disk ("disco"). Log lines
+// are formatted and masked as usual but go nowhere.
+
+#include "api_simulada.h"
+#include "run_sync.h"
+
+#include "ajustes.h"
+#include "database/app_database.h"
+#include "providers/contacto_provider.h"
+#include "providers/empresa_provider.h"
+#include "providers/equipo_provider.h"
+#include "providers/ubicacion_provider.h"
+#include "providers/user_provider.h"
+#include "services/api/sesion_actual.h"
+#include "services/auth/plataforma_cliente.h"
+#include "sync/contexto_sincronizacion.h"
+#include "sync/descarga_central_service.h"
+#include "utils/diagnostico.h"
+#include "utils/json.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+using namespace korvan;
+
+namespace {
+
+constexpr int kEmpresas = 20000;
+constexpr int kUbicaciones = 40000;
+
+std::string listaEmpresas() {
+    Json data = Json::array();
+    for (int i = 0; i < kEmpresas; ++i) {
+        data.push_back({{"id", "emp-" + std::to_string(i)},
+                        {"nombre", "Básculas y Balanzas " + std::to_string(i) + " S.A.S."},
+                        {"nit", "900" + std::to_string(100000 + i)},
+                        {"codigoCliente", "C-" + std::to_string(i)},
+                        {"nombreComercial", i % 3 ? Json("Comercial " + std::to_string(i)) : Json(nullptr)},
+                        {"activa", i % 7 ? 1 : 0},
+                        {"fechaCreacion", "2024-05-06 07:08:09"},
+                        {"fechaActualizacion", "2025-01-02 03:04:05"}});
+    }
+    return Json{{"status", "ok"}, {"data", std::move(data)}}.dump();
+}
+
+std::string listaUbicaciones() {
+    Json data = Json::array();
+    for (int i = 0; i < kUbicaciones; ++i) {
+        data.push_back({{"id", "ubi-" + std::to_string(i)},
+                        {"empresaId", "emp-" + std::to_string(i / 2)},
+                        {"nombre", i % 2 ? "Sede " + std::to_string(i) : "Principal"},
+                        {"tipo", i % 2 ? "SEDE" : "EMPRESA"},
+                        {"direccion", "Calle " + std::to_string(i) + " # 10-20"},
+                        {"ciudad", "Bogotá"},
+                        {"departamento", "Cundinamarca"},
+                        {"telefono", "601" + std::to_string(1000000 + i)},
+                        {"correo", nullptr},
+                        {"activa", 1}});
+    }
+    return Json{{"status", "ok"}, {"data", std::move(data)}}.dump();
+}
+
+// A folder in memory when the system offers one (and `enMemoria`), else a temporary folder.
+std::unique_ptr<QTemporaryDir> carpetaTemporal(bool enMemoria) {
+    if (enMemoria && QDir(QStringLiteral("/dev/shm")).exists()) {
+        return std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/korvan-descarga-XXXXXX"));
+    }
+    return std::make_unique<QTemporaryDir>();
+}
+
+double ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
+
+// The longest lateness of a 10 ms repeating timer while it runs.
+class MedidorPausas {
+public:
+    MedidorPausas() {
+        _temporizador.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&_temporizador, &QTimer::timeout, [this] {
+            const double ahora = ms(_reloj);
+            _maxima = std::max(_maxima, ahora - _ultimo - 10.0);
+            _ultimo = ahora;
+        });
+        _reloj.start();
+        _temporizador.start(10);
+    }
+    double maxima() {
+        const double ahora = ms(_reloj);
+        return std::max(_maxima, ahora - _ultimo - 10.0);
+    }
+
+private:
+    QTimer _temporizador;
+    QElapsedTimer _reloj;
+    double _ultimo = 0;
+    double _maxima = 0;
+};
+
+// ---- the baseline ----
+
+QNetworkRequest peticionModulo(const QString& endpoint, const QString& modulo) {
+    QNetworkRequest p(QUrl(ajustes::urlBaseApi() + u'/' + endpoint));
+    p.setRawHeader("Accept", "application/json");
+    p.setRawHeader("X-KORVAN-TOKEN", ajustes::tokenModulo(modulo).toUtf8());
+    for (const auto& [nombre, valor] : PlataformaCliente::cabeceras()) p.setRawHeader(nombre, valor);
+    p.setRawHeader("X-KORVAN-SESSION", tokenSesionActual().toUtf8());
+    return p;
+}
+
+QCoro::Task<Json> obtenerPlano(std::shared_ptr<QNetworkAccessManager> red, QNetworkRequest peticion) {
+    QNetworkReply* respuesta = red->get(peticion);
+    co_await qCoro(respuesta).waitForFinished();
+    const QByteArray cuerpo = respuesta->readAll();
+    respuesta->deleteLater();
+    if (respuesta->error() != QNetworkReply::NoError) std::abort();
+    co_return Json::parse(cuerpo.constData(), cuerpo.constData() + cuerpo.size());
+}
+
+void exigir(int resultado, sqlite3* db) {
+    if (resultado != SQLITE_OK && resultado != SQLITE_DONE) {
+        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
+        std::abort();
+    }
+}
+
+void enlazarTexto(sqlite3_stmt* s, int i, const Json& v) {
+    if (v.is_string()) {
+        const std::string& t = v.get_ref<const std::string&>();
+        sqlite3_bind_text(s, i, t.data(), static_cast<int>(t.size()), SQLITE_STATIC);
+    } else {
+        sqlite3_bind_null(s, i);
+    }
+}
+
+sqlite3_int64 segundos(const Json& v) {
+    return QDateTime::fromString(QString::fromStdString(v.get<std::string>()), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+        .toSecsSinceEpoch();
+}
+
+// Writes the two lists with one prepared insert per table, in one transaction.
+void escribirPlano(const QString& ruta, const Json& empresas, const Json& ubicaciones) {
+    sqlite3* db = nullptr;
+    exigir(sqlite3_open(ruta.toUtf8().constData(), &db), db);
+    exigir(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+    sqlite3_stmt* s = nullptr;
+    exigir(sqlite3_prepare_v2(db,
+                              "INSERT OR REPLACE INTO empresas (id, nombre, nit, codigo_cliente, nombre_comercial, activa, "
+                              "fecha_creacion, fecha_actualizacion) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                              -1, &s, nullptr),
+           db);
+    for (const Json& e : empresas.at("data")) {
+        enlazarTexto(s, 1, e.at("id"));
+        enlazarTexto(s, 2, e.at("nombre"));
+        enlazarTexto(s, 3, e.at("nit"));
+        enlazarTexto(s, 4, e.at("codigoCliente"));
+        enlazarTexto(s, 5, e.at("nombreComercial"));
+        sqlite3_bind_int(s, 6, e.at("activa").get<int>() == 1);
+        sqlite3_bind_int64(s, 7, segundos(e.at("fechaCreacion")));
+        sqlite3_bind_int64(s, 8, segundos(e.at("fechaActualizacion")));
+        exigir(sqlite3_step(s), db);
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+    exigir(sqlite3_prepare_v2(db,
+                              "INSERT OR REPLACE INTO ubicaciones (id, empresa_id, nombre, tipo, direccion, ciudad, "
+                              "departamento, telefono, correo, activa) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                              -1, &s, nullptr),
+           db);
+    for (const Json& u : ubicaciones.at("data")) {
+        enlazarTexto(s, 1, u.at("id"));
+        enlazarTexto(s, 2, u.at("empresaId"));
+        enlazarTexto(s, 3, u.at("nombre"));
+        enlazarTexto(s, 4, u.at("tipo"));
+        enlazarTexto(s, 5, u.at("direccion"));
+        enlazarTexto(s, 6, u.at("ciudad"));
+        enlazarTexto(s, 7, u.at("departamento"));
+        enlazarTexto(s, 8, u.at("telefono"));
+        enlazarTexto(s, 9, u.at("correo"));
+        sqlite3_bind_int(s, 10, u.at("activa").get<int>() == 1);
+        exigir(sqlite3_step(s), db);
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+    exigir(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    sqlite3_close(db);
+}
+
+QCoro::Task<> descargaPlana(std::shared_ptr<QNetworkAccessManager> red, QString ruta) {
+    auto empresas = obtenerPlano(red, peticionModulo(QStringLiteral("empresas.php"), QStringLiteral("empresas")));
+    const Json listaE = co_await std::move(empresas);
+    auto ubicaciones = obtenerPlano(red, peticionModulo(QStringLiteral("ubicaciones.php"), QStringLiteral("ubicaciones")));
+    const Json listaU = co_await std::move(ubicaciones);
+    escribirPlano(ruta, listaE, listaU);
+}
+
+std::int64_t contar(AppDatabase& db, const QString& tabla) {
+    return db.consultar(QStringLiteral("SELECT COUNT(*) AS n FROM ") + tabla).front().entero(u"n").value_or(0);
+}
+
+void descargaCompleta(benchmark::State& estado, bool enMemoria) {
+    diagnostico::establecerSalida([](const QString&) {});
+    pruebas::ApiSimulada api;
+    api.responder("GET", "/empresas.php", pruebas::RespuestaGuion::json(200, listaEmpresas()));
+    api.responder("GET", "/ubicaciones.php", pruebas::RespuestaGuion::json(200, listaUbicaciones()));
+    const std::string vacia = R"({"status":"ok","data":[]})";
+    for (const char* ruta : {"/usuarios.php", "/contactos.php", "/equipos.php"}) {
+        api.responder("GET", ruta, pruebas::RespuestaGuion::json(200, vacia));
+    }
+    ajustes::establecerUrlBaseApi(api.urlBase());
+    establecerTokenSesionActual(QStringLiteral("sesion-bench-0123456789abcdef"));
+    const auto red = std::make_shared<QNetworkAccessManager>();
+
+    double descarga = 0, base = 0, pausaMaxima = 0;
+    for (auto _ : estado) {
+        const auto carpeta = carpetaTemporal(enMemoria);
+        const QString carpetaBase = carpeta->path() + QStringLiteral("/base");
+        QDir().mkpath(carpetaBase);
+        {
+            // The baseline's file: the same tables, made by the application and then left alone.
+            AppDatabase plantilla(carpetaBase);
+            plantilla.consultar(QStringLiteral("SELECT 1"));
+        }
+        AppDatabase db(carpeta->path());
+        db.consultar(QStringLiteral("SELECT 1"));
+        ContextoSincronizacion contexto(db);
+        UserProvider usuarios(db, {});
+        EmpresaProvider empresas(db, usuarios, false);
+        UbicacionProvider ubicaciones(db);
+        ContactoProvider contactos(db);
+        EquipoProvider equipos(db);
+        const ModulosDescarga modulos{.contexto = &contexto,
+                                      .usuarios = &usuarios,
+                                      .empresas = &empresas,
+                                      .ubicaciones = &ubicaciones,
+                                      .contactos = &contactos,
+                                      .equipos = &equipos};
+
+        QElapsedTimer t;
+        t.start();
+        {
+            MedidorPausas pausas;
+            pruebas::runSync(DescargaCentralService::ejecutarCon(modulos, true));
+            pausaMaxima = std::max(pausaMaxima, pausas.maxima());
+        }
+        const double e = ms(t);
+        descarga += e;
+        estado.SetIterationTime(e / 1000);
+        if (!contexto.ultimosErrores().isEmpty() || contar(db, QStringLiteral("empresas")) != kEmpresas ||
+            contar(db, QStringLiteral("ubicaciones")) != kUbicaciones) {
+            estado.SkipWithError("la descarga no llenó las tablas");
+            break;
+        }
+
+        t.restart();
+        pruebas::runSync(descargaPlana(red, carpetaBase + u'/' + QString::fromLatin1(AppDatabase::nombreArchivo)));
+        base += ms(t);
+        pruebas::procesarEventos();
+    }
+    const double n = static_cast<double>(estado.iterations());
+    estado.counters["descarga_ms"] = descarga / n;
+    estado.counters["base_ms"] = base / n;
+    estado.counters["razon"] = base > 0 ? descarga / base : 0;
+    estado.counters["pausa_max_ms"] = pausaMaxima;
+    establecerTokenSesionActual({});
+    ajustes::restablecerUrlBaseApi();
+    diagnostico::restablecer();
+}
+
+}  // namespace
+
+const bool registradosDescarga = [] {
+    for (const bool enMemoria : {true, false}) {
+        benchmark::RegisterBenchmark(enMemoria ? "descarga_20000_empresas/memoria" : "descarga_20000_empresas/disco",
+                                     [enMemoria](benchmark::State& estado) { descargaCompleta(estado, enMemoria); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+    }
+    return true;
+}();

@@ -1,0 +1,271 @@
+// The central download against the API stand-in: which steps run in which order (full and
+// incremental, with and without a user), what reaches the tables, the records kept because they
+// still have queued operations (also when they were queued between two batches), the stop at a
+// change of user, failures recorded per step, and one run at a time.
+
+#include "../clientes/base_clientes.h"
+
+#include "sync/descarga_central_service.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTimer>
+
+using namespace korvan;
+using namespace korvan::pruebas;
+
+namespace {
+
+class DescargaCentral : public BaseClientes {
+protected:
+    void SetUp() override {
+        BaseClientes::SetUp();
+        responder("GET", "/usuarios.php", {{"status", "ok"}, {"data", {usuarioServidor("t-9")}}});
+        responder("GET", "/empresas.php",
+                  {{"status", "ok"},
+                   {"data",
+                    {{{"id", "e1"}, {"nombre", "Básculas del Norte"}, {"nit", "900-1"}},
+                     {{"id", "e2"}, {"nombre", "Pesajes Ñandú"}, {"nit", "900-2"}},
+                     {{"id", "e3"}, {"nombre", "Metrología Sur"}, {"nit", "900-3"}}}}});
+        responder("GET", "/ubicaciones.php",
+                  {{"status", "ok"},
+                   {"data",
+                    {{{"id", "u1"}, {"empresaId", "e1"}, {"tipo", "EMPRESA"}, {"direccion", "Cl 1"}, {"activa", 1}},
+                     {{"id", "u2"}, {"empresaId", "e1"}, {"tipo", "SEDE"}, {"direccion", "Cl 2"}, {"activa", 1}}}}});
+        responder("GET", "/contactos.php", {{"status", "ok"}, {"data", {{{"id", "c1"}, {"nombre", "Ana"}}}}});
+        responder("GET", "/equipos.php", {{"status", "ok"}, {"data", {{{"id", "q1"}, {"nombre", "Balanza"}}}}});
+    }
+
+    static Json usuarioServidor(const QString& id) {
+        UserModel u;
+        u.id = id;
+        u.nombre = QStringLiteral("Nombre ") + id;
+        u.usuario = id;
+        u.rol = UserRole::tecnico;
+        Json m = u.aMapaApi();
+        m["fecha_actualizacion"] = "2025-02-01 10:00:00";
+        return m;
+    }
+
+    // The holders of the fixture, with the notification and personal-document steps recording
+    // into `llamadas`.
+    ModulosDescarga modulos() {
+        ModulosDescarga m{.contexto = &contexto,
+                          .usuarios = &usuarios,
+                          .empresas = &empresas,
+                          .ubicaciones = &ubicaciones,
+                          .contactos = &contactos,
+                          .equipos = &equipos};
+        m.cargarNotificaciones = [this] {
+            llamadas << QStringLiteral("carga local notificaciones");
+            if (fallarCargaNotificaciones) throw Fallo(QStringLiteral("tabla bloqueada"));
+        };
+        m.descargarNotificaciones = [this](std::optional<UserModel> usuario) -> QCoro::Task<> {
+            llamadas << QStringLiteral("notificaciones de ") + (usuario ? usuario->id : QStringLiteral("nadie"));
+            co_return;
+        };
+        m.descargarDocumentosPerfil = [this]() -> QCoro::Task<> {
+            llamadas << QStringLiteral("documentos");
+            co_return;
+        };
+        return m;
+    }
+
+    // The steps the log reports as ended (completed or failed), in order.
+    QStringList pasosRegistrados() {
+        static const QRegularExpression paso(QStringLiteral("^DESCARGA CENTRAL: (.+) (?:completado en|falló después de) \\d+ ms"));
+        QStringList r;
+        for (const QString& linea : registro()) {
+            if (const auto m = paso.match(linea); m.hasMatch()) r << m.captured(1);
+        }
+        return r;
+    }
+
+    QString nombreEmpresa(const QString& id) { return empresas.buscarPorId(id).value_or(EmpresaModel{}).nombre; }
+
+    EquipoProvider equipos{db};
+    QStringList llamadas;
+    bool fallarCargaNotificaciones = false;
+};
+
+}  // namespace
+
+TEST_F(DescargaCentral, LosPasosDependenDelConjuntoYDelUsuarioYLlenanLasTablas) {
+    struct Caso {
+        const char* nombre;
+        bool completa;
+        bool conUsuario;
+        QStringList pasos;
+        QStringList llamadas;
+    };
+    const QStringList maestros{"Usuarios", "Empresas", "Ubicaciones", "Contactos"};
+    const Caso casos[] = {
+        {"completa con usuario", true, true,
+         QStringList{"Notificaciones"} + maestros + QStringList{"Equipos", "Documentos de perfil"},
+         {"carga local notificaciones", "notificaciones de usuario-tecnico", "documentos"}},
+        {"incremental con usuario", false, true, QStringList{"Notificaciones"} + maestros,
+         {"carga local notificaciones", "notificaciones de usuario-tecnico"}},
+        {"completa sin usuario", true, false, maestros + QStringList{"Equipos", "Documentos de perfil"}, {"documentos"}},
+        {"incremental sin usuario", false, false, maestros, {}},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        if (caso.conUsuario) {
+            iniciarSesionComo(UserRole::tecnico);
+        } else {
+            runSync(usuarios.cerrarSesion());
+        }
+        lineas.clear();
+        llamadas.clear();
+        api.olvidarPeticiones();
+        QSignalSpy publicados(&contexto, &ContextoSincronizacion::ultimosErroresCambiados);
+
+        runSync(DescargaCentralService::ejecutarCon(modulos(), caso.completa));
+
+        EXPECT_EQ(pasosRegistrados(), caso.pasos);
+        EXPECT_EQ(llamadas, caso.llamadas);
+        // Without a "since" marker in any of these modules, the incremental set differs only
+        // in the steps it leaves out: the catalogue is not even asked for.
+        EXPECT_EQ(api.peticionesA("/equipos.php").size(), caso.completa ? 1u : 0u);
+        EXPECT_EQ(registro().contains("CARGA LOCAL: Notificaciones completado"), caso.conUsuario);
+        EXPECT_EQ(publicados.size(), 1);
+        EXPECT_TRUE(contexto.ultimosErrores().isEmpty());
+        EXPECT_FALSE(contexto.descargaEnCurso());
+    }
+    EXPECT_EQ(idsDe("usuarios"), QStringList{"t-9"});
+    EXPECT_EQ(idsDe("empresas"), (QStringList{"e1", "e2", "e3"}));
+    EXPECT_EQ(idsDe("ubicaciones"), (QStringList{"u1", "u2"}));
+    EXPECT_EQ(idsDe("ubicaciones", "tipo"), (QStringList{"EMPRESA", "SEDE"}));
+    EXPECT_EQ(idsDe("contactos"), QStringList{"c1"});
+    EXPECT_EQ(idsDe("equipos"), QStringList{"q1"});
+    EXPECT_EQ(empresas.empresas().size(), 3u);
+    EXPECT_EQ(ubicaciones.ubicaciones().size(), 2u);
+}
+
+TEST_F(DescargaCentral, LoEncoladoNoSeSobrescribeNiSiSeEncolaEntreDosLotes) {
+    // One record per batch, so that the user can act between two batches of one step.
+    contexto.establecerDuracionLoteDescarga(std::chrono::milliseconds(0));
+    iniciarSesionComo(UserRole::directorServicios);
+    empresas.agregarEmpresa(empresa("e1", "900-1", "Local encolada"));
+    ubicaciones.agregarUbicacion({.id = QStringLiteral("u2"), .empresaId = QStringLiteral("e1"), .direccion = QStringLiteral("Local")});
+    contactos.agregarContacto({.id = QStringLiteral("c1"), .nombre = QStringLiteral("Local")});
+    responder("GET", "/empresas.php",
+              {{"status", "ok"},
+               {"data",
+                {{{"id", "e0"}, {"nombre", "Nueva"}, {"nit", "900-0"}},
+                 {{"id", "e1"}, {"nombre", "Servidor"}, {"nit", "900-1"}},
+                 {{"id", "e2"}, {"nombre", "Servidor"}, {"nit", "900-2"}},
+                 {{"id", "e3"}, {"nombre", "Servidor"}, {"nit", "900-3"}}}}});
+
+    // After the first batch of companies: another company is queued (e2, with a local change) and
+    // a company with e3's NIT is created here.
+    bool hecho = false;
+    QObject::connect(&db, &AppDatabase::tablasCambiadas, &empresas, [&](const QSet<QString>& tablas) {
+        if (hecho || !tablas.contains(QStringLiteral("empresas")) || !contexto.descargaEnCurso()) return;
+        hecho = true;
+        QTimer::singleShot(0, &empresas, [&] {
+            EmpresaRepository(db).guardarOActualizarDesdeApi(empresa("e2", "900-2", "Cambio local"));
+            encolar(QStringLiteral("empresas.php"), QStringLiteral("Empresa"), QStringLiteral("e2"), TipoOperacion::actualizar);
+            empresas.agregarEmpresa(empresa("e9", " 900-3 ", "Creada mientras tanto"));
+        });
+    });
+
+    runSync(DescargaCentralService::ejecutarCon(modulos(), false));
+
+    ASSERT_TRUE(hecho);
+    EXPECT_EQ(nombreEmpresa("e0"), "Nueva");
+    EXPECT_EQ(nombreEmpresa("e1"), "Local encolada");
+    EXPECT_EQ(nombreEmpresa("e2"), "Cambio local");
+    EXPECT_FALSE(empresas.buscarPorId("e3").has_value()) << "el NIT ya lo tiene e9";
+    EXPECT_EQ(ubicaciones.buscarPorId("u2")->direccion, "Local");
+    EXPECT_EQ(ubicaciones.buscarPorId("u1")->direccion, "Cl 1");
+    EXPECT_EQ(contactos.buscarPorId("c1")->nombre, "Local");
+    const QString log = registro().join('\n');
+    EXPECT_TRUE(log.contains("EMPRESA PROVIDER: se conserva la versión local de e2 porque tiene una operación pendiente."));
+    EXPECT_TRUE(log.contains("EMPRESA PROVIDER: conflicto de datos al sincronizar ID=e3"));
+    EXPECT_TRUE(contexto.ultimosErrores().isEmpty());
+}
+
+TEST_F(DescargaCentral, UnCambioDeUsuarioEntrePasosDetieneLaDescarga) {
+    iniciarSesionComo(UserRole::tecnico);
+    RespuestaGuion retenida = RespuestaGuion::json(200, R"({"status":"ok","data":[{"id":"e1","nombre":"N","nit":"1"}]})");
+    retenida.esperarLiberacion = true;
+    api.responder("GET", "/empresas.php", retenida);
+
+    QCoro::Task<> descarga = DescargaCentralService::ejecutarCon(modulos(), true);
+    while (api.peticionesA("/empresas.php").empty()) procesarEventos(1);
+    runSync(usuarios.cerrarSesion());
+    api.liberar();
+    runSync(std::move(descarga));
+
+    // "Empresas" ends; nothing after it runs.
+    EXPECT_EQ(pasosRegistrados(), (QStringList{"Notificaciones", "Usuarios", "Empresas"}));
+    EXPECT_EQ(idsDe("empresas"), QStringList{"e1"});
+    EXPECT_TRUE(api.peticionesA("/ubicaciones.php").empty());
+    EXPECT_FALSE(llamadas.contains("documentos"));
+    EXPECT_TRUE(registro().contains("DESCARGA CENTRAL: detenida antes de Ubicaciones: cambió el usuario."));
+    EXPECT_FALSE(contexto.descargaEnCurso());
+}
+
+TEST_F(DescargaCentral, UnPasoQueFallaQuedaEnLosErroresYLosDemasSiguen) {
+    iniciarSesionComo(UserRole::tecnico);
+    fallarCargaNotificaciones = true;
+    api.responder("GET", "/empresas.php", RespuestaGuion::json(500, R"({"status":"error","message":"caído"})"));
+    api.responder("GET", "/contactos.php", RespuestaGuion::json(200, R"({"status":"ok","data":"nada"})"));
+    QSignalSpy publicados(&contexto, &ContextoSincronizacion::ultimosErroresCambiados);
+
+    runSync(DescargaCentralService::ejecutarCon(modulos(), true));
+
+    const QMap<QString, QString> esperados{
+        {"Carga local notificaciones", "Exception: tabla bloqueada"},
+        {"Empresas", "ApiException (500): caído"},
+        {"Contactos", "ApiException: La API no devolvió una lista de contactos."},
+    };
+    EXPECT_EQ(contexto.ultimosErrores(), esperados);
+    ASSERT_EQ(publicados.size(), 1);
+    using Errores = QMap<QString, QString>;
+    EXPECT_EQ(publicados.front().front().value<Errores>(), esperados);
+    EXPECT_EQ(pasosRegistrados(), (QStringList{"Notificaciones", "Usuarios", "Empresas", "Ubicaciones", "Contactos", "Equipos",
+                                               "Documentos de perfil"}));
+    EXPECT_EQ(idsDe("ubicaciones"), (QStringList{"u1", "u2"}));
+    EXPECT_EQ(idsDe("equipos"), QStringList{"q1"});
+    const QString log = registro().join('\n');
+    EXPECT_TRUE(log.contains("ERROR CARGA LOCAL NOTIFICACIONES: Exception: tabla bloqueada"));
+    EXPECT_TRUE(log.contains(QRegularExpression("DESCARGA CENTRAL: Empresas falló después de \\d+ ms: ApiException \\(500\\): caído")));
+
+    // The next download replaces the map, also with an empty one.
+    fallarCargaNotificaciones = false;
+    responder("GET", "/empresas.php", {{"status", "ok"}, {"data", Json::array()}});
+    responder("GET", "/contactos.php", {{"status", "ok"}, {"data", Json::array()}});
+    runSync(DescargaCentralService::ejecutarCon(modulos(), false));
+    EXPECT_TRUE(contexto.ultimosErrores().isEmpty());
+    EXPECT_EQ(publicados.size(), 2);
+}
+
+TEST_F(DescargaCentral, DosLlamadasALaVezEjecutanLosPasosUnaVez) {
+    RespuestaGuion retenida = RespuestaGuion::json(200, R"({"status":"ok","data":[]})");
+    retenida.esperarLiberacion = true;
+    api.responder("GET", "/usuarios.php", retenida);
+
+    QCoro::Task<> primera = DescargaCentralService::ejecutarCon(modulos(), true);
+    while (api.peticionesA("/usuarios.php").empty()) procesarEventos(1);
+    EXPECT_TRUE(contexto.descargaEnCurso());
+    // The second returns at once, before the first ends, without asking the server anything.
+    runSync(DescargaCentralService::ejecutarCon(modulos(), false));
+    EXPECT_TRUE(contexto.descargaEnCurso());
+    api.liberar();
+    runSync(std::move(primera));
+
+    EXPECT_EQ(api.peticionesA("/usuarios.php").size(), 1u);
+    EXPECT_EQ(api.peticionesA("/empresas.php").size(), 1u);
+    EXPECT_EQ(llamadas, QStringList{"documentos"});
+    EXPECT_FALSE(contexto.descargaEnCurso());
+
+    // What fails outside the steps reaches the caller and leaves no download marked as running.
+    ModulosDescarga incompletos = modulos();
+    incompletos.equipos = nullptr;
+    EXPECT_EQ(errorDe(DescargaCentralService::ejecutarCon(incompletos)), "Bad state: Faltan los módulos de la descarga central.");
+    EXPECT_FALSE(contexto.descargaEnCurso());
+    runSync(DescargaCentralService::ejecutarCon(modulos(), false));
+    EXPECT_EQ(api.peticionesA("/usuarios.php").size(), 2u);
+}

@@ -1,0 +1,47 @@
+// The central download as the frame reaches it: the root's link and a screen's context both run
+// it over the holders the root placed.
+
+#include "entorno_api.h"
+#include "marco_prueba.h"
+#include "run_sync.h"
+
+#include "korvan_app.h"
+#include "providers/empresa_provider.h"
+#include "providers/ubicacion_provider.h"
+#include "sync/contexto_sincronizacion.h"
+#include "sync/descarga_central_service.h"
+#include "utils/diagnostico.h"
+
+#include <gtest/gtest.h>
+
+using namespace korvan;
+using namespace korvan::pruebas;
+
+TEST(DescargaCentralMarco, ElEnlaceDeLaRaizYUnaPantallaDescarganConLosTitularesDeLaRaiz) {
+    diagnostico::establecerSalida([](const QString&) {});
+    EntornoApi entorno;
+    const std::string vacia = R"({"status":"ok","data":[]})";
+    for (const char* ruta : {"/usuarios.php", "/contactos.php", "/equipos.php"}) {
+        entorno.api.responder("GET", ruta, RespuestaGuion::json(200, vacia));
+    }
+    entorno.api.responder("GET", "/empresas.php",
+                          RespuestaGuion::json(200, R"({"status":"ok","data":[{"id":"e1","nombre":"Básculas","nit":"9"}]})"));
+    entorno.api.responder("GET", "/ubicaciones.php",
+                          RespuestaGuion::json(200, R"({"status":"ok","data":[{"id":"u1","empresaId":"e1","direccion":"Cl 1"}]})"));
+    {
+        MarcoPrueba marco;
+        marco.iniciarSesion(usuarioDePrueba(UserRole::tecnico));
+        KorvanApp& raiz = marco.raiz();
+
+        runSync(raiz.enlacesSincronizacion().descargaCentral(false));
+        EXPECT_EQ(raiz.buscar<EmpresaProvider>().empresas().size(), 1u);
+        EXPECT_EQ(raiz.buscar<UbicacionProvider>().ubicaciones().size(), 1u);
+        EXPECT_TRUE(entorno.api.peticionesA("/equipos.php").empty()) << "incremental";
+        EXPECT_TRUE(raiz.contextoSincronizacion().ultimosErrores().isEmpty());
+
+        runSync(DescargaCentralService::ejecutar(marco.navegador().currentWidget(), true));
+        EXPECT_EQ(entorno.api.peticionesA("/equipos.php").size(), 1u);
+        EXPECT_FALSE(raiz.contextoSincronizacion().descargaEnCurso());
+    }
+    diagnostico::restablecer();
+}
