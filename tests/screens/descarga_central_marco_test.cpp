@@ -1,5 +1,5 @@
 // The central download as the frame reaches it: the root's link and a screen's context both run
-// it over the holders the root placed.
+// it over the holders the root placed (notifications and personal documents included).
 
 #include "entorno_api.h"
 #include "marco_prueba.h"
@@ -21,7 +21,8 @@ TEST(DescargaCentralMarco, ElEnlaceDeLaRaizYUnaPantallaDescarganConLosTitularesD
     diagnostico::establecerSalida([](const QString&) {});
     EntornoApi entorno;
     const std::string vacia = R"({"status":"ok","data":[]})";
-    for (const char* ruta : {"/usuarios.php", "/contactos.php", "/equipos.php"}) {
+    for (const char* ruta : {"/usuarios.php", "/contactos.php", "/equipos.php", "/notificaciones.php",
+                             "/usuarios_documentos.php"}) {
         entorno.api.responder("GET", ruta, RespuestaGuion::json(200, vacia));
     }
     entorno.api.responder("GET", "/empresas.php",
@@ -37,10 +38,14 @@ TEST(DescargaCentralMarco, ElEnlaceDeLaRaizYUnaPantallaDescarganConLosTitularesD
         EXPECT_EQ(raiz.buscar<EmpresaProvider>().empresas().size(), 1u);
         EXPECT_EQ(raiz.buscar<UbicacionProvider>().ubicaciones().size(), 1u);
         EXPECT_TRUE(entorno.api.peticionesA("/equipos.php").empty()) << "incremental";
+        EXPECT_EQ(entorno.api.peticionesA("/notificaciones.php").size(), 1u);
+        EXPECT_TRUE(entorno.api.peticionesA("/usuarios_documentos.php").empty()) << "incremental";
         EXPECT_TRUE(raiz.contextoSincronizacion().ultimosErrores().isEmpty());
 
         runSync(DescargaCentralService::ejecutar(marco.navegador().currentWidget(), true));
         EXPECT_EQ(entorno.api.peticionesA("/equipos.php").size(), 1u);
+        EXPECT_EQ(entorno.api.peticionesA("/usuarios_documentos.php").size(), 1u);
+        EXPECT_TRUE(raiz.contextoSincronizacion().ultimosErrores().isEmpty()) << raiz.contextoSincronizacion().ultimosErrores().keys().join(u',').toStdString();
         EXPECT_FALSE(raiz.contextoSincronizacion().descargaEnCurso());
     }
     diagnostico::restablecer();

@@ -4,8 +4,10 @@
 #include "providers/contacto_provider.h"
 #include "providers/empresa_provider.h"
 #include "providers/equipo_provider.h"
+#include "providers/notificacion_provider.h"
 #include "providers/ubicacion_provider.h"
 #include "providers/user_provider.h"
+#include "providers/usuario_documento_provider.h"
 #include "sync/contexto_sincronizacion.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
@@ -35,6 +37,13 @@ std::function<QCoro::Task<>()> operacionDe(QPointer<T> titular, QCoro::Task<> (T
         if (!titular) throw TareaAbandonada();
         return (titular.data()->*operacion)();
     };
+}
+
+// The notifications step: the server's list for the user the download started with.
+QCoro::Task<> descargarNotificacionesDe(QPointer<NotificacionProvider> notificaciones, std::optional<UserModel> usuario) {
+    if (!notificaciones) throw TareaAbandonada();
+    auto descarga = notificaciones->sincronizarDesdeApi(std::move(usuario));
+    co_await std::move(descarga);
 }
 
 std::optional<QString> idUsuarioActual(const UserProvider& usuarios) {
@@ -144,10 +153,17 @@ ModulosDescarga DescargaCentralService::modulosDe(KorvanApp& raiz) {
     m.ubicaciones = &raiz.buscar<UbicacionProvider>();
     m.contactos = &raiz.buscar<ContactoProvider>();
     m.equipos = &raiz.buscar<EquipoProvider>();
-    // To wire once their holders are placed at the root:
-    //   m.cargarNotificaciones / m.descargarNotificaciones: NotificacionProvider::cargarNotificaciones
-    //   and NotificacionProvider::sincronizarDesdeApi(usuario);
-    //   m.descargarDocumentosPerfil: UsuarioDocumentoProvider::sincronizarDocumentosDesdeApi.
+    const QPointer<NotificacionProvider> notificaciones = &raiz.buscar<NotificacionProvider>();
+    m.cargarNotificaciones = [notificaciones] {
+        if (!notificaciones) throw TareaAbandonada();
+        notificaciones->cargarNotificaciones();
+    };
+    m.descargarNotificaciones = [notificaciones](std::optional<UserModel> usuario) {
+        return descargarNotificacionesDe(notificaciones, std::move(usuario));
+    };
+    m.descargarDocumentosPerfil =
+        operacionDe(QPointer<UsuarioDocumentoProvider>(&raiz.buscar<UsuarioDocumentoProvider>()),
+                    &UsuarioDocumentoProvider::sincronizarDocumentosDesdeApi);
     return m;
 }
 
