@@ -7,7 +7,6 @@
 #include "repositories/usuario_repository.h"
 #include "run_sync.h"
 #include "screens/dashboard/dashboard_screen.h"
-#include "screens/sincronizacion/sincronizacion_general_screen.h"
 #include "sync/sync_manager.h"
 #include "utils/diagnostico.h"
 #include "widgets/app_drawer.h"
@@ -18,6 +17,8 @@
 #include <QPersistentModelIndex>
 #include <QTest>
 #include <QTreeView>
+
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -46,10 +47,15 @@ struct PanelAbierto {
     }
     ~PanelAbierto() { diagnostico::restablecer(); }
     PanelSincronizacionGeneral* abrir() {
-        auto* pantalla = new SincronizacionGeneralScreen;
-        marco.navegador().apilar(pantalla);
+        // Opened on a page of its own, as wide as the window.
+        auto* pagina = new QWidget;
+        auto* columna = new QVBoxLayout(pagina);
+        columna->setContentsMargins(0, 0, 0, 0);
+        auto* panel = new PanelSincronizacionGeneral(true);
+        columna->addWidget(panel, 1);
+        marco.navegador().apilar(pagina);
         procesarEventos(5);
-        return pantalla->panel();
+        return panel;
     }
     MarcoPrueba marco;
 };
@@ -167,18 +173,24 @@ TEST(PanelSincronizacionGeneral, IdentificarAutoresAsignaSoloLosInequivocos) {
     EXPECT_EQ(panel->cuentas().otroUsuario, 1);
 }
 
-TEST(PanelSincronizacionGeneral, ElMenuDelSuperAdministradorAbreLaPagina) {
+TEST(PanelSincronizacionGeneral, ElMenuDelSuperAdministradorLoLlevaCerradoYSeAbreAlTocarlo) {
     PanelAbierto f;
+    agregarFilaCola(f.marco.db(), QStringLiteral("q1"), QStringLiteral("empresas.php"), QStringLiteral("admin-1"));
     auto* tablero = new DashboardScreen;
     f.marco.navegador().apilar(tablero);
     procesarEventos(5);
     tablero->abrirMenu();
-    QTest::mouseClick(tablero->menu()->drawer()->entrada(QStringLiteral("Sincronización general")), Qt::LeftButton);
     procesarEventos(5);
-    auto* pagina = f.marco.actual<SincronizacionGeneralScreen>();
-    ASSERT_NE(pagina, nullptr);
-    EXPECT_FALSE(tablero->menu()->abierto());
-    EXPECT_TRUE(pagina->panel()->abierto());
+    auto* panel = tablero->menu()->drawer()->findChild<PanelSincronizacionGeneral*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->abierto());
+    EXPECT_FALSE(panel->vista()->isVisible());
+    panel->alternar();
+    procesarEventos(5);
+    EXPECT_TRUE(panel->abierto());
+    EXPECT_TRUE(panel->vista()->isVisible());
+    EXPECT_EQ(titulosGrupos(*panel->modelo()), QStringList{"Empresas"});
+    EXPECT_TRUE(tablero->menu()->abierto());
 }
 
 }  // namespace

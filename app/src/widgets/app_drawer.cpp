@@ -13,7 +13,6 @@
 #include "screens/usuarios/permisos_usuarios_screen.h"
 #include "screens/usuarios/usuarios_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
-#include "screens/sincronizacion/sincronizacion_general_screen.h"
 #include "sesion_app.h"
 #include "theme.h"
 #include "utils/diagnostico.h"
@@ -234,11 +233,13 @@ void AppDrawer::reconstruir() {
                     if (KorvanApp* raiz = KorvanApp::de(this)) _abrirPantalla(new PermisosUsuariosScreen(raiz->buscar<UserProvider>()));
                 });
     }
-    // The super administrator reaches the general synchronisation panel from here; every other
-    // role sees the vehicles' panel in its place.
+    // The super administrator's menu holds the general synchronisation panel (closed until its
+    // header is tapped); every other role sees the vehicles' panel in its place.
     if (rol == UserRole::superAdministrador) {
-        agregar(Icono::sincronizar, QString::fromUtf8(PanelSincronizacionGeneral::kTitulo),
-                [this] { _abrirPantalla(new SincronizacionGeneralScreen); });
+        auto* panel = new PanelSincronizacionGeneral(false);
+        // As wide as the menu leaves it, also once the menu's scroll bar shows.
+        panel->setSizePolicy(QSizePolicy::Ignored, panel->sizePolicy().verticalPolicy());
+        columna->addWidget(panel);
     } else {
         columna->addWidget(new PanelSincronizacionVehiculos);
     }
@@ -272,6 +273,8 @@ QStringList AppDrawer::entradas() const {
             lista << entrada->text();
         } else if (qobject_cast<const PanelSincronizacionVehiculos*>(hijo)) {
             lista << QString::fromUtf8(PanelSincronizacionVehiculos::kTitulo);
+        } else if (qobject_cast<const PanelSincronizacionGeneral*>(hijo)) {
+            lista << QString::fromUtf8(PanelSincronizacionGeneral::kTitulo);
         } else if (hijo->objectName() == u"divisorMenu") {
             lista << kTextoDivisorMenu;
         }

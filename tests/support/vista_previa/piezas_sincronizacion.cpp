@@ -5,9 +5,10 @@
 #include "marco_prueba.h"
 
 #include "database/app_database.h"
-#include "screens/sincronizacion/sincronizacion_general_screen.h"
 #include "sync/contexto_sincronizacion.h"
 #include "utils/diagnostico.h"
+#include "screens/dashboard/dashboard_screen.h"
+#include "widgets/app_drawer.h"
 #include "widgets/archivos_soporte_widget.h"
 #include "widgets/panel_sincronizacion_general.h"
 
@@ -23,7 +24,7 @@ using namespace korvan;
 
 namespace {
 
-QImage panelSincronizacion(bool conFilas, QSize tamano) {
+QImage panelSincronizacion(bool conFilas, QSize tamano, bool enMenu = false) {
     diagnostico::establecerSalida([](const QString&) {});
     pruebas::MarcoPrueba marco({}, tamano);
     AppDatabase& db = marco.db();
@@ -54,10 +55,27 @@ QImage panelSincronizacion(bool conFilas, QSize tamano) {
         enCurso.emplace(ContextoSincronizacion::de(db).operacionesEnCurso().marcar(
             QStringLiteral("empresas.php"), QStringLiteral("Empresa"), QStringLiteral("emp-8")));
     }
-    auto* pantalla = new SincronizacionGeneralScreen;
-    marco.navegador().apilar(pantalla);
+    PanelSincronizacionGeneral* panel = nullptr;
+    if (enMenu) {
+        // Where the super administrator finds it: in the side menu, opened by a tap.
+        auto* tablero = new DashboardScreen;
+        marco.navegador().apilar(tablero);
+        pruebas::procesarEventos(5);
+        tablero->abrirMenu();
+        pruebas::procesarEventos(5);
+        panel = tablero->menu()->drawer()->findChild<PanelSincronizacionGeneral*>();
+        if (!panel) return {};
+        panel->alternar();
+    } else {
+        auto* pagina = new QWidget;
+        auto* columna = new QVBoxLayout(pagina);
+        columna->setContentsMargins(0, 0, 0, 0);
+        panel = new PanelSincronizacionGeneral(true);
+        columna->addWidget(panel, 1);
+        marco.navegador().apilar(pagina);
+    }
     pruebas::procesarEventos(5);
-    pantalla->panel()->vista()->expandAll();
+    panel->vista()->expandAll();
     pruebas::procesarEventos(5);
     return marco.ventana().grab().toImage();
 }
@@ -91,6 +109,7 @@ std::map<QString, std::function<QImage()>> piezasSincronizacion() {
     return {
         {QStringLiteral("sincronizacion_general"), [] { return panelSincronizacion(true, {1024, 900}); }},
         {QStringLiteral("sincronizacion_general_estrecha"), [] { return panelSincronizacion(true, {420, 900}); }},
+        {QStringLiteral("sincronizacion_general_menu"), [] { return panelSincronizacion(true, {1280, 900}, true); }},
         {QStringLiteral("sincronizacion_general_vacia"), [] { return panelSincronizacion(false, {1024, 600}); }},
         {QStringLiteral("archivos_soporte"), archivosSoporte},
     };
