@@ -82,7 +82,7 @@ TEST(ArchivosSoporte, AbreLoDescargadoEnSuPaginaOMuestraElError) {
         marco.navegador().apilar(widget);
         procesarEventos();
         ASSERT_TRUE(widget->abrir(0));
-        QTest::qWaitFor([&] { return marco.actual<VisorArchivoSoporte>() || DialogoMensaje::abierto(&marco.ventana()); }, 20000);
+        (void)QTest::qWaitFor([&] { return marco.actual<VisorArchivoSoporte>() || DialogoMensaje::abierto(&marco.ventana()); }, 20000);
         auto* visor = marco.actual<VisorArchivoSoporte>();
         if (auto* d = DialogoMensaje::abierto(&marco.ventana())) {
             FAIL() << d->findChild<TextoAjustado*>(QStringLiteral("textoMensaje"))->texto().toStdString();
@@ -102,7 +102,7 @@ TEST(ArchivosSoporte, AbreLoDescargadoEnSuPaginaOMuestraElError) {
         marco.navegador().retroceder();
         procesarEventos();
         ASSERT_TRUE(widget->abrir(0));
-        QTest::qWaitFor([&] { return DialogoMensaje::abierto(&marco.ventana()) != nullptr; }, 20000);
+        (void)QTest::qWaitFor([&] { return DialogoMensaje::abierto(&marco.ventana()) != nullptr; }, 20000);
         DialogoMensaje* dialogo = DialogoMensaje::abierto(&marco.ventana());
         ASSERT_NE(dialogo, nullptr);
         EXPECT_TRUE(dialogo->findChild<TextoAjustado*>(QStringLiteral("textoMensaje"))

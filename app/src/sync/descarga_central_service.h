@@ -45,10 +45,10 @@ struct ModulosDescarga {
     QPointer<EquipoProvider> equipos;
     // In-app notifications: the local load (before the steps, with a signed-in user) and the
     // pull from the server for the starting user.
-    std::function<void()> cargarNotificaciones;
-    std::function<QCoro::Task<>(std::optional<UserModel> usuario)> descargarNotificaciones;
+    std::function<void()> cargarNotificaciones{};
+    std::function<QCoro::Task<>(std::optional<UserModel> usuario)> descargarNotificaciones{};
     // The users' personal documents (full downloads only); the download logs its own errors.
-    std::function<QCoro::Task<>()> descargarDocumentosPerfil;
+    std::function<QCoro::Task<>()> descargarDocumentosPerfil{};
 };
 
 class DescargaCentralService {

@@ -254,6 +254,7 @@ void dibujar(QPainter& p, Icono cual) {
             p.drawLine(QPointF(13.5, y), QPointF(15.5, y));
         }
         p.drawRect(QRectF(10.5, 15, 3, 5.5));
+        break;
     case Icono::personaMas: {
         p.drawEllipse(QPointF(9.5, 8), 4, 4);
         QPainterPath hombros;
