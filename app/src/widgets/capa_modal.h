@@ -9,6 +9,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
 namespace korvan {
 
 struct Sombra;
@@ -67,5 +72,26 @@ private:
     QPointer<QWidget> _focoAnterior;
     QPointer<QWidget> _foco;
 };
+
+// Tells a waiting coroutine that a dialog is done. It belongs to the coroutine, so it is alive
+// when the queued resumption arrives even if the dialog died with its window.
+class AvisoFinDialogo : public QObject {
+    Q_OBJECT
+signals:
+    void listo();
+};
+
+// Completes once `dialogo` emits `senal` or is destroyed; true when the dialog still exists
+// then. It starts listening at the call, so call it before opening the dialog.
+template <class Dialogo, class... Args>
+QCoro::Task<bool> esperarFinDialogo(QPointer<Dialogo> dialogo, void (Dialogo::*senal)(Args...)) {
+    if (!dialogo) co_return false;
+    auto aviso = std::make_unique<AvisoFinDialogo>();
+    QObject::connect(dialogo.data(), senal, aviso.get(), &AvisoFinDialogo::listo);
+    QObject::connect(dialogo.data(), &QObject::destroyed, aviso.get(), &AvisoFinDialogo::listo);
+    auto espera = qCoro(aviso.get(), &AvisoFinDialogo::listo);
+    co_await espera;
+    co_return !dialogo.isNull();
+}
 
 }  // namespace korvan

@@ -22,15 +22,6 @@ namespace {
 constexpr int kRellenoDialogoContenido = 24;
 constexpr int kMargenVentanaDialogoContenido = 16;
 
-
-// Tells the waiting coroutine how the dialog ended. It belongs to the coroutine, so it is alive
-// when the queued resumption arrives even if the dialog died with its window.
-class AvisoDialogo : public QObject {
-    Q_OBJECT
-signals:
-    void listo();
-};
-
 int altoContenidoDialogo(QWidget* w, int ancho) {
     if (QLayout* l = w->layout(); l && l->hasHeightForWidth()) return l->totalHeightForWidth(ancho);
     if (w->hasHeightForWidth()) return w->heightForWidth(ancho);
@@ -150,13 +141,9 @@ QCoro::Task<std::optional<int>> ejecutarDialogo(DialogoContenido* nuevo) {
         delete dialogo;
         co_return std::nullopt;
     }
-    auto aviso = std::make_unique<AvisoDialogo>();
     auto resultado = std::make_shared<std::optional<int>>();
-    QObject::connect(dialogo, &DialogoContenido::cerrado, aviso.get(), [aviso = aviso.get(), resultado](int boton) {
-        *resultado = boton;
-        emit aviso->listo();
-    });
-    QObject::connect(dialogo, &QObject::destroyed, aviso.get(), &AvisoDialogo::listo);
+    QObject::connect(dialogo, &DialogoContenido::cerrado, dialogo, [resultado](int boton) { *resultado = boton; });
+    auto espera = esperarFinDialogo(dialogo, &DialogoContenido::cerrado);
     QWidget* foco = dialogo->contenido()->focusWidget();
     if (!foco) {
         const auto campos = dialogo->contenido()->findChildren<QWidget*>();
@@ -168,12 +155,9 @@ QCoro::Task<std::optional<int>> ejecutarDialogo(DialogoContenido* nuevo) {
         }
     }
     dialogo->abrir(foco ? foco : static_cast<QWidget*>(dialogo));
-    auto espera = qCoro(aviso.get(), &AvisoDialogo::listo);
-    co_await espera;
+    co_await std::move(espera);
     delete dialogo;
     co_return *resultado;
 }
 
 }  // namespace korvan
-
-#include "dialogo_contenido.moc"

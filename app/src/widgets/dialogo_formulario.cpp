@@ -22,14 +22,6 @@ constexpr int kRellenoFormulario = 24;
 constexpr int kMargenVentanaFormulario = 16;
 constexpr QRgb kRojo = 0xD32F2F;
 
-// Tells the waiting coroutine that the dialog is done; owned by the coroutine, so it is alive
-// when the queued resumption arrives even if the dialog died with its window.
-class AvisoFin : public QObject {
-    Q_OBJECT
-signals:
-    void listo();
-};
-
 // The confirmation: Escape is the same as "Cancelar".
 class DialogoConfirmacion : public DialogoFormulario {
 public:
@@ -144,12 +136,8 @@ bool DialogoFormulario::eventFilter(QObject* objeto, QEvent* evento) {
 QCoro::Task<bool> DialogoFormulario::esperar(QPointer<DialogoFormulario> dialogo) {
     if (!dialogo) co_return false;
     if (dialogo->terminadoYa()) co_return true;
-    auto aviso = std::make_unique<AvisoFin>();
-    QObject::connect(dialogo, &DialogoFormulario::terminado, aviso.get(), &AvisoFin::listo);
-    QObject::connect(dialogo, &QObject::destroyed, aviso.get(), &AvisoFin::listo);
-    auto espera = qCoro(aviso.get(), &AvisoFin::listo);
-    co_await espera;
-    co_return !dialogo.isNull();
+    auto espera = esperarFinDialogo(dialogo, &DialogoFormulario::terminado);
+    co_return co_await std::move(espera);
 }
 
 QCoro::Task<bool> confirmar(QWidget* contexto, QString titulo, QString texto, QString textoConfirmar, bool peligro) {
@@ -171,5 +159,3 @@ QCoro::Task<bool> confirmar(QWidget* contexto, QString titulo, QString texto, QS
 }
 
 }  // namespace korvan
-
-#include "dialogo_formulario.moc"

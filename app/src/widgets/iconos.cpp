@@ -19,6 +19,15 @@ void tachar(QPainter& p, const QPen& trazo) {
 }
 
 // Draws on a 24 x 24 grid scaled to the target rectangle.
+// Head and shoulders, moved `x` to the side.
+void dibujarPersonaIcono(QPainter& p, qreal x) {
+    p.drawEllipse(QPointF(12 + x, 8), 4, 4);
+    QPainterPath hombros;
+    hombros.arcMoveTo(QRectF(4 + x, 14, 16, 14), 180);
+    hombros.arcTo(QRectF(4 + x, 14, 16, 14), 180, -180);
+    p.drawPath(hombros);
+}
+
 void dibujar(QPainter& p, Icono cual) {
     QPen trazo(Qt::black, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     p.setPen(trazo);
@@ -96,14 +105,9 @@ void dibujar(QPainter& p, Icono cual) {
         p.drawPolygon(QPolygonF({QPointF(20.5, 2.8), QPointF(21, 10.2), QPointF(13.8, 8.2)}));
         break;
     }
-    case Icono::persona: {
-        p.drawEllipse(QPointF(12, 8), 4, 4);
-        QPainterPath hombros;
-        hombros.arcMoveTo(QRectF(4, 14, 16, 14), 180);
-        hombros.arcTo(QRectF(4, 14, 16, 14), 180, -180);
-        p.drawPath(hombros);
+    case Icono::persona:
+        dibujarPersonaIcono(p, 0);
         break;
-    }
     case Icono::candado: {
         p.drawRoundedRect(QRectF(5, 11, 14, 10), 2, 2);
         QPainterPath arco;
@@ -255,16 +259,11 @@ void dibujar(QPainter& p, Icono cual) {
         }
         p.drawRect(QRectF(10.5, 15, 3, 5.5));
         break;
-    case Icono::personaMas: {
-        p.drawEllipse(QPointF(9.5, 8), 4, 4);
-        QPainterPath hombros;
-        hombros.arcMoveTo(QRectF(1.5, 14, 16, 14), 180);
-        hombros.arcTo(QRectF(1.5, 14, 16, 14), 180, -180);
-        p.drawPath(hombros);
+    case Icono::personaMas:
+        dibujarPersonaIcono(p, -2.5);
         p.drawLine(QPointF(20, 6), QPointF(20, 12));
         p.drawLine(QPointF(17, 9), QPointF(23, 9));
         break;
-    }
     case Icono::buscar:
         p.drawEllipse(QPointF(10.5, 10.5), 6.5, 6.5);
         p.drawLine(QPointF(15.3, 15.3), QPointF(21, 21));

@@ -33,14 +33,6 @@ Icono iconoDeTipo(TipoMensajeKorvan tipo) {
     return Icono::informacion;
 }
 
-// Tells the waiting coroutine that the dialog is done. It belongs to the coroutine, so it is
-// alive when the queued resumption arrives even if the dialog was destroyed with its window.
-class AvisoCierre : public QObject {
-    Q_OBJECT
-signals:
-    void listo();
-};
-
 }  // namespace
 
 QColor colorDeTipo(TipoMensajeKorvan tipo) {
@@ -172,21 +164,16 @@ QCoro::Task<> mostrarMensaje(QWidget* contexto, QString mensaje, OpcionesMensaje
 
 QCoro::Task<> mostrarDialogoMensaje(QWidget* contexto, QString mensaje, TipoMensajeKorvan tipo, QString titulo,
                                     bool cerrarPantallaAlAceptar) {
-    auto aviso = std::make_unique<AvisoCierre>();
     QPointer<DialogoMensaje> dialogo = new DialogoMensaje(contexto, mensaje, tipo, titulo, cerrarPantallaAlAceptar);
     if (!dialogo->tieneVentana()) {
         // No window to show it in (no screen is shown): nothing to wait for.
         delete dialogo;
         co_return;
     }
-    QObject::connect(dialogo, &DialogoMensaje::cerrado, aviso.get(), &AvisoCierre::listo);
-    QObject::connect(dialogo, &QObject::destroyed, aviso.get(), &AvisoCierre::listo);
+    auto espera = esperarFinDialogo(dialogo, &DialogoMensaje::cerrado);
     dialogo->abrir(dialogo->findChild<QPushButton*>(QStringLiteral("botonAceptar")));
-    auto espera = qCoro(aviso.get(), &AvisoCierre::listo);
-    co_await espera;
+    co_await std::move(espera);
     delete dialogo;
 }
 
 }  // namespace korvan
-
-#include "mensajes.moc"

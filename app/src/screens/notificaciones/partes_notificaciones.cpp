@@ -22,27 +22,10 @@ namespace korvan {
 namespace {
 
 constexpr int kRellenoPanelNotificaciones = 24;
-constexpr qreal kRadioPanelNotificaciones = 16;
 constexpr int kMargenVentanaNotificaciones = 16;
 
-Sombra sombraPanelNotificaciones() { return {4, 20, QColor(0, 0, 0, 36)}; }
-
-// The white box of a dialog, inside the space kept for its shadow.
-class PanelDialogoNotificaciones : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        const MargenSombra m = margenDeSombra(sombraPanelNotificaciones());
-        pintarCaja(p, QRectF(rect()).adjusted(m.izquierda, m.arriba, -m.derecha, -m.abajo), kRadioPanelNotificaciones, Qt::white,
-                   sombraPanelNotificaciones());
-    }
-};
-
 QVBoxLayout* disposicionPanel(QWidget* panel) {
-    const MargenSombra m = margenDeSombra(sombraPanelNotificaciones());
+    const MargenSombra m = margenDeSombra(PanelDialogo::sombra());
     auto* disposicion = new QVBoxLayout(panel);
     disposicion->setContentsMargins(m.izquierda + kRellenoPanelNotificaciones, m.arriba + kRellenoPanelNotificaciones,
                                     m.derecha + kRellenoPanelNotificaciones, m.abajo + kRellenoPanelNotificaciones);
@@ -69,7 +52,7 @@ QPushButton* botonPrincipalDialogo(const QString& texto, const QString& nombre) 
 
 // Centres the panel at `ancho` (never wider than the window allows) and its layout's height.
 void centrarPanel(QWidget* capa, QWidget* panel, int ancho) {
-    const MargenSombra m = margenDeSombra(sombraPanelNotificaciones());
+    const MargenSombra m = margenDeSombra(PanelDialogo::sombra());
     const int anchoLibre = qMax(0, capa->width() - 2 * kMargenVentanaNotificaciones);
     const int anchoTotal = qMin(ancho + m.izquierda + m.derecha, anchoLibre + m.izquierda + m.derecha);
     const int alto = panel->layout()->hasHeightForWidth() ? panel->layout()->heightForWidth(anchoTotal)
@@ -87,13 +70,9 @@ QCoro::Task<std::optional<Resultado>> resultadoDeDialogo(QPointer<Dialogo> dialo
         delete dialogo.data();
         co_return std::nullopt;
     }
-    auto aviso = std::make_unique<AvisoDialogoNotificaciones>();
-    QObject::connect(dialogo, &Dialogo::terminado, aviso.get(), &AvisoDialogoNotificaciones::listo);
-    QObject::connect(dialogo, &QObject::destroyed, aviso.get(), &AvisoDialogoNotificaciones::listo);
+    auto espera = esperarFinDialogo(dialogo, &Dialogo::terminado);
     dialogo->abrir(foco.data());
-    auto espera = qCoro(aviso.get(), &AvisoDialogoNotificaciones::listo);
-    co_await espera;
-    if (!dialogo) co_return std::nullopt;
+    if (!co_await std::move(espera)) co_return std::nullopt;
     std::optional<Resultado> valor = (*dialogo).*resultado;
     delete dialogo.data();
     co_return valor;
@@ -128,7 +107,7 @@ QPushButton* nuevoChipFiltro(const QString& texto, bool eleccion, const QIcon& i
 DialogoRangoFechas::DialogoRangoFechas(QWidget* contexto, std::optional<RangoFechas> inicial) : CapaModal(contexto) {
     setObjectName(QStringLiteral("dialogoRangoFechas"));
     setAccessibleName(QStringLiteral("Rango de fechas"));
-    _panel = new PanelDialogoNotificaciones(this);
+    _panel = new PanelDialogo(this);
     auto* disposicion = disposicionPanel(_panel);
     disposicion->addWidget(etiquetaTexto(QStringLiteral("Rango de fechas"), fuente(18, QFont::Bold),
                                          QColor(colores::textoPrincipal)));
@@ -207,7 +186,7 @@ QCoro::Task<std::optional<RangoFechas>> DialogoRangoFechas::elegir(QWidget* cont
 DialogoResolverCorreo::DialogoResolverCorreo(QWidget* contexto, const Json& correo) : CapaModal(contexto) {
     setObjectName(QStringLiteral("dialogoResolverCorreo"));
     setAccessibleName(QStringLiteral("Resolver correo"));
-    _panel = new PanelDialogoNotificaciones(this);
+    _panel = new PanelDialogo(this);
     auto* disposicion = disposicionPanel(_panel);
     disposicion->addWidget(new TextoAjustado(QStringLiteral("Resolver correo"), fuente(18, QFont::Bold),
                                              QColor(colores::textoPrincipal)));

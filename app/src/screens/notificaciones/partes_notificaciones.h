@@ -21,15 +21,6 @@ class QMenu;
 
 namespace korvan {
 
-// Tells a coroutine waiting on one of these dialogs that it is done. It belongs to the
-// coroutine, so it is alive when the queued resumption arrives even if the dialog died with its
-// window.
-class AvisoDialogoNotificaciones : public QObject {
-    Q_OBJECT
-signals:
-    void listo();
-};
-
 // A rounded chip: checkable (a choice among several) or plain (it opens `menu`, or a dialog).
 QPushButton* nuevoChipFiltro(const QString& texto, bool eleccion, const QIcon& icono = {}, QMenu* menu = nullptr);
 
