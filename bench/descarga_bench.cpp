@@ -23,7 +23,7 @@
 #include "providers/user_provider.h"
 #include "services/api/sesion_actual.h"
 #include "services/auth/plataforma_cliente.h"
-#include "sync/contexto_sincronizacion.h"
+#include "cola/contexto_sincronizacion.h"
 #include "sync/descarga_central_service.h"
 #include "utils/diagnostico.h"
 #include "utils/json.h"

@@ -21,7 +21,7 @@
 #include "services/auth/plataforma_cliente.h"
 #include "services/empresa_service.h"
 #include "services/usuario_documento_service.h"
-#include "sync/contexto_sincronizacion.h"
+#include "cola/contexto_sincronizacion.h"
 #include "sync/sync_manager.h"
 #include "utils/codificacion_url.h"
 #include "utils/diagnostico.h"

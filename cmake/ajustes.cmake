@@ -39,4 +39,4 @@ foreach(_m IN LISTS KORVAN_MODULOS_CON_TOKEN)
 endforeach()
 set(KORVAN_TOKENS_GENERADOS "${_entradas}")
 
-configure_file(${CMAKE_CURRENT_LIST_DIR}/korvan_ajustes.h.in ${CMAKE_BINARY_DIR}/generated/korvan_ajustes.h @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/korvan_ajustes.h.in ${CMAKE_BINARY_DIR}/generated/ajustes/korvan_ajustes.h @ONLY)

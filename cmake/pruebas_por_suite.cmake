@@ -7,7 +7,8 @@
 #
 # Set by the caller: KORVAN_PROGRAMA (the program), KORVAN_PREFIJO (the program's short name),
 # KORVAN_ENTORNO (VAR=value list for `env`), KORVAN_LISTA (the file of tests to write),
-# KORVAN_TIEMPO (time limit of each test, seconds).
+# KORVAN_TIEMPO (time limit of each test, seconds). A program whose every case skipped exits
+# with 77 (support/main_pruebas.cpp): CTest reports the test as "Not Run".
 
 cmake_policy(VERSION 3.25)
 
@@ -50,7 +51,7 @@ if(NOT EXISTS "${KORVAN_LISTA}" OR "${KORVAN_PROGRAMA}" IS_NEWER_THAN "${KORVAN_
           list(APPEND grupos "${filtro}")
           string(APPEND contenido
             "add_test([==[${nombre}]==] env ${KORVAN_ENTORNO} [==[${KORVAN_PROGRAMA}]==] [==[--gtest_filter=${filtro}]==])\n"
-            "set_tests_properties([==[${nombre}]==] PROPERTIES TIMEOUT ${KORVAN_TIEMPO})\n")
+            "set_tests_properties([==[${nombre}]==] PROPERTIES TIMEOUT ${KORVAN_TIEMPO} SKIP_RETURN_CODE 77)\n")
         endif()
       endif()
     endforeach()

@@ -9,7 +9,7 @@
 #include "run_sync.h"
 #include "services/api/sesion_actual.h"
 #include "services/auth/session_store.h"
-#include "sync/contexto_sincronizacion.h"
+#include "cola/contexto_sincronizacion.h"
 #include "utils/diagnostico.h"
 
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "run_sync.h"
 #include "utils/diagnostico.h"
 #include "utils/nombre_archivo.h"
-#include "widgets/archivos_soporte_widget.h"
+#include "screens/soporte/archivos_soporte_widget.h"
 #include "widgets/comunes.h"
 #include "widgets/iconos.h"
 #include "widgets/mensajes.h"

@@ -8,8 +8,7 @@
 #include "korvan_app.h"
 #include "providers/empresa_provider.h"
 #include "providers/ubicacion_provider.h"
-#include "sync/contexto_sincronizacion.h"
-#include "sync/descarga_central_service.h"
+#include "cola/contexto_sincronizacion.h"
 #include "utils/diagnostico.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +41,9 @@ TEST(DescargaCentralMarco, ElEnlaceDeLaRaizYUnaPantallaDescarganConLosTitularesD
         EXPECT_TRUE(entorno.api.peticionesA("/usuarios_documentos.php").empty()) << "incremental";
         EXPECT_TRUE(raiz.contextoSincronizacion().ultimosErrores().isEmpty());
 
-        runSync(DescargaCentralService::ejecutar(marco.navegador().currentWidget(), true));
+        RaizApp* deLaPantalla = RaizApp::de(marco.navegador().currentWidget());
+        ASSERT_EQ(deLaPantalla, &raiz);
+        runSync(deLaPantalla->enlacesSincronizacion().descargaCentral(true));
         EXPECT_EQ(entorno.api.peticionesA("/equipos.php").size(), 1u);
         EXPECT_EQ(entorno.api.peticionesA("/usuarios_documentos.php").size(), 1u);
         EXPECT_TRUE(raiz.contextoSincronizacion().ultimosErrores().isEmpty()) << raiz.contextoSincronizacion().ultimosErrores().keys().join(u',').toStdString();

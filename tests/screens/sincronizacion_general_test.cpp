@@ -9,10 +9,10 @@
 #include "screens/dashboard/dashboard_screen.h"
 #include "sync/sync_manager.h"
 #include "utils/diagnostico.h"
-#include "widgets/app_drawer.h"
+#include "screens/menu/app_drawer.h"
 #include "widgets/comunes.h"
 #include "widgets/mensajes.h"
-#include "widgets/panel_sincronizacion_general.h"
+#include "screens/sincronizacion/panel_sincronizacion_general.h"
 
 #include <QPersistentModelIndex>
 #include <QTest>

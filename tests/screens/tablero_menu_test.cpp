@@ -14,15 +14,15 @@
 #include "screens/dashboard/dashboard_screen.h"
 #include "services/auth/session_store.h"
 #include "services/confirmacion_arranque_windows.h"
-#include "sync/contexto_sincronizacion.h"
+#include "cola/contexto_sincronizacion.h"
 #include "sync/sincronizacion_conectividad_service.h"
 #include "sync/sync_manager.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
-#include "widgets/app_drawer.h"
+#include "screens/menu/app_drawer.h"
 #include "widgets/comunes.h"
 #include "widgets/mensajes.h"
-#include "widgets/panel_sincronizacion_vehiculos.h"
+#include "screens/sincronizacion/panel_sincronizacion_vehiculos.h"
 
 #include <QFile>
 #include <QLabel>

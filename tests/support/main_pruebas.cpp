@@ -1,5 +1,7 @@
 // Test programs' main: a QApplication on the offscreen platform with the es_CO locale.
 // TZ=America/Bogota and the locale variables come from the test command.
+// A run whose every case was skipped (none passed or failed) ends with kCodigoOmitida, which CTest
+// reports as "Not Run" instead of "Passed".
 
 #include <QApplication>
 #include <QLocale>
@@ -11,5 +13,9 @@ int main(int argc, char** argv) {
     QApplication aplicacion(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Colombia));
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int resultado = RUN_ALL_TESTS();
+    const ::testing::UnitTest& pruebas = *::testing::UnitTest::GetInstance();
+    constexpr int kCodigoOmitida = 77;
+    if (resultado == 0 && pruebas.skipped_test_count() > 0 && pruebas.successful_test_count() == 0) return kCodigoOmitida;
+    return resultado;
 }

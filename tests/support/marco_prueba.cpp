@@ -11,7 +11,7 @@
 #include "run_sync.h"
 #include "services/auth/auth_service.h"
 #include "services/auth/device_id_store.h"
-#include "sync/contexto_sincronizacion.h"
+#include "cola/contexto_sincronizacion.h"
 
 namespace korvan::pruebas {
 

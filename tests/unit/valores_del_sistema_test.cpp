@@ -3,7 +3,7 @@
 #include "services/api/api_client.h"
 #include "services/api/sesion_actual.h"
 #include "services/auth/auth_service.h"
-#include "sync/contexto_sincronizacion.h"
+#include "cola/contexto_sincronizacion.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 
 #include "database/app_database.h"
 #include "repositories/sync_pendientes_repository.h"
-#include "sync/contexto_sincronizacion.h"
+#include "cola/contexto_sincronizacion.h"
 #include "utils/fecha_hora.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "base_usuarios.h"
 
 #include "providers/user_provider.h"
-#include "sync/contexto_sincronizacion.h"
+#include "cola/contexto_sincronizacion.h"
 #include "repositories/usuario_repository.h"
 
 #include <QSignalSpy>

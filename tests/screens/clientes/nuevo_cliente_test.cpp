@@ -4,10 +4,10 @@
 
 #include "base_pantallas_clientes.h"
 
-#include "dialogs/cliente/nuevo_cliente_dialog.h"
-#include "dialogs/cliente/steps/contacto_step.h"
-#include "dialogs/cliente/steps/horario_step.h"
-#include "dialogs/cliente/steps/ubicacion_step.h"
+#include "screens/clientes/dialogos/nuevo_cliente_dialog.h"
+#include "screens/clientes/dialogos/steps/contacto_step.h"
+#include "screens/clientes/dialogos/steps/horario_step.h"
+#include "screens/clientes/dialogos/steps/ubicacion_step.h"
 
 #include <QComboBox>
 #include <QTimeEdit>

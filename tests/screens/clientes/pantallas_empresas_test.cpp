@@ -4,14 +4,14 @@
 
 #include "base_pantallas_clientes.h"
 
-#include "dialogs/cliente/nueva_ubicacion_dialog.h"
-#include "dialogs/cliente/nuevo_contacto_dialog.h"
-#include "dialogs/cliente/steps/ubicacion_step.h"
+#include "screens/clientes/dialogos/nueva_ubicacion_dialog.h"
+#include "screens/clientes/dialogos/nuevo_contacto_dialog.h"
+#include "screens/clientes/dialogos/steps/ubicacion_step.h"
 #include "screens/clientes/clientes_screen.h"
 #include "screens/clientes/empresa_detalle_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "marco_prueba.h"
-#include "widgets/app_drawer.h"
+#include "screens/menu/app_drawer.h"
 #include "widgets/barra_titulo.h"
 
 using namespace korvan;

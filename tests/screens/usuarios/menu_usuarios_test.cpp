@@ -11,7 +11,7 @@
 #include "screens/perfil/perfil_screen.h"
 #include "screens/usuarios/permisos_usuarios_screen.h"
 #include "screens/usuarios/usuarios_screen.h"
-#include "widgets/app_drawer.h"
+#include "screens/menu/app_drawer.h"
 
 #include <QTest>
 

@@ -5,12 +5,12 @@
 #include "marco_prueba.h"
 
 #include "database/app_database.h"
-#include "sync/contexto_sincronizacion.h"
+#include "cola/contexto_sincronizacion.h"
 #include "utils/diagnostico.h"
 #include "screens/dashboard/dashboard_screen.h"
-#include "widgets/app_drawer.h"
-#include "widgets/archivos_soporte_widget.h"
-#include "widgets/panel_sincronizacion_general.h"
+#include "screens/menu/app_drawer.h"
+#include "screens/soporte/archivos_soporte_widget.h"
+#include "screens/sincronizacion/panel_sincronizacion_general.h"
 
 #include <QImage>
 #include <QTreeView>

@@ -32,8 +32,8 @@
 #include "widgets/kpi.h"
 #include "widgets/mensajes.h"
 #include "widgets/lista_responsiva.h"
-#include "widgets/app_drawer.h"
-#include "widgets/panel_sincronizacion_vehiculos.h"
+#include "screens/menu/app_drawer.h"
+#include "screens/sincronizacion/panel_sincronizacion_vehiculos.h"
 #include "vista_previa/piezas_notificaciones.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 // The rule of the opening-hours blocks of the new-client wizard and their expansion into one
 // entry per day.
 
-#include "dialogs/cliente/steps/horario_bloques.h"
+#include "screens/clientes/dialogos/steps/horario_bloques.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "database/app_database.h"
 #include "repositories/cola_offline.h"
 #include "repositories/sync_pendientes_repository.h"
-#include "sync/contexto_sincronizacion.h"
+#include "cola/contexto_sincronizacion.h"
 #include "utils/errores.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,256 @@
+#include "utils/fecha_hora.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+
+namespace korvan {
+
+namespace {
+
+constexpr std::int64_t kUsPorSegundo = 1000000;
+constexpr std::int64_t kUsPorDia = 86400 * kUsPorSegundo;
+
+std::int64_t divisionPiso(std::int64_t a, std::int64_t b) {
+    std::int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+
+std::int64_t moduloPiso(std::int64_t a, std::int64_t b) { return a - divisionPiso(a, b) * b; }
+
+// Days since 1970-01-01 of a proleptic Gregorian date (month 1..12, any day count).
+std::int64_t diasDesdeCivil(std::int64_t y, int m, std::int64_t d) {
+    y -= m <= 2;
+    const std::int64_t era = divisionPiso(y, 400);
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+struct Civil {
+    std::int64_t anio;
+    int mes;
+    int dia;
+};
+
+Civil civilDesdeDias(std::int64_t z) {
+    z += 719468;
+    const std::int64_t era = divisionPiso(z, 146097);
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    return {yoe + era * 400 + (m <= 2 ? 1 : 0), m, d};
+}
+
+bool esBisiesto(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int diasDelMes(std::int64_t y, int m) {
+    static constexpr int kDias[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && esBisiesto(y) ? 29 : kDias[m - 1];
+}
+
+// Offset of the local zone, in seconds, at a UTC instant.
+std::int64_t desfaseLocalEn(std::int64_t segundosUtc) {
+    return QDateTime::fromSecsSinceEpoch(segundosUtc, Qt::LocalTime).offsetFromUtc();
+}
+
+// UTC seconds of a wall-clock time of the local zone given as seconds of a naive calendar.
+std::int64_t utcDesdeLocalIngenuo(std::int64_t segundosIngenuos) {
+    const Civil c = civilDesdeDias(divisionPiso(segundosIngenuos, 86400));
+    const std::int64_t s = moduloPiso(segundosIngenuos, 86400);
+    const QDateTime dt(QDate(static_cast<int>(c.anio), c.mes, c.dia),
+                       QTime(static_cast<int>(s / 3600), static_cast<int>(s / 60 % 60), static_cast<int>(s % 60)),
+                       Qt::LocalTime);
+    if (dt.isValid()) return dt.toSecsSinceEpoch();
+    // A wall-clock time inside a daylight-saving gap: take the offset in force just before it.
+    return segundosIngenuos - desfaseLocalEn(segundosIngenuos - 86400);
+}
+
+std::mutex& mutexReloj() {
+    static std::mutex m;
+    return m;
+}
+std::function<std::int64_t()>& fuenteReloj() {
+    static std::function<std::int64_t()> fuente;
+    return fuente;
+}
+// The last value `microsegundosUnicos` gave; guarded by the clock's mutex.
+std::int64_t& ultimoUnico() {
+    static std::int64_t ultimo = 0;
+    return ultimo;
+}
+
+QString dosDigitos(int v) { return QString::number(v).rightJustified(2, u'0'); }
+
+}  // namespace
+
+namespace reloj {
+std::int64_t microsegundosActuales() {
+    {
+        std::lock_guard bloqueo(mutexReloj());
+        if (fuenteReloj()) return fuenteReloj()();
+    }
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+std::int64_t microsegundosUnicos() {
+    const std::int64_t ahora = microsegundosActuales();
+    std::lock_guard bloqueo(mutexReloj());
+    ultimoUnico() = std::max(ahora, ultimoUnico() + 1);
+    return ultimoUnico();
+}
+void fijar(std::function<std::int64_t()> fuente) {
+    std::lock_guard bloqueo(mutexReloj());
+    fuenteReloj() = std::move(fuente);
+    // Values of another clock say nothing about this one.
+    ultimoUnico() = 0;
+}
+void restablecer() { fijar(nullptr); }
+}  // namespace reloj
+
+FechaHora FechaHora::desdeMicrosegundos(std::int64_t microsegundos, bool utc) { return FechaHora(microsegundos, utc); }
+FechaHora FechaHora::desdeMilisegundos(std::int64_t milisegundos, bool utc) {
+    return FechaHora(milisegundos * 1000, utc);
+}
+FechaHora FechaHora::desdeSegundos(std::int64_t segundos, bool utc) {
+    return FechaHora(segundos * kUsPorSegundo, utc);
+}
+
+FechaHora FechaHora::desdeCampos(std::int64_t anio, std::int64_t mes, std::int64_t dia, std::int64_t hora,
+                                 std::int64_t minuto, std::int64_t segundo, std::int64_t microsegundo, bool utc) {
+    anio += divisionPiso(mes - 1, 12);
+    const int m = static_cast<int>(moduloPiso(mes - 1, 12) + 1);
+    const std::int64_t dias = diasDesdeCivil(anio, m, 1) + (dia - 1);
+    const std::int64_t usIngenuos = dias * kUsPorDia + ((hora * 60 + minuto) * 60 + segundo) * kUsPorSegundo + microsegundo;
+    if (utc) return FechaHora(usIngenuos, true);
+    const std::int64_t segIngenuos = divisionPiso(usIngenuos, kUsPorSegundo);
+    const std::int64_t resto = moduloPiso(usIngenuos, kUsPorSegundo);
+    return FechaHora(utcDesdeLocalIngenuo(segIngenuos) * kUsPorSegundo + resto, false);
+}
+
+FechaHora FechaHora::local(int anio, int mes, int dia, int hora, int minuto, int segundo, int milisegundo,
+                           int microsegundo) {
+    return desdeCampos(anio, mes, dia, hora, minuto, segundo, std::int64_t(milisegundo) * 1000 + microsegundo, false);
+}
+
+FechaHora FechaHora::utc(int anio, int mes, int dia, int hora, int minuto, int segundo, int milisegundo,
+                         int microsegundo) {
+    return desdeCampos(anio, mes, dia, hora, minuto, segundo, std::int64_t(milisegundo) * 1000 + microsegundo, true);
+}
+
+FechaHora FechaHora::desdeQDateTime(const QDateTime& valor) {
+    return FechaHora(valor.toMSecsSinceEpoch() * 1000, valor.timeSpec() == Qt::UTC);
+}
+
+FechaHora FechaHora::ahora() { return FechaHora(reloj::microsegundosActuales(), false); }
+FechaHora FechaHora::ahoraUtc() { return FechaHora(reloj::microsegundosActuales(), true); }
+
+std::int64_t FechaHora::milisegundosDesdeEpoca() const { return divisionPiso(_us, 1000); }
+std::int64_t FechaHora::segundosDesdeEpoca() const { return divisionPiso(_us, kUsPorSegundo); }
+
+FechaHora::Campos FechaHora::campos() const {
+    std::int64_t seg = divisionPiso(_us, kUsPorSegundo);
+    const int us = static_cast<int>(moduloPiso(_us, kUsPorSegundo));
+    if (!_utc) seg += desfaseLocalEn(seg);
+    const Civil c = civilDesdeDias(divisionPiso(seg, 86400));
+    const std::int64_t s = moduloPiso(seg, 86400);
+    return {c.anio, c.mes, c.dia, static_cast<int>(s / 3600), static_cast<int>(s / 60 % 60), static_cast<int>(s % 60), us};
+}
+
+int FechaHora::anio() const { return static_cast<int>(campos().anio); }
+int FechaHora::mes() const { return campos().mes; }
+int FechaHora::dia() const { return campos().dia; }
+int FechaHora::hora() const { return campos().hora; }
+int FechaHora::minuto() const { return campos().minuto; }
+int FechaHora::segundo() const { return campos().segundo; }
+int FechaHora::milisegundo() const { return campos().microsegundo / 1000; }
+int FechaHora::microsegundo() const { return campos().microsegundo % 1000; }
+
+int FechaHora::diaSemana() const {
+    const Campos c = campos();
+    const std::int64_t dias = diasDesdeCivil(c.anio, c.mes, c.dia);
+    // 1970-01-01 was a Thursday (4).
+    return static_cast<int>(moduloPiso(dias + 3, 7) + 1);
+}
+
+QString FechaHora::aTextoPlano() const {
+    const auto dos = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    return QString::number(anio()) + u'-' + dos(mes()) + u'-' + dos(dia()) + u' ' + dos(hora()) + u':' + dos(minuto()) +
+           u':' + dos(segundo());
+}
+
+QString FechaHora::aIso8601() const {
+    const Campos c = campos();
+    QString anio;
+    if (c.anio >= 0 && c.anio <= 9999) {
+        anio = QString::number(c.anio).rightJustified(4, u'0');
+    } else {
+        anio = QString(c.anio < 0 ? u'-' : u'+') + QString::number(c.anio < 0 ? -c.anio : c.anio).rightJustified(6, u'0');
+    }
+    QString texto = anio + u'-' + dosDigitos(c.mes) + u'-' + dosDigitos(c.dia) + u'T' + dosDigitos(c.hora) + u':' +
+                    dosDigitos(c.minuto) + u':' + dosDigitos(c.segundo) + u'.' +
+                    QString::number(c.microsegundo / 1000).rightJustified(3, u'0');
+    if (c.microsegundo % 1000 != 0) texto += QString::number(c.microsegundo % 1000).rightJustified(3, u'0');
+    if (_utc) texto += u'Z';
+    return texto;
+}
+
+QDateTime FechaHora::aQDateTime() const {
+    return QDateTime::fromMSecsSinceEpoch(milisegundosDesdeEpoca(), _utc ? Qt::UTC : Qt::LocalTime);
+}
+
+std::optional<FechaHora> FechaHora::parsear(QStringView texto, SinZona sinZona) {
+    static const QRegularExpression patron(QStringLiteral(
+        R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d))"
+        R"((?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"
+        R"(( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)"));
+    const auto m = patron.match(texto.trimmed());
+    if (!m.hasMatch()) return std::nullopt;
+
+    const auto entero = [&](int grupo) -> std::int64_t {
+        const auto v = m.capturedView(grupo);
+        return v.isEmpty() ? 0 : v.toLongLong();
+    };
+    const std::int64_t anio = entero(1);
+    const std::int64_t mes = entero(2);
+    const std::int64_t dia = entero(3);
+    const std::int64_t hora = entero(4);
+    const std::int64_t minuto = entero(5);
+    const std::int64_t segundo = entero(6);
+    std::int64_t micro = 0;
+    if (m.capturedLength(7) > 0) {
+        QString fraccion = m.captured(7).left(6);
+        fraccion = fraccion.leftJustified(6, u'0');
+        micro = fraccion.toLongLong();
+    }
+    // Reject impossible calendars instead of rolling them over.
+    if (mes < 1 || mes > 12) return std::nullopt;
+    if (dia < 1 || dia > diasDelMes(anio, static_cast<int>(mes))) return std::nullopt;
+    if (hora > 24 || minuto > 59 || segundo > 59) return std::nullopt;
+    if (hora == 24 && (minuto != 0 || segundo != 0 || micro != 0)) return std::nullopt;
+
+    const bool conZona = m.capturedLength(8) > 0;
+    if (!conZona) {
+        return desdeCampos(anio, mes, dia, hora, minuto, segundo, micro, sinZona == SinZona::Utc);
+    }
+    std::int64_t desfaseMin = 0;
+    if (m.capturedLength(9) > 0) {
+        const std::int64_t h = entero(10);
+        const std::int64_t mi = entero(11);
+        if (h > 23 || mi > 59) return std::nullopt;
+        desfaseMin = (h * 60 + mi) * (m.capturedView(9) == u"-" ? -1 : 1);
+    }
+    const FechaHora ingenua = desdeCampos(anio, mes, dia, hora, minuto, segundo, micro, true);
+    return FechaHora(ingenua._us - desfaseMin * 60 * kUsPorSegundo, true);
+}
+
+}  // namespace korvan

@@ -1,0 +1,61 @@
+#include "cola/contexto_sincronizacion.h"
+
+#include "database/app_database.h"
+#include "utils/errores.h"
+
+#include <QVariant>
+
+namespace korvan {
+
+namespace {
+
+// The database object names its context in this property.
+constexpr const char* kPropiedad = "korvan_contexto_sincronizacion";
+
+ContextoSincronizacion* adjunto(const AppDatabase& db) {
+    return qobject_cast<ContextoSincronizacion*>(db.property(kPropiedad).value<QObject*>());
+}
+
+}  // namespace
+
+ContextoSincronizacion::ContextoSincronizacion(AppDatabase& db, QObject* padre) : QObject(padre), _db(&db) {
+    if (adjunto(db)) throw ErrorEstado(QStringLiteral("La base de datos ya tiene su contexto de sincronización."));
+    db.setProperty(kPropiedad, QVariant::fromValue(static_cast<QObject*>(this)));
+    establecerTemporizadores(temporizadoresDelSistema());
+}
+
+void ContextoSincronizacion::establecerTemporizadores(FuenteTemporizadores& fuente) {
+    _temporizadorAviso = fuente.crear(false, [this] {
+        // A copy: the hook may replace itself while it runs.
+        if (auto hook = alEncolar) hook();
+    });
+}
+
+ContextoSincronizacion::~ContextoSincronizacion() {
+    if (_db && adjunto(*_db) == this) _db->setProperty(kPropiedad, QVariant());
+}
+
+ContextoSincronizacion& ContextoSincronizacion::de(AppDatabase& db) {
+    if (ContextoSincronizacion* contexto = adjunto(db)) return *contexto;
+    return *new ContextoSincronizacion(db, &db);
+}
+
+Guarda ContextoSincronizacion::iniciarDescarga() {
+    if (_descargaEnCurso) throw ErrorEstado(QStringLiteral("Ya hay una descarga central en curso."));
+    _descargaEnCurso = true;
+    return Guarda([contexto = QPointer<ContextoSincronizacion>(this)] {
+        if (contexto) contexto->_descargaEnCurso = false;
+    });
+}
+
+void ContextoSincronizacion::publicarErroresDescarga(QMap<QString, QString> errores) {
+    _ultimosErrores = std::move(errores);
+    Q_EMIT ultimosErroresCambiados(_ultimosErrores);
+}
+
+void ContextoSincronizacion::avisarEncolado() {
+    if (!alEncolar) return;
+    _temporizadorAviso->iniciar(_esperaAviso);  // restarts a running countdown
+}
+
+}  // namespace korvan

@@ -1,0 +1,126 @@
+#include "repositories/equipo_repository.h"
+
+#include "database/app_database.h"
+#include "database/tablas/equipos.h"
+#include "models/campos_api.h"
+#include "repositories/cola_offline.h"
+#include "repositories/sync_pendientes_repository.h"
+#include "cola/endpoints.h"
+#include "utils/errores.h"
+#include "utils/ids.h"
+
+namespace korvan {
+
+namespace {
+EquipoModel aDominio(const Equipo& f) {
+    return {.id = f.id,
+            .empresaId = f.empresaId,
+            .ubicacionId = f.ubicacionId,
+            .codigoInterno = f.codigoInterno,
+            .codigoCliente = f.codigoCliente,
+            .serial = f.serial,
+            .serialInterno = f.serialInterno,
+            .activoFijo = f.activoFijo,
+            .nombre = f.nombre,
+            .tipo = f.tipo,
+            .marca = f.marca,
+            .modelo = f.modelo,
+            .fabricante = f.fabricante,
+            .rango = f.rango,
+            .resolucion = f.resolucion,
+            .capacidad = f.capacidad,
+            .estado = f.estado,
+            .observaciones = f.observaciones};
+}
+
+// Every column, nulls included.
+EquiposCompanion aFila(const EquipoModel& e, const QString& id) {
+    return EquiposCompanion::insert({.id = id,
+                                     .empresaId = e.empresaId,
+                                     .ubicacionId = e.ubicacionId,
+                                     .codigoInterno = e.codigoInterno,
+                                     .codigoCliente = e.codigoCliente,
+                                     .serial = e.serial,
+                                     .serialInterno = e.serialInterno,
+                                     .activoFijo = e.activoFijo,
+                                     .nombre = e.nombre,
+                                     .tipo = e.tipo,
+                                     .marca = e.marca,
+                                     .modelo = e.modelo,
+                                     .fabricante = e.fabricante,
+                                     .rango = e.rango,
+                                     .resolucion = e.resolucion,
+                                     .capacidad = e.capacidad,
+                                     .estado = e.estado,
+                                     .observaciones = e.observaciones});
+}
+}  // namespace
+
+std::vector<EquipoModel> EquipoRepository::obtenerEquipos() {
+    std::vector<EquipoModel> equipos;
+    for (const Equipo& f : _db.seleccionar(_db.equipos())) equipos.push_back(aDominio(f));
+    return equipos;
+}
+
+std::optional<EquipoModel> EquipoRepository::obtenerPorId(const QString& id) {
+    const EquiposTable& t = _db.equipos();
+    const auto fila = _db.seleccionarUno(t, {.donde = t.id().igual(id)});
+    if (!fila) return std::nullopt;
+    return aDominio(*fila);
+}
+
+Json EquipoRepository::payload(const EquipoModel& e) {
+    using campos_api::textoONulo;
+    return Json{
+        {"id", textoONulo(e.id)},
+        {"empresaId", json::utf8(e.empresaId)},
+        {"ubicacionId", json::utf8(e.ubicacionId)},
+        {"codigoInterno", json::utf8(e.codigoInterno)},
+        {"codigoCliente", textoONulo(e.codigoCliente)},
+        {"serial", textoONulo(e.serial)},
+        {"serialInterno", textoONulo(e.serialInterno)},
+        {"activoFijo", textoONulo(e.activoFijo)},
+        {"nombre", json::utf8(e.nombre)},
+        {"tipo", json::utf8(e.tipo)},
+        {"marca", json::utf8(e.marca)},
+        {"modelo", json::utf8(e.modelo)},
+        {"fabricante", textoONulo(e.fabricante)},
+        {"rango", textoONulo(e.rango)},
+        {"resolucion", textoONulo(e.resolucion)},
+        {"capacidad", textoONulo(e.capacidad)},
+        {"estado", json::utf8(e.estado)},
+        {"observaciones", textoONulo(e.observaciones)},
+    };
+}
+
+void EquipoRepository::_encolar(const EquipoModel& equipo, TipoOperacion operacion) {
+    ColaOffline::encolar(_db, endpoints::equipos, kEntidad, operacion, payload(equipo), equipo.id.value_or(QString()));
+}
+
+EquipoModel EquipoRepository::guardarEquipo(const EquipoModel& equipo) {
+    const EquipoModel guardado = equipo.copyWith({.id = equipo.id ? *equipo.id : Ids::nuevo(QStringLiteral("eq"))});
+    _db.transaccion([&] {
+        _db.insertar(_db.equipos(), aFila(guardado, *guardado.id));
+        _encolar(guardado, TipoOperacion::crear);
+    });
+    return guardado;
+}
+
+void EquipoRepository::actualizarEquipo(const EquipoModel& equipo) {
+    const QString id = equipo.id.value_or(QString());
+    EquiposCompanion valores = aFila(equipo, id);
+    valores.id = Valor<QString>();
+    const EquiposTable& t = _db.equipos();
+    _db.transaccion([&] {
+        _db.actualizar(t, valores, t.id().igual(id));
+        _encolar(equipo, TipoOperacion::actualizar);
+    });
+}
+
+void EquipoRepository::guardarOActualizarDesdeApi(const EquipoModel& equipo) {
+    if (!equipo.id || equipo.id->isEmpty()) throw Fallo(QStringLiteral("No se puede sincronizar un equipo sin ID."));
+    if (SyncPendientesRepository(_db).tienePendienteDeRegistro(endpoints::equipos, kEntidad, *equipo.id)) return;
+    _db.insertar(_db.equipos(), aFila(equipo, *equipo.id), ModoInsercion::InsertarOActualizar);
+}
+
+}  // namespace korvan

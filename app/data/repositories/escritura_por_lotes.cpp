@@ -1,0 +1,84 @@
+#include "repositories/escritura_por_lotes.h"
+
+#include "database/app_database.h"
+#include "repositories/sync_pendientes_repository.h"
+#include "cola/contexto_sincronizacion.h"
+#include "utils/errores.h"
+
+#include <QElapsedTimer>
+
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+#include <exception>
+#include <limits>
+#include <memory>
+
+namespace korvan {
+
+LotesEscritura lotesProtegidos(QPointer<AppDatabase> db, QString endpoint, QString entidad,
+                               std::function<void(std::size_t, const QSet<QString>&)> escribir) {
+    const auto conPendientes = std::make_shared<QSet<QString>>();
+    LotesEscritura lotes;
+    lotes.alIniciarLote = [db, endpoint = std::move(endpoint), entidad = std::move(entidad), conPendientes] {
+        *conPendientes = SyncPendientesRepository(*db).registrosConPendientes(endpoint, entidad);
+    };
+    lotes.escribir = [conPendientes, escribir = std::move(escribir)](std::size_t i) { escribir(i, *conPendientes); };
+    return lotes;
+}
+
+QCoro::Task<> escribirPorLotes(QPointer<QObject> dueno, QPointer<AppDatabase> db, std::size_t cantidad,
+                               LotesEscritura lotes) {
+    std::size_t siguiente = 0;
+    while (siguiente < cantidad) {
+        if (!dueno || !db) throw TareaAbandonada();
+        const qint64 duracion = ContextoSincronizacion::de(*db).duracionLoteDescarga().count();
+        std::exception_ptr fallo;
+        QElapsedTimer reloj;
+        reloj.start();
+        try {
+            db->transaccion([&] {
+                if (lotes.alIniciarLote) lotes.alIniciarLote();
+                do {
+                    try {
+                        lotes.escribir(siguiente);
+                    } catch (...) {
+                        fallo = std::current_exception();
+                        return;
+                    }
+                    ++siguiente;
+                } while (siguiente < cantidad && reloj.elapsed() < duracion);
+                if (lotes.alTerminarLote) lotes.alTerminarLote();
+            });
+        } catch (...) {
+            // The record's own failure is the one to report, even when the commit failed too.
+            if (!fallo) throw;
+        }
+        if (fallo) std::rethrow_exception(fallo);
+        if (siguiente < cantidad) {
+            auto turno = QCoro::sleepFor(std::chrono::milliseconds(0));
+            co_await std::move(turno);
+        }
+    }
+}
+
+QCoro::Task<> leerPorTramos(QPointer<QObject> dueno, QPointer<AppDatabase> db, QString consulta,
+                            std::function<void(const FilaSql&)> leer) {
+    // The select's own columns with the rowid of each row beside them.
+    const QString kSelect = QStringLiteral("SELECT ");
+    if (!consulta.startsWith(kSelect)) throw ErrorArgumento(QStringLiteral("Consulta de lectura por tramos no válida."));
+    const QString tramo = kSelect + QStringLiteral("rowid AS rowid_tramo, ") + consulta.mid(kSelect.size()) +
+                          QStringLiteral(" WHERE rowid > ? ORDER BY rowid LIMIT ?");
+    std::int64_t ultimo = std::numeric_limits<std::int64_t>::min();
+    while (true) {
+        if (!dueno || !db) throw TareaAbandonada();
+        const std::vector<FilaSql> filas = db->consultar(tramo, {ultimo, std::int64_t{kFilasPorTramo}});
+        for (const FilaSql& fila : filas) leer(fila);
+        if (filas.size() < static_cast<std::size_t>(kFilasPorTramo)) co_return;
+        ultimo = filas.back().entero(u"rowid_tramo").value_or(ultimo);
+        auto turno = QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_await std::move(turno);
+    }
+}
+
+}  // namespace korvan

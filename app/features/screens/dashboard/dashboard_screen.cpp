@@ -1,0 +1,156 @@
+#include "screens/dashboard/dashboard_screen.h"
+
+#include "raiz_app.h"
+#include "providers/notificacion_provider.h"
+#include "providers/user_provider.h"
+#include "screens/confirmacion_arranque_pantalla.h"
+#include "screens/dashboard/fuente_tablero.h"
+#include "screens/notificaciones/notificaciones_screen.h"
+#include "widgets/accion_pantalla.h"
+#include "theme.h"
+#include "screens/menu/app_drawer.h"
+#include "widgets/comunes.h"
+#include "widgets/disposicion_pantalla.h"
+#include "widgets/iconos.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace korvan {
+
+DashboardScreen::DashboardScreen(QWidget* padre) : QWidget(padre) {
+    setObjectName(QStringLiteral("dashboardScreen"));
+    aplicarFondoPantalla(this);
+
+    auto* columna = new QVBoxLayout(this);
+    columna->setContentsMargins(20, 20, 20, 0);
+    columna->setSpacing(0);
+
+    auto* cabecera = new QHBoxLayout;
+    cabecera->setSpacing(0);
+    _botonMenu = new QToolButton;
+    _botonMenu->setObjectName(QStringLiteral("botonMenu"));
+    _botonMenu->setIcon(iconoTenido(icono(Icono::menu), QColor(0x001528)));
+    _botonMenu->setIconSize(QSize(26, 26));
+    _botonMenu->setAutoRaise(true);
+    _botonMenu->setToolTip(QStringLiteral("Menú"));
+    _botonMenu->setCursor(Qt::PointingHandCursor);
+    connect(_botonMenu, &QToolButton::clicked, this, &DashboardScreen::abrirMenu);
+    cabecera->addWidget(_botonMenu, 0, Qt::AlignTop);
+    cabecera->addSpacing(10);
+    auto* textos = new QVBoxLayout;
+    textos->setSpacing(4);
+    _saludo = etiquetaTexto(QString(), fuente(16), QColor(colores::grisTexto));
+    _nombre = etiquetaTexto(QString(), fuente(24, QFont::Bold), QColor(0x001528));
+    _cargo = etiquetaTexto(QString(), fuente(16), QColor(colores::grisTexto));
+    for (QLabel* etiqueta : {_saludo, _nombre, _cargo}) {
+        etiqueta->setWordWrap(true);
+        etiqueta->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        textos->addWidget(etiqueta);
+    }
+    _nombre->setObjectName(QStringLiteral("nombreUsuario"));
+    cabecera->addLayout(textos, 1);
+    _campana = new CampanaNotificaciones;
+    _campana->setObjectName(QStringLiteral("campanaNotificaciones"));
+    connect(_campana, &QAbstractButton::clicked, this, [this] {
+        ejecutarAccion(this, [this] { abrirNotificaciones(); }, QStringLiteral("DASHBOARD: "));
+    });
+    cabecera->addWidget(_campana, 0, Qt::AlignTop);
+    columna->addLayout(cabecera);
+    columna->addSpacing(16);
+
+    auto* desplazable = new QScrollArea;
+    desplazable->setWidgetResizable(true);
+    desplazable->setFrameShape(QFrame::NoFrame);
+    desplazable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* contenido = new QWidget;
+    contenido->setObjectName(QStringLiteral("rejillaTablero"));
+    _rejilla = new DisposicionTablero(contenido);
+    _rejilla->setContentsMargins(0, 0, 0, 12);
+    const struct {
+        const char* titulo;
+        Icono icono;
+        QRgb color;
+    } kTarjetas[] = {
+        {"Técnicos trabajando", Icono::tecnico, 0x2196F3},   {"Servicios hoy", Icono::calendario, 0xFF9800},
+        {"Equipos en Servicio", Icono::instrumento, 0x4CAF50}, {"Informes de Servicio", Icono::articulo, 0xFF5722},
+        {"Certificados", Icono::premio, 0x3F51B5},           {"Inventario", Icono::cajas, 0x009688},
+    };
+    for (const auto& t : kTarjetas) {
+        auto* tarjeta = new DashboardCard({QString::fromUtf8(t.titulo), QStringLiteral("0"), icono(t.icono), QColor(t.color)});
+        _rejilla->addWidget(tarjeta);
+        _tarjetas << tarjeta;
+    }
+    desplazable->setWidget(contenido);
+    columna->addWidget(desplazable, 1);
+
+    _menu = new MenuLateral(this);
+
+    if (RaizApp* raiz = RaizApp::de(this)) {
+        _usuarios = &raiz->buscar<UserProvider>();
+        _notificaciones = &raiz->buscar<NotificacionProvider>();
+        _fuente = new FuenteTablero(raiz->database(), this);
+    }
+    if (_usuarios) connect(_usuarios, &UserProvider::cambiado, this, &DashboardScreen::_redibujar);
+    if (_fuente) connect(_fuente, &FuenteTablero::cambiado, this, &DashboardScreen::_redibujar);
+    if (_notificaciones) connect(_notificaciones, &NotificacionProvider::cambiado, this, &DashboardScreen::_redibujar);
+    _redibujar();
+}
+
+DashboardScreen::~DashboardScreen() = default;
+
+QString DashboardScreen::saludo() const { return _saludo->text(); }
+
+void DashboardScreen::abrirMenu() { _menu->abrir(); }
+
+void DashboardScreen::abrirNotificaciones() {
+    Navegador* navegador = Navegador::de(this);
+    if (!navegador || !_notificaciones || !_usuarios) return;
+    navegador->apilar(new NotificacionesScreen(*_notificaciones, *_usuarios));
+}
+
+void DashboardScreen::showEvent(QShowEvent* evento) {
+    QWidget::showEvent(evento);
+    if (_mostrada) return;
+    _mostrada = true;
+    confirmarArranqueDesdePantalla(this);
+}
+
+void DashboardScreen::resizeEvent(QResizeEvent* evento) {
+    QWidget::resizeEvent(evento);
+    const bool compacta = width() < kAnchoCompacto;
+    _rejilla->establecerForma(compacta ? 2 : 3, compacta ? 0.95 : 1.25);
+    for (DashboardCard* tarjeta : std::as_const(_tarjetas)) tarjeta->establecerCompacta(compacta);
+}
+
+void DashboardScreen::_redibujar() {
+    const std::optional<UserModel> usuario = _usuarios ? _usuarios->usuarioActual() : std::nullopt;
+    _cabecera.nombre = usuario ? usuario->nombre : QString();
+    _cabecera.cargo = usuario ? usuario->cargo : QString();
+    _cabecera.noLeidas = _notificaciones ? _notificaciones->cantidadNoLeidasParaUsuario(usuario) : 0;
+    _saludo->setText(saludoParaHora(FechaHora::ahora().hora()));
+    _nombre->setText(_cabecera.nombre);
+    _cargo->setText(_cabecera.cargo);
+    _cargo->setVisible(!_cabecera.cargo.isEmpty());
+    _campana->establecerNoLeidas(_cabecera.noLeidas);
+
+    static const std::vector<ServicioTablero> kSinServicios;
+    const std::vector<ServicioTablero>& servicios = _fuente ? _fuente->servicios() : kSinServicios;
+    const int valores[] = {
+        tecnicosTrabajando(servicios),
+        serviciosDelDia(servicios, FechaHora::ahora()),
+        _fuente ? _fuente->equiposEnServicio() : 0,
+        serviciosConInforme(servicios),
+        serviciosConCertificado(servicios),
+        _fuente ? _fuente->partesInventario() : 0,
+    };
+    for (int i = 0; i < _tarjetas.size(); ++i) {
+        DashboardItem item = _tarjetas[i]->item();
+        item.valor = QString::number(valores[i]);
+        _tarjetas[i]->establecerItem(std::move(item));
+    }
+}
+
+}  // namespace korvan

@@ -1,0 +1,157 @@
+#include "screens/sesion_app.h"
+
+#include "clave_navegador.h"
+#include "raiz_app.h"
+#include "navegador.h"
+#include "providers/user_provider.h"
+#include "repositories/sesion_usuario_repository.h"
+#include "screens/login/login_screen.h"
+#include "services/api/sesion_actual.h"
+#include "services/auth/auth_service.h"
+#include "services/auth/session_store.h"
+#include "utils/diagnostico.h"
+#include "utils/tareas.h"
+#include "widgets/mensajes.h"
+
+#include <exception>
+
+namespace korvan::sesion_app {
+
+namespace {
+
+const QString kEtiquetaCierreSesion = QStringLiteral("SESIÓN: ");
+
+// Makes a new login screen the only page of `navegador` and, when a step before failed, logs its
+// error and reports it over the login screen.
+void mostrarLoginUnico(Navegador* navegador, std::exception_ptr error) {
+    if (error) {
+        diagnostico::escribir(kEtiquetaCierreSesion, QStringLiteral("el cierre de sesión no se completó: ") +
+                                                   diagnostico::textoDeExcepcion(error));
+    }
+    if (!navegador) return;
+    auto* login = new LoginScreen;
+    navegador->reemplazarTodo(login);
+    if (!error) return;
+    lanzarSinEsperar(
+        login,
+        [texto = textoParaUsuario(error)](Dueno<LoginScreen> yo) -> QCoro::Task<> {
+            auto aviso = mostrarMensaje(&yo.objeto(), texto, {.error = true});
+            co_await std::move(aviso);
+        },
+        kEtiquetaCierreSesion);
+}
+
+// Marks the handler as running for as long as it lives.
+class InvalidacionEnCurso {
+public:
+    static bool activo() { return bandera(); }
+    InvalidacionEnCurso() { bandera() = true; }
+    ~InvalidacionEnCurso() { bandera() = false; }
+    InvalidacionEnCurso(const InvalidacionEnCurso&) = delete;
+    InvalidacionEnCurso& operator=(const InvalidacionEnCurso&) = delete;
+
+private:
+    static bool& bandera() {
+        static bool b = false;
+        return b;
+    }
+};
+
+QCoro::Task<> descargaYConectividad(EnlacesSincronizacion enlaces) {
+    if (enlaces.descargaCentral) {
+        auto descarga = enlaces.descargaCentral(true);
+        co_await std::move(descarga);
+    }
+    if (enlaces.iniciarConectividad) {
+        auto inicio = enlaces.iniciarConectividad();
+        co_await std::move(inicio);
+    }
+}
+
+QCoro::Task<> descargaCompleta(EnlacesSincronizacion enlaces) {
+    if (!enlaces.descargaCentral) co_return;
+    auto descarga = enlaces.descargaCentral(true);
+    co_await std::move(descarga);
+}
+
+QCoro::Task<> terminarTrasLogin(QCoro::Task<> descarga, EnlacesSincronizacion enlaces) {
+    try {
+        co_await std::move(descarga);
+    } catch (...) {
+        diagnostico::escribir(QStringLiteral("ERROR DESCARGA CENTRAL: "),
+                              diagnostico::textoDeExcepcion(std::current_exception()));
+    }
+    if (!enlaces.iniciarConectividad) co_return;
+    try {
+        auto inicio = enlaces.iniciarConectividad();
+        co_await std::move(inicio);
+    } catch (...) {
+        diagnostico::escribir(QStringLiteral("No se pudo iniciar la sincronización automática: "),
+                              diagnostico::textoDeExcepcion(std::current_exception()));
+    }
+}
+
+}  // namespace
+
+QCoro::Task<> invalidarSesion() {
+    if (InvalidacionEnCurso::activo()) co_return;
+    RaizApp* raiz = RaizApp::de(claveNavegador().contextoActual());
+    if (!raiz) co_return;
+    auto usuarios = raiz->compartido<UserProvider>();
+    if (!usuarios->usuarioActual()) co_return;
+    const InvalidacionEnCurso enCurso;
+    auto sesiones = raiz->compartido<SessionStore>();
+
+    auto cierre = usuarios->cerrarSesion();
+    co_await std::move(cierre);
+    establecerTokenSesionActual({});
+    std::exception_ptr error;
+    try {
+        auto borrado = sesiones->borrar();
+        co_await std::move(borrado);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    mostrarLoginUnico(claveNavegador().navegador(), error);
+}
+
+QCoro::Task<> cerrarSesion(QPointer<QWidget> contexto) {
+    RaizApp* raiz = RaizApp::de(contexto);
+    if (!raiz) co_return;
+    auto auth = raiz->compartido<AuthService>();
+    auto sesionRecordada = raiz->compartido<SesionUsuarioRepository>();
+    auto usuarios = raiz->compartido<UserProvider>();
+    const QPointer<Navegador> navegador = Navegador::de(contexto);
+
+    std::exception_ptr error;
+    try {
+        auto cierre = usuarios->cerrarSesion();
+        co_await std::move(cierre);
+        auto salida = auth->logout();
+        co_await std::move(salida);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // The next start must not restore a session the user closed, whatever failed above.
+    try {
+        sesionRecordada->eliminarSesion();
+    } catch (...) {
+        if (!error) error = std::current_exception();
+    }
+    mostrarLoginUnico(navegador, error);
+}
+
+void sincronizarTrasRestaurar(RaizApp& raiz) {
+    lanzarSinEsperar(
+        &raiz, [enlaces = raiz.enlacesSincronizacion()](Dueno<RaizApp>) { return descargaYConectividad(enlaces); },
+        QStringLiteral("ERROR EN DESCARGA O SINCRONIZACIÓN: "));
+}
+
+void sincronizarTrasLogin(RaizApp& raiz, const std::function<void()>& mostrarTablero) {
+    const EnlacesSincronizacion enlaces = raiz.enlacesSincronizacion();
+    auto descarga = std::make_shared<QCoro::Task<>>(descargaCompleta(enlaces));
+    mostrarTablero();
+    lanzarSinEsperar(&raiz, [descarga, enlaces](Dueno<RaizApp>) { return terminarTrasLogin(std::move(*descarga), enlaces); });
+}
+
+}  // namespace korvan::sesion_app

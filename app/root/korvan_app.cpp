@@ -1,0 +1,214 @@
+#include "korvan_app.h"
+
+#include "clave_navegador.h"
+#include "database/app_database.h"
+#include "sync/descarga_periodica.h"
+#include "plataforma/servicios_plataforma.h"
+#include "providers/contacto_provider.h"
+#include "providers/empresa_provider.h"
+#include "providers/equipo_provider.h"
+#include "providers/horario_empresa_provider.h"
+#include "providers/ubicacion_provider.h"
+#include "providers/notificacion_provider.h"
+#include "providers/user_provider.h"
+#include "providers/usuario_documento_provider.h"
+#include "repositories/sesion_usuario_repository.h"
+#include "repositories/usuario_documento_repository.h"
+#include "repositories/usuario_repository.h"
+#include "screens/splash/splash_screen.h"
+#include "services/api/api_client.h"
+#include "services/auth/auth_service.h"
+#include "services/auth/session_store.h"
+#include "services/usuario_documento_service.h"
+#include "cola/contexto_sincronizacion.h"
+#include "sync/descarga_central_service.h"
+#include "sync/sincronizacion_conectividad_service.h"
+#include "sync/sync_manager.h"
+#include "theme.h"
+#include "utils/errores.h"
+#include "utils/tareas.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMainWindow>
+#include <QTranslator>
+
+namespace korvan {
+
+namespace {
+
+// The periodic download the entry point installed, if any, read when it is due.
+QCoro::Task<> descargarSiHayManejador() {
+    const ManejadorDescargaPeriodica descarga = descargaPeriodica();
+    if (!descarga) co_return;
+    auto ejecucion = descarga();
+    co_await std::move(ejecucion);
+}
+
+QCoro::Task<> iniciarSiExiste(QPointer<SincronizacionConectividadService> conectividad) {
+    if (!conectividad) co_return;
+    auto inicio = conectividad->iniciar();
+    co_await std::move(inicio);
+}
+
+}  // namespace
+
+KorvanApp::KorvanApp(QMainWindow* ventana, ObjetosDeArranque objetos)
+    : RaizApp(ventana, std::move(objetos)), _ventana(ventana) {
+    _colocarEntradas();
+}
+
+KorvanApp::~KorvanApp() { liberar(); }
+
+namespace {
+
+// The notifications step: the server's list for the user the download started with.
+QCoro::Task<> descargarNotificacionesDe(QPointer<NotificacionProvider> notificaciones, std::optional<UserModel> usuario) {
+    if (!notificaciones) throw TareaAbandonada();
+    auto descarga = notificaciones->sincronizarDesdeApi(std::move(usuario));
+    co_await std::move(descarga);
+}
+
+QCoro::Task<> descargarDocumentosDe(QPointer<UsuarioDocumentoProvider> documentos) {
+    if (!documentos) throw TareaAbandonada();
+    auto descarga = documentos->sincronizarDocumentosDesdeApi();
+    co_await std::move(descarga);
+}
+
+// The holders the central download works with (created now when they were not yet).
+ModulosDescarga modulosDe(KorvanApp& raiz) {
+    ModulosDescarga m;
+    m.contexto = &raiz.contextoSincronizacion();
+    m.usuarios = &raiz.buscar<UserProvider>();
+    m.empresas = &raiz.buscar<EmpresaProvider>();
+    m.ubicaciones = &raiz.buscar<UbicacionProvider>();
+    m.contactos = &raiz.buscar<ContactoProvider>();
+    m.equipos = &raiz.buscar<EquipoProvider>();
+    const QPointer<NotificacionProvider> notificaciones = &raiz.buscar<NotificacionProvider>();
+    m.cargarNotificaciones = [notificaciones] {
+        if (!notificaciones) throw TareaAbandonada();
+        notificaciones->cargarNotificaciones();
+    };
+    m.descargarNotificaciones = [notificaciones](std::optional<UserModel> usuario) {
+        return descargarNotificacionesDe(notificaciones, std::move(usuario));
+    };
+    const QPointer<UsuarioDocumentoProvider> documentos = &raiz.buscar<UsuarioDocumentoProvider>();
+    m.descargarDocumentosPerfil = [documentos] { return descargarDocumentosDe(documentos); };
+    return m;
+}
+
+// The central download over the root's holders; a download already running is neither waited
+// for nor repeated, and nothing is looked up for it.
+QCoro::Task<> descargaCentralDe(QPointer<KorvanApp> raiz, bool completa) {
+    if (!raiz) throw ErrorEstado(QStringLiteral("No hay aplicación desde la que descargar los datos centrales."));
+    if (raiz->contextoSincronizacion().descargaEnCurso()) co_return;
+    auto descarga = DescargaCentralService::ejecutarCon(modulosDe(*raiz), completa);
+    co_await std::move(descarga);
+}
+
+// One push pass of the engine, awaited (it returns at once while another runs or sending is
+// suspended); nothing once the engine is gone.
+QCoro::Task<> esperarPasadaPush(QPointer<SyncManager> motor) {
+    if (!motor) co_return;
+    auto pasada = motor->sincronizarPendientes();
+    co_await std::move(pasada);
+}
+}  // namespace
+
+void KorvanApp::_colocarEntradas() {
+    colocarValor<AppDatabase>(_objetos.database);
+    colocarValor<AuthService>(_objetos.authService);
+    colocarValor<SessionStore>(_objetos.sessionStore);
+
+    AppDatabase& db = *_objetos.database;
+    colocar<UserProvider>([&db] {
+        auto usuarios = std::make_shared<UserProvider>(db);
+        usuarios->cargarUsuariosDesdeBaseLocal();
+        return usuarios;
+    });
+    colocar<ApiClient>([] { return std::make_shared<ApiClient>(); });
+    colocar<UsuarioDocumentoService>([this] {
+        return std::make_shared<UsuarioDocumentoService>(buscar<ApiClient>());
+    });
+    colocar<UsuarioDocumentoRepository>([&db] { return std::make_shared<UsuarioDocumentoRepository>(db); });
+    colocar<SesionUsuarioRepository>([&db] { return std::make_shared<SesionUsuarioRepository>(db); });
+    colocar<UsuarioRepository>([&db] { return std::make_shared<UsuarioRepository>(db); });
+    // Client master data: companies (which need the user directory for their deletion), their
+    // locations, contacts and opening hours, and the clients' instrument catalogue.
+    colocar<EmpresaProvider>([this, &db] { return std::make_shared<EmpresaProvider>(db, buscar<UserProvider>()); });
+    colocar<UbicacionProvider>([&db] { return std::make_shared<UbicacionProvider>(db); });
+    colocar<ContactoProvider>([&db] { return std::make_shared<ContactoProvider>(db); });
+    colocar<HorarioEmpresaProvider>([&db] { return std::make_shared<HorarioEmpresaProvider>(db); });
+    colocar<HorarioProvider>([] { return std::make_shared<HorarioProvider>(); });
+    colocar<EquipoProvider>([&db] { return std::make_shared<EquipoProvider>(db); });
+    colocar<UsuarioDocumentoProvider>([this, &db] {
+        // A saved personal document waits for one push pass.
+        return std::make_shared<UsuarioDocumentoProvider>(db, buscar<UsuarioDocumentoRepository>(),
+                                                          buscar<UsuarioDocumentoService>(),
+                                                          [this] { return esperarPasadaPush(&buscar<SyncManager>()); });
+    });
+    colocar<NotificacionProvider>([&db] {
+        auto notificaciones = std::make_shared<NotificacionProvider>(db);
+        // Until the central download loads it, the holder starts from the local table.
+        notificaciones->cargarNotificaciones();
+        return notificaciones;
+    });
+    // The holders, repositories and services of the business modules are placed here by the
+    // modules that bring them, in the order in which they look each other up.
+}
+
+void KorvanApp::_crearInmediatos() {
+    // ---- Created as soon as the frame is built, before any screen asks for them ----
+    // The push engine (creating it installs the queue's suspend hook) and the connectivity
+    // service (started by the start-up and login screens through `iniciarConectividad`); the
+    // central download is reached through `descargaCentral` (its holders are looked up when it
+    // starts).
+    AppDatabase& db = *_objetos.database;
+    ContextoSincronizacion& contexto = *_objetos.sincronizacion;
+    colocar<SyncManager>([this, &db, &contexto] {
+        return std::make_shared<SyncManager>(db, contexto, buscar<UsuarioDocumentoService>());
+    });
+    colocar<SincronizacionConectividadService>([this, &contexto] {
+        return std::make_shared<SincronizacionConectividadService>(buscar<SyncManager>(), contexto, &descargarSiHayManejador,
+                                                                   &plataforma::estadoRed());
+    });
+    const QPointer<SyncManager> motor = &buscar<SyncManager>();
+    const QPointer<SincronizacionConectividadService> conectividad = &buscar<SincronizacionConectividadService>();
+    _sincronizacion.iniciarConectividad = [conectividad] { return iniciarSiExiste(conectividad); };
+    _sincronizacion.descargaCentral = [raiz = QPointer<KorvanApp>(this)](bool completa) {
+        return descargaCentralDe(raiz, completa);
+    };
+    _sincronizacion.sincronizarPendientes = [motor] {
+        if (!motor) return;
+        lanzarSinEsperar(motor.data(), [](Dueno<SyncManager> yo) -> QCoro::Task<> {
+            auto pasada = yo->sincronizarPendientes();
+            co_await std::move(pasada);
+        }, QStringLiteral("SYNC MANAGER: "));
+    };
+}
+
+void KorvanApp::construirMarco(const std::function<QWidget*()>& primeraPagina) {
+    AppTheme::aplicar();
+    const QLocale locale(QLocale::Spanish, QLocale::Colombia);
+    QLocale::setDefault(locale);
+    // The toolkit's own texts (standard buttons, context menus, file dialogs) in Spanish.
+    _traduccionQt = new QTranslator(this);
+    if (_traduccionQt->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(_traduccionQt);
+    }
+
+    _marco = new Navegador(_ventana);
+    _marco->setObjectName(QStringLiteral("marcoAplicacion"));
+    _marco->setAccessibleName(QString::fromUtf8(kTitulo));
+    _marco->setLocale(locale);
+    _ventana->setCentralWidget(_marco);
+    claveNavegador().establecer(_marco);
+    _crearInmediatos();
+    _marco->apilar(primeraPagina ? primeraPagina() : new SplashScreen);
+}
+
+KorvanApp* KorvanApp::de(const QWidget* widget) { return qobject_cast<KorvanApp*>(RaizApp::de(widget)); }
+
+}  // namespace korvan
