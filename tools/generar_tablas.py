@@ -32,7 +32,7 @@ INICIAL = {"INTEGER": " = 0", "REAL": " = 0.0", "BOOLEAN": " = false"}
 RESERVADOS = {
     "descripcion", "descripcionTabla", "nombreTabla", "alias", "aliasONombre", "baseDatos", "integridad",
     "sentenciaCreacion", "columnas", "clavePrimaria", "mapearFila", "conAlias", "mapaColumnas", "texto",
-    "aJson", "insert", "rowid",
+    "aJson", "insert", "rowid", "como", "desde",
 }
 CPP_RESERVADAS = {"and", "or", "not", "xor", "bitand", "bitor", "compl", "register", "default", "delete",
                   "new", "class", "struct", "union", "template", "typename", "operator", "this", "auto"}
@@ -149,6 +149,16 @@ def cabecera_tabla(t):
         w("    QString texto() const;")
         w("    Json aJson() const;")
         w(f"    bool operator==(const {t['fila']}&) const = default;")
+        w("")
+        w("    // The row as a record of the application whose members carry the fields' names (each of the")
+        w("    // field's type or an optional of it); a record without one of them does not compile.")
+        w("    template <class Modelo>")
+        w("    Modelo como() const {")
+        w("        Modelo m;")
+        for c in cols:
+            w(f"        m.{c['campo']} = {c['campo']};")
+        w("        return m;")
+        w("    }")
         w("};")
         w(f"std::size_t qHash(const {t['fila']}& fila, std::size_t semilla = 0);")
     if t["companion"]:
@@ -171,6 +181,17 @@ def cabecera_tabla(t):
         w("")
         w("    MapaValores mapaColumnas() const;")
         w("    QString texto() const;")
+        w("")
+        w("    // Every column from the same-named member of a record of the application, nulls included")
+        w("    // (an update or an upsert leaves nothing of the old row); a member that is none for a column")
+        w("    // that admits no NULL stays absent. A record without one of them does not compile.")
+        w("    template <class Modelo>")
+        w(f"    static {t['comp']} desde(const Modelo& m) {{")
+        w(f"        {t['comp']} c;")
+        for c in cols:
+            w(f"        c.{c['campo']} = valorDeCampo<{c['cpp']}>(m.{c['campo']});")
+        w("        return c;")
+        w("    }")
         w("};")
     w("")
     w(f"class {t['tabla']} : public TablaBase {{")

@@ -87,6 +87,23 @@ private:
     std::optional<T> _valor;
 };
 
+// A member of a record of the application as the value of a companion field of type `T` (the
+// column's type, an optional for a nullable column): present; an optional member that is none
+// for a column that admits no NULL is absent.
+template <class T, class U>
+Valor<T> valorDeCampo(const U& v) {
+    return Valor<T>(v);
+}
+template <class T>
+inline constexpr bool kEsOpcional = false;
+template <class T>
+inline constexpr bool kEsOpcional<std::optional<T>> = true;
+template <class T, class U>
+    requires(!kEsOpcional<T>)
+Valor<T> valorDeCampo(const std::optional<U>& v) {
+    return v ? Valor<T>(*v) : Valor<T>();
+}
+
 // A value that an insert constructor requires: it has no default, so leaving it out of a
 // designated initializer does not compile.
 template <class T>
