@@ -253,12 +253,8 @@ void descargaCompleta(benchmark::State& estado, bool enMemoria) {
         UbicacionProvider ubicaciones(db);
         ContactoProvider contactos(db);
         EquipoProvider equipos(db);
-        const ModulosDescarga modulos{.contexto = &contexto,
-                                      .usuarios = &usuarios,
-                                      .empresas = &empresas,
-                                      .ubicaciones = &ubicaciones,
-                                      .contactos = &contactos,
-                                      .equipos = &equipos};
+        ModulosDescarga modulos{.contexto = &contexto};
+        modulos.titulares.con(&usuarios).con(&empresas).con(&ubicaciones).con(&contactos).con(&equipos);
 
         QElapsedTimer t;
         t.start();

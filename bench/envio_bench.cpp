@@ -19,9 +19,9 @@
 #include "repositories/sync_pendientes_repository.h"
 #include "services/api/sesion_actual.h"
 #include "services/auth/plataforma_cliente.h"
-#include "services/empresa_service.h"
 #include "services/usuario_documento_service.h"
 #include "cola/contexto_sincronizacion.h"
+#include "cola/modulos_api.h"
 #include "sync/sync_manager.h"
 #include "utils/codificacion_url.h"
 #include "utils/diagnostico.h"
@@ -54,7 +54,7 @@ Json empresa(int i) {
 void encolarActualizaciones(AppDatabase& db) {
     db.transaccion([&] {
         for (int i = 0; i < kOperaciones; ++i) {
-            ColaOffline::encolar(db, EmpresaService::kEndpoint, QStringLiteral("Empresa"), TipoOperacion::actualizar,
+            ColaOffline::encolar(db, modulos::empresas.endpoint, modulos::empresas.entidad, TipoOperacion::actualizar,
                                  empresa(i), QStringLiteral("e%1").arg(i));
         }
     });

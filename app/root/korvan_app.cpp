@@ -63,39 +63,13 @@ KorvanApp::~KorvanApp() { liberar(); }
 
 namespace {
 
-// The notifications step: the server's list for the user the download started with.
-QCoro::Task<> descargarNotificacionesDe(QPointer<NotificacionProvider> notificaciones, std::optional<UserModel> usuario) {
-    if (!notificaciones) throw TareaAbandonada();
-    auto descarga = notificaciones->sincronizarDesdeApi(std::move(usuario));
-    co_await std::move(descarga);
-}
-
-QCoro::Task<> descargarDocumentosDe(QPointer<UsuarioDocumentoProvider> documentos) {
-    if (!documentos) throw TareaAbandonada();
-    auto descarga = documentos->sincronizarDocumentosDesdeApi();
-    co_await std::move(descarga);
-}
-
-// The holders the central download works with (created now when they were not yet).
+// What the central download works with: the root's context, and its registry as the lookup of
+// the holders (each created at its first lookup).
 ModulosDescarga modulosDe(KorvanApp& raiz) {
-    ModulosDescarga m;
-    m.contexto = &raiz.contextoSincronizacion();
-    m.usuarios = &raiz.buscar<UserProvider>();
-    m.empresas = &raiz.buscar<EmpresaProvider>();
-    m.ubicaciones = &raiz.buscar<UbicacionProvider>();
-    m.contactos = &raiz.buscar<ContactoProvider>();
-    m.equipos = &raiz.buscar<EquipoProvider>();
-    const QPointer<NotificacionProvider> notificaciones = &raiz.buscar<NotificacionProvider>();
-    m.cargarNotificaciones = [notificaciones] {
-        if (!notificaciones) throw TareaAbandonada();
-        notificaciones->cargarNotificaciones();
-    };
-    m.descargarNotificaciones = [notificaciones](std::optional<UserModel> usuario) {
-        return descargarNotificacionesDe(notificaciones, std::move(usuario));
-    };
-    const QPointer<UsuarioDocumentoProvider> documentos = &raiz.buscar<UsuarioDocumentoProvider>();
-    m.descargarDocumentosPerfil = [documentos] { return descargarDocumentosDe(documentos); };
-    return m;
+    return {.contexto = &raiz.contextoSincronizacion(),
+            .titulares = TitularesDescarga([raiz = QPointer<KorvanApp>(&raiz)](std::type_index tipo) -> void* {
+                return raiz ? raiz->colocadoComo(tipo) : nullptr;
+            })};
 }
 
 // The central download over the root's holders; a download already running is neither waited

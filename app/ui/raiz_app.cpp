@@ -18,6 +18,28 @@ void RaizApp::liberar() {
     while (!_creados.empty()) _creados.pop_back();
 }
 
+const std::shared_ptr<void>& RaizApp::_instancia(Entrada& entrada, const char* nombre) {
+    if (!entrada.instancia) {
+        if (entrada.creando) throw std::logic_error(std::string("Creación circular de ") + nombre);
+        entrada.creando = true;
+        try {
+            entrada.instancia = entrada.crear();
+        } catch (...) {
+            entrada.creando = false;
+            throw;
+        }
+        entrada.creando = false;
+        _creados.push_back(entrada.instancia);
+    }
+    return entrada.instancia;
+}
+
+void* RaizApp::colocadoComo(std::type_index tipo) {
+    const auto it = _entradas.find(tipo);
+    if (it == _entradas.end()) return nullptr;
+    return _instancia(it->second, tipo.name()).get();
+}
+
 RaizApp* RaizApp::de(const QWidget* widget) {
     if (widget) {
         if (const QWidget* ventana = widget->window()) {

@@ -81,6 +81,9 @@ public:
     // The same, as a share that a coroutine may keep across its waits.
     template <class T>
     std::shared_ptr<T> compartido();
+    // The object placed as the type `tipo`, created at its first lookup; null when nothing is
+    // placed as it. For lookups that cannot name the type (the central download's holders).
+    void* colocadoComo(std::type_index tipo);
     // Whether the object placed as `T` has been created.
     template <class T>
     bool creado() const {
@@ -123,6 +126,8 @@ private:
         std::shared_ptr<void> instancia;
         bool creando = false;
     };
+    // The entry's object, created now when it was not yet (`nombre` names its type in errors).
+    const std::shared_ptr<void>& _instancia(Entrada& entrada, const char* nombre);
 
     std::unordered_map<std::type_index, Entrada> _entradas;
     // Created entries in the order of their creation.
@@ -133,20 +138,7 @@ template <class T>
 std::shared_ptr<T> RaizApp::compartido() {
     const auto it = _entradas.find(std::type_index(typeid(T)));
     if (it == _entradas.end()) throw std::logic_error(std::string("Objeto compartido no colocado: ") + typeid(T).name());
-    Entrada& entrada = it->second;
-    if (!entrada.instancia) {
-        if (entrada.creando) throw std::logic_error(std::string("Creación circular de ") + typeid(T).name());
-        entrada.creando = true;
-        try {
-            entrada.instancia = entrada.crear();
-        } catch (...) {
-            entrada.creando = false;
-            throw;
-        }
-        entrada.creando = false;
-        _creados.push_back(entrada.instancia);
-    }
-    return std::static_pointer_cast<T>(entrada.instancia);
+    return std::static_pointer_cast<T>(_instancia(it->second, typeid(T).name()));
 }
 
 }  // namespace korvan

@@ -22,6 +22,17 @@ EmpresaModel EmpresaModel::copyWith(std::optional<QString> nuevoId) const {
     return e;
 }
 
+Json EmpresaModel::mapaParaApi() const {
+    return Json{
+        {"id", campos_api::textoONulo(id)},
+        {"nombre", json::utf8(nombre)},
+        {"nit", json::utf8(nit)},
+        {"codigoCliente", campos_api::textoONulo(codigoCliente)},
+        {"nombreComercial", campos_api::textoONulo(nombreComercial)},
+        {"activa", activa},
+    };
+}
+
 EmpresaModel EmpresaModel::fromMap(const Json& mapa) {
     EmpresaModel e;
     e.id = campos_api::textoEstricto(mapa, "id").value_or(QString());

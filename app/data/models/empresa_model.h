@@ -24,6 +24,10 @@ struct EmpresaModel {
     // A copy with another id.
     EmpresaModel copyWith(std::optional<QString> nuevoId) const;
 
+    // The request payload: "id", "nombre", "nit", "codigoCliente", "nombreComercial", "activa"
+    // (boolean). The dates are never sent.
+    Json mapaParaApi() const;
+
     // A company of the server. Keys camelCase first, then snake_case ("codigoCliente",
     // "codigo_cliente"); a missing id, name or NIT is the empty text; "activa" is true only for
     // true, 1 or "1"; a missing creation date is now. The five texts must be JSON strings and

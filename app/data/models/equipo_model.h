@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/json.h"
+
 #include <QString>
 
 #include <optional>
@@ -40,6 +42,10 @@ struct EquipoModel {
     std::optional<QString> observaciones{};
 
     EquipoModel copyWith(const CambiosEquipo& cambios) const;
+
+    // An instrument of the server (snake_case keys): every value in its text form; a missing id
+    // and optional fields stay absent, the required texts are empty and "estado" is "Activo".
+    static EquipoModel desdeApi(const Json& mapa);
 
     bool operator==(const EquipoModel&) const = default;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cola/modulos_api.h"
 #include "repositories/sync_pendientes_repository.h"
 #include "utils/fecha_hora.h"
 #include "utils/json.h"
@@ -20,6 +21,11 @@ public:
     // transaction it joins it, outside one its statements run one by one.
     static void encolar(AppDatabase& db, const QString& endpoint, const QString& entidad, TipoOperacion operacion,
                         const Json& payload, const QString& registroId);
+    // The same under the module's endpoint and entity.
+    static void encolar(AppDatabase& db, const ModuloApi& modulo, TipoOperacion operacion, const Json& payload,
+                        const QString& registroId) {
+        encolar(db, modulo.endpoint, modulo.entidad, operacion, payload, registroId);
+    }
 
     // The payload form of a date-time, "yyyy-MM-dd HH:mm:ss" from the value's own fields (no zone
     // conversion); the empty text for none.

@@ -8,32 +8,16 @@
 namespace korvan {
 
 namespace {
-ContactoModel aDominio(const Contacto& f) {
-    return {.id = f.id,
-            .ubicacionId = f.ubicacionId,
-            .tipo = f.tipo,
-            .nombre = f.nombre,
-            .cargo = f.cargo,
-            .telefono = f.telefono,
-            .correo = f.correo,
-            .activo = f.activo};
-}
-
 // All eight columns, nulls included.
 ContactosCompanion aFila(const ContactoModel& c, const QString& id) {
-    return ContactosCompanion::insert({.id = id,
-                                       .ubicacionId = c.ubicacionId,
-                                       .tipo = c.tipo,
-                                       .nombre = c.nombre,
-                                       .cargo = c.cargo,
-                                       .telefono = c.telefono,
-                                       .correo = c.correo,
-                                       .activo = c.activo});
+    ContactosCompanion fila = ContactosCompanion::desde(c);
+    fila.id = id;
+    return fila;
 }
 
 std::vector<ContactoModel> aDominio(const std::vector<Contacto>& filas) {
     std::vector<ContactoModel> contactos;
-    for (const Contacto& f : filas) contactos.push_back(aDominio(f));
+    for (const Contacto& f : filas) contactos.push_back(f.como<ContactoModel>());
     return contactos;
 }
 }  // namespace
@@ -49,7 +33,7 @@ std::optional<ContactoModel> ContactoRepository::buscarPorId(const QString& id) 
     const ContactosTable& t = _db.contactos();
     const auto fila = _db.seleccionarUno(t, {.donde = t.id().igual(id)});
     if (!fila) return std::nullopt;
-    return aDominio(*fila);
+    return fila->como<ContactoModel>();
 }
 
 ContactoModel ContactoRepository::agregarContacto(const ContactoModel& contacto) {

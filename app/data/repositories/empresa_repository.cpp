@@ -38,33 +38,17 @@ namespace korvan {
 namespace {
 const QString kDiagnostico = QStringLiteral("DIAGNOSTICO ID EMPRESA: ");
 
-EmpresaModel aDominio(const Empresa& fila) {
-    return {.id = fila.id,
-            .nombre = fila.nombre,
-            .nit = fila.nit,
-            .codigoCliente = fila.codigoCliente,
-            .nombreComercial = fila.nombreComercial,
-            .activa = fila.activa,
-            .fechaCreacion = fila.fechaCreacion,
-            .fechaActualizacion = fila.fechaActualizacion};
-}
-
 // All eight columns, nulls included.
 EmpresasCompanion aFila(const EmpresaModel& e, const QString& id) {
-    return EmpresasCompanion::insert({.id = id,
-                                      .nombre = e.nombre,
-                                      .nit = e.nit,
-                                      .codigoCliente = e.codigoCliente,
-                                      .nombreComercial = e.nombreComercial,
-                                      .activa = e.activa,
-                                      .fechaCreacion = e.fechaCreacion,
-                                      .fechaActualizacion = e.fechaActualizacion});
+    EmpresasCompanion fila = EmpresasCompanion::desde(e);
+    fila.id = id;
+    return fila;
 }
 }  // namespace
 
 std::vector<EmpresaModel> EmpresaRepository::obtenerEmpresas() {
     std::vector<EmpresaModel> empresas;
-    for (const Empresa& fila : _db.seleccionar(_db.empresas())) empresas.push_back(aDominio(fila));
+    for (const Empresa& fila : _db.seleccionar(_db.empresas())) empresas.push_back(fila.como<EmpresaModel>());
     return empresas;
 }
 
@@ -72,7 +56,7 @@ QCoro::Task<std::vector<EmpresaModel>> EmpresaRepository::obtenerEmpresasPorTram
     QPointer<QObject> dueno, QPointer<AppDatabase> db, std::function<void(const EmpresaModel&)> alLeer) {
     auto empresas = std::make_shared<std::vector<EmpresaModel>>();
     auto lectura = leerPorTramos(dueno, db, QStringLiteral("SELECT * FROM empresas"), [db, empresas, alLeer](const FilaSql& fila) {
-        empresas->push_back(aDominio(db->empresas().mapearFila(fila)));
+        empresas->push_back(db->empresas().mapearFila(fila).como<EmpresaModel>());
         if (alLeer) alLeer(empresas->back());
     });
     co_await std::move(lectura);
@@ -83,7 +67,7 @@ std::optional<EmpresaModel> EmpresaRepository::buscarPorId(const QString& id) {
     const EmpresasTable& t = _db.empresas();
     const auto fila = _db.seleccionarUno(t, {.donde = t.id().igual(id)});
     if (!fila) return std::nullopt;
-    return aDominio(*fila);
+    return fila->como<EmpresaModel>();
 }
 
 std::int64_t NitsEmpresas::_cambiosDe(AppDatabase& db) {

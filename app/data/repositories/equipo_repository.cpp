@@ -5,60 +5,23 @@
 #include "models/campos_api.h"
 #include "repositories/cola_offline.h"
 #include "repositories/sync_pendientes_repository.h"
-#include "cola/endpoints.h"
 #include "utils/errores.h"
 #include "utils/ids.h"
 
 namespace korvan {
 
 namespace {
-EquipoModel aDominio(const Equipo& f) {
-    return {.id = f.id,
-            .empresaId = f.empresaId,
-            .ubicacionId = f.ubicacionId,
-            .codigoInterno = f.codigoInterno,
-            .codigoCliente = f.codigoCliente,
-            .serial = f.serial,
-            .serialInterno = f.serialInterno,
-            .activoFijo = f.activoFijo,
-            .nombre = f.nombre,
-            .tipo = f.tipo,
-            .marca = f.marca,
-            .modelo = f.modelo,
-            .fabricante = f.fabricante,
-            .rango = f.rango,
-            .resolucion = f.resolucion,
-            .capacidad = f.capacidad,
-            .estado = f.estado,
-            .observaciones = f.observaciones};
-}
-
 // Every column, nulls included.
 EquiposCompanion aFila(const EquipoModel& e, const QString& id) {
-    return EquiposCompanion::insert({.id = id,
-                                     .empresaId = e.empresaId,
-                                     .ubicacionId = e.ubicacionId,
-                                     .codigoInterno = e.codigoInterno,
-                                     .codigoCliente = e.codigoCliente,
-                                     .serial = e.serial,
-                                     .serialInterno = e.serialInterno,
-                                     .activoFijo = e.activoFijo,
-                                     .nombre = e.nombre,
-                                     .tipo = e.tipo,
-                                     .marca = e.marca,
-                                     .modelo = e.modelo,
-                                     .fabricante = e.fabricante,
-                                     .rango = e.rango,
-                                     .resolucion = e.resolucion,
-                                     .capacidad = e.capacidad,
-                                     .estado = e.estado,
-                                     .observaciones = e.observaciones});
+    EquiposCompanion fila = EquiposCompanion::desde(e);
+    fila.id = id;
+    return fila;
 }
 }  // namespace
 
 std::vector<EquipoModel> EquipoRepository::obtenerEquipos() {
     std::vector<EquipoModel> equipos;
-    for (const Equipo& f : _db.seleccionar(_db.equipos())) equipos.push_back(aDominio(f));
+    for (const Equipo& f : _db.seleccionar(_db.equipos())) equipos.push_back(f.como<EquipoModel>());
     return equipos;
 }
 
@@ -66,7 +29,7 @@ std::optional<EquipoModel> EquipoRepository::obtenerPorId(const QString& id) {
     const EquiposTable& t = _db.equipos();
     const auto fila = _db.seleccionarUno(t, {.donde = t.id().igual(id)});
     if (!fila) return std::nullopt;
-    return aDominio(*fila);
+    return fila->como<EquipoModel>();
 }
 
 Json EquipoRepository::payload(const EquipoModel& e) {
@@ -94,7 +57,7 @@ Json EquipoRepository::payload(const EquipoModel& e) {
 }
 
 void EquipoRepository::_encolar(const EquipoModel& equipo, TipoOperacion operacion) {
-    ColaOffline::encolar(_db, endpoints::equipos, kEntidad, operacion, payload(equipo), equipo.id.value_or(QString()));
+    ColaOffline::encolar(_db, modulos::equipos, operacion, payload(equipo), equipo.id.value_or(QString()));
 }
 
 EquipoModel EquipoRepository::guardarEquipo(const EquipoModel& equipo) {
@@ -119,7 +82,7 @@ void EquipoRepository::actualizarEquipo(const EquipoModel& equipo) {
 
 void EquipoRepository::guardarOActualizarDesdeApi(const EquipoModel& equipo) {
     if (!equipo.id || equipo.id->isEmpty()) throw Fallo(QStringLiteral("No se puede sincronizar un equipo sin ID."));
-    if (SyncPendientesRepository(_db).tienePendienteDeRegistro(endpoints::equipos, kEntidad, *equipo.id)) return;
+    if (SyncPendientesRepository(_db).tienePendienteDeRegistro(modulos::equipos, *equipo.id)) return;
     _db.insertar(_db.equipos(), aFila(equipo, *equipo.id), ModoInsercion::InsertarOActualizar);
 }
 

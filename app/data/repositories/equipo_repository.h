@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cola/modulos_api.h"
 #include "models/equipo_model.h"
 #include "repositories/sync_pendientes_repository.h"
 #include "utils/json.h"
@@ -18,8 +19,6 @@ class AppDatabase;
 // without one and never over a record that still has a queued operation.
 class EquipoRepository {
 public:
-    static inline const QString kEntidad = QStringLiteral("Equipo");
-
     explicit EquipoRepository(AppDatabase& db) : _db(db) {}
 
     // Every instrument, in table order.

@@ -16,12 +16,12 @@
 
 namespace korvan {
 
-LotesEscritura lotesProtegidos(QPointer<AppDatabase> db, QString endpoint, QString entidad,
+LotesEscritura lotesProtegidos(QPointer<AppDatabase> db, const ModuloApi& modulo,
                                std::function<void(std::size_t, const QSet<QString>&)> escribir) {
     const auto conPendientes = std::make_shared<QSet<QString>>();
     LotesEscritura lotes;
-    lotes.alIniciarLote = [db, endpoint = std::move(endpoint), entidad = std::move(entidad), conPendientes] {
-        *conPendientes = SyncPendientesRepository(*db).registrosConPendientes(endpoint, entidad);
+    lotes.alIniciarLote = [db, modulo, conPendientes] {
+        *conPendientes = SyncPendientesRepository(*db).registrosConPendientes(modulo.endpoint, modulo.entidad);
     };
     lotes.escribir = [conPendientes, escribir = std::move(escribir)](std::size_t i) { escribir(i, *conPendientes); };
     return lotes;

@@ -5,6 +5,7 @@
 // it has run for the database's batch time (ContextoSincronizacion::duracionLoteDescarga, 20 ms),
 // so its length follows the machine and the records' cost.
 
+#include "cola/modulos_api.h"
 #include "utils/tareas.h"
 
 #include <QObject>
@@ -34,9 +35,9 @@ struct LotesEscritura {
 };
 
 // Batches of a download whose records keep their local row while they have queued operations:
-// at the start of each batch the ids of the records with queued rows of `endpoint` and `entidad`
-// are read, and `escribir` gets them with the index of each record.
-LotesEscritura lotesProtegidos(QPointer<AppDatabase> db, QString endpoint, QString entidad,
+// at the start of each batch the ids of the records with queued rows of the module's endpoint and
+// entity are read, and `escribir` gets them with the index of each record.
+LotesEscritura lotesProtegidos(QPointer<AppDatabase> db, const ModuloApi& modulo,
                                std::function<void(std::size_t indice, const QSet<QString>& conPendientes)> escribir);
 
 // Writes records 0 .. cantidad-1 in order through `lotes`. Between batches it checks that

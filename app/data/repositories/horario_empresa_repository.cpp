@@ -10,24 +10,16 @@ std::vector<HorarioEmpresaModel> HorarioEmpresaRepository::obtenerPorUbicacion(c
     const HorariosEmpresasTable& t = _db.horariosEmpresas();
     std::vector<HorarioEmpresaModel> horarios;
     for (const HorariosEmpresa& f : _db.seleccionar(t, {.donde = t.ubicacionId().igual(ubicacionId)})) {
-        horarios.push_back({.id = f.id,
-                            .ubicacionId = f.ubicacionId,
-                            .diaSemana = f.diaSemana,
-                            .horaInicio = f.horaInicio,
-                            .horaFin = f.horaFin,
-                            .activo = f.activo});
+        horarios.push_back(f.como<HorarioEmpresaModel>());
     }
     return horarios;
 }
 
 HorarioEmpresaModel HorarioEmpresaRepository::agregarHorario(const HorarioEmpresaModel& horario) {
     const QString id = horario.id ? *horario.id : nuevoIdRegistro();
-    _db.insertar(_db.horariosEmpresas(), HorariosEmpresasCompanion::insert({.id = id,
-                                                                            .ubicacionId = horario.ubicacionId,
-                                                                            .diaSemana = horario.diaSemana,
-                                                                            .horaInicio = horario.horaInicio,
-                                                                            .horaFin = horario.horaFin,
-                                                                            .activo = horario.activo}));
+    HorariosEmpresasCompanion fila = HorariosEmpresasCompanion::desde(horario);
+    fila.id = id;
+    _db.insertar(_db.horariosEmpresas(), fila);
     return horario.copyWith(id);
 }
 

@@ -15,9 +15,6 @@ class AppDatabase;
 
 class NotificacionRepository {
 public:
-    static constexpr const char* kEndpoint = "notificaciones.php";
-    static constexpr const char* kEntidad = "Notificacion";
-
     explicit NotificacionRepository(AppDatabase& db) : _db(db) {}
 
     // Every row, in table order.

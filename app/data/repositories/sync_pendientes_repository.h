@@ -6,6 +6,7 @@
 // active queue user, the hooks, the send-now timer and the records in flight belong to the
 // database's ContextoSincronizacion.
 
+#include "cola/modulos_api.h"
 #include "database/app_database.h"
 #include "database/tablas/sync_pendientes.h"
 #include "utils/fecha_hora.h"
@@ -82,6 +83,9 @@ public:
 
     // True when the record has at least one queued row (a download keeps its local copy).
     bool tienePendienteDeRegistro(const QString& endpoint, const QString& entidad, const QString& registroId);
+    bool tienePendienteDeRegistro(const ModuloApi& modulo, const QString& registroId) {
+        return tienePendienteDeRegistro(modulo.endpoint, modulo.entidad, registroId);
+    }
     // The record ids with at least one queued row of that endpoint and entity: the same guard
     // for a whole batch of downloaded records in one query.
     QSet<QString> registrosConPendientes(const QString& endpoint, const QString& entidad);

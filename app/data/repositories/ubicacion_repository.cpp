@@ -31,15 +31,9 @@ UbicacionModel aDominio(const FilaSql& f) {
 
 // The nine typed columns, nulls included.
 UbicacionesCompanion aFila(const UbicacionModel& u, const QString& id) {
-    return UbicacionesCompanion::insert({.id = id,
-                                         .empresaId = u.empresaId,
-                                         .nombre = u.nombre,
-                                         .direccion = u.direccion,
-                                         .ciudad = u.ciudad,
-                                         .departamento = u.departamento,
-                                         .telefono = u.telefono,
-                                         .correo = u.correo,
-                                         .activa = u.activa});
+    UbicacionesCompanion fila = UbicacionesCompanion::desde(u);
+    fila.id = id;
+    return fila;
 }
 }  // namespace
 

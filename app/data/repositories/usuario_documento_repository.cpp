@@ -1,6 +1,7 @@
 #include "repositories/usuario_documento_repository.h"
 
 #include "database/app_database.h"
+#include "cola/modulos_api.h"
 #include "database/tablas/usuarios_documentos.h"
 #include "repositories/id_registro.h"
 #include "repositories/sync_pendientes_repository.h"
@@ -9,28 +10,10 @@
 
 namespace korvan {
 
-namespace {
-UsuarioDocumentoModel documentoDesdeFila(const UsuariosDocumento& fila) {
-    return {.id = fila.id,
-            .usuarioId = fila.usuarioId,
-            .tipoDocumento = fila.tipoDocumento,
-            .nombreArchivo = fila.nombreArchivo,
-            .mimeType = fila.mimeType,
-            .contenido = fila.contenido,
-            .fechaActualizacion = fila.fechaActualizacion};
-}
-}  // namespace
-
 UsuarioDocumentoModel UsuarioDocumentoRepository::_escribir(const UsuarioDocumentoModel& d, const QString& id) {
-    _db.insertar(_db.usuariosDocumentos(),
-                 UsuariosDocumentosCompanion::insert({.id = id,
-                                                      .usuarioId = d.usuarioId,
-                                                      .tipoDocumento = d.tipoDocumento,
-                                                      .nombreArchivo = d.nombreArchivo,
-                                                      .mimeType = d.mimeType,
-                                                      .contenido = d.contenido,
-                                                      .fechaActualizacion = d.fechaActualizacion}),
-                 ModoInsercion::InsertarOActualizar);
+    UsuariosDocumentosCompanion fila = UsuariosDocumentosCompanion::desde(d);
+    fila.id = id;
+    _db.insertar(_db.usuariosDocumentos(), fila, ModoInsercion::InsertarOActualizar);
     return d.copyWith(id);
 }
 
@@ -54,10 +37,10 @@ DocumentoGuardado UsuarioDocumentoRepository::guardarYEncolar(const UsuarioDocum
         DocumentoGuardado guardado{_escribir(documento, id),
                                    teniaDocumento ? TipoOperacion::actualizar : TipoOperacion::crear};
         SyncPendientesRepository(_db).reemplazarPendientesDeRegistroEnTransaccion(
-            {.endpoint = kEndpoint,
-             .entidad = kEntidad,
+            {.endpoint = modulos::usuariosDocumentos.endpoint,
+             .entidad = modulos::usuariosDocumentos.entidad,
              .operacion = guardado.operacion,
-             .id = kEntidad + u'_' + id + u'_' + textoOperacion(guardado.operacion),
+             .id = modulos::usuariosDocumentos.entidad + u'_' + id + u'_' + textoOperacion(guardado.operacion),
              .payload = guardado.documento.toMap(),
              .registroId = id});
         return guardado;
@@ -77,7 +60,7 @@ std::optional<UsuarioDocumentoModel> UsuarioDocumentoRepository::guardarDocument
                                   t.tipoDocumento().igual(documento.tipoDocumento) && t.id().distinto(id);
         SyncPendientesRepository cola(_db);
         for (const UsuariosDocumento& otro : _db.seleccionar(t, {.donde = delMismoTipo})) {
-            if (cola.tienePendienteDeRegistro(kEndpoint, kEntidad, otro.id)) return std::nullopt;
+            if (cola.tienePendienteDeRegistro(modulos::usuariosDocumentos, otro.id)) return std::nullopt;
         }
         _db.eliminar(t, delMismoTipo);
         return _escribir(documento, id);
@@ -98,7 +81,7 @@ std::optional<UsuarioDocumentoModel> UsuarioDocumentoRepository::obtenerPorTipo(
                                {QStringLiteral("TIPO"), tipoDocumento},
                                {QStringLiteral("ID"), filas.front().id}});
     }
-    return documentoDesdeFila(filas.front());
+    return filas.front().como<UsuarioDocumentoModel>();
 }
 
 std::vector<UsuarioDocumentoModel> UsuarioDocumentoRepository::obtenerPorUsuario(const QString& usuarioId) {
@@ -106,7 +89,7 @@ std::vector<UsuarioDocumentoModel> UsuarioDocumentoRepository::obtenerPorUsuario
     std::vector<UsuarioDocumentoModel> documentos;
     for (const UsuariosDocumento& fila :
          _db.seleccionar(t, {.donde = t.usuarioId().igual(usuarioId), .orden = {Orden{QStringLiteral("rowid")}}})) {
-        documentos.push_back(documentoDesdeFila(fila));
+        documentos.push_back(fila.como<UsuarioDocumentoModel>());
     }
     return documentos;
 }

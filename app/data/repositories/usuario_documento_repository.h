@@ -23,10 +23,6 @@ struct DocumentoGuardado {
 // writing in one transaction and reusing the id of the user's document of that type.
 class UsuarioDocumentoRepository {
 public:
-    // Queue coordinates of a document change.
-    static inline const QString kEndpoint = QStringLiteral("usuarios_documentos.php");
-    static inline const QString kEntidad = QStringLiteral("UsuarioDocumento");
-
     explicit UsuarioDocumentoRepository(AppDatabase& db) : _db(db) {}
 
     // Writes the document (insert, or every column of the row with the same id) and gives it

@@ -86,8 +86,9 @@ QString textoDeFallo(std::exception_ptr error) { return diagnostico::textoDeExce
 
 bool esDependenciaPendiente(const QString& textoFallo) { return textoFallo.contains(kDependenciaPendiente); }
 
-std::optional<QString> ubicacionEsperada(const QString& textoFallo) {
-    static const QRegularExpression patron(QStringLiteral("DEPENDENCIA_PENDIENTE:\\s*Ubicación\\s+([^\\s]+)"));
+std::optional<QString> padreEsperado(const QString& textoFallo, const QString& nombre) {
+    const QRegularExpression patron(QStringLiteral("DEPENDENCIA_PENDIENTE:\\s*") + QRegularExpression::escape(nombre) +
+                                    QStringLiteral("\\s+([^\\s]+)"));
     const QRegularExpressionMatch m = patron.match(textoFallo);
     if (!m.hasMatch()) return std::nullopt;
     return m.captured(1);

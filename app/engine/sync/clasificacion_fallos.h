@@ -47,8 +47,9 @@ QString textoDeFallo(std::exception_ptr error);
 
 // True when the failure only says that a parent record is not on the server yet.
 bool esDependenciaPendiente(const QString& textoFallo);
-// The location a contact waits for, from "DEPENDENCIA_PENDIENTE: Ubicación <id> ...".
-std::optional<QString> ubicacionEsperada(const QString& textoFallo);
+// The parent a record waits for, from "DEPENDENCIA_PENDIENTE: <nombre> <id> ..." (the first such
+// mention, case-sensitive): its id.
+std::optional<QString> padreEsperado(const QString& textoFallo, const QString& nombre);
 
 // The message stored on the row for a failed send to `endpoint` (already masked):
 // - a plain or unsupported-operation failure gives its own message, any other failure its text

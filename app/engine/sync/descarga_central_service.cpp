@@ -1,11 +1,8 @@
 #include "sync/descarga_central_service.h"
 
-#include "providers/contacto_provider.h"
-#include "providers/empresa_provider.h"
-#include "providers/equipo_provider.h"
-#include "providers/ubicacion_provider.h"
-#include "providers/user_provider.h"
 #include "cola/contexto_sincronizacion.h"
+#include "providers/user_provider.h"
+#include "sync/modulos_sincronizacion.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
 #include "utils/tareas.h"
@@ -22,19 +19,11 @@ namespace {
 
 const QString kEtiquetaDescargaCentral = QStringLiteral("DESCARGA CENTRAL: ");
 
-struct PasoDescarga {
-    QString nombre;
-    std::function<QCoro::Task<>()> operacion;
+// A step of this run, over the holder found for it.
+struct PasoDeLaEjecucion {
+    PasoDescarga paso;
+    PasoPreparado preparado;
 };
-
-// A step that runs `operacion` of the holder, as long as the holder exists.
-template <class T>
-std::function<QCoro::Task<>()> operacionDe(QPointer<T> titular, QCoro::Task<> (T::*operacion)()) {
-    return [titular, operacion] {
-        if (!titular) throw TareaAbandonada();
-        return (titular.data()->*operacion)();
-    };
-}
 
 std::optional<QString> idUsuarioActual(const UserProvider& usuarios) {
     const std::optional<UserModel>& actual = usuarios.usuarioActual();
@@ -42,79 +31,86 @@ std::optional<QString> idUsuarioActual(const UserProvider& usuarios) {
     return actual->id;
 }
 
-// The steps in their order, those whose condition fails left out. Modules this build does not
-// have yet (general and technicians' stock with their movements, tools, own equipment, vehicles,
-// technical services, admission requests, laboratory items, traceability) add theirs here, at
-// their place in this order.
-std::vector<PasoDescarga> pasosDe(const ModulosDescarga& m, const std::optional<UserModel>& usuarioInicial, bool completa) {
-    std::vector<PasoDescarga> pasos;
-    if (usuarioInicial && m.descargarNotificaciones) {
-        pasos.push_back({QStringLiteral("Notificaciones"), [descargar = m.descargarNotificaciones, usuarioInicial] {
-                             return descargar(usuarioInicial);
-                         }});
+// The steps of the modules' descriptors, in their order, each over its holder. The holders of
+// the steps that are not optional are looked up first (the root creates them in that order).
+// False when one of those is missing.
+bool prepararPasos(const TitularesDescarga& titulares, std::vector<PasoDeLaEjecucion>& pasos) {
+    const std::vector<ModuloSincronizacion>& modulos = modulosSincronizacion();
+    std::vector<void*> encontrados(modulos.size(), nullptr);
+    bool completos = true;
+    for (const bool opcionales : {false, true}) {
+        for (std::size_t i = 0; i < modulos.size(); ++i) {
+            const std::optional<PasoDescarga>& paso = modulos[i].descarga;
+            if (!paso || paso->opcional != opcionales) continue;
+            encontrados[i] = titulares.buscar(paso->titular);
+            if (!encontrados[i] && !opcionales) completos = false;
+        }
     }
-    pasos.push_back({QStringLiteral("Usuarios"), operacionDe(m.usuarios, &UserProvider::sincronizarUsuariosDesdeApi)});
-    pasos.push_back({QStringLiteral("Empresas"), operacionDe(m.empresas, &EmpresaProvider::sincronizarEmpresasDesdeApi)});
-    pasos.push_back({QStringLiteral("Ubicaciones"), operacionDe(m.ubicaciones, &UbicacionProvider::cargarUbicacionesDesdeApi)});
-    pasos.push_back({QStringLiteral("Contactos"), operacionDe(m.contactos, &ContactoProvider::sincronizarContactosDesdeApi)});
-    if (completa) {
-        pasos.push_back({QStringLiteral("Equipos"), operacionDe(m.equipos, &EquipoProvider::sincronizarEquiposDesdeApi)});
+    for (std::size_t i = 0; i < modulos.size(); ++i) {
+        if (encontrados[i]) pasos.push_back({*modulos[i].descarga, modulos[i].descarga->preparar(encontrados[i])});
     }
-    if (completa && m.descargarDocumentosPerfil) {
-        pasos.push_back({QStringLiteral("Documentos de perfil"), m.descargarDocumentosPerfil});
-    }
-    return pasos;
+    return completos;
+}
+
+// Whether the step runs in this run.
+bool correEn(const PasoDescarga& paso, const InicioDescarga& inicio) {
+    return (!paso.soloCompleta || inicio.completa) && (!paso.conUsuario || inicio.usuario);
 }
 
 }  // namespace
 
 QCoro::Task<> DescargaCentralService::ejecutarCon(ModulosDescarga m, bool completa) {
-    if (!m.contexto || !m.usuarios || !m.empresas || !m.ubicaciones || !m.contactos || !m.equipos) {
-        throw ErrorEstado(QStringLiteral("Faltan los módulos de la descarga central."));
-    }
+    const QPointer<UserProvider> usuarios = m.titulares.buscar<UserProvider>();
+    std::vector<PasoDeLaEjecucion> pasos;
+    const bool completos = prepararPasos(m.titulares, pasos);
+    if (!m.contexto || !usuarios || !completos) throw ErrorEstado(QStringLiteral("Faltan los módulos de la descarga central."));
     if (m.contexto->descargaEnCurso()) co_return;
     const Guarda enCurso = m.contexto->iniciarDescarga();
 
-    const std::optional<UserModel> usuarioInicial = m.usuarios->usuarioActual();
-    const std::optional<QString> idInicial = idUsuarioActual(*m.usuarios);
+    const InicioDescarga inicio{usuarios->usuarioActual(), completa};
+    const std::optional<QString> idInicial = idUsuarioActual(*usuarios);
     QMap<QString, QString> errores;
 
-    if (usuarioInicial && m.cargarNotificaciones) {
-        try {
-            m.cargarNotificaciones();
-            diagnostico::escribir(QStringLiteral("CARGA LOCAL: "), QStringLiteral("Notificaciones completado"));
-        } catch (const TareaAbandonada&) {
-            throw;
-        } catch (...) {
-            const QString error = diagnostico::textoDeExcepcion(std::current_exception());
-            errores.insert(QStringLiteral("Carga local notificaciones"), error);
-            diagnostico::escribir(QStringLiteral("ERROR CARGA LOCAL NOTIFICACIONES: "), error);
+    if (inicio.usuario) {
+        for (const PasoDeLaEjecucion& p : pasos) {
+            if (!p.paso.cargaLocal) continue;
+            const PasoDescarga::CargaLocal& carga = *p.paso.cargaLocal;
+            try {
+                p.preparado.cargarLocal();
+                diagnostico::escribir(QStringLiteral("CARGA LOCAL: "), carga.nombre + QStringLiteral(" completado"));
+            } catch (const TareaAbandonada&) {
+                throw;
+            } catch (...) {
+                const QString error = diagnostico::textoDeExcepcion(std::current_exception());
+                errores.insert(QStringLiteral("Carga local ") + carga.clave, error);
+                diagnostico::escribir(QStringLiteral("ERROR CARGA LOCAL ") + carga.clave.toUpper() + QStringLiteral(": "), error);
+            }
         }
     }
 
-    for (const PasoDescarga& paso : pasosDe(m, usuarioInicial, completa)) {
+    for (const PasoDeLaEjecucion& p : pasos) {
+        if (!correEn(p.paso, inicio)) continue;
+        const QString nombre = p.paso.nombre;
         // A sign-out or another user's sign-in ends the download here; what ran stays done.
-        if (!m.usuarios) throw TareaAbandonada();
-        if (idUsuarioActual(*m.usuarios) != idInicial) {
+        if (!usuarios) throw TareaAbandonada();
+        if (idUsuarioActual(*usuarios) != idInicial) {
             diagnostico::escribir(kEtiquetaDescargaCentral,
-                                  QStringLiteral("detenida antes de ") + paso.nombre + QStringLiteral(": cambió el usuario."));
+                                  QStringLiteral("detenida antes de ") + nombre + QStringLiteral(": cambió el usuario."));
             break;
         }
         QElapsedTimer reloj;
         reloj.start();
         try {
-            auto tarea = paso.operacion();
+            auto tarea = p.preparado.ejecutar(inicio);
             co_await std::move(tarea);
-            diagnostico::escribir(kEtiquetaDescargaCentral,
-                                  paso.nombre + QStringLiteral(" completado en %1 ms").arg(reloj.elapsed()));
+            diagnostico::escribir(kEtiquetaDescargaCentral, nombre + QStringLiteral(" completado en %1 ms").arg(reloj.elapsed()));
         } catch (const TareaAbandonada&) {
             throw;
         } catch (...) {
             const QString error = diagnostico::textoDeExcepcion(std::current_exception());
-            errores.insert(paso.nombre, error);
-            diagnostico::escribir(kEtiquetaDescargaCentral, paso.nombre +
-                                                                QStringLiteral(" falló después de %1 ms: ").arg(reloj.elapsed()) +
-                                                                error);
+            errores.insert(nombre, error);
+            diagnostico::escribir(kEtiquetaDescargaCentral,
+                                  nombre + QStringLiteral(" falló después de %1 ms: ").arg(reloj.elapsed()) + error);
         }
     }
     if (m.contexto) m.contexto->publicarErroresDescarga(std::move(errores));

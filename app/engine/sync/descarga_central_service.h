@@ -12,47 +12,31 @@
 // (`ultimosErrores`) when it ends. Only what fails outside the steps (a holder that cannot be
 // looked up) reaches the caller.
 
-#include "models/user_model.h"
+#include "sync/paso_descarga.h"
 
 #include <QPointer>
-#include <QString>
 
 #include <qcoro/qcorotask.h>
 
-#include <functional>
-#include <optional>
-
 namespace korvan {
 
-class ContactoProvider;
 class ContextoSincronizacion;
-class EmpresaProvider;
-class EquipoProvider;
-class UbicacionProvider;
-class UserProvider;
 
-// What a download works with, looked up at its start. A module whose holder this build does not
-// have yet leaves its member empty and its steps are left out.
+// What a download works with: the context that keeps its running flag and last errors, and the
+// holders its steps reach, looked up at its start (the modules' descriptors name the type of
+// each step's holder, sync/modulos_sincronizacion.cpp). The user directory (`UserProvider`) is
+// always needed; a step whose holder is missing stops the download before it starts unless the
+// step is optional, in which case it is left out.
 struct ModulosDescarga {
-    // Whose running flag and last errors the download keeps.
     QPointer<ContextoSincronizacion> contexto;
-    QPointer<UserProvider> usuarios;
-    QPointer<EmpresaProvider> empresas;
-    QPointer<UbicacionProvider> ubicaciones;
-    QPointer<ContactoProvider> contactos;
-    QPointer<EquipoProvider> equipos;
-    // In-app notifications: the local load (before the steps, with a signed-in user) and the
-    // pull from the server for the starting user.
-    std::function<void()> cargarNotificaciones{};
-    std::function<QCoro::Task<>(std::optional<UserModel> usuario)> descargarNotificaciones{};
-    // The users' personal documents (full downloads only); the download logs its own errors.
-    std::function<QCoro::Task<>()> descargarDocumentosPerfil{};
+    TitularesDescarga titulares{};
 };
 
 class DescargaCentralService {
 public:
-    // The download over the holders given by the caller. The application's root reaches it
-    // through its synchronisation link, filled with the holders it placed.
+    // The download over the holders given by the caller, its steps those of the modules'
+    // descriptors in their order. The application's root reaches it through its synchronisation
+    // link, with its registry as the lookup of the holders.
     static QCoro::Task<> ejecutarCon(ModulosDescarga modulos, bool completa = true);
 };
 

@@ -1,14 +1,15 @@
 #include "sync/despacho.h"
 
 #include "sync/errores_api_envio.h"
+#include "sync/modulos_sincronizacion.h"
 
 #include "models/campos_api.h"
 #include "repositories/sync_pendientes_repository.h"
 #include "services/api/api_exception.h"
+#include "services/servicios_maestros.h"
+#include "services/usuario_documento_service.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
-
-#include <QSet>
 
 #include <algorithm>
 #include <functional>
@@ -16,35 +17,6 @@
 namespace korvan::despacho {
 
 namespace {
-
-using Manejador = QCoro::Task<> (*)(std::shared_ptr<ServiciosEnvio>, SyncPendiente);
-
-Manejador manejadorDe(const QString& endpoint) {
-    if (endpoint == EmpresaService::kEndpoint) return &procesarEmpresa;
-    if (endpoint == UbicacionService::kEndpoint) return &procesarUbicacion;
-    if (endpoint == ContactoService::kEndpoint) return &procesarContacto;
-    if (endpoint == HorarioEmpresaService::kEndpoint) return &procesarHorarioEmpresa;
-    if (endpoint == UsuarioDocumentoService::kEndpoint) return &procesarUsuarioDocumento;
-    if (familiaTokenGenerico(endpoint)) return &procesarGenerico;
-    if (moduloDeDocumentos(endpoint)) return &procesarModulo;
-    return nullptr;
-}
-
-// Endpoints of the modules whose handlers come with them.
-const QSet<QString>& endpointsPorConstruir() {
-    static const QSet<QString> endpoints = {
-        QStringLiteral("servicios_tecnicos.php"),     QStringLiteral("equipo_intervenidos.php"),
-        QStringLiteral("repuestos_utilizados.php"),   QStringLiteral("equipos_en_servicio.php"),
-        QStringLiteral("trazabilidad_equipo.php"),    QStringLiteral("solicitudes_ingresos.php"),
-        QStringLiteral("inventarios.php"),            QStringLiteral("inventarios_tecnicos.php"),
-        QStringLiteral("movimientos_inventario.php"), QStringLiteral("ajustar_stock_inventario.php"),
-        QStringLiteral("asignar_repuesto_tecnico.php"), QStringLiteral("repuestos_dados_de_baja.php"),
-        QStringLiteral("recibir_repuesto_dado_de_baja.php"), QStringLiteral("inventario_herramientas.php"),
-        QStringLiteral("inventario_herramienta_asignaciones.php"), QStringLiteral("inventario_equipos.php"),
-        QStringLiteral("vehiculos.php"),
-    };
-    return endpoints;
-}
 
 // The payload member as text (its text form); nothing when absent or null.
 std::optional<QString> texto(const Json& payload, std::string_view clave) { return json::textoFormaDe(payload, clave); }
@@ -56,13 +28,17 @@ QString idDelRegistro(const Json& payload, const SyncPendiente& p) {
 
 QString entreComillas(const QString& t) { return u'"' + t + u'"'; }
 
+// The id of a record of the server's lists.
+const std::optional<QString>& idDe(const EmpresaRecibida& e) { return e.empresa.id; }
+const std::optional<QString>& idDe(const UbicacionModel& u) { return u.id; }
+
 // Sends a create or an update once its parent is on the server: `padres` is the server's list
 // of parents, read at the moment of the send, so a parent sent earlier in the pass is seen.
-template <class Modelo>
-QCoro::Task<> enviarConPadreEnServidor(QCoro::Task<std::vector<Modelo>> padres, QString nombre, QString padreId,
+template <class Registro>
+QCoro::Task<> enviarConPadreEnServidor(QCoro::Task<std::vector<Registro>> padres, QString nombre, QString padreId,
                                        std::function<QCoro::Task<Json>()> enviar) {
-    const std::vector<Modelo> lista = co_await std::move(padres);
-    const bool existe = std::any_of(lista.begin(), lista.end(), [&](const Modelo& m) { return m.id == padreId; });
+    const std::vector<Registro> lista = co_await std::move(padres);
+    const bool existe = std::any_of(lista.begin(), lista.end(), [&](const Registro& r) { return idDe(r) == padreId; });
     validarDependenciaRemota(existe, nombre, padreId);
     auto envio = enviar();
     co_await std::move(envio);
@@ -71,20 +47,16 @@ QCoro::Task<> enviarConPadreEnServidor(QCoro::Task<std::vector<Modelo>> padres, 
 }  // namespace
 
 Manejo manejoDe(const QString& endpoint) {
-    if (manejadorDe(endpoint)) return Manejo::Manejado;
-    if (endpointsPorConstruir().contains(endpoint)) return Manejo::ManejadorPendiente;
-    return Manejo::Desconocido;
+    const ModuloSincronizacion* modulo = moduloDeEndpoint(endpoint);
+    if (!modulo) return Manejo::Desconocido;
+    return modulo->manejador ? Manejo::Manejado : Manejo::ManejadorPendiente;
 }
 
 QCoro::Task<> procesar(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente) {
-    const Manejador manejador = manejadorDe(pendiente.endpoint);
-    if (!manejador) {
-        if (endpointsPorConstruir().contains(pendiente.endpoint)) {
-            throw ErrorEstado(QStringLiteral("Sin manejador de envío para ") + pendiente.endpoint);
-        }
-        throw Fallo(QStringLiteral("SYNC MANAGER: endpoint no soportado: ") + pendiente.endpoint);
-    }
-    auto envio = manejador(std::move(servicios), std::move(pendiente));
+    const ModuloSincronizacion* modulo = moduloDeEndpoint(pendiente.endpoint);
+    if (!modulo) throw Fallo(QStringLiteral("SYNC MANAGER: endpoint no soportado: ") + pendiente.endpoint);
+    if (!modulo->manejador) throw ErrorEstado(QStringLiteral("Sin manejador de envío para ") + pendiente.endpoint);
+    auto envio = modulo->manejador(std::move(servicios), std::move(pendiente));
     co_await std::move(envio);
 }
 
@@ -160,7 +132,7 @@ QCoro::Task<> procesarEmpresa(std::shared_ptr<ServiciosEnvio> s, SyncPendiente p
     const std::optional<TipoOperacion> op = operacionDesdeTexto(p.operacion);
     const Json datos = payload(p);
     if (op == TipoOperacion::crear) {
-        auto envio = errorApiDe(s->empresas.guardarMapaEnApi(datos));
+        auto envio = errorApiDe(s->servicio<EmpresaService>().crear(datos));
         const std::optional<ApiException> error = co_await std::move(envio);
         if (!error) co_return;
         if (esNitDuplicado(*error)) throw nitDuplicado(p.registroId);
@@ -168,26 +140,26 @@ QCoro::Task<> procesarEmpresa(std::shared_ptr<ServiciosEnvio> s, SyncPendiente p
 
         // The create may have reached the server before and lost its answer: it is done when the
         // server's copy is the one the queue holds.
-        auto lectura = s->empresas.obtenerEmpresasDesdeApi();
-        const std::vector<EmpresaModel> empresas = co_await std::move(lectura);
+        auto lectura = s->servicio<EmpresaService>().obtenerTodos();
+        const std::vector<EmpresaRecibida> empresas = co_await std::move(lectura);
         const auto enServidor = std::find_if(empresas.begin(), empresas.end(),
-                                             [&](const EmpresaModel& e) { return e.id == p.registroId; });
+                                             [&](const EmpresaRecibida& e) { return e.empresa.id == p.registroId; });
         if (enServidor == empresas.end()) {
             throw Fallo(QStringLiteral("CONFLICTO_PERMANENTE: Empresa ") + p.registroId +
                         QStringLiteral(" ya existe en el servidor, pero no se pudo verificar."));
         }
-        if (mismaEmpresa(*enServidor, datos, p.registroId)) {
+        if (mismaEmpresa(enServidor->empresa, datos, p.registroId)) {
             diagnostico::escribir(QStringLiteral("SYNC MANAGER: "),
                                   QStringLiteral("Empresa ") + p.registroId +
                                       QStringLiteral(" ya estaba creada con los mismos datos. Se acepta como sincronizada."));
             co_return;
         }
-        registrarDiferenciasEmpresa(*enServidor, datos, p.registroId);
+        registrarDiferenciasEmpresa(enServidor->empresa, datos, p.registroId);
         throw Fallo(QStringLiteral("CONFLICTO_PERMANENTE: La Empresa ") + p.registroId +
                     QStringLiteral(" existe en el servidor con datos diferentes."));
     }
     if (op == TipoOperacion::actualizar) {
-        auto envio = errorApiDe(s->empresas.actualizarMapaEnApi(datos));
+        auto envio = errorApiDe(s->servicio<EmpresaService>().actualizar(datos));
         const std::optional<ApiException> error = co_await std::move(envio);
         if (!error) co_return;
         if (esNitDuplicado(*error)) throw nitDuplicado(p.registroId);
@@ -199,7 +171,7 @@ QCoro::Task<> procesarEmpresa(std::shared_ptr<ServiciosEnvio> s, SyncPendiente p
             throw ErrorNoSoportado(
                 QStringLiteral("CONFLICTO_PERMANENTE: el pendiente de eliminación no contiene un ID válido de empresa."));
         }
-        auto envio = s->empresas.eliminarEmpresaEnApi(id);
+        auto envio = s->servicio<EmpresaService>().eliminar(id);
         co_await std::move(envio);
         diagnostico::escribir(QStringLiteral("SYNC EMPRESAS: "),
                               QStringLiteral("empresa ") + id +
@@ -220,10 +192,11 @@ QCoro::Task<> procesarUbicacion(std::shared_ptr<ServiciosEnvio> s, SyncPendiente
             throw ErrorNoSoportado(QStringLiteral("CONFLICTO_PERMANENTE: la ubicación ") + p.registroId +
                                    QStringLiteral(" no contiene un ID válido de empresa."));
         }
-        auto envio = enviarConPadreEnServidor(s->empresas.obtenerEmpresasDesdeApi(), QStringLiteral("Empresa"), empresaId,
-                                              [s, datos, op] {
-                                                  return op == TipoOperacion::crear ? s->ubicaciones.crearMapaEnApi(datos)
-                                                                                    : s->ubicaciones.actualizarMapaEnApi(datos);
+        auto envio = enviarConPadreEnServidor(s->servicio<EmpresaService>().obtenerTodos(), QStringLiteral("Empresa"),
+                                              empresaId, [s, datos, op] {
+                                                  UbicacionService& ubicaciones = s->servicio<UbicacionService>();
+                                                  return op == TipoOperacion::crear ? ubicaciones.crear(datos)
+                                                                                    : ubicaciones.actualizar(datos);
                                               });
         co_await std::move(envio);
         co_return;
@@ -235,7 +208,7 @@ QCoro::Task<> procesarUbicacion(std::shared_ptr<ServiciosEnvio> s, SyncPendiente
             throw ErrorNoSoportado(
                 QStringLiteral("CONFLICTO_PERMANENTE: la operación ELIMINAR no contiene un ID de ubicación válido."));
         }
-        auto lectura = s->ubicaciones.obtenerUbicacionesDesdeApi();
+        auto lectura = s->servicio<UbicacionService>().obtenerTodos();
         const std::vector<UbicacionModel> ubicaciones = co_await std::move(lectura);
         std::vector<UbicacionModel> coincidentes;
         std::copy_if(ubicaciones.begin(), ubicaciones.end(), std::back_inserter(coincidentes),
@@ -245,7 +218,8 @@ QCoro::Task<> procesarUbicacion(std::shared_ptr<ServiciosEnvio> s, SyncPendiente
                                    id + QStringLiteral(". Se conserva el pendiente para revisión manual."));
         }
         if (!coincidentes.front().activa) co_return;
-        auto envio = s->ubicaciones.actualizarUbicacionEnApi(coincidentes.front().copyWith({.activa = false}));
+        const Json desactivada = coincidentes.front().copyWith({.activa = false}).mapaActualizacion();
+        auto envio = s->servicio<UbicacionService>().actualizar(desactivada);
         co_await std::move(envio);
         co_return;
     }
@@ -260,10 +234,11 @@ QCoro::Task<> procesarContacto(std::shared_ptr<ServiciosEnvio> s, SyncPendiente 
     if (op == TipoOperacion::crear || op == TipoOperacion::actualizar) {
         const QString ubicacionId =
             campos_api::textoFormaDeAlguna(datos, {"ubicacionId", "ubicacion_id"}).value_or(QString()).trimmed();
-        auto envio = enviarConPadreEnServidor(s->ubicaciones.obtenerUbicacionesDesdeApi(), QStringLiteral("Ubicación"),
+        auto envio = enviarConPadreEnServidor(s->servicio<UbicacionService>().obtenerTodos(), QStringLiteral("Ubicación"),
                                               ubicacionId, [s, datos, op] {
-                                                  return op == TipoOperacion::crear ? s->contactos.crearMapaEnApi(datos)
-                                                                                    : s->contactos.actualizarMapaEnApi(datos);
+                                                  ContactoService& contactos = s->servicio<ContactoService>();
+                                                  return op == TipoOperacion::crear ? contactos.crear(datos)
+                                                                                    : contactos.actualizar(datos);
                                               });
         co_await std::move(envio);
         co_return;
@@ -276,7 +251,7 @@ QCoro::Task<> procesarContacto(std::shared_ptr<ServiciosEnvio> s, SyncPendiente 
         }
         datos["id"] = json::utf8(id);
         datos["activo"] = 0;
-        auto envio = s->contactos.actualizarMapaEnApi(datos);
+        auto envio = s->servicio<ContactoService>().actualizar(datos);
         co_await std::move(envio);
         co_return;
     }
@@ -307,14 +282,14 @@ QCoro::Task<> procesarHorarioEmpresa(std::shared_ptr<ServiciosEnvio> s, SyncPend
     const std::optional<TipoOperacion> op = operacionDesdeTexto(p.operacion);
     const Json datos = payload(p);
     if (op == TipoOperacion::crear) {
-        auto envio = errorApiDe(s->horarios.crearMapaEnApi(datos));
+        auto envio = errorApiDe(s->servicio<HorarioEmpresaService>().crear(datos));
         const std::optional<ApiException> error = co_await std::move(envio);
         if (!error) co_return;
         if (error->statusCode() != 409) throw *error;
 
         const QString id = idDelRegistro(datos, p);
         if (id.isEmpty()) throw Fallo(QStringLiteral("CONFLICTO_PERMANENTE: el horario no contiene un ID válido."));
-        auto lectura = s->horarios.obtenerHorarioPorIdDesdeApi(id);
+        auto lectura = s->servicio<HorarioEmpresaService>().obtenerPorId(id);
         const HorarioEmpresaModel enServidor = co_await std::move(lectura);
         if (mismoHorario(enServidor, datos, id)) {
             diagnostico::escribir(QStringLiteral("SYNC MANAGER: "),
@@ -326,7 +301,7 @@ QCoro::Task<> procesarHorarioEmpresa(std::shared_ptr<ServiciosEnvio> s, SyncPend
                     QStringLiteral(" ya existe en el servidor con datos diferentes. Se conserva el pendiente para revisión."));
     }
     if (op == TipoOperacion::actualizar) {
-        auto envio = s->horarios.actualizarMapaEnApi(datos);
+        auto envio = s->servicio<HorarioEmpresaService>().actualizar(datos);
         co_await std::move(envio);
         co_return;
     }

@@ -14,11 +14,6 @@
 #include "database/app_database.h"
 #include "database/tablas/sync_pendientes.h"
 #include "services/api/api_client.h"
-#include "services/contacto_service.h"
-#include "services/empresa_service.h"
-#include "services/horario_empresa_service.h"
-#include "services/ubicacion_service.h"
-#include "services/usuario_documento_service.h"
 #include "utils/json.h"
 
 #include <QPointer>
@@ -28,33 +23,44 @@
 
 #include <memory>
 #include <optional>
+#include <typeindex>
+#include <unordered_map>
 
 namespace korvan {
 
-// The API services the handlers send through and the local database. The user-document
-// service belongs to whoever built the engine and must outlive it; the others are the engine's
-// own. Handlers that build an API client per call use `limites`.
+class UsuarioDocumentoService;
+
+// What the handlers send through: the local database, the API time limits and the modules'
+// services. The user-document service belongs to whoever built the engine and must outlive it;
+// every other service is the bundle's own, built with `limites` at its first use and shared by
+// the sends that follow. Handlers that build an API client per call use `limites`.
 struct ServiciosEnvio {
     ServiciosEnvio(AppDatabase& db, UsuarioDocumentoService& documentos, LimitesApi limites = {})
-        : db(&db), limites(limites), empresas(limites), ubicaciones(limites), contactos(limites), horarios(limites),
-          documentos(documentos) {}
+        : db(&db), limites(limites), documentos(documentos) {}
 
     QPointer<AppDatabase> db;
     LimitesApi limites;
-    EmpresaService empresas;
-    UbicacionService ubicaciones;
-    ContactoService contactos;
-    HorarioEmpresaService horarios;
     UsuarioDocumentoService& documentos;
+
+    // The module service `S` (constructed from the time limits).
+    template <class S>
+    S& servicio() {
+        std::shared_ptr<void>& instancia = _servicios[std::type_index(typeid(S))];
+        if (!instancia) instancia = std::make_shared<S>(limites);
+        return *static_cast<S*>(instancia.get());
+    }
+
+private:
+    std::unordered_map<std::type_index, std::shared_ptr<void>> _servicios;
 };
 
 namespace despacho {
 
-// How an endpoint is served today.
+// How an endpoint is served today (by its module's descriptor, sync/modulos_sincronizacion.h).
 enum class Manejo {
     Manejado,           // its handler exists
-    ManejadorPendiente, // a known endpoint whose module is not built yet: the row stays queued as it is
-    Desconocido,        // not an endpoint of the system: the send fails and is retried with the wait
+    ManejadorPendiente, // a queued module whose handler is not built yet: the row stays queued as it is
+    Desconocido,        // not an endpoint of the queue: the send fails and is retried with the wait
 };
 Manejo manejoDe(const QString& endpoint);
 
@@ -83,22 +89,19 @@ QCoro::Task<> procesarUsuarioDocumento(std::shared_ptr<ServiciosEnvio> servicios
 // The endpoints that need no module service of their own.
 //  - The generic handler sends the queued map as it is to the photo evidence, service
 //    follow-up, equipment catalogue, notification, general report and tools-used endpoints,
-//    with the module token of each (a photo's create is rebuilt from its local row, the photo
-//    compacted). "CREAR" posts, "ACTUALIZAR" puts the map; "ELIMINAR" deletes with the record id
-//    (a record the server no longer has counts as deleted). A 400 or 422 answer is a permanent
-//    conflict; any other failure passes unchanged.
+//    with the module token of each (its module's `familiaToken`; a photo's create is rebuilt
+//    from its local row, the photo compacted). "CREAR" posts, "ACTUALIZAR" puts the map;
+//    "ELIMINAR" deletes with the record id (a record the server no longer has counts as
+//    deleted). A 400 or 422 answer is a permanent conflict; any other failure passes unchanged.
 //  - The module-document handler posts the operations of the logistics, accredited
 //    calibration, issued certificate and laboratory intervention modules with session
-//    authentication and stores the server's document under its id. A 409 keeps the local
-//    document (and the server's copy beside it when it has another id); other 4xx answers
-//    except 401, 408, 413 and 429 are permanent conflicts.
+//    authentication and stores the server's document under its id, in the documents of its
+//    module's name (the module's `entidad`). A 409 keeps the local document (and the server's
+//    copy beside it when it has another id); other 4xx answers except 401, 408, 413 and 429 are
+//    permanent conflicts.
 // Both build their own API client for each call.
 QCoro::Task<> procesarGenerico(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
 QCoro::Task<> procesarModulo(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
-// The module-token family of an endpoint served by the generic handler; none for any other.
-std::optional<QString> familiaTokenGenerico(const QString& endpoint);
-// The module name (key of its documents) of a document module's endpoint; none for any other.
-std::optional<QString> moduloDeDocumentos(const QString& endpoint);
 
 }  // namespace despacho
 }  // namespace korvan

@@ -2,13 +2,13 @@
 
 #include "sync/despacho.h"
 
-#include "ajustes.h"
 #include "database/tablas/evidencias_fotograficas.h"
 #include "repositories/cola_offline.h"
 #include "repositories/modulo_documento_repository.h"
 #include "services/api/api_exception.h"
 #include "services/modulo_api_service.h"
 #include "sync/errores_api_envio.h"
+#include "sync/modulos_sincronizacion.h"
 #include "utils/errores.h"
 #include "utils/imagenes.h"
 
@@ -19,8 +19,6 @@
 namespace korvan::despacho {
 
 namespace {
-
-const QString kEndpointEvidencias = QStringLiteral("evidencias_fotograficas.php");
 
 AppDatabase& baseViva(const QPointer<AppDatabase>& db) {
     if (!db) throw ErrorEstado(QStringLiteral("La base local se cerró durante el envío."));
@@ -70,45 +68,27 @@ void guardarCopiaDelServidor(AppDatabase& db, const QString& modulo, const SyncP
     }
 }
 
+// The module of an endpoint that `manejador` serves; ErrorEstado (the endpoint and `noServido`)
+// for any other.
+const ModuloApi& moduloServidoPor(ManejadorEnvio manejador, const QString& endpoint, const QString& noServido) {
+    const ModuloSincronizacion* descriptor = moduloDeEndpoint(endpoint);
+    if (!descriptor || descriptor->manejador != manejador) {
+        throw ErrorEstado(QStringLiteral("El endpoint ") + endpoint + noServido);
+    }
+    return *descriptor->modulo;
+}
+
 }  // namespace
 
-std::optional<QString> familiaTokenGenerico(const QString& endpoint) {
-    static const QHash<QString, QString> familias = {
-        {QStringLiteral("evidencias_fotograficas.php"), QStringLiteral("evidencias")},
-        {QStringLiteral("seguimientos_servicio.php"), QStringLiteral("seguimientos")},
-        {QStringLiteral("equipos.php"), QStringLiteral("equipos")},
-        {QStringLiteral("notificaciones.php"), QStringLiteral("notificaciones")},
-        {QStringLiteral("informes_generales.php"), QStringLiteral("informes_generales")},
-        {QStringLiteral("herramientas_utilizadas.php"), QStringLiteral("herramientas_utilizadas")},
-    };
-    const auto it = familias.find(endpoint);
-    if (it == familias.end()) return std::nullopt;
-    return *it;
-}
-
-std::optional<QString> moduloDeDocumentos(const QString& endpoint) {
-    static const QHash<QString, QString> modulos = {
-        {QStringLiteral("logistica.php"), QStringLiteral("logistica")},
-        {QStringLiteral("calibraciones_acreditadas.php"), QStringLiteral("calibracion")},
-        {QStringLiteral("certificados_emitidos.php"), QStringLiteral("certificado")},
-        {QStringLiteral("laboratorio_intervenciones.php"), QStringLiteral("laboratorio")},
-    };
-    const auto it = modulos.find(endpoint);
-    if (it == modulos.end()) return std::nullopt;
-    return *it;
-}
-
 QCoro::Task<> procesarGenerico(std::shared_ptr<ServiciosEnvio> s, SyncPendiente p) {
-    const std::optional<QString> familia = familiaTokenGenerico(p.endpoint);
-    if (!familia) throw ErrorEstado(QStringLiteral("El endpoint ") + p.endpoint + QStringLiteral(" no es genérico."));
-    const QString token = ajustes::tokenModulo(*familia);
+    const QString token = moduloServidoPor(&procesarGenerico, p.endpoint, QStringLiteral(" no es genérico.")).token();
     Json mapa = payload(p);
     const std::optional<TipoOperacion> operacion = operacionDesdeTexto(p.operacion);
     if (!operacion) {
         throw ErrorNoSoportado(QStringLiteral("CONFLICTO_PERMANENTE: operación ") + p.operacion +
                                QStringLiteral(" no soportada en ") + p.endpoint);
     }
-    if (*operacion == TipoOperacion::crear && p.endpoint == kEndpointEvidencias) {
+    if (*operacion == TipoOperacion::crear && p.endpoint == modulos::evidencias.endpoint) {
         auto foto = mapaDeFoto(s, p.registroId);
         mapa = co_await std::move(foto);
     }
@@ -130,10 +110,9 @@ QCoro::Task<> procesarGenerico(std::shared_ptr<ServiciosEnvio> s, SyncPendiente 
 }
 
 QCoro::Task<> procesarModulo(std::shared_ptr<ServiciosEnvio> s, SyncPendiente p) {
-    const std::optional<QString> modulo = moduloDeDocumentos(p.endpoint);
-    if (!modulo) {
-        throw ErrorEstado(QStringLiteral("El endpoint ") + p.endpoint + QStringLiteral(" no es de un módulo de documentos."));
-    }
+    // Its documents are kept under the module's name, the entity of its queued rows.
+    const QString modulo =
+        moduloServidoPor(&procesarModulo, p.endpoint, QStringLiteral(" no es de un módulo de documentos.")).entidad;
     const Json datos = payload(p);
 
     auto api = std::make_unique<ApiClient>(s->limites);
@@ -145,7 +124,7 @@ QCoro::Task<> procesarModulo(std::shared_ptr<ServiciosEnvio> s, SyncPendiente p)
     if (error) {
         const std::optional<int> estado = error->statusCode();
         if (estado == 409) {
-            if (s->db) guardarCopiaDelServidor(*s->db, *modulo, p, *error);
+            if (s->db) guardarCopiaDelServidor(*s->db, modulo, p, *error);
             throw ErrorNoSoportado(QStringLiteral("CONFLICTO_PERMANENTE: ") + error->code().value_or(QStringLiteral("conflicto")) +
                                    QStringLiteral(": ") + error->message() +
                                    QStringLiteral(" El registro local se conservó; revise y concilie con la versión del "
@@ -168,10 +147,10 @@ QCoro::Task<> procesarModulo(std::shared_ptr<ServiciosEnvio> s, SyncPendiente p)
                     QStringLiteral(". El pendiente se conserva."));
     }
     ModuloDocumentoRepository documentos(baseViva(s->db));
-    documentos.guardar(*modulo, idServidor, *documento);
+    documentos.guardar(modulo, idServidor, *documento);
     if (json::textoDe(datos, "accion") == QStringLiteral("liberar") && idServidor != p.registroId) {
         // The released document now lives under the server's id.
-        documentos.eliminar(*modulo, p.registroId);
+        documentos.eliminar(modulo, p.registroId);
     }
 }
 

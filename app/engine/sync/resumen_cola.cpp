@@ -1,5 +1,6 @@
 #include "sync/resumen_cola.h"
 
+#include "sync/modulos_sincronizacion.h"
 #include "utils/secretos.h"
 
 #include <QRegularExpression>
@@ -100,40 +101,8 @@ QString textoHoraCola(const std::optional<FechaHora>& momento) {
 }
 
 QString etiquetaEndpoint(const QString& endpoint) {
-    static const QHash<QString, QString> etiquetas{
-        {QStringLiteral("empresas.php"), QStringLiteral("Empresas")},
-        {QStringLiteral("ubicaciones.php"), QStringLiteral("Sedes")},
-        {QStringLiteral("contactos.php"), QStringLiteral("Contactos")},
-        {QStringLiteral("horarios_empresas.php"), QStringLiteral("Horarios de clientes")},
-        {QStringLiteral("servicios_tecnicos.php"), QStringLiteral("Servicios técnicos")},
-        {QStringLiteral("seguimientos_servicio.php"), QStringLiteral("Seguimientos de servicio")},
-        {QStringLiteral("equipo_intervenidos.php"), QStringLiteral("Equipos intervenidos")},
-        {QStringLiteral("evidencias_fotograficas.php"), QStringLiteral("Fotografías de informes")},
-        {QStringLiteral("informes_generales.php"), QStringLiteral("Informes generales")},
-        {QStringLiteral("equipos.php"), QStringLiteral("Catálogo de equipos")},
-        {QStringLiteral("repuestos_utilizados.php"), QStringLiteral("Repuestos utilizados")},
-        {QStringLiteral("repuestos_dados_de_baja.php"), QStringLiteral("Repuestos dados de baja")},
-        {QStringLiteral("recibir_repuesto_dado_de_baja.php"), QStringLiteral("Recepción de bajas")},
-        {QStringLiteral("inventarios.php"), QStringLiteral("Inventario general")},
-        {QStringLiteral("inventarios_tecnicos.php"), QStringLiteral("Inventario de técnicos")},
-        {QStringLiteral("asignar_repuesto_tecnico.php"), QStringLiteral("Asignación de repuestos")},
-        {QStringLiteral("ajustar_stock_inventario.php"), QStringLiteral("Ajustes de stock")},
-        {QStringLiteral("movimientos_inventario.php"), QStringLiteral("Movimientos de inventario")},
-        {QStringLiteral("inventario_herramientas.php"), QStringLiteral("Herramientas")},
-        {QStringLiteral("inventario_herramienta_asignaciones.php"), QStringLiteral("Asignación de herramientas")},
-        {QStringLiteral("inventario_equipos.php"), QStringLiteral("Inventario de equipos")},
-        {QStringLiteral("solicitudes_ingresos.php"), QStringLiteral("Solicitudes LAB")},
-        {QStringLiteral("equipos_en_servicio.php"), QStringLiteral("Equipos en laboratorio")},
-        {QStringLiteral("trazabilidad_equipo.php"), QStringLiteral("Trazabilidad")},
-        {QStringLiteral("laboratorio_intervenciones.php"), QStringLiteral("Intervenciones de laboratorio")},
-        {QStringLiteral("logistica.php"), QStringLiteral("Logística")},
-        {QStringLiteral("calibraciones_acreditadas.php"), QStringLiteral("Calibración acreditada")},
-        {QStringLiteral("certificados_emitidos.php"), QStringLiteral("Certificados")},
-        {QStringLiteral("notificaciones.php"), QStringLiteral("Notificaciones")},
-        {QStringLiteral("vehiculos.php"), QStringLiteral("Vehículos")},
-        {QStringLiteral("usuarios_documentos.php"), QStringLiteral("Documentos de usuarios")},
-    };
-    return etiquetas.value(endpoint, endpoint);
+    const ModuloSincronizacion* modulo = moduloDeEndpoint(endpoint);
+    return modulo && !modulo->etiqueta.isEmpty() ? modulo->etiqueta : endpoint;
 }
 
 std::vector<GrupoCola> agruparPorEndpoint(const std::vector<OperacionPanel>& operaciones) {

@@ -5,57 +5,41 @@
 #include "sync/clasificacion_fallos.h"
 #include "cola/contexto_sincronizacion.h"
 #include "sync/despacho.h"
+#include "sync/modulos_sincronizacion.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
 
+#include <QHash>
 #include <QSet>
 
-#include <typeinfo>
+#include <algorithm>
 
 namespace korvan {
 
 namespace {
 
 const QString kPrefijoMotor = QStringLiteral("SYNC MANAGER: ");
-const QString kBajas = QStringLiteral("repuestos_dados_de_baja.php");
-const QString kRecepcionBaja = QStringLiteral("recibir_repuesto_dado_de_baja.php");
-const QString kEquiposEnServicio = QStringLiteral("equipos_en_servicio.php");
-const QString kSolicitudes = QStringLiteral("solicitudes_ingresos.php");
-const QString kVehiculos = QStringLiteral("vehiculos.php");
 
 void registrar(const QString& texto) { diagnostico::escribir(kPrefijoMotor, texto); }
 
-bool esEscrituraDeBaja(const SyncPendiente& p) {
-    const auto operacion = operacionDesdeTexto(p.operacion);
-    return p.endpoint == kBajas && (operacion == TipoOperacion::crear || operacion == TipoOperacion::actualizar);
+bool contiene(const std::vector<TipoOperacion>& operaciones, const QString& operacion) {
+    const std::optional<TipoOperacion> op = operacionDesdeTexto(operacion);
+    return op && std::find(operaciones.begin(), operaciones.end(), *op) != operaciones.end();
 }
 
-// The request id a new admission item waits for: "solicitudId", "servicioTecnicoId" or
-// "solicitud_id", trimmed. ErrorFormato when the payload cannot be read.
-QString solicitudDelEquipo(const SyncPendiente& p) {
+// The record a row waits for under `espera`: its own, or the first present payload member named
+// by the rule, as text and trimmed; none when the payload names none (or an empty one).
+// ErrorFormato when the payload cannot be read.
+std::optional<QString> registroEsperado(const EsperaEnCola& espera, const SyncPendiente& p) {
+    if (espera.clavesDelRegistro.empty()) return p.registroId;
     const Json datos = despacho::payload(p);
-    for (const std::string_view clave : {"solicitudId", "servicioTecnicoId", "solicitud_id"}) {
-        if (json::miembro(datos, clave)) return json::textoFormaDe(datos, clave).value_or(QString()).trimmed();
+    for (const std::string_view clave : espera.clavesDelRegistro) {
+        if (!json::miembro(datos, clave)) continue;
+        QString registro = json::textoFormaDe(datos, clave).value_or(QString()).trimmed();
+        if (registro.isEmpty()) return std::nullopt;
+        return registro;
     }
-    return {};
-}
-
-void registrarDiagnosticoVehiculo(std::exception_ptr error) {
-    const QString prefijo = QStringLiteral("VEHICULO ERROR ");
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiException& e) {
-        diagnostico::escribir(prefijo, QStringLiteral("TIPO: ApiException"));
-        diagnostico::escribir(prefijo, QStringLiteral("HTTP: ") +
-                                           (e.statusCode() ? QString::number(*e.statusCode()) : QStringLiteral("null")));
-        diagnostico::escribir(prefijo, QStringLiteral("CODE: ") + e.code().value_or(QStringLiteral("null")));
-        diagnostico::escribir(prefijo, QStringLiteral("BODY: ") + e.body().value_or(QStringLiteral("null")));
-    } catch (const std::exception& e) {
-        diagnostico::escribir(prefijo, QStringLiteral("TIPO: ") + QString::fromLatin1(typeid(e).name()));
-        diagnostico::escribir(prefijo, QStringLiteral("DETALLE: ") + QString::fromUtf8(e.what()));
-    } catch (...) {
-        diagnostico::escribir(prefijo, QStringLiteral("TIPO: desconocido"));
-    }
+    return std::nullopt;
 }
 
 QCoro::Task<Suspension> suspenderSiExiste(QPointer<SyncManager> motor) {
@@ -74,17 +58,97 @@ struct SyncManager::DatosPasada {
         ++aplazadas;
     }
 
+    // Builds, from the queue as read at the start, what the rules read from the pass's list wait for.
+    void leerEsperas(const std::vector<SyncPendiente>& pendientes);
+    // Whether the row waits under one of its module's rules (the rule logs it). ErrorFormato when
+    // the record it waits for cannot be read from its payload.
+    bool esperaPorOrden(const ModuloSincronizacion& modulo, const SyncPendiente& p, AppDatabase& db) const;
+    // After a sent row: what the rules and the deferred children wait for. True when a child
+    // deferred in this pass waits for this record: one more pass must follow.
+    bool alEnviar(const SyncPendiente& p);
+
     QString usuario;
     FechaHora hora;
     QHash<QString, MetadatosPendiente> metadatos;
-    QSet<QString> bloqueados;               // records that get no further send in this pass
-    QSet<QString> bajasPendientes;          // write-offs still queued as a create or an update
-    QSet<QString> ubicacionesConContactos;  // locations a contact of this pass waits for
+    QSet<QString> bloqueados;  // records that get no further send in this pass
+    // Per module (endpoint) with rows held back by a missing parent: the parents' record ids.
+    QHash<QString, QSet<QString>> padresEsperados;
     int enviadas = 0;
     int conError = 0;
     int aplazadas = 0;
     int aisladas = 0;
+
+private:
+    // A rule read from the pass's list, with the records it still waits for.
+    struct EsperaDeLaPasada {
+        QString endpoint;  // of the module whose rows wait
+        std::size_t regla;  // its place among that module's rules
+        QString endpointEsperado;
+        std::vector<TipoOperacion> operaciones;
+        QSet<QString> registros;
+    };
+    std::vector<EsperaDeLaPasada> _esperas;
 };
+
+void SyncManager::DatosPasada::leerEsperas(const std::vector<SyncPendiente>& pendientes) {
+    for (const ModuloSincronizacion& modulo : modulosSincronizacion()) {
+        for (std::size_t i = 0; i < modulo.esperas.size(); ++i) {
+            const EsperaEnCola& espera = modulo.esperas[i];
+            if (espera.lectura != EsperaEnCola::Lectura::listaDeLaPasada) continue;
+            EsperaDeLaPasada leida{modulo.modulo->endpoint, i, espera.esperado->endpoint, espera.operacionesEsperadas, {}};
+            for (const SyncPendiente& p : pendientes) {
+                if (p.endpoint == leida.endpointEsperado && contiene(leida.operaciones, p.operacion)) {
+                    leida.registros.insert(p.registroId);
+                }
+            }
+            _esperas.push_back(std::move(leida));
+        }
+    }
+}
+
+bool SyncManager::DatosPasada::esperaPorOrden(const ModuloSincronizacion& modulo, const SyncPendiente& p,
+                                              AppDatabase& db) const {
+    for (std::size_t i = 0; i < modulo.esperas.size(); ++i) {
+        const EsperaEnCola& espera = modulo.esperas[i];
+        if (!espera.operacionesQueEsperan.empty() && !contiene(espera.operacionesQueEsperan, p.operacion)) continue;
+        const std::optional<QString> registro = registroEsperado(espera, p);
+        if (!registro) {
+            if (espera.sinRegistro) espera.sinRegistro(p);
+            return true;
+        }
+        bool enCola = false;
+        if (espera.lectura == EsperaEnCola::Lectura::colaActual) {
+            enCola = SyncPendientesRepository(db).tienePendienteDeRegistro(*espera.esperado, *registro);
+        } else {
+            const auto leida = std::find_if(_esperas.begin(), _esperas.end(), [&](const EsperaDeLaPasada& e) {
+                return e.regla == i && e.endpoint == p.endpoint;
+            });
+            enCola = leida != _esperas.end() && leida->registros.contains(*registro);
+        }
+        if (enCola) {
+            if (espera.alEsperar) espera.alEsperar(p, *registro);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SyncManager::DatosPasada::alEnviar(const SyncPendiente& p) {
+    for (EsperaDeLaPasada& espera : _esperas) {
+        if (espera.endpointEsperado == p.endpoint && contiene(espera.operaciones, p.operacion)) {
+            espera.registros.remove(p.registroId);
+        }
+    }
+    bool otraPasada = false;
+    for (auto it = padresEsperados.begin(); it != padresEsperados.end(); ++it) {
+        const ModuloSincronizacion* hijo = moduloDeEndpoint(it.key());
+        const OtraPasadaTrasPadre& regla = *hijo->otraPasadaTrasPadre;
+        if (regla.padre->endpoint != p.endpoint || !it.value().remove(p.registroId)) continue;
+        otraPasada = true;
+        registrar(regla.aviso + p.registroId);
+    }
+    return otraPasada;
+}
 
 SyncManager::SyncManager(AppDatabase& db, ContextoSincronizacion& contexto, UsuarioDocumentoService& documentos,
                          LimitesApi limites)
@@ -187,9 +251,7 @@ QCoro::Task<> SyncManager::_pasada(QPointer<SyncManager> motor, bool forzar) {
         pasada.metadatos = SyncPendientesRepository(yo->_db).metadatos();
         pasada.hora = FechaHora::ahoraUtc();
         const std::vector<SyncPendiente> pendientes = SyncPendientesRepository(yo->_db).obtenerPendientes();
-        for (const SyncPendiente& p : pendientes) {
-            if (esEscrituraDeBaja(p)) pasada.bajasPendientes.insert(p.registroId);
-        }
+        pasada.leerEsperas(pendientes);
         registrar(QString::number(pendientes.size()) + QStringLiteral(" operaciones pendientes."));
 
         for (const SyncPendiente& p : pendientes) {
@@ -216,41 +278,26 @@ QCoro::Task<> SyncManager::_pasada(QPointer<SyncManager> motor, bool forzar) {
                 pasada.aplazar(clave);
                 continue;
             }
-            if (p.endpoint == kRecepcionBaja && pasada.bajasPendientes.contains(p.registroId)) {
-                registrar(QStringLiteral("recepción aplazada; la baja ") + p.registroId + QStringLiteral(" aún no está sincronizada."));
-                pasada.aplazar(clave);
-                continue;
-            }
-            if (p.endpoint == kEquiposEnServicio && operacionDesdeTexto(p.operacion) == TipoOperacion::crear) {
-                QString solicitud;
+            if (const ModuloSincronizacion* modulo = moduloDeEndpoint(p.endpoint)) {
+                bool espera = false;
                 try {
-                    solicitud = solicitudDelEquipo(p);
+                    espera = pasada.esperaPorOrden(*modulo, p, yo->_db);
                 } catch (const ErrorFormato&) {
                     // An unreadable payload is this row's failure, not the pass's.
                     yo->_registrarFallo(pasada, p, std::current_exception());
                     continue;
                 }
-                if (solicitud.isEmpty()) {
-                    diagnostico::escribir(QStringLiteral("SYNC: "), QStringLiteral("equipo ") + p.registroId +
-                                                                      QStringLiteral(" sin ID de solicitud."));
+                if (espera) {
                     pasada.aplazar(clave);
                     continue;
                 }
-                SyncPendientesRepository cola(yo->_db);
-                if (cola.tienePendienteDeRegistro(kSolicitudes, QStringLiteral("solicitud_ingreso"), solicitud)) {
-                    diagnostico::escribir(QStringLiteral("SYNC: "), QStringLiteral("equipo ") + p.registroId +
-                                                                      QStringLiteral(" aplazado. Solicitud ") + solicitud +
-                                                                      QStringLiteral(" pendiente."));
+                if (!modulo->manejador) {
+                    // Its module is not built yet: the row waits, untouched, for its handler.
+                    registrar(QStringLiteral("sin manejador de envío para ") + p.endpoint +
+                              QStringLiteral("; el pendiente se conserva. ID=") + p.registroId);
                     pasada.aplazar(clave);
                     continue;
                 }
-            }
-            if (despacho::manejoDe(p.endpoint) == despacho::Manejo::ManejadorPendiente) {
-                // Its module is not built yet: the row waits, untouched, for its handler.
-                registrar(QStringLiteral("sin manejador de envío para ") + p.endpoint +
-                          QStringLiteral("; el pendiente se conserva. ID=") + p.registroId);
-                pasada.aplazar(clave);
-                continue;
             }
 
             EnvioEnCurso enVuelo = yo->_contextoVivo().operacionesEnCurso().marcar(p.endpoint, p.entidad, p.registroId);
@@ -265,13 +312,7 @@ QCoro::Task<> SyncManager::_pasada(QPointer<SyncManager> motor, bool forzar) {
             }
             if (!fallo) {
                 try {
-                    if (esEscrituraDeBaja(p)) pasada.bajasPendientes.remove(p.registroId);
-                    if (p.endpoint == UbicacionService::kEndpoint && pasada.ubicacionesConContactos.remove(p.registroId)) {
-                        yo->_otraPasadaSolicitada = true;
-                        registrar(QStringLiteral("ubicación sincronizada. Se programará otra pasada para procesar los contactos "
-                                                 "aplazados. Ubicación=") +
-                                  p.registroId);
-                    }
+                    if (pasada.alEnviar(p)) yo->_otraPasadaSolicitada = true;
                     const bool borrada = SyncPendientesRepository(yo->_db).eliminarSiNoHaCambiado(p);
                     ++pasada.enviadas;
                     if (!borrada) {
@@ -288,16 +329,19 @@ QCoro::Task<> SyncManager::_pasada(QPointer<SyncManager> motor, bool forzar) {
             }
             if (!fallo) continue;
             const QString texto = clasificacion::textoDeFallo(fallo);
+            const ModuloSincronizacion* modulo = moduloDeEndpoint(p.endpoint);
             if (clasificacion::esDependenciaPendiente(texto)) {
-                if (p.endpoint == ContactoService::kEndpoint) {
-                    if (auto ubicacion = clasificacion::ubicacionEsperada(texto)) pasada.ubicacionesConContactos.insert(*ubicacion);
+                if (modulo && modulo->otraPasadaTrasPadre) {
+                    if (auto padre = clasificacion::padreEsperado(texto, modulo->otraPasadaTrasPadre->nombre)) {
+                        pasada.padresEsperados[p.endpoint].insert(*padre);
+                    }
                 }
                 pasada.aplazar(clave);
                 registrar(QStringLiteral("operación aplazada por dependencia remota. Entidad=") + p.entidad +
                           QStringLiteral(", ID=") + p.registroId + QStringLiteral(", ERROR=") + texto);
                 continue;
             }
-            if (p.endpoint == kVehiculos) registrarDiagnosticoVehiculo(fallo);
+            if (modulo && modulo->diagnosticoDeFallo) modulo->diagnosticoDeFallo(fallo);
             yo->_registrarFallo(pasada, p, fallo);
         }
     } catch (const TareaAbandonada&) {

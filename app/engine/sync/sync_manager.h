@@ -6,12 +6,15 @@
 // - a row whose stored error is a permanent conflict is skipped (deferred) until reviewed;
 // - a row of no user or of another user than the active one is skipped (isolated);
 // - a row whose retry wait is not over is skipped (deferred), unless the pass is forced;
-// - a reception of a written-off part whose write-off is still queued, and a new admission item
-//   whose request is still queued, are deferred;
-// - a row whose endpoint has no handler yet stays queued as it is (deferred);
-// - any other row is marked in flight and sent through the handler of its endpoint. A sent row
+// - a row that an ordering rule of its module holds back is deferred (a reception of a
+//   written-off part whose write-off is still queued, a new admission item whose request is
+//   still queued);
+// - a row whose module has no handler yet stays queued as it is (deferred);
+// - any other row is marked in flight and sent through the handler of its module. A sent row
 //   is deleted if nobody changed it meanwhile; a failure is recorded on the row (attempt, error,
 //   time) or, when a parent record is missing on the server, only defers it.
+// The rules, handlers and diagnostics are those of the modules' descriptors
+// (sync/modulos_sincronizacion.h); the pass itself names no module.
 // A record skipped, deferred or failed is blocked for the rest of the pass, so a later operation
 // of the same record is never sent before it.
 //

@@ -1,40 +1,38 @@
 #include "services/cliente_modulo.h"
 
-#include "ajustes.h"
 #include "services/api/api_exception.h"
 
 namespace korvan {
 
-ClienteModulo::ClienteModulo(QString endpoint, QString modulo, LimitesApi limites)
-    : _propio(std::make_unique<ApiClient>(limites)), _api(*_propio), _endpoint(std::move(endpoint)), _modulo(std::move(modulo)) {}
+ClienteModulo::ClienteModulo(const ModuloApi& modulo, LimitesApi limites)
+    : _propio(std::make_unique<ApiClient>(limites)), _api(*_propio), _modulo(modulo) {}
 
-ClienteModulo::ClienteModulo(ApiClient& api, QString endpoint, QString modulo)
-    : _api(api), _endpoint(std::move(endpoint)), _modulo(std::move(modulo)) {}
+ClienteModulo::ClienteModulo(ApiClient& api, const ModuloApi& modulo) : _api(api), _modulo(modulo) {}
 
-QString ClienteModulo::token() const { return ajustes::tokenModulo(_modulo); }
+QString ClienteModulo::token() const { return _modulo.token(); }
 
 QCoro::Task<Json> ClienteModulo::get(ParametrosApi query) {
-    auto consulta = _api.get(_endpoint, token(), std::move(query));
+    auto consulta = _api.get(_modulo.endpoint, token(), std::move(query));
     co_return co_await std::move(consulta);
 }
 
 QCoro::Task<Json> ClienteModulo::post(Json formulario) {
-    auto envio = _api.post(std::move(formulario), _endpoint, token());
+    auto envio = _api.post(std::move(formulario), _modulo.endpoint, token());
     co_return co_await std::move(envio);
 }
 
 QCoro::Task<Json> ClienteModulo::put(Json formulario) {
-    auto envio = _api.put(std::move(formulario), _endpoint, token());
+    auto envio = _api.put(std::move(formulario), _modulo.endpoint, token());
     co_return co_await std::move(envio);
 }
 
 QCoro::Task<Json> ClienteModulo::delete_(ParametrosApi query) {
-    auto envio = _api.delete_(_endpoint, std::move(query), token());
+    auto envio = _api.delete_(_modulo.endpoint, std::move(query), token());
     co_return co_await std::move(envio);
 }
 
 QCoro::Task<std::vector<Json>> ClienteModulo::listar(QString mensajeSinLista) {
-    auto consulta = _api.get(_endpoint, token());
+    auto consulta = _api.get(_modulo.endpoint, token());
     Json respuesta = co_await std::move(consulta);
     const Json* datos = json::miembro(respuesta, "data");
     if (!datos || !datos->is_array()) throw ApiException(mensajeSinLista, std::nullopt, json::texto(respuesta));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cola/modulos_api.h"
 #include "services/api/api_client.h"
 #include "utils/json.h"
 #include "utils/segundo_plano.h"
@@ -13,19 +14,17 @@
 
 namespace korvan {
 
-// One endpoint family reached by module calls: an API client, the endpoint and the family's
+// One endpoint family reached by module calls: an API client, the family's endpoint and its
 // token (read from the build settings at each call). The services of the users, their
-// documents, companies, locations, contacts and opening hours are built on it. It must outlive
-// its calls.
+// documents and the client master data are built on it. It must outlive its calls.
 class ClienteModulo {
 public:
-    // Over an API client of its own with those time limits. `modulo` names the token in the
-    // build settings ("empresas", "horarios", ...).
-    ClienteModulo(QString endpoint, QString modulo, LimitesApi limites = {});
+    // Over an API client of its own with those time limits.
+    explicit ClienteModulo(const ModuloApi& modulo, LimitesApi limites = {});
     // Over a client that someone else owns, which must outlive this object.
-    ClienteModulo(ApiClient& api, QString endpoint, QString modulo);
+    ClienteModulo(ApiClient& api, const ModuloApi& modulo);
 
-    const QString& endpoint() const { return _endpoint; }
+    const QString& endpoint() const { return _modulo.endpoint; }
     QString token() const;
 
     QCoro::Task<Json> get(ParametrosApi query = {});
@@ -63,8 +62,7 @@ public:
 private:
     std::unique_ptr<ApiClient> _propio;
     ApiClient& _api;
-    QString _endpoint;
-    QString _modulo;
+    ModuloApi _modulo;
 };
 
 // True when the answer's "status" is exactly the text "ok".

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cola/endpoints.h"
+#include "cola/modulos_api.h"
 #include "models/dispositivo_autorizado.h"
 #include "services/api/api_client.h"
 #include "services/modulo_api_service.h"
@@ -17,8 +17,6 @@ namespace korvan {
 // is stored or queued. It owns its API client and must outlive its calls.
 class DispositivoService {
 public:
-    static inline const QString kEndpoint = endpoints::dispositivos;
-
     explicit DispositivoService(LimitesApi limites = {}) : _api(limites), _modulo(_api) {}
 
     // GET; with `incluirRetirados` the query "incluir_retirados" = "1", otherwise none. The

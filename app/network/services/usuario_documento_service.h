@@ -1,6 +1,5 @@
 #pragma once
 
-#include "cola/endpoints.h"
 #include "models/usuario_documento_model.h"
 #include "services/cliente_modulo.h"
 
@@ -15,9 +14,7 @@ namespace korvan {
 // must outlive its calls.
 class UsuarioDocumentoService {
 public:
-    static inline const QString kEndpoint = endpoints::usuariosDocumentos;
-
-    explicit UsuarioDocumentoService(ApiClient& api) : _modulo(api, kEndpoint, QStringLiteral("usuarios_documentos")) {}
+    explicit UsuarioDocumentoService(ApiClient& api) : _modulo(api, modulos::usuariosDocumentos) {}
 
     // GET: every user's documents. ApiException when "data" is not a list, when an element is
     // not an object or when a document cannot be read; nothing is given then.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "cola/endpoints.h"
 #include "models/user_model.h"
 #include "services/cliente_modulo.h"
 
@@ -18,8 +17,6 @@ namespace korvan {
 // its calls.
 class UsuarioService {
 public:
-    static inline const QString kEndpoint = endpoints::usuarios;
-
     UsuarioService() = default;
 
     // GET: the users of the answer's "data" list (the answer's "status" must be "ok"). One
@@ -45,7 +42,7 @@ public:
     void dispose() { _modulo.dispose(); }
 
 private:
-    ClienteModulo _modulo{kEndpoint, QStringLiteral("usuarios")};
+    ClienteModulo _modulo{modulos::usuarios};
 };
 
 }  // namespace korvan

@@ -33,7 +33,7 @@ std::optional<ContactoModel> ContactoProvider::buscarPorId(const QString& id) { 
 ContactoModel ContactoProvider::agregarContactoEnTransaccion(const ContactoModel& contacto) {
     return _db.transaccion([&] {
         const ContactoModel guardado = _repositorio.agregarContacto(contacto);
-        ColaOffline::encolar(_db, ContactoService::kEndpoint, kEntidad, TipoOperacion::crear, guardado.mapaParaApi(), *guardado.id);
+        ColaOffline::encolar(_db, modulos::contactos, TipoOperacion::crear, guardado.mapaParaApi(), *guardado.id);
         return guardado;
     });
 }
@@ -46,7 +46,7 @@ ContactoModel ContactoProvider::agregarContacto(const ContactoModel& contacto) {
 
 QCoro::Task<> ContactoProvider::cargarContactosDesdeApi() {
     const Dueno<ContactoProvider> yo(this);
-    auto descarga = _servicio.obtenerContactosDesdeApi();
+    auto descarga = _servicio.obtenerTodos();
     const auto recibidos = std::make_shared<const std::vector<ContactoModel>>(co_await yo(std::move(descarga)));
     auto escribirUno = [yo, recibidos](std::size_t i, const QSet<QString>& conPendientes) {
         const ContactoModel& c = (*recibidos)[i];
@@ -63,7 +63,7 @@ QCoro::Task<> ContactoProvider::cargarContactosDesdeApi() {
         yo->_repositorio.guardarOActualizarDesdeApi(c);
     };
     auto escribir = escribirPorLotes(this, &_db, recibidos->size(),
-                                     lotesProtegidos(&_db, ContactoService::kEndpoint, kEntidad, std::move(escribirUno)));
+                                     lotesProtegidos(&_db, modulos::contactos, std::move(escribirUno)));
     co_await yo(std::move(escribir));
     yo->cargarContactos();
 }

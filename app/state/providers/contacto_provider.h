@@ -2,7 +2,7 @@
 
 #include "models/contacto_model.h"
 #include "repositories/contacto_repository.h"
-#include "services/contacto_service.h"
+#include "services/servicios_maestros.h"
 
 #include <QObject>
 #include <QString>
@@ -21,8 +21,6 @@ class AppDatabase;
 class ContactoProvider : public QObject {
     Q_OBJECT
 public:
-    static inline const QString kEntidad = QStringLiteral("Contacto");
-
     explicit ContactoProvider(AppDatabase& db, QObject* padre = nullptr);
 
     const std::vector<ContactoModel>& contactos() const { return _contactos; }

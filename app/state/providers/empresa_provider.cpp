@@ -72,7 +72,7 @@ void EmpresaProvider::cargarEmpresas() {
 
 QCoro::Task<> EmpresaProvider::sincronizarEmpresasDesdeApi() {
     const Dueno<EmpresaProvider> yo(this);
-    auto descarga = _servicio.obtenerEmpresasRecibidasDesdeApi();
+    auto descarga = _servicio.obtenerTodos();
     const auto recibidas = std::make_shared<const std::vector<EmpresaRecibida>>(co_await yo(std::move(descarga)));
 
     // What the batches share: the NIT rule's view of the table and the count of failed records.
@@ -105,7 +105,7 @@ QCoro::Task<> EmpresaProvider::sincronizarEmpresasDesdeApi() {
                                                          diagnostico::textoDeExcepcion(std::current_exception()));
         }
     };
-    LotesEscritura lotes = lotesProtegidos(&_db, EmpresaService::kEndpoint, kEntidad, std::move(escribirUna));
+    LotesEscritura lotes = lotesProtegidos(&_db, modulos::empresas, std::move(escribirUna));
     lotes.alIniciarLote = [yo, escritura, leerPendientes = std::move(lotes.alIniciarLote)] {
         leerPendientes();
         escritura->nits.actualizar(yo->_db);
@@ -135,11 +135,11 @@ EmpresaModel EmpresaProvider::agregarEmpresaEnTransaccion(const EmpresaModel& em
         diagnostico::escribir(kDiagnosticoAlta, QStringLiteral("encolando CREAR | id=") + id + QStringLiteral(" | error=(cola)"));
         try {
             if (const auto leida = _repositorio.buscarPorId(id)) {
-                SyncPendientesRepository(_db).agregar({.endpoint = EmpresaService::kEndpoint,
-                                                       .entidad = kEntidad,
+                SyncPendientesRepository(_db).agregar({.endpoint = modulos::empresas.endpoint,
+                                                       .entidad = modulos::empresas.entidad,
                                                        .operacion = TipoOperacion::crear,
-                                                       .id = kEntidad + u'_' + id + QStringLiteral("_CREAR"),
-                                                       .payload = EmpresaService::mapaParaApi(*leida),
+                                                       .id = modulos::empresas.entidad + u'_' + id + QStringLiteral("_CREAR"),
+                                                       .payload = leida->mapaParaApi(),
                                                        .registroId = id});
                 diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("CREAR agregado a SyncPendientes. ID=") + id);
             }
@@ -169,13 +169,13 @@ QCoro::Task<> EmpresaProvider::eliminarEmpresa(QString id) {
     }
     if (id.trimmed().isEmpty()) throw ErrorArgumento(QStringLiteral("El ID de la empresa es obligatorio."));
     if (!_repositorio.buscarPorId(id)) throw ErrorEstado(QStringLiteral("No se encontró la empresa local con ID: ") + id);
-    if (SyncPendientesRepository(_db).tienePendienteDeRegistro(EmpresaService::kEndpoint, kEntidad, id)) {
+    if (SyncPendientesRepository(_db).tienePendienteDeRegistro(modulos::empresas, id)) {
         throw ErrorEstado(QStringLiteral(
             "La empresa tiene operaciones pendientes de sincronización. Sincronícela antes de eliminarla."));
     }
 
     try {
-        auto envio = _servicio.eliminarEmpresaEnApi(id);
+        auto envio = _servicio.eliminar(id);
         co_await yo(std::move(envio));
     } catch (const ApiException& e) {
         if (!yaEliminadaEnServidor(e)) throw;

@@ -2,7 +2,7 @@
 
 #include "models/empresa_model.h"
 #include "repositories/empresa_repository.h"
-#include "services/empresa_service.h"
+#include "services/servicios_maestros.h"
 
 #include <QObject>
 #include <QString>
@@ -24,8 +24,6 @@ class UserProvider;
 class EmpresaProvider : public QObject {
     Q_OBJECT
 public:
-    static inline const QString kEntidad = QStringLiteral("Empresa");
-
     // With `descargarAlIniciar` it loads the local list at once and then starts the download
     // without waiting for it (a failed download is only logged).
     EmpresaProvider(AppDatabase& db, UserProvider& usuarios, bool descargarAlIniciar = true, QObject* padre = nullptr);

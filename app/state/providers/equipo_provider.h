@@ -2,7 +2,7 @@
 
 #include "models/equipo_model.h"
 #include "repositories/equipo_repository.h"
-#include "services/equipo_service.h"
+#include "services/servicios_maestros.h"
 
 #include <QObject>
 #include <QString>

@@ -14,7 +14,7 @@ HorarioEmpresaModel HorarioEmpresaProvider::agregarHorarioEnTransaccion(const Ho
         const HorarioEmpresaModel guardado = _repositorio.agregarHorario(horario);
         const QString id = guardado.id.value_or(QString());
         if (id.isEmpty()) throw ErrorEstado(QStringLiteral("El horario guardado no tiene un ID válido."));
-        ColaOffline::encolar(_db, HorarioEmpresaService::kEndpoint, kEntidad, TipoOperacion::crear, guardado.mapaParaApi(), id);
+        ColaOffline::encolar(_db, modulos::horariosEmpresas, TipoOperacion::crear, guardado.mapaParaApi(), id);
         return guardado;
     });
 }

@@ -2,7 +2,7 @@
 
 #include "models/horario_empresa_model.h"
 #include "repositories/horario_empresa_repository.h"
-#include "services/horario_empresa_service.h"
+#include "services/servicios_maestros.h"
 
 #include <QObject>
 #include <QString>
@@ -16,8 +16,6 @@ class AppDatabase;
 class HorarioEmpresaProvider : public QObject {
     Q_OBJECT
 public:
-    static inline const QString kEntidad = QStringLiteral("HorarioEmpresa");
-
     explicit HorarioEmpresaProvider(AppDatabase& db, QObject* padre = nullptr);
 
     // Stores the entry with its queued "CREAR" in one transaction (a stored entry without a

@@ -122,8 +122,7 @@ int NotificacionProvider::cantidadNoLeidasParaUsuario(const std::optional<UserMo
 
 QCoro::Task<> NotificacionProvider::sincronizarDesdeApi(std::optional<UserModel> usuario) {
     QPointer<NotificacionProvider> yo(this);
-    auto cliente = std::make_unique<ClienteModulo>(QString::fromLatin1(NotificacionRepository::kEndpoint),
-                                                   QStringLiteral("notificaciones"));
+    auto cliente = std::make_unique<ClienteModulo>(modulos::notificaciones);
     auto peticion = cliente->get();
     const Json respuesta = co_await std::move(peticion);
     if (!yo) co_return;

@@ -24,8 +24,9 @@ class NotificacionProvider : public QObject {
 public:
     explicit NotificacionProvider(AppDatabase& db, QObject* padre = nullptr);
 
+    // The two steps of the central download are virtual: tests of the download stand in for them.
     // Replaces the list with the table's rows and notifies.
-    void cargarNotificaciones();
+    virtual void cargarNotificaciones();
     // Skips a duplicate of a notification already held (same title, service, role and
     // addressee, less than two whole minutes apart; the held list only, not the table).
     // Otherwise stores it with its queue row, puts it first in the list and notifies. True when
@@ -41,7 +42,7 @@ public:
     // Pulls the server's notifications into the table (see NotificacionRepository::
     // guardarDesdeApi) and reloads. The user only names the role in the log. Database and API
     // errors reach the caller; an answer without a list stores nothing and still reloads.
-    QCoro::Task<> sincronizarDesdeApi(std::optional<UserModel> usuario);
+    virtual QCoro::Task<> sincronizarDesdeApi(std::optional<UserModel> usuario);
 
     const std::vector<NotificacionModel>& notificaciones() const { return _notificaciones; }
 

@@ -28,7 +28,7 @@ void UbicacionProvider::cargarUbicaciones(const std::optional<QString>& empresaI
 std::optional<UbicacionModel> UbicacionProvider::buscarPorId(const QString& id) { return _repositorio.buscarPorId(id); }
 
 void UbicacionProvider::_encolar(const UbicacionModel& ubicacion, TipoOperacion operacion) {
-    ColaOffline::encolar(_db, UbicacionService::kEndpoint, kEntidad, operacion, ubicacion.mapaParaApi(), ubicacion.id.value_or(QString()));
+    ColaOffline::encolar(_db, modulos::ubicaciones, operacion, ubicacion.mapaParaApi(), ubicacion.id.value_or(QString()));
 }
 
 UbicacionModel UbicacionProvider::agregarUbicacionEnTransaccion(const UbicacionModel& ubicacion) {
@@ -60,7 +60,7 @@ QCoro::Task<> UbicacionProvider::cargarUbicacionesDesdeApi() {
     if (_servicio.token().trimmed().isEmpty()) {
         throw ErrorArgumento(QStringLiteral("No se puede sincronizar ubicaciones sin una sesión autenticada."));
     }
-    auto descarga = _servicio.obtenerUbicacionesDesdeApi();
+    auto descarga = _servicio.obtenerTodos();
     const auto recibidas = std::make_shared<const std::vector<UbicacionModel>>(co_await yo(std::move(descarga)));
     auto escribirUna = [yo, recibidas](std::size_t i, const QSet<QString>& conPendientes) {
         const UbicacionModel& u = (*recibidas)[i];
@@ -77,7 +77,7 @@ QCoro::Task<> UbicacionProvider::cargarUbicacionesDesdeApi() {
         yo->_repositorio.guardarOActualizarDesdeApi(u);
     };
     auto escribir = escribirPorLotes(this, &_db, recibidas->size(),
-                                     lotesProtegidos(&_db, UbicacionService::kEndpoint, kEntidad, std::move(escribirUna)));
+                                     lotesProtegidos(&_db, modulos::ubicaciones, std::move(escribirUna)));
     co_await yo(std::move(escribir));
     // All of them, read back in slices too.
     auto lectura = UbicacionRepository::obtenerTodasPorTramos(this, &_db);

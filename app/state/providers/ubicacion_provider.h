@@ -3,7 +3,7 @@
 #include "models/ubicacion_model.h"
 #include "repositories/sync_pendientes_repository.h"
 #include "repositories/ubicacion_repository.h"
-#include "services/ubicacion_service.h"
+#include "services/servicios_maestros.h"
 
 #include <QObject>
 #include <QString>
@@ -23,8 +23,6 @@ class AppDatabase;
 class UbicacionProvider : public QObject {
     Q_OBJECT
 public:
-    static inline const QString kEntidad = QStringLiteral("Ubicacion");
-
     explicit UbicacionProvider(AppDatabase& db, QObject* padre = nullptr);
 
     const std::vector<UbicacionModel>& ubicaciones() const { return _ubicaciones; }

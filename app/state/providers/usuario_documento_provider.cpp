@@ -33,7 +33,7 @@ ProteccionDescarga leerProteccionDescarga(AppDatabase& db) {
     static const QSet<QString> kOperaciones{QStringLiteral("CREAR"), QStringLiteral("ACTUALIZAR"),
                                             QStringLiteral("ELIMINAR")};
     for (const SyncPendiente& fila : SyncPendientesRepository(db).obtenerPendientes()) {
-        if (fila.entidad != UsuarioDocumentoRepository::kEntidad || fila.endpoint != UsuarioDocumentoRepository::kEndpoint ||
+        if (fila.entidad != modulos::usuariosDocumentos.entidad || fila.endpoint != modulos::usuariosDocumentos.endpoint ||
             !kOperaciones.contains(fila.operacion)) {
             continue;
         }

@@ -35,8 +35,9 @@ public:
 
     // Downloads every user's documents and stores each that no queued change protects (by its
     // id, or by its user and type). The whole list is read before anything is stored. Never
-    // raises: a failure ends the run with one log line; what was stored before stays.
-    QCoro::Task<> sincronizarDocumentosDesdeApi();
+    // raises: a failure ends the run with one log line; what was stored before stays. Virtual:
+    // tests of the central download stand in for it.
+    virtual QCoro::Task<> sincronizarDocumentosDesdeApi();
 
     // Stores a document changed on this device and queues its operation, in one transaction
     // (`UsuarioDocumentoRepository::guardarYEncolar`; its failure is raised and leaves neither),

@@ -4,10 +4,7 @@
 #include "../usuarios/base_usuarios.h"
 
 #include "services/api/api_exception.h"
-#include "services/contacto_service.h"
-#include "services/empresa_service.h"
-#include "services/horario_empresa_service.h"
-#include "services/ubicacion_service.h"
+#include "services/servicios_maestros.h"
 #include "services/usuario_documento_service.h"
 
 using namespace korvan;
@@ -67,24 +64,24 @@ TEST_F(ServiciosMaestros, CadaLlamadaEnviaSuMetodoRutaConsultaYFormulario) {
         co_return Json{{"eco", "sin respuesta"}};
     };
     const std::vector<Caso> casos = {
-        {[&] { return empresas.guardarMapaEnApi(payload); }, "POST", "/empresas.php", "empresas", {}, camposPayload},
-        {[&] { return empresas.actualizarMapaEnApi(payload); }, "PUT", "/empresas.php", "empresas", {}, camposPayload},
-        {[&] { return empresas.eliminarEmpresaEnApi(" e1 "); }, "DELETE", "/empresas.php", "empresas", {{"id", "e1"}}, {}},
-        {[&] { return ubicaciones.crearMapaEnApi(payload); }, "POST", "/ubicaciones.php", "ubicaciones", {}, camposPayload},
-        {[&] { return ubicaciones.actualizarMapaEnApi(payload); }, "PUT", "/ubicaciones.php", "ubicaciones", {}, camposPayload},
-        {[&] { return ubicaciones.actualizarUbicacionEnApi(sede); },
+        {[&] { return empresas.crear(payload); }, "POST", "/empresas.php", "empresas", {}, camposPayload},
+        {[&] { return empresas.actualizar(payload); }, "PUT", "/empresas.php", "empresas", {}, camposPayload},
+        {[&] { return empresas.eliminar(" e1 "); }, "DELETE", "/empresas.php", "empresas", {{"id", "e1"}}, {}},
+        {[&] { return ubicaciones.crear(payload); }, "POST", "/ubicaciones.php", "ubicaciones", {}, camposPayload},
+        {[&] { return ubicaciones.actualizar(payload); }, "PUT", "/ubicaciones.php", "ubicaciones", {}, camposPayload},
+        {[&] { return ubicaciones.actualizar(sede.mapaActualizacion()); },
          "PUT",
          "/ubicaciones.php",
          "ubicaciones",
          {},
          {{"id", "u1"}, {"empresaId", "e1"}, {"nombre", ""}, {"direccion", "Cra 1"}, {"ciudad", ""}, {"departamento", ""},
           {"telefono", ""}, {"correo", ""}, {"tipo", "SEDE"}, {"activa", "false"}}},
-        {[&] { return contactos.crearMapaEnApi(payload); }, "POST", "/contactos.php", "contactos", {}, camposPayload},
-        {[&] { return contactos.actualizarMapaEnApi(payload); }, "PUT", "/contactos.php", "contactos", {}, camposPayload},
-        {[&] { return horarios.crearMapaEnApi(payload); }, "POST", "/horarios_empresas.php", "horarios", {}, camposPayload},
-        {[&] { return horarios.actualizarMapaEnApi(payload); }, "PUT", "/horarios_empresas.php", "horarios", {}, camposPayload},
+        {[&] { return contactos.crear(payload); }, "POST", "/contactos.php", "contactos", {}, camposPayload},
+        {[&] { return contactos.actualizar(payload); }, "PUT", "/contactos.php", "contactos", {}, camposPayload},
+        {[&] { return horarios.crear(payload); }, "POST", "/horarios_empresas.php", "horarios", {}, camposPayload},
+        {[&] { return horarios.actualizar(payload); }, "PUT", "/horarios_empresas.php", "horarios", {}, camposPayload},
         {[&]() -> QCoro::Task<Json> {
-             auto lectura = horarios.obtenerHorarioPorIdDesdeApi("h1");
+             auto lectura = horarios.obtenerPorId("h1");
              const HorarioEmpresaModel h = co_await std::move(lectura);
              co_return Json{{"eco", h.diaSemana}};
          },
@@ -135,12 +132,12 @@ TEST_F(ServiciosMaestros, LasListasExigenUnaListaEnData) {
     responder("GET", "/empresas.php", lista);
     responder("GET", "/ubicaciones.php", lista);
     responder("GET", "/contactos.php", lista);
-    EXPECT_THROW(runSync(empresas.obtenerEmpresasDesdeApi()), ErrorFormato);  // an id that is not a text
-    const auto u = runSync(ubicaciones.obtenerUbicacionesDesdeApi());
+    EXPECT_THROW(runSync(empresas.obtenerTodos()), ErrorFormato);  // an id that is not a text
+    const auto u = runSync(ubicaciones.obtenerTodos());
     ASSERT_EQ(u.size(), 2u);
     EXPECT_EQ(u[0].id, "1");
     EXPECT_EQ(u[1].id, "2");
-    EXPECT_EQ(runSync(contactos.obtenerContactosDesdeApi()).size(), 2u);
+    EXPECT_EQ(runSync(contactos.obtenerTodos()).size(), 2u);
 
     const Json sinLista = {{"status", "ok"}, {"data", {{"id", "1"}}}};
     for (const char* ruta : {"/empresas.php", "/ubicaciones.php", "/contactos.php", "/horarios_empresas.php"}) {
@@ -156,18 +153,18 @@ TEST_F(ServiciosMaestros, LasListasExigenUnaListaEnData) {
             EXPECT_EQ(e.body(), json::texto(sinLista));
         }
     };
-    comprobar(empresas.obtenerEmpresasDesdeApi(), "La API no devolvió una lista de empresas.");
-    comprobar(ubicaciones.obtenerUbicacionesDesdeApi(), "La API no devolvió una lista de ubicaciones.");
-    comprobar(contactos.obtenerContactosDesdeApi(), "La API no devolvió una lista de contactos.");
+    comprobar(empresas.obtenerTodos(), "La API no devolvió una lista de empresas.");
+    comprobar(ubicaciones.obtenerTodos(), "La API no devolvió una lista de ubicaciones.");
+    comprobar(contactos.obtenerTodos(), "La API no devolvió una lista de contactos.");
     responder("GET", "/horarios_empresas.php", {{"status", "ok"}, {"data", Json::array()}});
     try {
-        runSync(horarios.obtenerHorarioPorIdDesdeApi("h1"));
+        runSync(horarios.obtenerPorId("h1"));
         ADD_FAILURE();
     } catch (const ApiException& e) {
         EXPECT_EQ(e.message(), "La API no devolvió un horario válido.");
     }
 
-    EXPECT_EQ(errorDe(empresas.eliminarEmpresaEnApi("  ")), "Invalid argument(s): El ID de la empresa es obligatorio.");
+    EXPECT_EQ(errorDe(empresas.eliminar("  ")), "Invalid argument(s): El ID de la empresa es obligatorio.");
     EXPECT_TRUE(api.peticionesA("/empresas.php").size() == 2u);  // the two lists, no deletion
 }
 

@@ -5,6 +5,7 @@
 
 #include "../usuarios/base_usuarios.h"
 
+#include "services/usuario_documento_service.h"
 #include "sync/despacho.h"
 
 namespace korvan::pruebas {

@@ -5,6 +5,10 @@
 
 #include "../clientes/base_clientes.h"
 
+#include "providers/notificacion_provider.h"
+#include "providers/usuario_documento_provider.h"
+#include "repositories/usuario_documento_repository.h"
+#include "services/usuario_documento_service.h"
 #include "sync/descarga_central_service.h"
 
 #include <QRegularExpression>
@@ -15,6 +19,40 @@ using namespace korvan;
 using namespace korvan::pruebas;
 
 namespace {
+
+// The notification and personal-document steps record into `llamadas` instead of reaching the
+// server.
+class NotificacionesAnotadas : public NotificacionProvider {
+public:
+    NotificacionesAnotadas(AppDatabase& db, QStringList& llamadas, const bool& fallarCarga)
+        : NotificacionProvider(db), _llamadas(llamadas), _fallarCarga(fallarCarga) {}
+    void cargarNotificaciones() override {
+        _llamadas << QStringLiteral("carga local notificaciones");
+        if (_fallarCarga) throw Fallo(QStringLiteral("tabla bloqueada"));
+    }
+    QCoro::Task<> sincronizarDesdeApi(std::optional<UserModel> usuario) override {
+        _llamadas << QStringLiteral("notificaciones de ") + (usuario ? usuario->id : QStringLiteral("nadie"));
+        co_return;
+    }
+
+private:
+    QStringList& _llamadas;
+    const bool& _fallarCarga;
+};
+
+class DocumentosAnotados : public UsuarioDocumentoProvider {
+public:
+    DocumentosAnotados(AppDatabase& db, UsuarioDocumentoRepository& repositorio, UsuarioDocumentoService& servicio,
+                       QStringList& llamadas)
+        : UsuarioDocumentoProvider(db, repositorio, servicio), _llamadas(llamadas) {}
+    QCoro::Task<> sincronizarDocumentosDesdeApi() override {
+        _llamadas << QStringLiteral("documentos");
+        co_return;
+    }
+
+private:
+    QStringList& _llamadas;
+};
 
 class DescargaCentral : public BaseClientes {
 protected:
@@ -50,24 +88,9 @@ protected:
     // The holders of the fixture, with the notification and personal-document steps recording
     // into `llamadas`.
     ModulosDescarga modulos() {
-        ModulosDescarga m{.contexto = &contexto,
-                          .usuarios = &usuarios,
-                          .empresas = &empresas,
-                          .ubicaciones = &ubicaciones,
-                          .contactos = &contactos,
-                          .equipos = &equipos};
-        m.cargarNotificaciones = [this] {
-            llamadas << QStringLiteral("carga local notificaciones");
-            if (fallarCargaNotificaciones) throw Fallo(QStringLiteral("tabla bloqueada"));
-        };
-        m.descargarNotificaciones = [this](std::optional<UserModel> usuario) -> QCoro::Task<> {
-            llamadas << QStringLiteral("notificaciones de ") + (usuario ? usuario->id : QStringLiteral("nadie"));
-            co_return;
-        };
-        m.descargarDocumentosPerfil = [this]() -> QCoro::Task<> {
-            llamadas << QStringLiteral("documentos");
-            co_return;
-        };
+        ModulosDescarga m{.contexto = &contexto};
+        m.titulares.con(&usuarios).con(&empresas).con(&ubicaciones).con(&contactos).con(&equipos);
+        m.titulares.con<NotificacionProvider>(&notificaciones).con<UsuarioDocumentoProvider>(&documentosPerfil);
         return m;
     }
 
@@ -86,6 +109,11 @@ protected:
     EquipoProvider equipos{db};
     QStringList llamadas;
     bool fallarCargaNotificaciones = false;
+    NotificacionesAnotadas notificaciones{db, llamadas, fallarCargaNotificaciones};
+    UsuarioDocumentoRepository repositorioDocumentos{db};
+    std::unique_ptr<ApiClient> clienteDocumentos = std::make_unique<ApiClient>();
+    UsuarioDocumentoService servicioDocumentos{*clienteDocumentos};
+    DocumentosAnotados documentosPerfil{db, repositorioDocumentos, servicioDocumentos, llamadas};
 };
 
 }  // namespace
@@ -263,7 +291,7 @@ TEST_F(DescargaCentral, DosLlamadasALaVezEjecutanLosPasosUnaVez) {
 
     // What fails outside the steps reaches the caller and leaves no download marked as running.
     ModulosDescarga incompletos = modulos();
-    incompletos.equipos = nullptr;
+    incompletos.titulares.sin<EquipoProvider>();
     EXPECT_EQ(errorDe(DescargaCentralService::ejecutarCon(incompletos)), "Bad state: Faltan los módulos de la descarga central.");
     EXPECT_FALSE(contexto.descargaEnCurso());
     runSync(DescargaCentralService::ejecutarCon(modulos(), false));

@@ -104,7 +104,7 @@ TEST_F(Envio, UnaEmpresaEscritaYEncoladaLlegaAlServidorYSaleDeLaCola) {
     EmpresaModel nueva{.id = "e1", .nombre = "Básculas Andinas", .nit = "900", .codigoCliente = "C-1"};
     db.transaccion([&] {
         const EmpresaModel guardada = EmpresaRepository(db).agregarEmpresa(nueva);
-        ColaOffline::encolar(db, "empresas.php", "Empresa", TipoOperacion::crear, EmpresaService::mapaParaApi(guardada), *guardada.id);
+        ColaOffline::encolar(db, "empresas.php", "Empresa", TipoOperacion::crear, guardada.mapaParaApi(), *guardada.id);
     });
     const auto local = EmpresaRepository(db).buscarPorId("e1");
     ASSERT_TRUE(local);

@@ -4,7 +4,6 @@
 #include "models/empresa_model.h"
 #include "models/horario_empresa_model.h"
 #include "models/ubicacion_model.h"
-#include "services/empresa_service.h"
 #include "utils/errores.h"
 
 #include <gtest/gtest.h>
@@ -101,7 +100,7 @@ TEST_F(MapasMaestros, PayloadDeEmpresa) {
     e.nombre = "A & B";
     e.nit = "900";
     e.fechaCreacion = ahora;
-    const Json mapa = EmpresaService::mapaParaApi(e);
+    const Json mapa = e.mapaParaApi();
     EXPECT_EQ(mapa, (Json{{"id", "e1"}, {"nombre", "A & B"}, {"nit", "900"}, {"codigoCliente", nullptr},
                           {"nombreComercial", nullptr}, {"activa", true}}));
     EXPECT_EQ(claves(mapa), (std::vector<std::string>{"id", "nombre", "nit", "codigoCliente", "nombreComercial", "activa"}));

@@ -74,7 +74,8 @@ TEST(ClasificacionFallos, MensajeAlmacenadoDeFallosLocalesYCodigosRaros) {
 TEST(ClasificacionFallos, DependenciaPendienteYUbicacionEsperada) {
     const QString texto = QStringLiteral("Exception: DEPENDENCIA_PENDIENTE: Ubicación u-7 todavía no está disponible en el servidor.");
     EXPECT_TRUE(esDependenciaPendiente(texto));
-    EXPECT_EQ(ubicacionEsperada(texto), "u-7");
-    EXPECT_EQ(ubicacionEsperada(QStringLiteral("DEPENDENCIA_PENDIENTE: Empresa e1 todavía...")), std::nullopt);
+    const QString ubicacion = QStringLiteral("Ubicación");
+    EXPECT_EQ(padreEsperado(texto, ubicacion), "u-7");
+    EXPECT_EQ(padreEsperado(QStringLiteral("DEPENDENCIA_PENDIENTE: Empresa e1 todavía..."), ubicacion), std::nullopt);
     EXPECT_FALSE(esDependenciaPendiente(QStringLiteral("CONFLICTO_PERMANENTE: x")));
 }

@@ -1,0 +1,183 @@
+// The registrations: one descriptor per endpoint family, in the central download's order. A new
+// module adds its descriptor at its place here (its send handler, its ordering rules, its
+// download step) and places its objects in the root (`KorvanApp::_colocarEntradas`).
+
+#include "sync/modulos_sincronizacion.h"
+
+#include "providers/contacto_provider.h"
+#include "providers/empresa_provider.h"
+#include "providers/equipo_provider.h"
+#include "providers/notificacion_provider.h"
+#include "providers/ubicacion_provider.h"
+#include "providers/user_provider.h"
+#include "providers/usuario_documento_provider.h"
+#include "services/api/api_exception.h"
+#include "sync/despacho.h"
+#include "utils/diagnostico.h"
+
+#include <QHash>
+
+#include <typeinfo>
+
+namespace korvan {
+
+namespace {
+
+using despacho::procesarContacto;
+using despacho::procesarEmpresa;
+using despacho::procesarGenerico;
+using despacho::procesarHorarioEmpresa;
+using despacho::procesarModulo;
+using despacho::procesarUbicacion;
+using despacho::procesarUsuarioDocumento;
+using Op = TipoOperacion;
+
+void registrarMotor(const QString& texto) { diagnostico::escribir(QStringLiteral("SYNC MANAGER: "), texto); }
+void registrarSync(const QString& texto) { diagnostico::escribir(QStringLiteral("SYNC: "), texto); }
+
+// A reception of a written-off part waits for the write-off's create or update.
+EsperaEnCola recepcionTrasSuBaja() {
+    return {.esperado = &modulos::repuestosDadosDeBaja,
+            .lectura = EsperaEnCola::Lectura::listaDeLaPasada,
+            .operacionesEsperadas = {Op::crear, Op::actualizar},
+            .alEsperar = [](const SyncPendiente&, const QString& baja) {
+                registrarMotor(QStringLiteral("recepción aplazada; la baja ") + baja +
+                               QStringLiteral(" aún no está sincronizada."));
+            }};
+}
+
+// A new admission item waits while its admission request has any queued operation.
+EsperaEnCola equipoTrasSuSolicitud() {
+    return {.esperado = &modulos::solicitudesIngresos,
+            .lectura = EsperaEnCola::Lectura::colaActual,
+            .operacionesQueEsperan = {Op::crear},
+            .clavesDelRegistro = {"solicitudId", "servicioTecnicoId", "solicitud_id"},
+            .alEsperar = [](const SyncPendiente& p, const QString& solicitud) {
+                registrarSync(QStringLiteral("equipo ") + p.registroId + QStringLiteral(" aplazado. Solicitud ") + solicitud +
+                              QStringLiteral(" pendiente."));
+            },
+            .sinRegistro = [](const SyncPendiente& p) {
+                registrarSync(QStringLiteral("equipo ") + p.registroId + QStringLiteral(" sin ID de solicitud."));
+            }};
+}
+
+void registrarDiagnosticoVehiculo(std::exception_ptr error) {
+    const QString prefijo = QStringLiteral("VEHICULO ERROR ");
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiException& e) {
+        diagnostico::escribir(prefijo, QStringLiteral("TIPO: ApiException"));
+        diagnostico::escribir(prefijo, QStringLiteral("HTTP: ") +
+                                           (e.statusCode() ? QString::number(*e.statusCode()) : QStringLiteral("null")));
+        diagnostico::escribir(prefijo, QStringLiteral("CODE: ") + e.code().value_or(QStringLiteral("null")));
+        diagnostico::escribir(prefijo, QStringLiteral("BODY: ") + e.body().value_or(QStringLiteral("null")));
+    } catch (const std::exception& e) {
+        diagnostico::escribir(prefijo, QStringLiteral("TIPO: ") + QString::fromLatin1(typeid(e).name()));
+        diagnostico::escribir(prefijo, QStringLiteral("DETALLE: ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        diagnostico::escribir(prefijo, QStringLiteral("TIPO: desconocido"));
+    }
+}
+
+std::vector<ModuloSincronizacion> registrar() {
+    using Paso = PasoDescarga;
+    const auto nombre = [](const char* texto) { return Paso{.nombre = QString::fromUtf8(texto)}; };
+    return {
+        // ---- in the central download's order ----
+        {.modulo = &modulos::inventarios, .etiqueta = QStringLiteral("Inventario general")},
+        {.modulo = &modulos::notificaciones,
+         .etiqueta = QStringLiteral("Notificaciones"),
+         .manejador = &procesarGenerico,
+         .descarga = Paso::de<NotificacionProvider>(
+             {.nombre = QStringLiteral("Notificaciones"),
+              .conUsuario = true,
+              .opcional = true,
+              .cargaLocal = Paso::CargaLocal{QStringLiteral("Notificaciones"), QStringLiteral("notificaciones")}},
+             [](NotificacionProvider& n, const InicioDescarga& inicio) { return n.sincronizarDesdeApi(inicio.usuario); },
+             [](NotificacionProvider& n) { n.cargarNotificaciones(); })},
+        {.modulo = &modulos::usuarios,
+         .enCola = false,
+         .descarga = Paso::de<UserProvider>(nombre("Usuarios"), &UserProvider::sincronizarUsuariosDesdeApi)},
+        {.modulo = &modulos::empresas,
+         .etiqueta = QStringLiteral("Empresas"),
+         .manejador = &procesarEmpresa,
+         .descarga = Paso::de<EmpresaProvider>(nombre("Empresas"), &EmpresaProvider::sincronizarEmpresasDesdeApi)},
+        {.modulo = &modulos::ubicaciones,
+         .etiqueta = QStringLiteral("Sedes"),
+         .manejador = &procesarUbicacion,
+         .descarga = Paso::de<UbicacionProvider>(nombre("Ubicaciones"), &UbicacionProvider::cargarUbicacionesDesdeApi)},
+        {.modulo = &modulos::contactos,
+         .etiqueta = QStringLiteral("Contactos"),
+         .manejador = &procesarContacto,
+         .otraPasadaTrasPadre = OtraPasadaTrasPadre{&modulos::ubicaciones, QStringLiteral("Ubicación"),
+                                                    QStringLiteral("ubicación sincronizada. Se programará otra pasada para "
+                                                                   "procesar los contactos aplazados. Ubicación=")},
+         .descarga = Paso::de<ContactoProvider>(nombre("Contactos"), &ContactoProvider::sincronizarContactosDesdeApi)},
+        {.modulo = &modulos::equipos,
+         .etiqueta = QStringLiteral("Catálogo de equipos"),
+         .manejador = &procesarGenerico,
+         .descarga = Paso::de<EquipoProvider>({.nombre = QStringLiteral("Equipos"), .soloCompleta = true},
+                                              &EquipoProvider::sincronizarEquiposDesdeApi)},
+        {.modulo = &modulos::vehiculos,
+         .etiqueta = QStringLiteral("Vehículos"),
+         .diagnosticoDeFallo = &registrarDiagnosticoVehiculo},
+        {.modulo = &modulos::serviciosTecnicos, .etiqueta = QStringLiteral("Servicios técnicos")},
+        {.modulo = &modulos::solicitudesIngresos, .etiqueta = QStringLiteral("Solicitudes LAB")},
+        {.modulo = &modulos::equiposEnServicio,
+         .etiqueta = QStringLiteral("Equipos en laboratorio"),
+         .esperas = {equipoTrasSuSolicitud()}},
+        {.modulo = &modulos::trazabilidadEquipo, .etiqueta = QStringLiteral("Trazabilidad")},
+        {.modulo = &modulos::usuariosDocumentos,
+         .etiqueta = QStringLiteral("Documentos de usuarios"),
+         .manejador = &procesarUsuarioDocumento,
+         .descarga = Paso::de<UsuarioDocumentoProvider>(
+             {.nombre = QStringLiteral("Documentos de perfil"), .soloCompleta = true, .opcional = true},
+             &UsuarioDocumentoProvider::sincronizarDocumentosDesdeApi)},
+        {.modulo = &modulos::inventariosTecnicos, .etiqueta = QStringLiteral("Inventario de técnicos")},
+        {.modulo = &modulos::movimientosInventario, .etiqueta = QStringLiteral("Movimientos de inventario")},
+        {.modulo = &modulos::herramientas, .etiqueta = QStringLiteral("Herramientas")},
+        {.modulo = &modulos::equiposPropios, .etiqueta = QStringLiteral("Inventario de equipos")},
+
+        // ---- without a download step ----
+        {.modulo = &modulos::horariosEmpresas,
+         .etiqueta = QStringLiteral("Horarios de clientes"),
+         .manejador = &procesarHorarioEmpresa},
+        {.modulo = &modulos::evidencias, .etiqueta = QStringLiteral("Fotografías de informes"), .manejador = &procesarGenerico},
+        {.modulo = &modulos::seguimientos, .etiqueta = QStringLiteral("Seguimientos de servicio"), .manejador = &procesarGenerico},
+        {.modulo = &modulos::informesGenerales, .etiqueta = QStringLiteral("Informes generales"), .manejador = &procesarGenerico},
+        {.modulo = &modulos::herramientasUtilizadas, .manejador = &procesarGenerico},
+        {.modulo = &modulos::logistica, .etiqueta = QStringLiteral("Logística"), .manejador = &procesarModulo},
+        {.modulo = &modulos::calibraciones, .etiqueta = QStringLiteral("Calibración acreditada"), .manejador = &procesarModulo},
+        {.modulo = &modulos::certificados, .etiqueta = QStringLiteral("Certificados"), .manejador = &procesarModulo},
+        {.modulo = &modulos::laboratorio,
+         .etiqueta = QStringLiteral("Intervenciones de laboratorio"),
+         .manejador = &procesarModulo},
+        {.modulo = &modulos::equiposIntervenidos, .etiqueta = QStringLiteral("Equipos intervenidos")},
+        {.modulo = &modulos::repuestosUtilizados, .etiqueta = QStringLiteral("Repuestos utilizados")},
+        {.modulo = &modulos::ajustesStock, .etiqueta = QStringLiteral("Ajustes de stock")},
+        {.modulo = &modulos::asignacionesRepuesto, .etiqueta = QStringLiteral("Asignación de repuestos")},
+        {.modulo = &modulos::repuestosDadosDeBaja, .etiqueta = QStringLiteral("Repuestos dados de baja")},
+        {.modulo = &modulos::recepcionesBaja, .etiqueta = QStringLiteral("Recepción de bajas"), .esperas = {recepcionTrasSuBaja()}},
+        {.modulo = &modulos::asignacionesHerramienta, .etiqueta = QStringLiteral("Asignación de herramientas")},
+    };
+}
+
+}  // namespace
+
+const std::vector<ModuloSincronizacion>& modulosSincronizacion() {
+    static const std::vector<ModuloSincronizacion> modulos = registrar();
+    return modulos;
+}
+
+const ModuloSincronizacion* moduloDeEndpoint(const QString& endpoint) {
+    static const QHash<QString, const ModuloSincronizacion*> porEndpoint = [] {
+        QHash<QString, const ModuloSincronizacion*> indice;
+        for (const ModuloSincronizacion& m : modulosSincronizacion()) {
+            if (m.enCola) indice.insert(m.modulo->endpoint, &m);
+        }
+        return indice;
+    }();
+    return porEndpoint.value(endpoint, nullptr);
+}
+
+}  // namespace korvan
