@@ -302,6 +302,40 @@ TEST_F(Envio, LasFilasDeOtroUsuarioOSinDuenoNoLasEnviaEstaSesion) {
     EXPECT_EQ(filasEnCola(), 1);  // the ownerless row waits for its owner to be recovered
 }
 
+// An isolated record (no owner) keeps back only its own later rows: the rows of other records
+// that follow it in the same pass are sent, the same record id under another endpoint among them.
+TEST_F(Envio, UnRegistroAisladoNoDetieneLasFilasPosterioresDeOtrosRegistros) {
+    responder("PUT", "/notificaciones.php", {{"status", "ok"}});
+    activar(std::nullopt);
+    encolarEmpresa("x", "CREAR");
+    activar("u1");
+    encolarEmpresa("a");
+    ahora += 1000000;
+    SyncPendientesRepository(db).agregar({.endpoint = "empresas.php",
+                                          .entidad = "Empresa",
+                                          .operacion = TipoOperacion::actualizar,
+                                          .id = "Empresa_x_ACTUALIZAR",
+                                          .payload = empresa("x"),
+                                          .registroId = "x"});
+    encolar("notificaciones.php", "Notificacion", "ACTUALIZAR", {{"id", "x"}, {"leida", true}}, "x");
+    encolarEmpresa("b");
+
+    pasada();
+
+    EXPECT_EQ(peticiones(), (std::vector<std::string>{"PUT /empresas.php", "PUT /notificaciones.php", "PUT /empresas.php"}));
+    std::vector<std::string> empresas;
+    for (const PeticionRecibida& p : api.peticionesA("/empresas.php")) empresas.push_back(p.parametro("id"));
+    EXPECT_EQ(empresas, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(estado().aisladasUltimaPasada, 1);
+    EXPECT_EQ(estado().sincronizadas, 3);
+    EXPECT_TRUE(estado().ultimaPasadaCompleta);
+    for (const char* id : {"Empresa_x_CREAR", "Empresa_x_ACTUALIZAR"}) {
+        ASSERT_TRUE(fila(id)) << id;
+        EXPECT_EQ(fila(id)->intentos, 0) << id;
+    }
+    EXPECT_EQ(filasEnCola(), 2);
+}
+
 TEST_F(Envio, UnaPasadaALaVezYLasPeticionesDuranteEllaDanUnaSolaMas) {
     encolarEmpresa("e1");
     RespuestaGuion retenida;
