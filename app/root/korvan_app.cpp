@@ -129,7 +129,9 @@ void KorvanApp::_colocarEntradas() {
         return notificaciones;
     });
     // The holders, repositories and services of the business modules are placed here by the
-    // modules that bring them, in the order in which they look each other up.
+    // modules that bring them, in the order in which they look each other up; a module's
+    // download step (its descriptor, sync/modulos_sincronizacion.cpp) finds its holder here by
+    // the type it is placed as.
 }
 
 void KorvanApp::_crearInmediatos() {
