@@ -42,12 +42,6 @@ public:
         _dados[std::type_index(typeid(T))] = titular;
         return *this;
     }
-    // Without the holder of `T`, also when the lookup has one.
-    template <class T>
-    TitularesDescarga& sin() {
-        return con<T>(nullptr);
-    }
-
     void* buscar(std::type_index tipo) const {
         if (const auto it = _dados.find(tipo); it != _dados.end()) return it->second;
         return _buscar ? _buscar(tipo) : nullptr;

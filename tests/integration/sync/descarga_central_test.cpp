@@ -290,8 +290,8 @@ TEST_F(DescargaCentral, DosLlamadasALaVezEjecutanLosPasosUnaVez) {
     EXPECT_FALSE(contexto.descargaEnCurso());
 
     // What fails outside the steps reaches the caller and leaves no download marked as running.
-    ModulosDescarga incompletos = modulos();
-    incompletos.titulares.sin<EquipoProvider>();
+    ModulosDescarga incompletos{.contexto = &contexto};
+    incompletos.titulares.con(&usuarios).con(&empresas).con(&ubicaciones).con(&contactos);  // no instrument catalogue
     EXPECT_EQ(errorDe(DescargaCentralService::ejecutarCon(incompletos)), "Bad state: Faltan los módulos de la descarga central.");
     EXPECT_FALSE(contexto.descargaEnCurso());
     runSync(DescargaCentralService::ejecutarCon(modulos(), false));

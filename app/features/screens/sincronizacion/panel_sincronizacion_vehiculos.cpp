@@ -1,5 +1,6 @@
 #include "screens/sincronizacion/panel_sincronizacion_vehiculos.h"
 
+#include "cola/modulos_api.h"
 #include "raiz_app.h"
 #include "repositories/sync_pendientes_repository.h"
 #include "theme.h"
@@ -220,7 +221,7 @@ void PanelSincronizacionVehiculos::showEvent(QShowEvent* evento) {
     if (!raiz) return;
     SyncPendientesRepository cola(raiz->database());
     _consulta = cola.watchPendientes([this](const std::vector<SyncPendiente>& filas) { _recibir(filas); },
-                                     QStringLiteral("vehiculos.php"),
+                                     modulos::vehiculos.endpoint,
                                      [this](std::exception_ptr error) { _fallar(std::move(error)); });
 }
 
