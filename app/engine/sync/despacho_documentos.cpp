@@ -12,8 +12,6 @@
 #include "utils/errores.h"
 #include "utils/imagenes.h"
 
-#include <QHash>
-
 #include <memory>
 
 namespace korvan::despacho {

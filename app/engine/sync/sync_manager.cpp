@@ -1,7 +1,6 @@
 #include "sync/sync_manager.h"
 
 #include "repositories/sync_pendientes_repository.h"
-#include "services/api/api_exception.h"
 #include "sync/clasificacion_fallos.h"
 #include "cola/contexto_sincronizacion.h"
 #include "sync/despacho.h"
