@@ -123,12 +123,14 @@ private:
 
 // ---- the baseline ----
 
+const QString kSesionBench = QStringLiteral("sesion-bench-0123456789abcdef");
+
 QNetworkRequest peticionModulo(const QString& endpoint, const QString& modulo) {
     QNetworkRequest p(QUrl(ajustes::urlBaseApi() + u'/' + endpoint));
     p.setRawHeader("Accept", "application/json");
     p.setRawHeader("X-KORVAN-TOKEN", ajustes::tokenModulo(modulo).toUtf8());
     for (const auto& [nombre, valor] : PlataformaCliente::cabeceras()) p.setRawHeader(nombre, valor);
-    p.setRawHeader("X-KORVAN-SESSION", tokenSesionActual().toUtf8());
+    p.setRawHeader("X-KORVAN-SESSION", kSesionBench.toUtf8());
     return p;
 }
 
@@ -232,7 +234,6 @@ void descargaCompleta(benchmark::State& estado, bool enMemoria) {
         api.responder("GET", ruta, pruebas::RespuestaGuion::json(200, vacia));
     }
     ajustes::establecerUrlBaseApi(api.urlBase());
-    establecerTokenSesionActual(QStringLiteral("sesion-bench-0123456789abcdef"));
     const auto red = std::make_shared<QNetworkAccessManager>();
 
     double descarga = 0, base = 0, pausaMaxima = 0;
@@ -248,6 +249,7 @@ void descargaCompleta(benchmark::State& estado, bool enMemoria) {
         AppDatabase db(carpeta->path());
         db.consultar(QStringLiteral("SELECT 1"));
         ContextoSincronizacion contexto(db);
+        SesionActual::de(db).establecerTokenSesionActual(kSesionBench);
         UserProvider usuarios(db, {});
         EmpresaProvider empresas(db, usuarios, false);
         UbicacionProvider ubicaciones(db);
@@ -286,7 +288,6 @@ void descargaCompleta(benchmark::State& estado, bool enMemoria) {
     estado.counters["base_ms"] = base / n;
     estado.counters["razon"] = base > 0 ? descarga / base : 0;
     estado.counters["pausa_max_ms"] = pausaMaxima;
-    establecerTokenSesionActual({});
     ajustes::restablecerUrlBaseApi();
     diagnostico::restablecer();
 }

@@ -42,7 +42,9 @@ bool esperarEnNotificaciones(const std::function<bool()>& condicion) {
 
 class PantallaNotificaciones : public ::testing::Test {
 protected:
-    void SetUp() override { establecerTokenSesionActual(QStringLiteral("sesion-notificaciones")); }
+    void SetUp() override {
+        marco.raiz().sesionActual().establecerTokenSesionActual(QStringLiteral("sesion-notificaciones"));
+    }
 
     NotificacionesScreen* abrir(UserRole rol, const QString& id = QStringLiteral("u-1")) {
         marco.iniciarSesion(pruebas::usuarioDePrueba(rol, id));

@@ -34,6 +34,31 @@ std::optional<Adjunto> leerElegido(const QString& ruta) {
     return Adjunto(info.fileName(), std::move(bytes));
 }
 
+// The dialog is already open: nothing of the selector is used once it answers.
+QCoro::Task<std::optional<Adjunto>> documentoElegido(QCoro::Task<std::optional<QString>> dialogo) {
+    const std::optional<QString> ruta = co_await std::move(dialogo);
+    if (!ruta || ruta->isEmpty()) co_return std::nullopt;
+    co_return leerElegido(*ruta);
+}
+
+QCoro::Task<std::optional<Adjunto>> fotoElegida(QCoro::Task<std::optional<QString>> dialogo) {
+    const std::optional<QString> ruta = co_await std::move(dialogo);
+    if (!ruta || ruta->isEmpty()) co_return std::nullopt;
+    const QFileInfo info(*ruta);
+    QFile archivo(*ruta);
+    if (!archivo.open(QIODevice::ReadOnly)) {
+        throw ErrorEstado(QStringLiteral("No se pudo leer el archivo \"") + info.fileName() + QStringLiteral("\"."));
+    }
+    QByteArray original = archivo.readAll();
+    archivo.close();
+    // Like a camera picker asked for 1600 x 1600 at quality 72: a large photo comes back
+    // smaller; the limit applies to what is kept.
+    auto compactacion = compactarImagen(std::move(original));
+    QByteArray bytes = co_await std::move(compactacion);
+    SelectorAdjuntos::comprobarTamano(info.fileName(), bytes.size());
+    co_return Adjunto(info.fileName(), std::move(bytes));
+}
+
 }  // namespace
 
 Adjunto::Adjunto(const QString& nombre, QByteArray bytes) : _nombre(sanearNombreArchivo(nombre)), _bytes(std::move(bytes)) {}
@@ -56,35 +81,17 @@ void SelectorAdjuntos::comprobarTamano(const QString& nombre, qint64 tamano) {
     }
 }
 
-QCoro::Task<std::optional<Adjunto>> SelectorAdjuntos::documento() {
-    auto dialogo = plataforma::selectorArchivos().abrirArchivo(
-        QStringLiteral("Seleccionar documento"), {QStringLiteral("pdf"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png")});
-    const std::optional<QString> ruta = co_await std::move(dialogo);
-    if (!ruta || ruta->isEmpty()) co_return std::nullopt;
-    co_return leerElegido(*ruta);
+QCoro::Task<std::optional<Adjunto>> SelectorAdjuntos::documento(plataforma::SelectorArchivos& selector) {
+    return documentoElegido(selector.abrirArchivo(
+        QStringLiteral("Seleccionar documento"), {QStringLiteral("pdf"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png")}));
 }
 
-QCoro::Task<std::optional<Adjunto>> SelectorAdjuntos::foto(bool camara) {
+QCoro::Task<std::optional<Adjunto>> SelectorAdjuntos::foto(plataforma::SelectorArchivos& selector, bool camara) {
     Q_UNUSED(camara);
-    auto dialogo = plataforma::selectorArchivos().abrirArchivo(
+    return fotoElegida(selector.abrirArchivo(
         QStringLiteral("Seleccionar foto"),
         {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("bmp"), QStringLiteral("gif"),
-         QStringLiteral("webp")});
-    const std::optional<QString> ruta = co_await std::move(dialogo);
-    if (!ruta || ruta->isEmpty()) co_return std::nullopt;
-    const QFileInfo info(*ruta);
-    QFile archivo(*ruta);
-    if (!archivo.open(QIODevice::ReadOnly)) {
-        throw ErrorEstado(QStringLiteral("No se pudo leer el archivo \"") + info.fileName() + QStringLiteral("\"."));
-    }
-    QByteArray original = archivo.readAll();
-    archivo.close();
-    // Like a camera picker asked for 1600 x 1600 at quality 72: a large photo comes back
-    // smaller; the limit applies to what is kept.
-    auto compactacion = compactarImagen(std::move(original));
-    QByteArray bytes = co_await std::move(compactacion);
-    comprobarTamano(info.fileName(), bytes.size());
-    co_return Adjunto(info.fileName(), std::move(bytes));
+         QStringLiteral("webp")}));
 }
 
 }  // namespace korvan

@@ -14,6 +14,10 @@
 
 namespace korvan {
 
+namespace plataforma {
+class SelectorArchivos;
+}
+
 // A picked attachment: its file name (with extension) and its whole content.
 class Adjunto {
 public:
@@ -40,13 +44,14 @@ public:
 
     SelectorAdjuntos() = delete;
 
-    // One document (pdf, jpg, jpeg or png) through the file-open dialog; none when cancelled.
-    // ErrorEstado "El archivo "<nombre>" supera 8 MB." for a larger file.
-    static QCoro::Task<std::optional<Adjunto>> documento();
+    // One document (pdf, jpg, jpeg or png) through the file-open dialog of `selector` (the
+    // platform's, `RaizApp::serviciosPlataforma()`; opened before this returns); none when
+    // cancelled. ErrorEstado "El archivo "<nombre>" supera 8 MB." for a larger file.
+    static QCoro::Task<std::optional<Adjunto>> documento(plataforma::SelectorArchivos& selector);
     // One photo, made at most 1600 x 1600 at JPEG quality 72 (see compactarImagen); none when
     // cancelled. This desktop has no camera: `camara` is accepted and the picture folder's
     // dialog opens either way. Same size refusal as `documento`.
-    static QCoro::Task<std::optional<Adjunto>> foto(bool camara = true);
+    static QCoro::Task<std::optional<Adjunto>> foto(plataforma::SelectorArchivos& selector, bool camara = true);
 
     // The refusal of a file over 8 MB; nothing for one within the limit.
     static void comprobarTamano(const QString& nombre, qint64 tamano);

@@ -67,15 +67,6 @@ QImage opaca(const QImage& imagen) {
     return fondo;
 }
 
-QStringList& carpetasFijadas() {
-    static QStringList carpetas;
-    return carpetas;
-}
-bool& hayCarpetasFijadas() {
-    static bool fijadas = false;
-    return fijadas;
-}
-
 QStringList canonicas(const QStringList& carpetas) {
     QStringList resultado;
     for (const QString& carpeta : carpetas) {
@@ -154,23 +145,12 @@ QCoro::Task<QByteArray> compactarImagen(QByteArray bytes) {
 }
 
 QStringList carpetasAplicacion() {
-    if (hayCarpetasFijadas()) return canonicas(carpetasFijadas());
     return canonicas({QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
                       QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation),
                       QStandardPaths::writableLocation(QStandardPaths::CacheLocation)});
 }
 
-void establecerCarpetasAplicacion(QStringList carpetas) {
-    carpetasFijadas() = std::move(carpetas);
-    hayCarpetasFijadas() = true;
-}
-
-void restablecerCarpetasAplicacion() {
-    carpetasFijadas().clear();
-    hayCarpetasFijadas() = false;
-}
-
-QCoro::Task<std::optional<QByteArray>> readLocalFile(QString ruta) {
+QCoro::Task<std::optional<QByteArray>> readLocalFile(QString ruta, QStringList carpetas) {
     QString local = ruta;
     if (ruta.startsWith(QLatin1String("file:"))) {
         const QUrl url(ruta);
@@ -185,7 +165,7 @@ QCoro::Task<std::optional<QByteArray>> readLocalFile(QString ruta) {
         registrarOmision(QStringLiteral("el archivo no existe; se omite."), ruta);
         co_return std::nullopt;
     }
-    if (!dentroDe(canonica, carpetasAplicacion())) {
+    if (!dentroDe(canonica, canonicas(carpetas))) {
         registrarOmision(QStringLiteral("la ruta está fuera de las carpetas de la aplicación; no se lee."), ruta);
         co_return std::nullopt;
     }

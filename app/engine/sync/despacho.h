@@ -14,6 +14,7 @@
 #include "database/app_database.h"
 #include "database/tablas/sync_pendientes.h"
 #include "services/api/api_client.h"
+#include "services/api/sesion_actual.h"
 #include "services/contacto_service.h"
 #include "services/empresa_service.h"
 #include "services/horario_empresa_service.h"
@@ -33,13 +34,21 @@ namespace korvan {
 
 // The API services the handlers send through and the local database. The user-document
 // service belongs to whoever built the engine and must outlive it; the others are the engine's
-// own. Handlers that build an API client per call use `limites`.
+// own, on the session of the database (SesionActual::de). Handlers that build an API client per
+// call use `sesion` and `limites`.
 struct ServiciosEnvio {
     ServiciosEnvio(AppDatabase& db, UsuarioDocumentoService& documentos, LimitesApi limites = {})
-        : db(&db), limites(limites), empresas(limites), ubicaciones(limites), contactos(limites), horarios(limites),
+        : db(&db),
+          sesion(&SesionActual::de(db)),
+          limites(limites),
+          empresas(*sesion, limites),
+          ubicaciones(*sesion, limites),
+          contactos(*sesion, limites),
+          horarios(*sesion, limites),
           documentos(documentos) {}
 
     QPointer<AppDatabase> db;
+    QPointer<SesionActual> sesion;
     LimitesApi limites;
     EmpresaService empresas;
     UbicacionService ubicaciones;

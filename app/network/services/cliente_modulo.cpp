@@ -5,8 +5,11 @@
 
 namespace korvan {
 
-ClienteModulo::ClienteModulo(QString endpoint, QString modulo, LimitesApi limites)
-    : _propio(std::make_unique<ApiClient>(limites)), _api(*_propio), _endpoint(std::move(endpoint)), _modulo(std::move(modulo)) {}
+ClienteModulo::ClienteModulo(SesionActual& sesion, QString endpoint, QString modulo, LimitesApi limites)
+    : _propio(std::make_unique<ApiClient>(sesion, limites)),
+      _api(*_propio),
+      _endpoint(std::move(endpoint)),
+      _modulo(std::move(modulo)) {}
 
 ClienteModulo::ClienteModulo(ApiClient& api, QString endpoint, QString modulo)
     : _api(api), _endpoint(std::move(endpoint)), _modulo(std::move(modulo)) {}

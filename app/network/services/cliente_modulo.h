@@ -19,9 +19,9 @@ namespace korvan {
 // its calls.
 class ClienteModulo {
 public:
-    // Over an API client of its own with those time limits. `modulo` names the token in the
-    // build settings ("empresas", "horarios", ...).
-    ClienteModulo(QString endpoint, QString modulo, LimitesApi limites = {});
+    // Over an API client of its own on `sesion`, with those time limits. `modulo` names the token
+    // in the build settings ("empresas", "horarios", ...).
+    ClienteModulo(SesionActual& sesion, QString endpoint, QString modulo, LimitesApi limites = {});
     // Over a client that someone else owns, which must outlive this object.
     ClienteModulo(ApiClient& api, QString endpoint, QString modulo);
 

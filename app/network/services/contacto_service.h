@@ -19,7 +19,8 @@ public:
     static inline const QString kEndpoint = endpoints::contactos;
 
     // `limites`: the time limits of its own API client (tests shorten them).
-    explicit ContactoService(LimitesApi limites = {}) : _modulo(kEndpoint, QStringLiteral("contactos"), limites) {}
+    explicit ContactoService(SesionActual& sesion, LimitesApi limites = {})
+        : _modulo(sesion, kEndpoint, QStringLiteral("contactos"), limites) {}
 
     // GET: the contacts of the answer's "data" list in its order (elements that are not objects
     // are skipped). ApiException "La API no devolvió una lista de contactos." (the answer as

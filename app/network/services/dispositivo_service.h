@@ -19,7 +19,7 @@ class DispositivoService {
 public:
     static inline const QString kEndpoint = endpoints::dispositivos;
 
-    explicit DispositivoService(LimitesApi limites = {}) : _api(limites), _modulo(_api) {}
+    explicit DispositivoService(SesionActual& sesion, LimitesApi limites = {}) : _api(sesion, limites), _modulo(_api) {}
 
     // GET; with `incluirRetirados` the query "incluir_retirados" = "1", otherwise none. The
     // objects of the answer's "data" list; an empty list when "data" is not a list.

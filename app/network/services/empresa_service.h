@@ -27,7 +27,8 @@ public:
     static inline const QString kEndpoint = endpoints::empresas;
 
     // `limites`: the time limits of its own API client (tests shorten them).
-    explicit EmpresaService(LimitesApi limites = {}) : _modulo(kEndpoint, QStringLiteral("empresas"), limites) {}
+    explicit EmpresaService(SesionActual& sesion, LimitesApi limites = {})
+        : _modulo(sesion, kEndpoint, QStringLiteral("empresas"), limites) {}
 
     // GET: the companies of the answer's "data" list, in the server's order (elements that are
     // not objects are skipped). ApiException "La API no devolvió una lista de empresas." (the

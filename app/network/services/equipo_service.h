@@ -19,7 +19,7 @@ class EquipoService {
 public:
     static inline const QString kEndpoint = endpoints::equipos;
 
-    EquipoService() = default;
+    explicit EquipoService(SesionActual& sesion) : _modulo(sesion, kEndpoint, QStringLiteral("equipos")) {}
 
     // GET: the instruments of the answer's "data" list in its order (elements that are not
     // objects are skipped). ApiException "La API no devolvió una lista de equipos." (the answer
@@ -33,7 +33,7 @@ public:
     void dispose() { _modulo.dispose(); }
 
 private:
-    ClienteModulo _modulo{kEndpoint, QStringLiteral("equipos")};
+    ClienteModulo _modulo;
 };
 
 }  // namespace korvan

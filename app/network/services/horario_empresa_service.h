@@ -18,7 +18,8 @@ public:
     static inline const QString kEndpoint = endpoints::horariosEmpresas;
 
     // `limites`: the time limits of its own API client (tests shorten them).
-    explicit HorarioEmpresaService(LimitesApi limites = {}) : _modulo(kEndpoint, QStringLiteral("horarios"), limites) {}
+    explicit HorarioEmpresaService(SesionActual& sesion, LimitesApi limites = {})
+        : _modulo(sesion, kEndpoint, QStringLiteral("horarios"), limites) {}
 
     // GET with the query parameter "id": the entry of the answer's "data" object.
     // ApiException "La API no devolvió un horario válido." (the answer as body) otherwise.

@@ -19,7 +19,8 @@ public:
     static inline const QString kEndpoint = endpoints::ubicaciones;
 
     // `limites`: the time limits of its own API client (tests shorten them).
-    explicit UbicacionService(LimitesApi limites = {}) : _modulo(kEndpoint, QStringLiteral("ubicaciones"), limites) {}
+    explicit UbicacionService(SesionActual& sesion, LimitesApi limites = {})
+        : _modulo(sesion, kEndpoint, QStringLiteral("ubicaciones"), limites) {}
 
     // GET: the locations of the answer's "data" list in its order (elements that are not
     // objects are skipped). ApiException "La API no devolvió una lista de ubicaciones." (the

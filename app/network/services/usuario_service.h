@@ -20,7 +20,7 @@ class UsuarioService {
 public:
     static inline const QString kEndpoint = endpoints::usuarios;
 
-    UsuarioService() = default;
+    explicit UsuarioService(SesionActual& sesion) : _modulo(sesion, kEndpoint, QStringLiteral("usuarios")) {}
 
     // GET: the users of the answer's "data" list (the answer's "status" must be "ok"). One
     // unreadable user fails the whole list.
@@ -45,7 +45,7 @@ public:
     void dispose() { _modulo.dispose(); }
 
 private:
-    ClienteModulo _modulo{kEndpoint, QStringLiteral("usuarios")};
+    ClienteModulo _modulo;
 };
 
 }  // namespace korvan

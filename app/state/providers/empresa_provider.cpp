@@ -6,6 +6,7 @@
 #include "repositories/sync_pendientes_repository.h"
 #include "services/api/api_exception.h"
 #include "services/api/respuesta_api.h"
+#include "services/api/sesion_actual.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
 #include "utils/tareas.h"
@@ -35,7 +36,7 @@ bool yaEliminadaEnServidor(const ApiException& e) {
 }  // namespace
 
 EmpresaProvider::EmpresaProvider(AppDatabase& db, UserProvider& usuarios, bool descargarAlIniciar, QObject* padre)
-    : QObject(padre), _db(db), _usuarios(usuarios), _repositorio(db) {
+    : QObject(padre), _db(db), _usuarios(usuarios), _repositorio(db), _servicio(SesionActual::de(db)) {
     if (descargarAlIniciar) {
         lanzarSinEsperar(this, [](Dueno<EmpresaProvider> yo) { return yo->_inicializar(); }, kEtiquetaEmpresas);
     }

@@ -1,5 +1,6 @@
 #include "providers/equipo_provider.h"
 
+#include "services/api/sesion_actual.h"
 #include "utils/diagnostico.h"
 
 #include "utils/tareas.h"
@@ -10,7 +11,8 @@ namespace {
 const QString kEtiquetaEquipos = QStringLiteral("EQUIPO PROVIDER: ");
 }  // namespace
 
-EquipoProvider::EquipoProvider(AppDatabase& db, QObject* padre) : QObject(padre), _repositorio(db) {
+EquipoProvider::EquipoProvider(AppDatabase& db, QObject* padre)
+    : QObject(padre), _repositorio(db), _servicio(SesionActual::de(db)) {
     try {
         cargarEquipos();
     } catch (...) {

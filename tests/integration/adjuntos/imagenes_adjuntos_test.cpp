@@ -119,13 +119,9 @@ protected:
     void SetUp() override {
         QDir(carpeta.ruta()).mkpath("app/fotos");
         QDir(carpeta.ruta()).mkpath("fuera");
-        establecerCarpetasAplicacion({carpeta.archivo("app")});
         diagnostico::establecerSalida([this](const QString& l) { lineas << l; });
     }
-    void TearDown() override {
-        restablecerCarpetasAplicacion();
-        diagnostico::restablecer();
-    }
+    void TearDown() override { diagnostico::restablecer(); }
     QString escribir(const QString& relativa, const QByteArray& bytes) {
         QFile f(carpeta.archivo(relativa));
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
@@ -134,6 +130,8 @@ protected:
     }
 
     pruebas::CarpetaTemporal carpeta;
+    // The application's folders of these tests.
+    const QStringList carpetasApp{carpeta.archivo("app")};
     QStringList lineas;
 };
 
@@ -144,8 +142,8 @@ TEST_F(ArchivoLocal, SoloLeeImagenesDentroDeLasCarpetasDeLaAplicacion) {
     const QString texto = escribir("app/fotos/notas.png", "no soy una imagen");
     QFile::link(ajena, carpeta.archivo("app/fotos/enlace.png"));
 
-    EXPECT_EQ(runSync(readLocalFile(foto)), png);
-    EXPECT_EQ(runSync(readLocalFile(QUrl::fromLocalFile(foto).toString())), png);  // "file:" with %20
+    EXPECT_EQ(runSync(readLocalFile(foto, carpetasApp)), png);
+    EXPECT_EQ(runSync(readLocalFile(QUrl::fromLocalFile(foto).toString(), carpetasApp)), png);  // "file:" with %20
     struct Caso {
         const char* que;
         QString ruta;
@@ -159,7 +157,7 @@ TEST_F(ArchivoLocal, SoloLeeImagenesDentroDeLasCarpetasDeLaAplicacion) {
         {"URI de otra máquina", QStringLiteral("file://servidor/compartido/foto.png")},
         {"vacía", QString()},
     };
-    for (const Caso& c : rechazos) EXPECT_EQ(runSync(readLocalFile(c.ruta)), std::nullopt) << c.que;
+    for (const Caso& c : rechazos) EXPECT_EQ(runSync(readLocalFile(c.ruta, carpetasApp)), std::nullopt) << c.que;
     diagnostico::vaciar();
     EXPECT_GE(lineas.filter(QStringLiteral("ARCHIVO LOCAL: ")).size(), static_cast<qsizetype>(rechazos.size()));
 }
@@ -174,17 +172,17 @@ TEST_F(Adjuntos, ElLimiteDe8MbAdmiteLoJustoYRechazaUnByteMas) {
     const QString grande = escribir("fuera/grande.pdf", QByteArray(SelectorAdjuntos::kTamanoMaximo + 1, 'a'));
     plataforma.archivos->respuestas = {{justo}, {grande}, {}};
 
-    const auto adjunto = runSync(SelectorAdjuntos::documento());
+    const auto adjunto = runSync(SelectorAdjuntos::documento(*plataforma.archivos));
     ASSERT_TRUE(adjunto);
     EXPECT_EQ(adjunto->nombre(), "justo.pdf");
     EXPECT_EQ(adjunto->bytes().size(), SelectorAdjuntos::kTamanoMaximo);
     try {
-        runSync(SelectorAdjuntos::documento());
+        runSync(SelectorAdjuntos::documento(*plataforma.archivos));
         ADD_FAILURE() << "un archivo de más de 8 MB pasó";
     } catch (const ErrorEstado& e) {
         EXPECT_EQ(e.mensaje(), "El archivo \"grande.pdf\" supera 8 MB.");
     }
-    EXPECT_EQ(runSync(SelectorAdjuntos::documento()), std::nullopt);  // cancelled
+    EXPECT_EQ(runSync(SelectorAdjuntos::documento(*plataforma.archivos)), std::nullopt);  // cancelled
     ASSERT_EQ(plataforma.archivos->llamadas.size(), 3u);
     EXPECT_EQ(plataforma.archivos->llamadas[0].extensiones, QStringList({"pdf", "jpg", "jpeg", "png"}));
 }
@@ -192,7 +190,7 @@ TEST_F(Adjuntos, ElLimiteDe8MbAdmiteLoJustoYRechazaUnByteMas) {
 TEST_F(Adjuntos, LaFotoSaleDeLaGaleriaYUnaGrandeSeCompacta) {
     const QByteArray grande = codificar(fotoConRuido(3000, 2000), "jpeg", 95);
     plataforma.archivos->respuestas = {{escribir("fuera/IMG_001.jpg", grande)}};
-    const auto foto = runSync(SelectorAdjuntos::foto());
+    const auto foto = runSync(SelectorAdjuntos::foto(*plataforma.archivos));
     ASSERT_TRUE(foto);
     EXPECT_EQ(foto->nombre(), "IMG_001.jpg");
     EXPECT_EQ(decodificar(foto->bytes()).size(), QSize(1600, 1067));

@@ -68,7 +68,7 @@ protected:
     bool retener = false;
     int pasadas = 0;
     QTimer liberar;
-    std::unique_ptr<ApiClient> cliente = std::make_unique<ApiClient>();
+    std::unique_ptr<ApiClient> cliente = std::make_unique<ApiClient>(sesion);
     UsuarioDocumentoService servicio{*cliente};
     UsuarioDocumentoRepository documentos{db};
     UsuarioDocumentoProvider provider{db, documentos, servicio, [this] { return pasada(); }};

@@ -33,7 +33,7 @@ class BasePantallasUsuarios : public ::testing::Test {
 protected:
     void SetUp() override {
         reloj::fijar([this] { return ahora; });
-        establecerTokenSesionActual(QStringLiteral("sesion-pantallas-0123456789"));
+        sesion.establecerTokenSesionActual(QStringLiteral("sesion-pantallas-0123456789"));
         navegador = new Navegador;
         ventana.setCentralWidget(navegador);
         ventana.resize(1000, 720);
@@ -43,7 +43,6 @@ protected:
         // Dialogs and screens go before the holders they use.
         delete navegador;
         procesarEventos();
-        AppPermissions::establecerPermisosServidor(std::nullopt, {});
         reloj::restablecer();
     }
 
@@ -126,6 +125,8 @@ protected:
     PlataformaFalsa plataforma;
     CarpetaTemporal carpeta;
     AppDatabase db{carpeta.ruta()};
+    // The session of the database: the directory's client and the screens' use it.
+    SesionActual& sesion = SesionActual::de(db);
     UserProvider usuarios{db, {}};
     QMainWindow ventana;
     Navegador* navegador = nullptr;

@@ -25,7 +25,7 @@ const Json kRegistro = Json::parse(R"({"status":"ok","data":[
 class DispositivosScreenTest : public BasePantallasUsuarios {
 protected:
     DispositivosScreen* abrir(bool puedeLiberar) {
-        auto* s = mostrar(new DispositivosScreen(puedeLiberar));
+        auto* s = mostrar(new DispositivosScreen(puedeLiberar, sesion));
         esperarCarga(s);
         return s;
     }

@@ -37,7 +37,7 @@ class PerfilScreenTest : public BasePantallasUsuarios {
 protected:
     PerfilScreen* abrir() {
         directorio({usuario("tec-1", UserRole::tecnico)});
-        return mostrar(new PerfilScreen(usuarios, repositorio, documentos));
+        return mostrar(new PerfilScreen(usuarios, repositorio, documentos, *plataforma.archivos));
     }
     // A file in the test's folder.
     QString archivo(const QString& nombre, const QByteArray& bytes) {
@@ -62,7 +62,7 @@ protected:
         return r;
     }
 
-    std::unique_ptr<ApiClient> cliente = std::make_unique<ApiClient>();
+    std::unique_ptr<ApiClient> cliente = std::make_unique<ApiClient>(sesion);
     UsuarioDocumentoService servicio{*cliente};
     UsuarioDocumentoRepository repositorio{db};
     UsuarioDocumentoProvider documentos{db, repositorio, servicio};
@@ -70,7 +70,7 @@ protected:
 
 
 TEST_F(PerfilScreenTest, SinUsuarioSoloDiceQueNoHayUsuario) {
-    auto* s = mostrar(new PerfilScreen(usuarios, repositorio, documentos));
+    auto* s = mostrar(new PerfilScreen(usuarios, repositorio, documentos, *plataforma.archivos));
     EXPECT_EQ(textos(s), QStringList{"No hay un usuario activo."});
     EXPECT_EQ(s->lista(), nullptr);
 }

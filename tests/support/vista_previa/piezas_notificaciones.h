@@ -106,10 +106,10 @@ inline const char* kCorreosEjemplo = R"({"status":"ok","data":[
 inline QImage correos(bool conDialogo) {
     pruebas::EntornoApi entorno;
     entorno.api.responder("GET", "/notificaciones_correo.php", pruebas::RespuestaGuion::json(200, kCorreosEjemplo));
-    establecerTokenSesionActual(QStringLiteral("sesion-vista-previa"));
     QImage imagen;
     {
         pruebas::MarcoPrueba marco({}, {1100, 720});
+        marco.raiz().sesionActual().establecerTokenSesionActual(QStringLiteral("sesion-vista-previa"));
         marco.iniciarSesion(pruebas::usuarioDePrueba(UserRole::directorServicios));
         auto* p = new NotificacionesScreen(marco.raiz().buscar<NotificacionProvider>(), marco.raiz().buscar<UserProvider>());
         marco.navegador().apilar(p);
@@ -126,7 +126,6 @@ inline QImage correos(bool conDialogo) {
         }
         imagen = capturarMarco(marco);
     }
-    establecerTokenSesionActual(QString());
     return imagen;
 }
 

@@ -116,8 +116,10 @@ struct Escena {
     pruebas::PlataformaFalsa plataforma;
     QTemporaryDir carpeta;
     std::unique_ptr<AppDatabase> db = std::make_unique<AppDatabase>(carpeta.path());
+    // The session of the database, which the holders' and the screens' clients use.
+    SesionActual& sesion = SesionActual::de(*db);
     std::unique_ptr<UserProvider> usuarios = std::make_unique<UserProvider>(*db, std::vector<UserModel>{});
-    std::unique_ptr<ApiClient> cliente = std::make_unique<ApiClient>();
+    std::unique_ptr<ApiClient> cliente = std::make_unique<ApiClient>(sesion);
     std::unique_ptr<UsuarioDocumentoService> servicio = std::make_unique<UsuarioDocumentoService>(*cliente);
     std::unique_ptr<UsuarioDocumentoRepository> documentos = std::make_unique<UsuarioDocumentoRepository>(*db);
     std::unique_ptr<UsuarioDocumentoProvider> proveedor =
@@ -126,7 +128,7 @@ struct Escena {
     Navegador* navegador = new Navegador;
 
     Escena(const char* actual, QSize tamano) {
-        establecerTokenSesionActual(QStringLiteral("sesion-vista-previa"));
+        sesion.establecerTokenSesionActual(QStringLiteral("sesion-vista-previa"));
         UsuarioRepository repositorio(*db);
         for (const UserModel& u : directorio()) repositorio.guardarOActualizarUsuario(u);
         usuarios->cargarUsuariosDesdeBaseLocal();
@@ -206,7 +208,7 @@ QImage pantallaPerfil(int escena) {
             imagenPng(QSize(240, 240), QColor(0x8EC5E8)));
     guardar(TipoDocumentoUsuario::carnet, QStringLiteral("Carnet_Andrés_Gómez_2025_escaneado_a_color.pdf"),
             QStringLiteral("application/pdf"), pdfCarnet());
-    auto* s = e.mostrar(new PerfilScreen(*e.usuarios, *e.documentos, *e.proveedor));
+    auto* s = e.mostrar(new PerfilScreen(*e.usuarios, *e.documentos, *e.proveedor, *e.plataforma.archivos));
     if (escena == 1) {
         s->elegir(TipoDocumentoUsuario::firma);
         e.dialogo()->findChild<QPushButton*>(QStringLiteral("opcionFirmarEnPantalla"))->click();
@@ -251,11 +253,11 @@ QImage pantallaPermisos(bool detalle) {
     Escena e("superadmin-001", QSize(1000, 720));
     if (!detalle) {
         e.responder("GET", "/permisos_usuarios.php", kPermisosUsuarios);
-        auto* s = e.mostrar(new PermisosUsuariosScreen(*e.usuarios));
+        auto* s = e.mostrar(new PermisosUsuariosScreen(*e.usuarios, e.sesion));
         return e.captura([s] { return s->lista()->modelo().rowCount() == 5; });
     }
     e.responder("GET", "/permisos_usuarios.php", kPermisosDetalle);
-    auto* s = e.mostrar(new PermisosUsuarioDetalleScreen(*e.usuarios, QStringLiteral("tecnico-001")));
+    auto* s = e.mostrar(new PermisosUsuarioDetalleScreen(*e.usuarios, e.sesion, QStringLiteral("tecnico-001")));
     (void)QTest::qWaitFor([s] { return s->detalle().has_value(); }, 10000);
     s->lista()->expand(s->lista()->indice(0));
     s->lista()->expand(s->lista()->indice(1));
@@ -273,7 +275,7 @@ const char* kDispositivos = R"({"status":"ok","data":[
 QImage pantallaDispositivos(bool liberar) {
     Escena e("superadmin-001", QSize(1000, 720));
     e.responder("GET", "/dispositivos.php", kDispositivos);
-    auto* s = e.mostrar(new DispositivosScreen(true));
+    auto* s = e.mostrar(new DispositivosScreen(true, e.sesion));
     (void)QTest::qWaitFor([s] { return !s->cargando(); }, 10000);
     if (liberar) {
         emit s->lista()->finalPulsado(0, 0);

@@ -288,8 +288,7 @@ QImage capturar(pruebas::MarcoPrueba& marco) {
 }
 
 QImage pantallaInicio() {
-    SplashScreen::establecerPausa(std::chrono::hours(1));
-    pruebas::MarcoPrueba marco([] { return new SplashScreen; });
+    pruebas::MarcoPrueba marco([] { return new SplashScreen(std::chrono::hours(1)); });
     return capturar(marco);
 }
 
@@ -298,8 +297,7 @@ QImage pantallaInicioConError() {
     QTemporaryDir carpeta;
     pruebas::prepararBaseDetenidaEnMigracion58(carpeta.path());
     ajustes::establecerUrlBaseApi(QStringLiteral("http://127.0.0.1:9"));
-    SplashScreen::establecerPausa(std::chrono::milliseconds(0));
-    pruebas::MarcoPrueba marco([] { return new SplashScreen; }, {1280, 720}, carpeta.path());
+    pruebas::MarcoPrueba marco([] { return new SplashScreen(std::chrono::milliseconds(0)); }, {1280, 720}, carpeta.path());
     QElapsedTimer reloj;
     reloj.start();
     while (reloj.elapsed() < 20000) {

@@ -34,8 +34,8 @@ constexpr QRgb kVerdeDispositivos = 0x2E7D32;
 enum PaginaDispositivos { kPaginaCargandoDispositivos, kPaginaErrorDispositivos, kPaginaListaDispositivos };
 }  // namespace
 
-DispositivosScreen::DispositivosScreen(bool puedeLiberar, LimitesApi limites, QWidget* padre)
-    : QWidget(padre), _puedeLiberar(puedeLiberar), _servicio(limites) {
+DispositivosScreen::DispositivosScreen(bool puedeLiberar, SesionActual& sesion, LimitesApi limites, QWidget* padre)
+    : QWidget(padre), _puedeLiberar(puedeLiberar), _servicio(sesion, limites) {
     setObjectName(QStringLiteral("dispositivosScreen"));
     aplicarFondoPantalla(this);
     auto* disposicion = new QVBoxLayout(this);

@@ -179,8 +179,8 @@ void AvatarPerfil::mouseReleaseEvent(QMouseEvent* evento) {
 // --- PerfilScreen ---
 
 PerfilScreen::PerfilScreen(UserProvider& usuarios, UsuarioDocumentoRepository& repositorio,
-                           UsuarioDocumentoProvider& documentos, QWidget* padre)
-    : QWidget(padre), _usuarios(&usuarios), _repositorio(repositorio), _documentos(&documentos) {
+                           UsuarioDocumentoProvider& documentos, plataforma::SelectorArchivos& selector, QWidget* padre)
+    : QWidget(padre), _usuarios(&usuarios), _repositorio(repositorio), _documentos(&documentos), _selector(selector) {
     setObjectName(QStringLiteral("perfilScreen"));
     aplicarFondoPantalla(this);
     auto* disposicion = new QVBoxLayout(this);
@@ -343,7 +343,7 @@ QCoro::Task<> PerfilScreen::Flujos::seleccionarDocumento(Yo yo, QString t) {
                                         ? QStringList{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("pdf")}
                                         : QStringList{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
                                                       QStringLiteral("webp"), QStringLiteral("pdf")};
-    auto eleccion = plataforma::selectorArchivos().abrirArchivo(QStringLiteral("Seleccionar archivo"), extensiones);
+    auto eleccion = yo->_selector.abrirArchivo(QStringLiteral("Seleccionar archivo"), extensiones);
     const std::optional<QString> ruta = co_await mostrada(yo, std::move(eleccion));
     if (!ruta) co_return;
 

@@ -74,7 +74,7 @@ UsuariosScreen::UsuariosScreen(UserProvider& usuarios, QWidget* padre)
 
 UsuariosScreen::Acceso UsuariosScreen::accesoActual() const {
     const auto& actual = _usuarios ? _usuarios->usuarioActual() : std::optional<UserModel>();
-    if (!actual || !AppPermissions::puedeVerUsuarios(actual->rol)) return Acceso::ninguno;
+    if (!actual || !_usuarios->permisos().puedeVerUsuarios(actual->rol)) return Acceso::ninguno;
     return actual->rol == UserRole::superAdministrador ? Acceso::administracion : Acceso::lectura;
 }
 
