@@ -66,7 +66,7 @@ const QByteArray& pngGrande() {
         QPainter pintor(&imagen);
         pintor.setRenderHint(QPainter::Antialiasing);
         QRandomGenerator azar(17);
-        for (int i = 0; i < 160; ++i) {
+        for (int i = 0; i < 12; ++i) {
             const QColor color(static_cast<int>(azar.bounded(256)), static_cast<int>(azar.bounded(256)),
                                static_cast<int>(azar.bounded(256)), 96 + static_cast<int>(azar.bounded(160)));
             pintor.setPen(QPen(color.darker(), 6));

@@ -1,6 +1,7 @@
 // Photo compaction, the image files read from local paths, and picked attachments.
 
 #include "carpeta_temporal.h"
+#include "fotos_prueba.h"
 #include "plataforma_falsa.h"
 #include "run_sync.h"
 
@@ -25,6 +26,7 @@
 namespace korvan {
 namespace {
 
+using pruebas::fotoConRuido;
 using pruebas::runSync;
 
 QByteArray codificar(const QImage& imagen, const char* formato, int calidad = -1) {
@@ -42,21 +44,6 @@ QImage decodificar(const QByteArray& bytes, bool orientar = true) {
     QImageReader lector(&b);
     lector.setAutoTransform(orientar);
     return lector.read();
-}
-
-// A photo with noise (so that it does not compress to nothing), the top-left quarter red and the
-// rest blue, as the camera stored it.
-QImage fotoConRuido(int ancho, int alto) {
-    QImage imagen(ancho, alto, QImage::Format_RGB32);
-    QRandomGenerator azar(7);
-    for (int y = 0; y < alto; ++y) {
-        auto* fila = reinterpret_cast<QRgb*>(imagen.scanLine(y));
-        for (int x = 0; x < ancho; ++x) {
-            const int ruido = static_cast<int>(azar.bounded(60));
-            fila[x] = (x < ancho / 2 && y < alto / 2) ? qRgb(200 + ruido / 2, ruido, ruido) : qRgb(ruido, ruido, 180 + ruido);
-        }
-    }
-    return imagen;
 }
 
 // The JPEG with an EXIF block (APP1) right after its start marker, carrying only the

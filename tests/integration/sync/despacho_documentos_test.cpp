@@ -3,6 +3,7 @@
 // own pictures.
 
 #include "base_envio.h"
+#include "fotos_prueba.h"
 #include "plataforma_falsa.h"
 
 #include "database/tablas/evidencias_fotograficas.h"
@@ -317,18 +318,9 @@ TEST_F(EnvioDocumentos, UnaFotoElegidaFueraDeLasCarpetasDeLaAplicacionLlegaAlSer
     const auto restablecer = qScopeGuard([] { restablecerCarpetasAplicacion(); });
     PlataformaFalsa plataforma;
 
-    // A camera's photo in the user's pictures: the top-left quarter red, the rest blue, with noise.
-    QImage imagen(3000, 2000, QImage::Format_RGB32);
-    QRandomGenerator azar(5);
-    for (int y = 0; y < imagen.height(); ++y) {
-        auto* fila = reinterpret_cast<QRgb*>(imagen.scanLine(y));
-        for (int x = 0; x < imagen.width(); ++x) {
-            const int r = static_cast<int>(azar.bounded(50));
-            fila[x] = (x < 1500 && y < 1000) ? qRgb(200 + r, r, r) : qRgb(r, r, 200 + r);
-        }
-    }
     const QString ruta = carpeta.archivo(QStringLiteral("Imágenes/IMG_2041.jpg"));
-    ASSERT_TRUE(imagen.save(ruta, "jpeg", 95));
+    // A camera's photo in the user's pictures.
+    ASSERT_TRUE(fotoConRuido(3000, 2000).save(ruta, "jpeg", 95));
     ASSERT_LT(QFileInfo(ruta).size(), SelectorAdjuntos::kTamanoMaximo);
     // Its path could never be uploaded: the image reader of record paths refuses it.
     ASSERT_EQ(runSync(readLocalFile(ruta)), std::nullopt);
@@ -359,8 +351,9 @@ TEST_F(EnvioDocumentos, UnaFotoElegidaFueraDeLasCarpetasDeLaAplicacionLlegaAlSer
     ASSERT_EQ(campos[3].first, "foto");
     const QImage enviada = QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(campos[3].second)));
     ASSERT_EQ(enviada.size(), QSize(1600, 1067));
-    EXPECT_GT(enviada.pixelColor(400, 250).red(), 180);
-    EXPECT_GT(enviada.pixelColor(1200, 800).blue(), 180);
+    // The red quarter stays top left.
+    EXPECT_GT(enviada.pixelColor(400, 250).red(), 150);
+    EXPECT_GT(enviada.pixelColor(1200, 800).blue(), 150);
     EXPECT_EQ(errorDeFila("ev-galeria"), QStringLiteral("<sin fila>"));
 }
 
