@@ -183,8 +183,9 @@ void CustomButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const MargenSombra m = margenDeSombra(sombraDeElevacion(4));
     const QRectF caja = QRectF(rect()).adjusted(m.izquierda, m.arriba, -m.derecha, -m.abajo);
-    // Off (without an action): flat grey, as the theme's disabled buttons. Busy keeps its colour.
-    const bool apagado = !isEnabled() && !_cargando;
+    // Turned off by its screen: flat grey, as the theme's disabled buttons. Busy keeps its colour,
+    // and a button without an action looks like an enabled one (it only does nothing).
+    const bool apagado = !isEnabled() && !_cargando && _onPressed;
     const QColor relleno = apagado ? QColor(colores::fondoDeshabilitado)
                            : isDown() ? QColor(0xE07418)
                                       : QColor(colores::naranjaPrimario);

@@ -698,26 +698,19 @@ GeometriaTarjeta geometriaTarjeta(const QRect& item, const QList<TipoCelda>& tip
     if (dibujo.tarjetaPropia) {
         g.contenido = QRect(izquierda, y, ancho, dibujo.altoTarjeta);
         y += dibujo.altoTarjeta;
-        if (acciones) {
-            g.separadorY = y + kAltoSeparador / 2;
-            y += kAltoSeparador;
-            int alto = 0;
-            g.acciones = accionesEnFlujo(izquierda, y, ancho, *acciones, &alto);
-            y += alto;
+    } else {
+        const int altoEncabezado = qMax(QFontMetrics(fuenteEncabezadoTarjeta()).height(),
+                                        tipos.isEmpty() ? 0 : altoValor(tipos.first()));
+        g.encabezado = QRect(izquierda, y, ancho, altoEncabezado);
+        y += altoEncabezado + 8;
+        const int altoTitulo = QFontMetrics(fuenteTituloLinea()).height();
+        for (qsizetype c = 1; c < tipos.size(); ++c) {
+            const int altoLinea = qMax(altoTitulo, altoValor(tipos[c]));
+            y += kMargenLinea;
+            g.titulos << QRect(izquierda, y, qMin(kAnchoTituloLinea, ancho), altoTitulo);
+            g.valores << QRect(izquierda + kAnchoTituloLinea, y, qMax(0, ancho - kAnchoTituloLinea), altoValor(tipos[c]));
+            y += altoLinea + kMargenLinea;
         }
-        return cerrar();
-    }
-    const int altoEncabezado = qMax(QFontMetrics(fuenteEncabezadoTarjeta()).height(),
-                                    tipos.isEmpty() ? 0 : altoValor(tipos.first()));
-    g.encabezado = QRect(izquierda, y, ancho, altoEncabezado);
-    y += altoEncabezado + 8;
-    const int altoTitulo = QFontMetrics(fuenteTituloLinea()).height();
-    for (qsizetype c = 1; c < tipos.size(); ++c) {
-        const int altoLinea = qMax(altoTitulo, altoValor(tipos[c]));
-        y += kMargenLinea;
-        g.titulos << QRect(izquierda, y, qMin(kAnchoTituloLinea, ancho), altoTitulo);
-        g.valores << QRect(izquierda + kAnchoTituloLinea, y, qMax(0, ancho - kAnchoTituloLinea), altoValor(tipos[c]));
-        y += altoLinea + kMargenLinea;
     }
     if (acciones) {
         g.separadorY = y + kAltoSeparador / 2;

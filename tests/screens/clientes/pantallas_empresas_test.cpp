@@ -11,6 +11,7 @@
 #include "screens/clientes/empresa_detalle_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "marco_prueba.h"
+#include "../textos_pintados.h"
 #include "widgets/app_drawer.h"
 #include "widgets/barra_titulo.h"
 #include "theme.h"
@@ -81,6 +82,21 @@ TEST_F(PantallasEmpresas, LaListaSeFiltraAlEscribirYLaEliminacionEsSoloDeTresRol
     auto* detalle = qobject_cast<EmpresaDetalleScreen*>(navegador->currentWidget());
     ASSERT_NE(detalle, nullptr);
     EXPECT_EQ(detalle->findChild<BarraTitulo*>()->titulo(), "Frigoríficos La Unión");
+}
+
+TEST_F(PantallasEmpresas, LaTarjetaLlevaNitYSoloElNombreComercialQueExiste) {
+    iniciarSesionComo(UserRole::gerencia);
+    EmpresaModel conComercial = empresa("e1", "900-1", "Básculas Ñandú");
+    conComercial.nombreComercial = "Ñandú";
+    EmpresaRepository(db).guardarOActualizarDesdeApi(conComercial);
+    EmpresaRepository(db).guardarOActualizarDesdeApi(empresa("e2", "800-2", "Frigoríficos La Unión"));
+    empresas.cargarEmpresas();
+    ClientesScreen* lista = abrirLista();
+    ventana.resize(600, 720);
+    procesarEventos();
+    ASSERT_EQ(lista->lista()->forma(), ListaResponsivaBase::Forma::tarjetas);
+    EXPECT_EQ(pruebas::textosPintados(*lista->lista()),
+              (QStringList{"Básculas Ñandú", "NIT: 900-1", "Ñandú", "Frigoríficos La Unión", "NIT: 800-2"}));
 }
 
 TEST_F(PantallasEmpresas, EliminarPideConfirmacionYInformaElResultado) {

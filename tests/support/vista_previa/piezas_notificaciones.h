@@ -77,7 +77,7 @@ inline QImage clases(QSize tamano) {
         {"Equipo ingresado al laboratorio", "Diagnóstico registrado"},
         {"Solicitud de reprogramación", "Servicio reprogramado"},
         {"Nuevo servicio programado", "Técnico asignado"},
-        {"Servicio incompleto", "Servicio incompleto por falta de repuestos"},
+        {"Servicio incompleto", "Mantenimiento incompleto"},
         {"Servicio finalizado", "Servicio completado"},
         {"Llegada del técnico", "Desplazamiento iniciado"},
         {"Recordatorio de reunión", "Bienvenida a la plataforma"},
