@@ -5,7 +5,6 @@
 #include "repositories/escritura_por_lotes.h"
 #include "repositories/sync_pendientes_repository.h"
 #include "services/api/api_exception.h"
-#include "services/api/respuesta_api.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
 #include "utils/guarda.h"
