@@ -92,9 +92,9 @@ QPushButton* DialogoFormulario::agregarBotonPrincipal(const QString& texto, bool
     boton->setCursor(Qt::PointingHandCursor);
     boton->setFont(fuente(15, QFont::Bold));
     boton->setAutoDefault(true);
-    boton->setStyleSheet(QStringLiteral("QPushButton { min-height: 44px; max-height: 44px; border-radius: 12px; padding: 0 22px;%1 }"
-                                        "QPushButton:disabled { background: #BDBDBD; }")
-                             .arg(peligro ? QStringLiteral(" background: %1;").arg(QColor(kRojo).name()) : QString()));
+    boton->setStyleSheet(QStringLiteral("QPushButton { min-height: 44px; max-height: 44px; border-radius: 12px; padding: 0 22px;%1 }")
+                             .arg(peligro ? QStringLiteral(" background: %1;").arg(QColor(kRojo).name()) : QString()) +
+                         estiloDeshabilitado(QStringLiteral("QPushButton")));
     _botones->addWidget(boton);
     return boton;
 }

@@ -219,6 +219,67 @@ TEST_F(EliminacionEmpresa, ElServidorDecideAntesQueLaBaseLocal) {
     EXPECT_EQ(idsDe("ubicaciones"), QStringList{"u1B"});
 }
 
+TEST_F(EliminacionEmpresa, UnNoEncontradoSoloCuentaComoBorradaSiDiceQueLaEmpresaNoExiste) {
+    iniciarSesionComo(UserRole::superAdministrador);
+    struct Caso {
+        std::string cuerpo;
+        bool borrada;  // else the error is reported and nothing local goes
+    };
+    const Caso casos[] = {
+        {R"({"status":"error","code":"empresa_no_encontrada","message":"x"})", true},
+        {R"({"status":"error","code":"NOT_FOUND"})", true},
+        {R"({"status":"error","message":"La empresa no existe"})", true},
+        {R"({"status":"error","message":"Registro no encontrado."})", true},
+        // Answers of a router or a script that say nothing about the company.
+        {R"({"status":"error","message":"Endpoint no disponible"})", false},
+        {R"({"status":"error","message":"No encontrado"})", false},
+        {R"({"status":"error","code":"ruta_invalida","message":"La ruta no existe"})", false},
+        {R"({"data":[]})", false},
+    };
+    int n = 0;
+    for (const Caso& caso : casos) {
+        const QString id = QStringLiteral("Z%1").arg(++n);
+        EmpresaRepository(db).guardarOActualizarDesdeApi(empresa(id, "NIT-" + id));
+        fila(db.ubicaciones(), {{"id", "u-" + id}, {"empresa_id", id}});
+        responderBorrado(404, caso.cuerpo);
+        const QString error = errorDe(empresas.eliminarEmpresa(id));
+        EXPECT_EQ(error.isEmpty(), caso.borrada) << caso.cuerpo << " " << error.toStdString();
+        if (!caso.borrada) {
+            EXPECT_TRUE(error.startsWith("ApiException (404): ")) << error.toStdString();
+        }
+        EXPECT_EQ(idsDe("empresas").contains(id), !caso.borrada) << caso.cuerpo;
+        EXPECT_EQ(idsDe("ubicaciones").contains("u-" + id), !caso.borrada) << caso.cuerpo;
+    }
+}
+
+TEST_F(EliminacionEmpresa, UnaSegundaEliminacionMientrasLaPrimeraEsperaNoEnviaOtroDelete) {
+    iniciarSesionComo(UserRole::directorServicios);
+    auto retenida = RespuestaGuion::json(200, R"({"status":"ok"})");
+    retenida.esperarLiberacion = true;
+    api.responder("DELETE", "/empresas.php", retenida);
+    QSignalSpy avisos(&empresas, &EmpresaProvider::eliminacionCambiada);
+
+    QCoro::Task<> primera = empresas.eliminarEmpresa("A");
+    while (api.cuantas() == 0) procesarEventos(1);
+    EXPECT_TRUE(empresas.eliminando("A"));
+    EXPECT_FALSE(empresas.eliminando("B"));
+    EXPECT_EQ(errorDe(empresas.eliminarEmpresa("A")), "Bad state: La eliminación de esta empresa ya está en curso.");
+    api.liberar();
+
+    EXPECT_EQ(errorDe(std::move(primera)), "");
+    EXPECT_EQ(api.peticionesA("/empresas.php").size(), 1u);
+    EXPECT_EQ(idsDe("empresas"), QStringList{"B"});
+    EXPECT_FALSE(empresas.eliminando("A"));
+    EXPECT_EQ(avisos.size(), 2);  // started, ended
+
+    // A failed deletion ends too, and may be tried again.
+    api.responder("DELETE", "/empresas.php", RespuestaGuion::json(500, R"({"status":"error","message":"Falla"})"));
+    EXPECT_EQ(errorDe(empresas.eliminarEmpresa("B")), "ApiException (500): Falla");
+    EXPECT_FALSE(empresas.eliminando("B"));
+    api.responder("DELETE", "/empresas.php", RespuestaGuion::json(200, R"({"status":"ok"})"));
+    EXPECT_EQ(errorDe(empresas.eliminarEmpresa("B")), "");
+}
+
 TEST_F(EliminacionEmpresa, UnFalloDeLaCascadaNoDejaNadaBorrado) {
     db.ejecutar("CREATE TRIGGER falla BEFORE DELETE ON ubicaciones BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
     const QStringList antes = todo();

@@ -98,7 +98,8 @@ QPushButton* nuevoChipFiltro(const QString& texto, bool eleccion, const QIcon& i
         "QPushButton:checked { background: #FFE7D1; color: #B34700; border: 1px solid #F58220; }"
         "QPushButton:pressed { background: #ECEFF1; }"
         "QPushButton::menu-indicator { subcontrol-origin: padding; subcontrol-position: right center; right: 8px; }"
-        "QPushButton[menu=\"true\"] { padding-right: 26px; }"));
+        "QPushButton[menu=\"true\"] { padding-right: 26px; }") +
+                        estiloDeshabilitado(QStringLiteral("QPushButton")));
     return chip;
 }
 
