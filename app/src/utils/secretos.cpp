@@ -4,6 +4,10 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringView>
+
+#include <algorithm>
+#include <iterator>
 
 #include <mutex>
 
@@ -112,6 +116,16 @@ QString enmascararPortador(const QString& texto) {
     return reemplazar(texto, portador, [](const QRegularExpressionMatch& m) { return m.captured(1) + QStringLiteral(" ***"); });
 }
 
+// Whether the text holds a word every secret name or scheme above contains. Most log lines hold
+// none, and a plain search costs far less than the expressions (a long list logs one line per
+// record).
+bool puedeLlevarNombreSecreto(QStringView texto) {
+    static const QStringView kPalabras[] = {u"token",  u"password", u"contrase", u"sesi",         u"session",
+                                            u"secret", u"key",      u"bearer",   u"authorization"};
+    return std::any_of(std::begin(kPalabras), std::end(kPalabras),
+                       [texto](QStringView palabra) { return texto.contains(palabra, Qt::CaseInsensitive); });
+}
+
 }  // namespace
 
 QString enmascarar(const QString& texto) {
@@ -120,10 +134,12 @@ QString enmascarar(const QString& texto) {
         std::lock_guard bloqueo(registro().mutex);
         for (const QString& v : std::as_const(registro().valores)) salida.replace(v, QStringLiteral("***"));
     }
-    salida = enmascararPortador(enmascararCodificado(enmascararVolcado(enmascararPares(salida))));
+    if (puedeLlevarNombreSecreto(salida)) {
+        salida = enmascararPortador(enmascararCodificado(enmascararVolcado(enmascararPares(salida))));
+    }
 
     static const QRegularExpression tokenModulo(QStringLiteral("(?<!X-)KORVAN-[A-Z0-9-]+"));
-    salida.replace(tokenModulo, QStringLiteral("***"));
+    if (salida.contains(QStringLiteral("KORVAN-"))) salida.replace(tokenModulo, QStringLiteral("***"));
     return salida;
 }
 
