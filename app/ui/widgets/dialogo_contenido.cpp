@@ -157,7 +157,7 @@ QCoro::Task<std::optional<int>> ejecutarDialogo(DialogoContenido* nuevo) {
     dialogo->abrir(foco ? foco : static_cast<QWidget*>(dialogo));
     co_await std::move(espera);
     delete dialogo;
-    co_return *resultado;
+    co_return std::optional<int>(*resultado);
 }
 
 }  // namespace korvan

@@ -99,6 +99,24 @@ TEST_F(PantallasEmpresas, LaTarjetaLlevaNitYSoloElNombreComercialQueExiste) {
               (QStringList{"Básculas Ñandú", "NIT: 900-1", "Ñandú", "Frigoríficos La Unión", "NIT: 800-2"}));
 }
 
+// Showing the list logs each company once per build of the list (the holder's list, then the
+// list read again after the first frame) and once for the reload itself; nothing more.
+TEST_F(PantallasEmpresas, MostrarLaListaRegistraCadaEmpresaUnaVezPorConstruccion) {
+    for (const QString id : {"e1", "e2", "e3"}) EmpresaRepository(db).guardarOActualizarDesdeApi(empresa(id, "NIT-" + id, "Empresa " + id));
+    empresas.cargarEmpresas();
+    lineas.clear();
+
+    abrirLista();
+
+    const QStringList log = registro();
+    for (const char* id : {"e1", "e2", "e3"}) {
+        const QString empresaLinea = QStringLiteral("Empresa %1 | ID: %1").arg(QString::fromLatin1(id));
+        EXPECT_EQ(log.filter("CLIENTES SCREEN: " + empresaLinea).size(), 2) << id;
+        EXPECT_EQ(log.filter("EMPRESA PROVIDER: " + empresaLinea).size(), 1) << id;
+    }
+    EXPECT_EQ(log.filter("CLIENTES SCREEN: empresas = 3").size(), 2);
+}
+
 TEST_F(PantallasEmpresas, EliminarPideConfirmacionYInformaElResultado) {
     iniciarSesionComo(UserRole::directorServicios);
     EmpresaRepository(db).guardarOActualizarDesdeApi(empresa("e1", "900-1", "Básculas"));

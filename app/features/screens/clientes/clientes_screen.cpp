@@ -115,8 +115,8 @@ ClientesScreen::ClientesScreen(ContextoClientes clientes, QWidget* padre) : QWid
     connect(&_clientes.usuarios, &UserProvider::cambiado, this, [this] {
         if (puedeEliminar(_clientes.usuarios) != _conEliminacion) construirLista();
     });
-    mostrarEmpresas();
-    // After the first frame the list is read again from the local table (never downloaded here).
+    // construirLista has shown (and logged) the holder's list once; after the first frame the list
+    // is read again from the local table (never downloaded here).
     QTimer::singleShot(0, this, [this] { _clientes.empresas.cargarEmpresas(); });
 }
 

@@ -102,7 +102,7 @@ QCoro::Task<std::optional<DatosUsuario>> pedirDatosUsuario(QWidget* contexto, st
                    }});
     auto espera = ejecutarDialogo(dialogo);
     co_await std::move(espera);
-    co_return *datos;
+    co_return std::optional<DatosUsuario>(*datos);
 }
 
 QCoro::Task<std::optional<DatosPassword>> pedirPassword(QWidget* contexto) {
@@ -139,7 +139,7 @@ QCoro::Task<std::optional<DatosPassword>> pedirPassword(QWidget* contexto) {
                    }});
     auto espera = ejecutarDialogo(dialogo);
     co_await std::move(espera);
-    co_return *datos;
+    co_return std::optional<DatosPassword>(*datos);
 }
 
 }  // namespace korvan
