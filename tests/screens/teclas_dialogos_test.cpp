@@ -2,9 +2,8 @@
 
 #include "navegador.h"
 #include "run_sync.h"
-#include "screens/notificaciones/partes_notificaciones.h"
+#include "screens/notificaciones/dialogos_notificaciones.h"
 #include "widgets/capa_modal.h"
-#include "widgets/dialogo_contenido.h"
 #include "widgets/dialogo_formulario.h"
 #include "widgets/mensajes.h"
 #include "widgets/selector_hora.h"
@@ -12,14 +11,12 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 
 namespace korvan {
 namespace {
@@ -27,34 +24,31 @@ namespace {
 using pruebas::procesarEventos;
 using pruebas::runSync;
 
-QString texto(const std::optional<int>& r) { return r ? QString::number(*r) : QStringLiteral("ninguno"); }
+// Opens `d` and gives the index it ended with, as text.
+QCoro::Task<QString> indiceComoTexto(CapaModal* d) {
+    auto espera = ejecutar(d);
+    const std::optional<int> boton = co_await std::move(espera);
+    co_return boton ? QString::number(*boton) : QStringLiteral("ninguno");
+}
 
 // Each kind of dialog, opened over `w`; the task gives what its caller receives, as text.
-struct Tipo {
+struct TipoDialogo {
     const char* nombre;
     std::function<QCoro::Task<QString>(QWidget*)> abrir;
     const char* foco;  // object name (or class) of the widget that has the focus once it is open
 };
 
-const Tipo kTipos[] = {
+const TipoDialogo kTiposDialogo[] = {
     {"formulario",
      [](QWidget* w) -> QCoro::Task<QString> {
-         auto* d = new DialogoFormulario(w, {.titulo = QStringLiteral("Nuevo")});
+         auto* d = new DialogoFormulario(w, {.titulo = QStringLiteral("Nuevo"),
+                                             .botones = {{QStringLiteral("Cancelar"), CapaModal::Rol::cancelar},
+                                                         {QStringLiteral("Guardar"), CapaModal::Rol::principal}}});
          auto* campo = new QLineEdit;
          campo->setObjectName(QStringLiteral("campo"));
-         d->cuerpo()->addWidget(campo);
-         QObject::connect(d->agregarBotonTexto(QStringLiteral("Cancelar")), &QPushButton::clicked, d, &DialogoFormulario::terminar);
-         auto* guardar = d->agregarBotonPrincipal(QStringLiteral("Guardar"));
-         auto guardado = std::make_shared<bool>(false);
-         QObject::connect(guardar, &QPushButton::clicked, d, [d, guardado] {
-             *guardado = true;
-             d->terminar();
-         });
-         auto espera = DialogoFormulario::mostrarYEsperar(d, campo, QStringLiteral("ninguno"), [guardado](DialogoFormulario&) {
-             return *guardado ? QStringLiteral("guardado") : QStringLiteral("cancelado");
-         });
-         const QString resultado = co_await std::move(espera);
-         co_return resultado;
+         d->columna()->addWidget(campo);
+         d->establecerFoco(campo);
+         return indiceComoTexto(d);
      },
      "campo"},
     {"confirmacion",
@@ -84,12 +78,11 @@ const Tipo kTipos[] = {
          auto* campo = new QLineEdit(cuerpo);
          campo->setObjectName(QStringLiteral("campo"));
          (new QVBoxLayout(cuerpo))->addWidget(campo);
-         auto* d = new DialogoContenido(w, {.titulo = QStringLiteral("Motivo"),
-                                            .contenido = cuerpo,
-                                            .botones = {{QStringLiteral("Cancelar")}, {QStringLiteral("Aceptar"), true}}});
-         auto espera = ejecutarDialogo(d);
-         const std::optional<int> boton = co_await std::move(espera);
-         co_return texto(boton);
+         auto* d = new CapaModal(w, {.titulo = QStringLiteral("Motivo"),
+                                     .cuerpo = cuerpo,
+                                     .botones = {{QStringLiteral("Cancelar"), CapaModal::Rol::cancelar},
+                                                 {QStringLiteral("Aceptar"), CapaModal::Rol::principal}}});
+         return indiceComoTexto(d);
      },
      "campo"},
     {"rango de fechas",
@@ -108,17 +101,17 @@ const Tipo kTipos[] = {
      "campoObservacion"},
 };
 
-struct Caso {
+struct CasoTecla {
     const char* tipo;
     Qt::Key tecla;
     const char* resultado;  // what the caller receives; nullptr: the key leaves the dialog open
 };
 
-// Today's rules: Escape cancels the confirmation, the content dialog and the two notification
+// The rules: Escape cancels the confirmation, the content dialog and the two notification
 // dialogs and does nothing in the entry forms, the time picker and the result message; Enter
 // presses the main button of the content dialog and of the result message and does nothing in
 // the others.
-const Caso kCasos[] = {
+const CasoTecla kCasosTeclas[] = {
     {"formulario", Qt::Key_Escape, nullptr},
     {"formulario", Qt::Key_Return, nullptr},
     {"confirmacion", Qt::Key_Escape, "cancelado"},
@@ -148,9 +141,9 @@ TEST(TeclasDialogos, EscapeYEnterSegunElTipoDeDialogo) {
     ventana.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&ventana));
 
-    for (const Caso& caso : kCasos) {
-        const Tipo* tipo = nullptr;
-        for (const Tipo& t : kTipos) {
+    for (const CasoTecla& caso : kCasosTeclas) {
+        const TipoDialogo* tipo = nullptr;
+        for (const TipoDialogo& t : kTiposDialogo) {
             if (QString::fromUtf8(t.nombre) == QString::fromUtf8(caso.tipo)) tipo = &t;
         }
         ASSERT_NE(tipo, nullptr) << caso.tipo;
