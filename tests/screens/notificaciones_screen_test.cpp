@@ -14,7 +14,7 @@
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/notificaciones/correos_cliente.h"
 #include "screens/notificaciones/notificaciones_screen.h"
-#include "screens/notificaciones/partes_notificaciones.h"
+#include "screens/notificaciones/dialogos_notificaciones.h"
 #include "services/api/sesion_actual.h"
 #include "widgets/mensajes.h"
 

@@ -10,7 +10,7 @@
 #include "run_sync.h"
 #include "screens/notificaciones/correos_cliente.h"
 #include "screens/notificaciones/notificaciones_screen.h"
-#include "screens/notificaciones/partes_notificaciones.h"
+#include "screens/notificaciones/dialogos_notificaciones.h"
 #include "services/api/sesion_actual.h"
 
 #include <QElapsedTimer>

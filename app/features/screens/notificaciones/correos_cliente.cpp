@@ -2,6 +2,7 @@
 
 #include "models/app_permissions.h"
 #include "providers/user_provider.h"
+#include "screens/notificaciones/dialogos_notificaciones.h"
 #include "screens/notificaciones/partes_notificaciones.h"
 #include "services/api/api_client.h"
 #include "services/api/api_exception.h"

@@ -3,6 +3,7 @@
 #include "providers/notificacion_provider.h"
 #include "providers/user_provider.h"
 #include "screens/notificaciones/correos_cliente.h"
+#include "screens/notificaciones/dialogos_notificaciones.h"
 #include "screens/notificaciones/partes_notificaciones.h"
 #include "theme.h"
 #include "utils/formato.h"

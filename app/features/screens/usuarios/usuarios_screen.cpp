@@ -9,7 +9,6 @@
 #include "widgets/barra_titulo.h"
 #include "widgets/comunes.h"
 #include "widgets/controles.h"
-#include "widgets/dialogo_contenido.h"
 #include "widgets/dialogo_formulario.h"
 #include "widgets/iconos.h"
 #include "widgets/kpi.h"
