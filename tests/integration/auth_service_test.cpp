@@ -1,5 +1,6 @@
 #include "ajustes.h"
 #include "entorno_api.h"
+#include "formulario.h"
 #include "plataforma_falsa.h"
 #include "run_sync.h"
 #include "services/api/sesion_actual.h"
@@ -105,6 +106,31 @@ TEST_F(AuthServiceTest, ElLoginEnviaLosCamposGuardaLaSesionYFijaElToken) {
     EXPECT_EQ(s->usuario, usuarioServidor());
     EXPECT_EQ(s->permisos, r.permisos);
     EXPECT_TRUE(lineas.isEmpty());
+}
+
+// The identifier is kept for the life of the process: every sign-in sends the same one, whether
+// it was read from the store or made at the first sign-in.
+TEST_F(AuthServiceTest, CadaLoginDelProcesoEnviaElMismoIdentificadorDelDispositivo) {
+    api.responder("POST", "/auth_login.php", RespuestaGuion::json(200, respuestaLogin(usuarioServidor())));
+    for (const bool guardado : {true, false}) {
+        SCOPED_TRACE(guardado ? "identificador guardado" : "identificador nuevo");
+        if (!guardado) almacen->valores.remove(QStringLiteral("korvan.device_id"));
+        DeviceIdStore proceso(almacen);
+        AuthService servicio([&proceso] { return proceso.obtener(); }, sesiones, sesion);
+        api.olvidarPeticiones();
+
+        for (int i = 0; i < 3; ++i) runSync(servicio.login(QStringLiteral("ana"), kPassword));
+
+        QStringList enviados;
+        for (const PeticionRecibida& p : api.peticionesA("/auth_login.php")) {
+            for (const auto& [campo, valor] : camposFormulario(p.cuerpo)) {
+                if (campo == "device_id") enviados << QString::fromStdString(valor);
+            }
+        }
+        const QString esperado = almacen->valores.value(QStringLiteral("korvan.device_id"));
+        EXPECT_TRUE(esperado.startsWith(QStringLiteral("dev-"))) << esperado.toStdString();
+        EXPECT_EQ(enviados, QStringList(3, esperado));
+    }
 }
 
 TEST_F(AuthServiceTest, CadaErrorDelServidorSeVuelveSuFalloDeLogin) {

@@ -291,6 +291,22 @@ TEST_F(MarcoAplicacion, AlReiniciarConSesionRecordadaSeRestauraEnSilencio) {
     }
 }
 
+// A remembered-session row that says not to remember is no reason to restore, even with a stored
+// session in the key store.
+TEST_F(MarcoAplicacion, UnaFilaSinRecordarSesionNoIntentaRestaurar) {
+    ASSERT_NE(entrarAlTablero(), nullptr);
+    ASSERT_TRUE(sesionGuardada().has_value());
+    raiz->buscar<SesionUsuarioRepository>().guardarSesion(false, QStringLiteral("tecnico-001"));
+    entorno.api.olvidarPeticiones();
+
+    arrancar();
+
+    ASSERT_NE(esperarPantalla<LoginScreen>(), nullptr);
+    EXPECT_EQ(navegador().count(), 1);
+    EXPECT_TRUE(entorno.api.peticionesA("/auth_me.php").empty());
+    EXPECT_FALSE(raiz->buscar<UserProvider>().usuarioActual().has_value());
+}
+
 TEST_F(MarcoAplicacion, CerrarSesionVuelveAlLoginYBorraLaSesionYLaFilaRecordada) {
     struct Caso {
         const char* nombre;

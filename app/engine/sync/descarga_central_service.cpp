@@ -78,6 +78,7 @@ QCoro::Task<> DescargaCentralService::ejecutarCon(ModulosDescarga m, bool comple
     const std::optional<UserModel> usuarioInicial = m.usuarios->usuarioActual();
     const std::optional<QString> idInicial = idUsuarioActual(*m.usuarios);
     QMap<QString, QString> errores;
+    const int retenidasAntes = m.contexto->suspension().retenidas();
 
     if (usuarioInicial && m.cargarNotificaciones) {
         try {
@@ -93,6 +94,13 @@ QCoro::Task<> DescargaCentralService::ejecutarCon(ModulosDescarga m, bool comple
     }
 
     for (const PasoDescarga& paso : pasosDe(m, usuarioInicial, completa)) {
+        // The push engine is held for the whole step: a pass that is running ends first and none
+        // starts until the step has written. Otherwise a pass could send a record after the
+        // step fetched the server's older copy and before it writes, and the step's guard (the
+        // records that still have queued rows) would no longer see it.
+        if (!m.contexto) throw TareaAbandonada();
+        auto retencion = m.contexto->suspension().suspenderYEsperar();
+        const Suspension motorRetenido = co_await std::move(retencion);
         // A sign-out or another user's sign-in ends the download here; what ran stays done.
         if (!m.usuarios) throw TareaAbandonada();
         if (idUsuarioActual(*m.usuarios) != idInicial) {
@@ -117,7 +125,10 @@ QCoro::Task<> DescargaCentralService::ejecutarCon(ModulosDescarga m, bool comple
                                                                 error);
         }
     }
-    if (m.contexto) m.contexto->publicarErroresDescarga(std::move(errores));
+    if (!m.contexto) co_return;
+    m.contexto->publicarErroresDescarga(std::move(errores));
+    // A push that a step kept back is asked for again, as after an enqueue.
+    if (m.contexto->suspension().retenidas() != retenidasAntes) m.contexto->avisarEncolado();
 }
 
 }  // namespace korvan

@@ -1,6 +1,8 @@
 #include "services/empresa_service.h"
 
 #include "models/campos_api.h"
+#include "services/api/api_exception.h"
+#include "services/api/respuesta_api.h"
 #include "utils/errores.h"
 
 namespace korvan {
@@ -14,6 +16,36 @@ Json EmpresaService::mapaParaApi(const EmpresaModel& e) {
         {"nombreComercial", campos_api::textoONulo(e.nombreComercial)},
         {"activa", e.activa},
     };
+}
+
+namespace {
+// Lower case without accents, so that "No se encontró" and "no se encontro" read alike.
+QString plegado(const QString& texto) {
+    const QString descompuesto = texto.toLower().normalized(QString::NormalizationForm_D);
+    QString r;
+    r.reserve(descompuesto.size());
+    for (const QChar c : descompuesto) {
+        if (c.category() != QChar::Mark_NonSpacing) r += c;
+    }
+    return r;
+}
+
+bool contieneAlguno(const QString& texto, std::initializer_list<const char*> partes) {
+    for (const char* parte : partes) {
+        if (texto.contains(QLatin1String(parte))) return true;
+    }
+    return false;
+}
+}  // namespace
+
+bool EmpresaService::diceEmpresaInexistente(const ApiException& error) {
+    if (error.statusCode() != 404 || !error.body() || !respuesta_api::decodificarObjetoJson(*error.body())) return false;
+    const QString codigo = plegado(error.code().value_or(QString()));
+    if (contieneAlguno(codigo, {"no_encontrad", "not_found", "notfound", "no_existe", "inexistente"})) return true;
+    const QString mensaje = plegado(error.message());
+    return contieneAlguno(mensaje, {"empresa", "registro", "record", "company"}) &&
+           contieneAlguno(mensaje, {"no encontrad", "no se encontro", "no existe", "inexistente", "not found",
+                                    "does not exist"});
 }
 
 namespace {

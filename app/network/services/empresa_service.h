@@ -12,6 +12,8 @@
 
 namespace korvan {
 
+class ApiException;
+
 // A company as the server sent it, and whether its creation time came with it (without one the
 // record carries the time it was read).
 struct EmpresaRecibida {
@@ -43,6 +45,12 @@ public:
     // DELETE with the query parameter "id" (trimmed) and an empty body; ErrorArgumento for an
     // empty id, before any request.
     QCoro::Task<Json> eliminarEmpresaEnApi(QString id);
+    // Whether a failed deletion says that the server has no such company, so that it is gone
+    // there already: a 404 answered by the script itself (a JSON object) whose code names a
+    // missing record ("empresa_no_encontrada", "not_found", ...) or whose message says that the
+    // company or record does not exist. Any other 404 (a missing script, a router's page, a
+    // JSON that says nothing about the record) is a failure.
+    static bool diceEmpresaInexistente(const ApiException& error);
 
     // The request payload: "id", "nombre", "nit", "codigoCliente", "nombreComercial", "activa"
     // (boolean). The dates are never sent.

@@ -17,7 +17,7 @@
 #include "repositories/usuario_repository.h"
 #include "services/api/sesion_actual.h"
 #include "widgets/comunes.h"
-#include "widgets/dialogo_contenido.h"
+#include "widgets/capa_modal.h"
 #include "widgets/mensajes.h"
 
 #include <QLineEdit>
@@ -75,9 +75,11 @@ protected:
         return pantalla;
     }
 
-    DialogoContenido* dialogo() {
+    // The content dialog (a plain `CapaModal`) open on top, if any.
+    CapaModal* dialogo() {
         procesarEventos();
-        return DialogoContenido::abierto(&ventana);
+        CapaModal* d = CapaModal::superior(&ventana);
+        return d && d->metaObject() == &CapaModal::staticMetaObject ? d : nullptr;
     }
     // The result dialog open now, waiting up to 10 s for one (the server's answer comes from
     // another thread).
@@ -98,7 +100,7 @@ protected:
         m->findChild<QPushButton*>(QStringLiteral("botonAceptar"))->click();
         procesarEventos();
     }
-    void pulsar(DialogoContenido* d, int boton) {
+    void pulsar(CapaModal* d, int boton) {
         ASSERT_NE(d, nullptr);
         d->boton(boton)->click();
         procesarEventos();

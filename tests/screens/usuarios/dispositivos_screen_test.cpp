@@ -89,7 +89,7 @@ TEST_F(DispositivosScreenTest, ErrorDeCargaYLiberacionConMotivo) {
     s->accionActualizar()->trigger();
     esperarCarga(s);
     emit s->lista()->finalPulsado(0, 0);
-    DialogoContenido* d = dialogo();
+    CapaModal* d = dialogo();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->titulo(), "Liberar Computador Windows");
     EXPECT_TRUE(textos(d).contains("Usuario: Luis\nEquipo: OFICINA-01"));

@@ -114,10 +114,10 @@ TEST_F(PerfilScreenTest, UnArchivoDeMasDe8MBSeRechazaSinGuardarNada) {
 TEST_F(PerfilScreenTest, FirmaDibujadaEnPantalla) {
     PerfilScreen* s = abrir();
     s->elegir(TipoDocumentoUsuario::firma);
-    DialogoContenido* hoja = dialogo();
+    CapaModal* hoja = dialogo();
     ASSERT_NE(hoja, nullptr);
     hoja->findChild<QPushButton*>("opcionFirmarEnPantalla")->click();
-    DialogoContenido* d = dialogo();
+    CapaModal* d = dialogo();
     ASSERT_NE(d, nullptr);
     ASSERT_NE(d, hoja);
     EXPECT_EQ(d->titulo(), "Firmar en pantalla");
@@ -193,7 +193,7 @@ TEST_F(PerfilScreenTest, ElVisorDecidePorElContenido) {
     aceptarMensaje();
     runSync(std::move(vacio));
     auto ver = visualizarDocumento(s, {.tipoDocumento = "CARNET", .mimeType = "image/png", .contenido = pdf});
-    DialogoContenido* d = dialogo();
+    CapaModal* d = dialogo();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->titulo(), "Documento: CARNET");
     EXPECT_EQ(d->findChild<VisorDocumento*>()->forma(), VisorDocumento::Forma::pdf);  // the content decides

@@ -19,7 +19,7 @@
 #include "services/api/api_client.h"
 #include "services/api/sesion_actual.h"
 #include "services/usuario_documento_service.h"
-#include "widgets/dialogo_contenido.h"
+#include "widgets/capa_modal.h"
 #include "widgets/lista_agrupada.h"
 #include "widgets/panel_firma.h"
 
@@ -163,9 +163,11 @@ struct Escena {
         procesarEventos(6);
         return ventana->grab().toImage();
     }
-    DialogoContenido* dialogo() {
+    // The content dialog (a plain `CapaModal`) open on top, if any.
+    CapaModal* dialogo() {
         procesarEventos();
-        return DialogoContenido::abierto(ventana.get());
+        CapaModal* d = CapaModal::superior(ventana.get());
+        return d && d->metaObject() == &CapaModal::staticMetaObject ? d : nullptr;
     }
 };
 
@@ -174,7 +176,7 @@ QImage pantallaUsuarios(QSize tamano, int dialogo) {
     auto* s = e.mostrar(new UsuariosScreen(*e.usuarios));
     if (dialogo == 1) {
         s->findChild<QPushButton*>(QStringLiteral("botonNuevoUsuario"))->click();
-        DialogoContenido* d = e.dialogo();
+        CapaModal* d = e.dialogo();
         for (QLineEdit* campo : d->findChildren<QLineEdit*>()) {
             if (campo->accessibleName() == QStringLiteral("Nombre completo")) campo->setText(QStringLiteral("Camila Ríos"));
         }
@@ -182,7 +184,7 @@ QImage pantallaUsuarios(QSize tamano, int dialogo) {
     } else if (dialogo == 2) {
         QMenu* menu = s->menuDe(*e.usuarios->obtenerPorId(QStringLiteral("tecnico-001")));
         menu->actions().at(1)->trigger();
-        DialogoContenido* d = e.dialogo();
+        CapaModal* d = e.dialogo();
         for (QLineEdit* campo : d->findChildren<QLineEdit*>()) {
             if (campo->accessibleName() == QStringLiteral("Tu contraseña actual")) campo->setText(QStringLiteral("x"));
             if (campo->accessibleName() == QStringLiteral("Nueva contraseña")) campo->setText(QStringLiteral("tecnico2025"));
@@ -192,7 +194,7 @@ QImage pantallaUsuarios(QSize tamano, int dialogo) {
         menu->deleteLater();
     }
     QImage imagen = e.captura();
-    if (DialogoContenido* d = e.dialogo()) d->boton(0)->click();
+    if (CapaModal* d = e.dialogo()) d->boton(0)->click();
     procesarEventos();
     return imagen;
 }
@@ -212,7 +214,7 @@ QImage pantallaPerfil(int escena) {
     if (escena == 1) {
         s->elegir(TipoDocumentoUsuario::firma);
         e.dialogo()->findChild<QPushButton*>(QStringLiteral("opcionFirmarEnPantalla"))->click();
-        DialogoContenido* d = e.dialogo();
+        CapaModal* d = e.dialogo();
         auto* panel = d->findChild<PanelFirma*>();
         QList<QPoint> trazo;
         for (int x = 40; x <= 440; x += 8) trazo << QPoint(x, 140 + static_cast<int>(45 * std::sin(x / 28.0)) - (x - 40) / 8);
@@ -224,7 +226,7 @@ QImage pantallaPerfil(int escena) {
         Q_UNUSED(ver);
     }
     QImage imagen = e.captura([s] { return !s->cargando(TipoDocumentoUsuario::carnet); });
-    if (DialogoContenido* d = e.dialogo()) d->boton(escena == 1 ? 1 : 0)->click();
+    if (CapaModal* d = e.dialogo()) d->boton(escena == 1 ? 1 : 0)->click();
     procesarEventos();
     return imagen;
 }
@@ -279,11 +281,11 @@ QImage pantallaDispositivos(bool liberar) {
     (void)QTest::qWaitFor([s] { return !s->cargando(); }, 10000);
     if (liberar) {
         emit s->lista()->finalPulsado(0, 0);
-        DialogoContenido* d = e.dialogo();
+        CapaModal* d = e.dialogo();
         for (QLineEdit* campo : d->findChildren<QLineEdit*>()) campo->setText(QStringLiteral("Cambio de portátil"));
     }
     QImage imagen = e.captura();
-    if (DialogoContenido* d = e.dialogo()) d->boton(0)->click();
+    if (CapaModal* d = e.dialogo()) d->boton(0)->click();
     procesarEventos();
     return imagen;
 }

@@ -2,6 +2,7 @@
 
 #include "providers/user_provider.h"
 #include "raiz_app.h"
+#include "screens/notificaciones/dialogos_notificaciones.h"
 #include "screens/notificaciones/partes_notificaciones.h"
 #include "services/api/api_client.h"
 #include "services/api/api_exception.h"
