@@ -1,9 +1,9 @@
-// A full central download of 20,000 companies with 40,000 locations from the loopback stand-in
-// of the web API, through the real steps (users, contacts and the catalogue answer empty lists),
-// into a new database. Beside it, in the same iteration, the bare baseline: the same two GET
-// requests through QNetworkAccessManager, the same JSON parse, and the same rows written with
-// one prepared SQLite insert per table inside one transaction, into a new file with the same
-// tables. Reports the download's milliseconds (`descarga_ms`, also the benchmark's time), the
+// A full central download of 20,000 companies with 40,000 locations and a catalogue of 20,000
+// instruments from the loopback stand-in of the web API, through the real steps (users and
+// contacts answer empty lists), into a new database. Beside it, in the same iteration, the bare
+// baseline: the same three GET requests through QNetworkAccessManager, the same JSON parse, and
+// the same rows written with one prepared SQLite insert per table inside one transaction, into a
+// new file with the same tables. Reports the download's milliseconds (`descarga_ms`, also the benchmark's time), the
 // baseline's (`base_ms`), their ratio (`razon`) and the longest stall of the event loop seen
 // during the download (`pausa_max_ms`: the lateness of a 10 ms repeating timer). Goals: a ratio
 // under 1.5 and no stall above 100 ms.
@@ -53,6 +53,7 @@ namespace {
 
 constexpr int kEmpresas = 20000;
 constexpr int kUbicaciones = 40000;
+constexpr int kEquipos = 20000;
 
 std::string listaEmpresas() {
     Json data = Json::array();
@@ -82,6 +83,32 @@ std::string listaUbicaciones() {
                         {"telefono", "601" + std::to_string(1000000 + i)},
                         {"correo", nullptr},
                         {"activa", 1}});
+    }
+    return Json{{"status", "ok"}, {"data", std::move(data)}}.dump();
+}
+
+std::string listaEquipos() {
+    Json data = Json::array();
+    for (int i = 0; i < kEquipos; ++i) {
+        const std::string n = std::to_string(i);
+        data.push_back({{"id", "eq-" + n},
+                        {"empresa_id", "emp-" + std::to_string(i % kEmpresas)},
+                        {"ubicacion_id", "ubi-" + std::to_string((i % kEmpresas) * 2)},
+                        {"codigo_interno", "CI-" + n},
+                        {"codigo_cliente", i % 4 ? Json("CC-" + n) : Json(nullptr)},
+                        {"serial", "SN" + std::to_string(7000000 + i)},
+                        {"serial_interno", "SI-" + n},
+                        {"activo_fijo", nullptr},
+                        {"nombre", "Balanza analítica " + n},
+                        {"tipo", "Balanza"},
+                        {"marca", "Metrolab"},
+                        {"modelo", "MX-" + std::to_string(i % 50)},
+                        {"fabricante", "Metrolab S.A."},
+                        {"rango", "0 - 220 g"},
+                        {"resolucion", "0,1 mg"},
+                        {"capacidad", "220 g"},
+                        {"estado", "Activo"},
+                        {"observaciones", i % 5 ? Json(nullptr) : Json("Revisar nivelación")}});
     }
     return Json{{"status", "ok"}, {"data", std::move(data)}}.dump();
 }
@@ -123,12 +150,14 @@ private:
 
 // ---- the baseline ----
 
+const QString kSesionBench = QStringLiteral("sesion-bench-0123456789abcdef");
+
 QNetworkRequest peticionModulo(const QString& endpoint, const QString& modulo) {
     QNetworkRequest p(QUrl(ajustes::urlBaseApi() + u'/' + endpoint));
     p.setRawHeader("Accept", "application/json");
     p.setRawHeader("X-KORVAN-TOKEN", ajustes::tokenModulo(modulo).toUtf8());
     for (const auto& [nombre, valor] : PlataformaCliente::cabeceras()) p.setRawHeader(nombre, valor);
-    p.setRawHeader("X-KORVAN-SESSION", tokenSesionActual().toUtf8());
+    p.setRawHeader("X-KORVAN-SESSION", kSesionBench.toUtf8());
     return p;
 }
 
@@ -162,8 +191,8 @@ sqlite3_int64 segundos(const Json& v) {
         .toSecsSinceEpoch();
 }
 
-// Writes the two lists with one prepared insert per table, in one transaction.
-void escribirPlano(const QString& ruta, const Json& empresas, const Json& ubicaciones) {
+// Writes the three lists with one prepared insert per table, in one transaction.
+void escribirPlano(const QString& ruta, const Json& empresas, const Json& ubicaciones, const Json& equipos) {
     sqlite3* db = nullptr;
     exigir(sqlite3_open(ruta.toUtf8().constData(), &db), db);
     exigir(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
@@ -206,6 +235,24 @@ void escribirPlano(const QString& ruta, const Json& empresas, const Json& ubicac
         sqlite3_reset(s);
     }
     sqlite3_finalize(s);
+    static const char* const kColumnasEquipo[] = {"id", "empresa_id", "ubicacion_id", "codigo_interno", "codigo_cliente",
+                                                  "serial", "serial_interno", "activo_fijo", "nombre", "tipo", "marca",
+                                                  "modelo", "fabricante", "rango", "resolucion", "capacidad", "estado",
+                                                  "observaciones"};
+    exigir(sqlite3_prepare_v2(db,
+                              "INSERT OR REPLACE INTO equipos (id, empresa_id, ubicacion_id, codigo_interno, codigo_cliente, "
+                              "serial, serial_interno, activo_fijo, nombre, tipo, marca, modelo, fabricante, rango, "
+                              "resolucion, capacidad, estado, observaciones) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                              "?, ?, ?, ?, ?, ?)",
+                              -1, &s, nullptr),
+           db);
+    for (const Json& e : equipos.at("data")) {
+        int i = 0;
+        for (const char* columna : kColumnasEquipo) enlazarTexto(s, ++i, e.at(columna));
+        exigir(sqlite3_step(s), db);
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
     exigir(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
     sqlite3_close(db);
 }
@@ -215,7 +262,9 @@ QCoro::Task<> descargaPlana(std::shared_ptr<QNetworkAccessManager> red, QString 
     const Json listaE = co_await std::move(empresas);
     auto ubicaciones = obtenerPlano(red, peticionModulo(QStringLiteral("ubicaciones.php"), QStringLiteral("ubicaciones")));
     const Json listaU = co_await std::move(ubicaciones);
-    escribirPlano(ruta, listaE, listaU);
+    auto equipos = obtenerPlano(red, peticionModulo(QStringLiteral("equipos.php"), QStringLiteral("equipos")));
+    const Json listaQ = co_await std::move(equipos);
+    escribirPlano(ruta, listaE, listaU, listaQ);
 }
 
 std::int64_t contar(AppDatabase& db, const QString& tabla) {
@@ -227,12 +276,12 @@ void descargaCompleta(benchmark::State& estado, bool enMemoria) {
     pruebas::ApiSimulada api;
     api.responder("GET", "/empresas.php", pruebas::RespuestaGuion::json(200, listaEmpresas()));
     api.responder("GET", "/ubicaciones.php", pruebas::RespuestaGuion::json(200, listaUbicaciones()));
+    api.responder("GET", "/equipos.php", pruebas::RespuestaGuion::json(200, listaEquipos()));
     const std::string vacia = R"({"status":"ok","data":[]})";
-    for (const char* ruta : {"/usuarios.php", "/contactos.php", "/equipos.php"}) {
+    for (const char* ruta : {"/usuarios.php", "/contactos.php"}) {
         api.responder("GET", ruta, pruebas::RespuestaGuion::json(200, vacia));
     }
     ajustes::establecerUrlBaseApi(api.urlBase());
-    establecerTokenSesionActual(QStringLiteral("sesion-bench-0123456789abcdef"));
     const auto red = std::make_shared<QNetworkAccessManager>();
 
     double descarga = 0, base = 0, pausaMaxima = 0;
@@ -248,6 +297,7 @@ void descargaCompleta(benchmark::State& estado, bool enMemoria) {
         AppDatabase db(carpeta->path());
         db.consultar(QStringLiteral("SELECT 1"));
         ContextoSincronizacion contexto(db);
+        SesionActual::de(db).establecerTokenSesionActual(kSesionBench);
         UserProvider usuarios(db, {});
         EmpresaProvider empresas(db, usuarios, false);
         UbicacionProvider ubicaciones(db);
@@ -267,7 +317,7 @@ void descargaCompleta(benchmark::State& estado, bool enMemoria) {
         descarga += e;
         estado.SetIterationTime(e / 1000);
         if (!contexto.ultimosErrores().isEmpty() || contar(db, QStringLiteral("empresas")) != kEmpresas ||
-            contar(db, QStringLiteral("ubicaciones")) != kUbicaciones) {
+            contar(db, QStringLiteral("ubicaciones")) != kUbicaciones || contar(db, QStringLiteral("equipos")) != kEquipos) {
             estado.SkipWithError("la descarga no llenó las tablas");
             break;
         }
@@ -282,7 +332,6 @@ void descargaCompleta(benchmark::State& estado, bool enMemoria) {
     estado.counters["base_ms"] = base / n;
     estado.counters["razon"] = base > 0 ? descarga / base : 0;
     estado.counters["pausa_max_ms"] = pausaMaxima;
-    establecerTokenSesionActual({});
     ajustes::restablecerUrlBaseApi();
     diagnostico::restablecer();
 }
@@ -291,7 +340,7 @@ void descargaCompleta(benchmark::State& estado, bool enMemoria) {
 
 const bool registradosDescarga = [] {
     for (const bool enMemoria : {true, false}) {
-        benchmark::RegisterBenchmark(enMemoria ? "descarga_20000_empresas/memoria" : "descarga_20000_empresas/disco",
+        benchmark::RegisterBenchmark(enMemoria ? "descarga_central/memoria" : "descarga_central/disco",
                                      [enMemoria](benchmark::State& estado) { descargaCompleta(estado, enMemoria); })
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)

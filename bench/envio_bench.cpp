@@ -66,6 +66,8 @@ struct PeticionPlana {
     QByteArray cuerpo;
 };
 
+const QString kSesionBench = QStringLiteral("sesion-bench-0123456789abcdef");
+
 std::vector<PeticionPlana> peticionesPlanas() {
     const QUrl url(ajustes::urlBaseApi() + QStringLiteral("/empresas.php"));
     std::vector<PeticionPlana> r;
@@ -76,7 +78,7 @@ std::vector<PeticionPlana> peticionesPlanas() {
         p.setRawHeader("Content-Type", "application/x-www-form-urlencoded");
         p.setRawHeader("X-KORVAN-TOKEN", ajustes::tokenModulo(QStringLiteral("empresas")).toUtf8());
         for (const auto& [nombre, valor] : PlataformaCliente::cabeceras()) p.setRawHeader(nombre, valor);
-        p.setRawHeader("X-KORVAN-SESSION", tokenSesionActual().toUtf8());
+        p.setRawHeader("X-KORVAN-SESSION", kSesionBench.toUtf8());
         QList<QPair<QString, QString>> campos;
         const Json datos = empresa(i);
         for (const auto& [clave, valor] : datos.items()) {
@@ -113,12 +115,13 @@ void pasadaEmpresas(benchmark::State& estado, bool enMemoria) {
     pruebas::ApiSimulada api;
     api.responder("PUT", "/empresas.php", pruebas::RespuestaGuion::json(200, R"({"status":"ok","rows_affected":1})"));
     ajustes::establecerUrlBaseApi(api.urlBase());
-    establecerTokenSesionActual(QStringLiteral("sesion-bench-0123456789abcdef"));
 
     double motor = 0, base = 0;
     {
         AppDatabase db(carpeta->path());
-        ApiClient cliente;
+        SesionActual& sesion = SesionActual::de(db);
+        sesion.establecerTokenSesionActual(kSesionBench);
+        ApiClient cliente(sesion);
         UsuarioDocumentoService documentos(cliente);
         ContextoSincronizacion contexto(db);
         SyncManager sync(db, contexto, documentos);
@@ -153,7 +156,6 @@ void pasadaEmpresas(benchmark::State& estado, bool enMemoria) {
     estado.counters["motor_ms"] = motor / n;
     estado.counters["base_ms"] = base / n;
     estado.counters["razon"] = base > 0 ? motor / base : 0;
-    establecerTokenSesionActual({});
     ajustes::restablecerUrlBaseApi();
     diagnostico::restablecer();
 }

@@ -2,8 +2,8 @@
 // application's entry point and the event loop. No business logic lives here.
 
 #include "ajustes.h"
+#include "korvan_app.h"
 #include "main.h"
-#include "primer_cuadro.h"
 #include "utils/diagnostico.h"
 
 #include "plataforma/registro.h"
@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QPointer>
 
 #include <cstdio>
 #include <memory>
@@ -49,17 +50,19 @@ int main(int argc, char* argv[]) {
         std::fputs("No se pudo crear la ventana principal.\n", stderr);
         return 1;
     }
-    korvan::anfitrion::registrarServiciosDePlataforma();
+    auto servicios = korvan::anfitrion::registrarServiciosDePlataforma();
 
     // The entry point completes once the application's frame is in the window; only then is
     // the window shown. When it fails the program ends with code 1 without showing anything.
     bool fallo = false;
     auto arrancar = [&]() -> QCoro::Task<> {
         try {
-            korvan::Anfitrion anfitrion{ventana.get(), argumentosDeLaAplicacion(), {}};
+            korvan::Anfitrion anfitrion{ventana.get(), argumentosDeLaAplicacion(), {}, servicios, {}};
             auto entrada = korvan::main(std::move(anfitrion));
-            co_await std::move(entrada);
-            ventana->mostrarTrasPrimerCuadro([] { korvan::primer_cuadro::notificar(); });
+            const QPointer<korvan::KorvanApp> raiz = co_await std::move(entrada);
+            ventana->mostrarTrasPrimerCuadro([raiz] {
+                if (raiz) raiz->primerCuadro().notificar();
+            });
         } catch (const std::exception& e) {
             std::fprintf(stderr, "No se pudo iniciar la aplicación: %s\n", e.what());
             fallo = true;

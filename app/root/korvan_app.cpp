@@ -1,8 +1,6 @@
 #include "korvan_app.h"
 
-#include "clave_navegador.h"
 #include "database/app_database.h"
-#include "sync/descarga_periodica.h"
 #include "plataforma/servicios_plataforma.h"
 #include "providers/contacto_provider.h"
 #include "providers/empresa_provider.h"
@@ -17,8 +15,10 @@
 #include "repositories/usuario_repository.h"
 #include "screens/splash/splash_screen.h"
 #include "services/api/api_client.h"
+#include "services/api/sesion_actual.h"
 #include "services/auth/auth_service.h"
 #include "services/auth/session_store.h"
+#include "services/confirmacion_arranque_windows.h"
 #include "services/usuario_documento_service.h"
 #include "cola/contexto_sincronizacion.h"
 #include "sync/descarga_central_service.h"
@@ -38,9 +38,10 @@ namespace korvan {
 
 namespace {
 
-// The periodic download the entry point installed, if any, read when it is due.
-QCoro::Task<> descargarSiHayManejador() {
-    const ManejadorDescargaPeriodica descarga = descargaPeriodica();
+// The periodic download the entry point installed on `raiz`, if any, read when it is due.
+QCoro::Task<> descargarSiHayManejador(QPointer<KorvanApp> raiz) {
+    if (!raiz) co_return;
+    const KorvanApp::DescargaPeriodica descarga = raiz->descargaPeriodica();
     if (!descarga) co_return;
     auto ejecucion = descarga();
     co_await std::move(ejecucion);
@@ -54,8 +55,8 @@ QCoro::Task<> iniciarSiExiste(QPointer<SincronizacionConectividadService> conect
 
 }  // namespace
 
-KorvanApp::KorvanApp(QMainWindow* ventana, ObjetosDeArranque objetos)
-    : RaizApp(ventana, std::move(objetos)), _ventana(ventana) {
+KorvanApp::KorvanApp(QMainWindow* ventana, ObjetosDeArranque objetos, EsperasMarco esperas)
+    : RaizApp(ventana, std::move(objetos), esperas), _ventana(ventana) {
     _colocarEntradas();
 }
 
@@ -94,6 +95,9 @@ void KorvanApp::_colocarEntradas() {
     colocarValor<AppDatabase>(_objetos.database);
     colocarValor<AuthService>(_objetos.authService);
     colocarValor<SessionStore>(_objetos.sessionStore);
+    colocarValor<SesionActual>(_objetos.sesion);
+    // The start-up confirmation of a just-installed update: once for the application.
+    colocar<ConfirmacionArranqueWindows>([] { return std::make_shared<ConfirmacionArranqueWindows>(); });
 
     AppDatabase& db = *_objetos.database;
     colocar<UserProvider>([&db] {
@@ -101,7 +105,7 @@ void KorvanApp::_colocarEntradas() {
         usuarios->cargarUsuariosDesdeBaseLocal();
         return usuarios;
     });
-    colocar<ApiClient>([] { return std::make_shared<ApiClient>(); });
+    colocar<ApiClient>([this] { return std::make_shared<ApiClient>(sesionActual()); });
     colocar<UsuarioDocumentoService>([this] {
         return std::make_shared<UsuarioDocumentoService>(buscar<ApiClient>());
     });
@@ -146,8 +150,9 @@ void KorvanApp::_crearInmediatos() {
         return std::make_shared<SyncManager>(db, contexto, buscar<UsuarioDocumentoService>());
     });
     colocar<SincronizacionConectividadService>([this, &contexto] {
-        return std::make_shared<SincronizacionConectividadService>(buscar<SyncManager>(), contexto, &descargarSiHayManejador,
-                                                                   &plataforma::estadoRed());
+        return std::make_shared<SincronizacionConectividadService>(
+            buscar<SyncManager>(), contexto, [raiz = QPointer<KorvanApp>(this)] { return descargarSiHayManejador(raiz); },
+            &serviciosPlataforma().estadoRed());
     });
     const QPointer<SyncManager> motor = &buscar<SyncManager>();
     const QPointer<SincronizacionConectividadService> conectividad = &buscar<SincronizacionConectividadService>();
@@ -180,9 +185,9 @@ void KorvanApp::construirMarco(const std::function<QWidget*()>& primeraPagina) {
     _marco->setAccessibleName(QString::fromUtf8(kTitulo));
     _marco->setLocale(locale);
     _ventana->setCentralWidget(_marco);
-    claveNavegador().establecer(_marco);
+    _claveNavegador.establecer(_marco);
     _crearInmediatos();
-    _marco->apilar(primeraPagina ? primeraPagina() : new SplashScreen);
+    _marco->apilar(primeraPagina ? primeraPagina() : new SplashScreen(esperas().pausaInicio));
 }
 
 KorvanApp* KorvanApp::de(const QWidget* widget) { return qobject_cast<KorvanApp*>(RaizApp::de(widget)); }

@@ -1,8 +1,6 @@
 #include "main.h"
 
-#include "clave_navegador.h"
 #include "database/app_database.h"
-#include "sync/descarga_periodica.h"
 #include "korvan_app.h"
 #include "plataforma/servicios_plataforma.h"
 #include "primer_cuadro.h"
@@ -27,9 +25,12 @@ namespace korvan {
 
 namespace {
 
-QCoro::Task<> confirmarArranqueTrasPrimerCuadro() {
+QCoro::Task<> confirmarArranqueTrasPrimerCuadro(QPointer<KorvanApp> raiz) {
     try {
-        auto confirmacion = ConfirmacionArranqueWindows::confirmarArranque();
+        if (!raiz) co_return;
+        // The share keeps the confirmation across its wait.
+        const std::shared_ptr<ConfirmacionArranqueWindows> confirmador = raiz->compartido<ConfirmacionArranqueWindows>();
+        auto confirmacion = confirmador->confirmarArranque();
         co_await std::move(confirmacion);
     } catch (...) {
         diagnostico::escribir(QStringLiteral("ACTUALIZACIÓN: "),
@@ -39,10 +40,9 @@ QCoro::Task<> confirmarArranqueTrasPrimerCuadro() {
 }
 
 // One incremental central download through the frame's current screen; nothing before the frame
-// exists.
-QCoro::Task<> descargarPeriodicamente() {
-    KorvanApp* raiz = KorvanApp::de(claveNavegador().contextoActual());
-    if (!raiz) co_return;
+// exists or once the root is gone.
+QCoro::Task<> descargarPeriodicamente(QPointer<KorvanApp> raiz) {
+    if (!raiz || !raiz->claveNavegador().contextoActual()) co_return;
     const auto descarga = raiz->enlacesSincronizacion().descargaCentral;
     if (!descarga) co_return;
     auto ejecucion = descarga(false);
@@ -56,13 +56,16 @@ QCoro::Task<KorvanApp*> main(Anfitrion anfitrion) {
     Q_UNUSED(anfitrion.argumentos);
     const QPointer<QMainWindow> ventana = anfitrion.ventana;
     if (!ventana) throw ErrorArgumento(QStringLiteral("No hay ventana principal para la aplicación."));
+    if (!anfitrion.plataforma) throw ErrorArgumento(QStringLiteral("No hay servicios de plataforma para la aplicación."));
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Colombia));
 
     // The database file is opened by its first statement: clearing the queue's active user.
     // A failure here is only logged; the start-up screen's probe then stops start-up visibly.
     auto database = std::make_shared<AppDatabase>(anfitrion.carpetaBaseDatos);
-    // The synchronisation state of this database; repositories reach it through the database.
+    // The synchronisation state and the session of this database; repositories, holders and the
+    // push engine reach them through the database.
     auto sincronizacion = std::make_shared<ContextoSincronizacion>(*database);
+    auto sesion = std::make_shared<SesionActual>(*database);
     try {
         auto limpieza = SyncPendientesRepository::establecerUsuarioActivo(database.get(), std::nullopt);
         co_await std::move(limpieza);
@@ -72,27 +75,31 @@ QCoro::Task<KorvanApp*> main(Anfitrion anfitrion) {
                                   diagnostico::textoDeExcepcion(std::current_exception()));
     }
 
-    auto almacen = plataforma::almacenSeguroCompartido();
+    auto almacen = anfitrion.plataforma->almacenSeguroCompartido();
     auto sesiones = std::make_shared<SecureSessionStore>(almacen, 1200);
     auto dispositivo = std::make_shared<DeviceIdStore>(almacen);
-    auto auth = std::make_shared<AuthService>([dispositivo]() { return dispositivo->obtener(); }, sesiones);
+    auto auth = std::make_shared<AuthService>([dispositivo]() { return dispositivo->obtener(); }, sesiones, sesion);
 
     // The stored token is loaded whether or not the user later passes through the login screen;
     // an unreadable or empty session leaves no token, silently.
     auto lectura = sesiones->leer();
     const std::optional<StoredSession> guardada = co_await std::move(lectura);
-    establecerTokenSesionActual(guardada ? guardada->token : QString());
-
-    // The navigator key is reached through `claveNavegador()`; the root object hands it the
-    // frame's navigator. Non-screen code reaches the screens through these two callbacks.
-    establecerAlInvalidarSesion(&sesion_app::invalidarSesion);
-    establecerDescargaPeriodica(&descargarPeriodicamente);
-
-    primer_cuadro::alDibujarse([] { lanzarSinEsperarDelProceso(confirmarArranqueTrasPrimerCuadro()); });
+    sesion->establecerTokenSesionActual(guardada ? guardada->token : QString());
 
     // The host may have closed the window while the stores were read.
     if (!ventana) throw ErrorEstado(QStringLiteral("La ventana principal se cerró durante el arranque."));
-    auto* raiz = new KorvanApp(ventana, {database, auth, sesiones, sincronizacion});
+    auto* raiz = new KorvanApp(ventana, {database, auth, sesiones, sincronizacion, sesion, anfitrion.plataforma},
+                               anfitrion.esperas);
+
+    // Non-screen code reaches the screens through these two handlers, which find the frame
+    // through the root's navigator key (`RaizApp::claveNavegador`).
+    const QPointer<KorvanApp> raizViva(raiz);
+    sesion->establecerAlInvalidarSesion([raizViva] { return sesion_app::invalidarSesion(raizViva.data()); });
+    raiz->establecerDescargaPeriodica([raizViva] { return descargarPeriodicamente(raizViva); });
+
+    raiz->primerCuadro().alDibujarse(
+        [raizViva] { lanzarSinEsperarDelProceso(confirmarArranqueTrasPrimerCuadro(raizViva)); });
+
     raiz->construirMarco();
     co_return raiz;
 }

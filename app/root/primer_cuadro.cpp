@@ -1,36 +1,21 @@
 #include "primer_cuadro.h"
 
-#include <vector>
+namespace korvan {
 
-namespace korvan::primer_cuadro {
-
-namespace {
-struct Estado {
-    bool dibujado = false;
-    std::vector<std::function<void()>> pendientes;
-};
-Estado& estado() {
-    static Estado e;
-    return e;
-}
-}  // namespace
-
-void alDibujarse(std::function<void()> accion) {
-    if (estado().dibujado) {
+void PrimerCuadro::alDibujarse(std::function<void()> accion) {
+    if (_dibujado) {
         accion();
         return;
     }
-    estado().pendientes.push_back(std::move(accion));
+    _pendientes.push_back(std::move(accion));
 }
 
-void notificar() {
-    if (estado().dibujado) return;
-    estado().dibujado = true;
-    auto pendientes = std::move(estado().pendientes);
-    estado().pendientes.clear();
+void PrimerCuadro::notificar() {
+    if (_dibujado) return;
+    _dibujado = true;
+    auto pendientes = std::move(_pendientes);
+    _pendientes.clear();
     for (auto& accion : pendientes) accion();
 }
 
-bool yaDibujado() { return estado().dibujado; }
-
-}  // namespace korvan::primer_cuadro
+}  // namespace korvan

@@ -6,9 +6,4 @@ namespace korvan {
 
 QWidget* ClaveNavegador::contextoActual() const { return _navegador ? _navegador->currentWidget() : nullptr; }
 
-ClaveNavegador& claveNavegador() {
-    static ClaveNavegador clave;
-    return clave;
-}
-
 }  // namespace korvan

@@ -9,8 +9,8 @@ namespace korvan {
 class Navegador;
 
 // The navigator key: how code outside the screens (the session-loss handler, the periodic
-// download) reaches the frame's navigator and the screen it shows. There is one per process;
-// the root object hands it the navigator when it builds the frame.
+// download) reaches the frame's navigator and the screen it shows. The root object owns one
+// (`RaizApp::claveNavegador`) and hands it the navigator when it builds the frame.
 class ClaveNavegador {
 public:
     Navegador* navegador() const { return _navegador; }
@@ -21,7 +21,5 @@ public:
 private:
     QPointer<Navegador> _navegador;
 };
-
-ClaveNavegador& claveNavegador();
 
 }  // namespace korvan

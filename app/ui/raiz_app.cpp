@@ -1,12 +1,30 @@
 #include "raiz_app.h"
 
-#include "clave_navegador.h"
+#include "database/app_database.h"
+#include "services/api/sesion_actual.h"
+#include "utils/errores.h"
 
+#include <QApplication>
 #include <QWidget>
 
 namespace korvan {
 
-RaizApp::RaizApp(QObject* padre, ObjetosDeArranque objetos) : QObject(padre), _objetos(std::move(objetos)) {}
+namespace {
+
+RaizApp* raizDeVentana(const QWidget* ventana) {
+    return ventana ? ventana->findChild<RaizApp*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+}  // namespace
+
+RaizApp::RaizApp(QObject* padre, ObjetosDeArranque objetos, EsperasMarco esperas)
+    : QObject(padre), _objetos(std::move(objetos)), _esperas(esperas) {
+    // One session for the whole application: the one that the holders and the push engine find
+    // through the database.
+    if (!_objetos.database || !_objetos.sesion || &SesionActual::de(*_objetos.database) != _objetos.sesion.get()) {
+        throw ErrorArgumento(QStringLiteral("La sesión de la aplicación no es la de su base de datos."));
+    }
+}
 
 RaizApp::~RaizApp() { liberar(); }
 
@@ -42,16 +60,22 @@ void* RaizApp::colocadoComo(std::type_index tipo) {
 
 RaizApp* RaizApp::de(const QWidget* widget) {
     if (widget) {
-        if (const QWidget* ventana = widget->window()) {
-            if (auto* raiz = ventana->findChild<RaizApp*>(QString(), Qt::FindDirectChildrenOnly)) return raiz;
-        }
+        if (RaizApp* raiz = raizDeVentana(widget->window())) return raiz;
     }
-    if (Navegador* navegador = claveNavegador().navegador()) {
-        if (const QWidget* ventana = navegador->window()) {
-            return ventana->findChild<RaizApp*>(QString(), Qt::FindDirectChildrenOnly);
-        }
+    RaizApp* unica = nullptr;
+    for (const QWidget* ventana : QApplication::topLevelWidgets()) {
+        RaizApp* raiz = raizDeVentana(ventana);
+        if (!raiz) continue;
+        if (unica && unica != raiz) return nullptr;
+        unica = raiz;
     }
-    return nullptr;
+    return unica;
+}
+
+RaizApp& RaizApp::exigir(const QWidget* widget) {
+    RaizApp* raiz = de(widget);
+    if (!raiz) throw ErrorEstado(QStringLiteral("La pantalla no está en el marco de la aplicación."));
+    return *raiz;
 }
 
 }  // namespace korvan

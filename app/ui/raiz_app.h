@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clave_navegador.h"
 #include "navegador.h"
 
 #include <QObject>
@@ -7,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -19,7 +21,12 @@ namespace korvan {
 class AppDatabase;
 class AuthService;
 class ContextoSincronizacion;
+class SesionActual;
 class SessionStore;
+
+namespace plataforma {
+class ServiciosPlataforma;
+}
 
 // The objects the entry point creates before any screen; the root object holds them for the
 // life of the process.
@@ -27,8 +34,21 @@ struct ObjetosDeArranque {
     std::shared_ptr<AppDatabase> database;
     std::shared_ptr<AuthService> authService;
     std::shared_ptr<SessionStore> sessionStore;
-    // Declared after the database: it is destroyed first and detaches itself from it.
+    // Declared after the database: they are destroyed first and detach themselves from it.
     std::shared_ptr<ContextoSincronizacion> sincronizacion;
+    // The application's session (token and session-loss handler), attached to the database.
+    std::shared_ptr<SesionActual> sesion;
+    // The platform services the host registered.
+    std::shared_ptr<plataforma::ServiciosPlataforma> plataforma;
+};
+
+// The waits of the frame; the defaults are the system's (tests shorten them).
+struct EsperasMarco {
+    // The start-up screen's pause before the version check.
+    std::chrono::milliseconds pausaInicio{2000};
+    // How long after their first frame the login and the dashboard confirm a just-installed
+    // update.
+    std::chrono::milliseconds confirmacionArranque{15000};
 };
 
 // What the frame asks of the synchronisation engine after a sign-in and from the side menu.
@@ -44,18 +64,12 @@ struct EnlacesSincronizacion {
     std::function<void()> sincronizarPendientes;
 };
 
-// The root object: holds the objects of the entry point (the database's synchronisation context
-// among them), places the shared objects that screens
-// look up by type (state holders, repositories, services), and owns the application frame placed
-// in the host's main window.
-//
-// A shared object is created by its creation function at its first lookup and then lives as long
-// as the root; a creation function may look up only objects placed before it. Objects are released
-// in the reverse order of their creation.
 // The root object as screens see it: the objects of the entry point (the database's
-// synchronisation context among them), the shared objects that screens look up by type (state
-// holders, repositories, services), the synchronisation links and the application frame. The
-// application's root (`KorvanApp`) places the shared objects and builds the frame.
+// synchronisation context and the session among them), the shared objects that screens look up
+// by type (state holders, repositories, services), the synchronisation links, the waits of the
+// frame, the navigator key and the application frame. The application's root (`KorvanApp`)
+// places the shared objects and builds the frame. Nothing of this is process-wide: every root has
+// its own.
 //
 // A shared object is created by its creation function at its first lookup and then lives as long
 // as the root; a creation function may look up only objects placed before it. Objects are released
@@ -63,14 +77,22 @@ struct EnlacesSincronizacion {
 class RaizApp : public QObject {
     Q_OBJECT
 public:
-    RaizApp(QObject* padre, ObjetosDeArranque objetos);
+    // `objetos.sesion` must be the session of `objetos.database` (ErrorArgumento otherwise).
+    RaizApp(QObject* padre, ObjetosDeArranque objetos, EsperasMarco esperas = {});
     ~RaizApp() override;
 
     Navegador* marco() const { return _marco; }
+    // The navigator key: how code outside the screens (the session-loss handler, the periodic
+    // download) reaches this frame's navigator and the page it shows.
+    const ClaveNavegador& claveNavegador() const { return _claveNavegador; }
+    const EsperasMarco& esperas() const { return _esperas; }
 
-    // The root whose window shows `widget`; otherwise the root of the navigator key; none when
-    // there is neither.
+    // The root whose window shows `widget`. For a widget in no such window (a page still being
+    // built, before the navigator shows it) the root of the application's one frame: the only
+    // window holding a root; none when there is no such window or more than one.
     static RaizApp* de(const QWidget* widget);
+    // The same root; ErrorEstado when there is none.
+    static RaizApp& exigir(const QWidget* widget);
 
     // The shared object placed as `T`, created at its first lookup. A type that is not placed is a
     // programming error (std::logic_error).
@@ -95,6 +117,8 @@ public:
     AuthService& authService() const { return *_objetos.authService; }
     SessionStore& sessionStore() const { return *_objetos.sessionStore; }
     ContextoSincronizacion& contextoSincronizacion() const { return *_objetos.sincronizacion; }
+    SesionActual& sesionActual() const { return *_objetos.sesion; }
+    plataforma::ServiciosPlataforma& serviciosPlataforma() const { return *_objetos.plataforma; }
 
     EnlacesSincronizacion& enlacesSincronizacion() { return _sincronizacion; }
 
@@ -117,7 +141,9 @@ protected:
     void liberar();
 
     QPointer<Navegador> _marco;
+    ClaveNavegador _claveNavegador;
     ObjetosDeArranque _objetos;
+    const EsperasMarco _esperas;
     EnlacesSincronizacion _sincronizacion;
 
 private:

@@ -63,8 +63,47 @@ namespace {
 
 QString css(QRgb color) { return QColor(color).name(); }
 
+}  // namespace
+
+QString estiloDeshabilitado(const QString& selector) {
+    return QStringLiteral("%1:disabled { background: %2; color: %3; border-color: %2; }")
+        .arg(selector, css(colores::fondoDeshabilitado), css(colores::grisDeshabilitado));
+}
+
+namespace {
+
+// Every control kind has a disabled look: a disabled control must not look as if it would react.
+QString reglasDeshabilitado() {
+    QString reglas;
+    for (const char* selector : {"QPushButton", "QLineEdit", "QTextEdit", "QPlainTextEdit", "QAbstractSpinBox",
+                                 "QComboBox", "QLineEdit#campoPersonalizado", "QLineEdit#campoApp"}) {
+        reglas += estiloDeshabilitado(QString::fromLatin1(selector)) + u'\n';
+    }
+    // Text buttons and the controls drawn without a fill only turn grey.
+    reglas += QStringLiteral(
+                  "QPushButton[flat=\"true\"]:disabled { background: transparent; color: %1; }\n"
+                  "QCheckBox:disabled, QRadioButton:disabled, QToolButton:disabled, QLabel:disabled { color: %1; }\n"
+                  "QTabBar::tab:disabled { color: %1; }\n"
+                  "QMenu::item:disabled { color: %1; }\n")
+                  .arg(css(colores::grisDeshabilitado));
+    return reglas;
+}
+
+// The two shared text fields (widgets/controles.h), here so that the disabled look applies.
+QString reglasCampos() {
+    return QStringLiteral(
+               "QLineEdit#campoPersonalizado { background: #F8F8F8; color: #1B1C1F; border: 1px solid #DADADA;"
+               " border-radius: 18px; padding: 17px 19px; }\n"
+               "QLineEdit#campoPersonalizado:focus { border: 2px solid %1; padding: 16px 18px; }\n"
+               "QLineEdit#campoPersonalizado[conError=\"true\"] { border: 1px solid %2; }\n"
+               "QLineEdit#campoPersonalizado[conError=\"true\"]:focus { border: 2px solid %2; }\n"
+               "QLineEdit#campoApp { background: white; color: #1B1C1F; border: 1px solid black; border-radius: 4px;"
+               " padding: 10px 12px; }\n")
+        .arg(css(colores::naranjaPrimario), css(colores::rojoCampo));
+}
+
 QString hojaEstiloClara() {
-    return QStringLiteral(R"(
+    return reglasCampos() + QStringLiteral(R"(
 QPushButton {
     background: %1; color: white; border: none; border-radius: 15px;
     min-height: 55px; padding: 0 24px; font-weight: bold;
@@ -87,7 +126,8 @@ QScrollBar::handle:horizontal { min-width: 32px; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 )")
-        .arg(css(colores::naranjaPrimario), css(colores::azulOscuro));
+        .arg(css(colores::naranjaPrimario), css(colores::azulOscuro)) +
+           reglasDeshabilitado();
 }
 
 Tema construirTemaClaro() {

@@ -25,6 +25,10 @@ inline constexpr QRgb grisTextoOscuro = 0x616161;
 inline constexpr QRgb grisIcono = 0xBDBDBD;
 inline constexpr QRgb textoPrincipal = 0x1B1C1F;
 inline constexpr QRgb rojoError = 0xC62828;
+inline constexpr QRgb rojoCampo = 0xB3261E;  // the border and message of a field in error
+// Disabled controls: grey text and icons, a light grey fill for filled controls.
+inline constexpr QRgb grisDeshabilitado = 0x9E9E9E;
+inline constexpr QRgb fondoDeshabilitado = 0xE0E0E0;
 }  // namespace colores
 
 // `color` with an opacity between 0 and 1.
@@ -50,6 +54,12 @@ struct MargenSombra {
 MargenSombra margenDeSombra(const Sombra& sombra);
 // Paints the shadow and then the rounded box filled with `relleno`.
 void pintarCaja(QPainter& pintor, const QRectF& caja, qreal radio, const QColor& relleno, const Sombra& sombra);
+
+// The disabled look of a control kind (`selector`, e.g. "QLineEdit#campoApp"): grey text, a light
+// grey fill and border. The theme's style sheet gives it to every control kind; a widget with a
+// style sheet of its own that sets colours adds it to that sheet, since a widget's own sheet
+// overrides the application's.
+QString estiloDeshabilitado(const QString& selector);
 
 struct Tema {
     QPalette paleta;

@@ -5,15 +5,15 @@
 #include "impresion_qt.h"
 #include "selector_archivos_qt.h"
 
-#include <memory>
-
 namespace korvan::anfitrion {
 
-void registrarServiciosDePlataforma() {
-    plataforma::registrarEstadoRed(std::make_shared<EstadoRedQt>());
-    plataforma::registrarSelectorArchivos(std::make_shared<SelectorArchivosQt>());
-    plataforma::registrarAlmacenSeguro(std::make_shared<AlmacenSeguroKeychain>());
-    plataforma::registrarImpresion(std::make_shared<ImpresionQt>());
+std::shared_ptr<plataforma::ServiciosPlataforma> registrarServiciosDePlataforma() {
+    auto servicios = std::make_shared<plataforma::ServiciosPlataforma>();
+    servicios->registrarEstadoRed(std::make_shared<EstadoRedQt>());
+    servicios->registrarSelectorArchivos(std::make_shared<SelectorArchivosQt>());
+    servicios->registrarAlmacenSeguro(std::make_shared<AlmacenSeguroKeychain>());
+    servicios->registrarImpresion(std::make_shared<ImpresionQt>());
+    return servicios;
 }
 
 }  // namespace korvan::anfitrion

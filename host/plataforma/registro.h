@@ -1,9 +1,13 @@
 #pragma once
 
+#include "plataforma/servicios_plataforma.h"
+
+#include <memory>
+
 namespace korvan::anfitrion {
 
-// Registers the real platform services in the order the application expects: network state,
-// file selection, secure storage, printing.
-void registrarServiciosDePlataforma();
+// The real platform services, registered in the order the application expects: network state,
+// file selection, secure storage, printing. The host hands them to the entry point.
+std::shared_ptr<plataforma::ServiciosPlataforma> registrarServiciosDePlataforma();
 
 }  // namespace korvan::anfitrion

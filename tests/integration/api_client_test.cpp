@@ -56,7 +56,8 @@ class ApiClientTest : public ::testing::Test {
 protected:
     EntornoApi entorno;
     ApiSimulada& api = entorno.api;
-    std::unique_ptr<ApiClient> cliente = std::make_unique<ApiClient>();
+    SesionActual sesion;
+    std::unique_ptr<ApiClient> cliente = std::make_unique<ApiClient>(sesion);
 
     void TearDown() override { cliente.reset(); }
 };
@@ -110,7 +111,7 @@ TEST_F(ApiClientTest, CadaFamiliaDeLlamadasLlevaSusCabeceras) {
     }
 
     for (const bool conSesion : {true, false}) {
-        establecerTokenSesionActual(conSesion ? kSesion : QString());
+        sesion.establecerTokenSesionActual(conSesion ? kSesion : QString());
         for (const Caso& caso : casos) {
             SCOPED_TRACE(std::string(caso.nombre) + (conSesion ? " con sesión" : " sin sesión"));
             if (!conSesion && caso.ruta == "/publicar_actualizacion.php") continue;  // refused before sending
@@ -203,7 +204,7 @@ TEST_F(ApiClientTest, LaSubidaMultipartEnviaCamposYArchivosYEscribeSuDiagnostico
 }
 
 TEST_F(ApiClientTest, LaSubidaDelPaqueteSeTransmiteDesdeSuFlujo) {
-    establecerTokenSesionActual(kSesion);
+    sesion.establecerTokenSesionActual(kSesion);
     api.responder("POST", "/publicar_actualizacion.php", RespuestaGuion::json(200, R"({"status":"ok"})"));
     QByteArray paquete(300000, 'z');
     runSync(cliente->postMultipartDesdeStreamSesion({{"version", "1.2.0"}, {"plataforma", "windows"}}, bufferCon(paquete),
@@ -218,7 +219,7 @@ TEST_F(ApiClientTest, LaSubidaDelPaqueteSeTransmiteDesdeSuFlujo) {
 
 TEST_F(ApiClientTest, LaSubidaDelPaqueteRechazaSinSesionOSinBytesAntesDeEnviar) {
     int perdidas = 0;
-    establecerAlInvalidarSesion([&]() -> QCoro::Task<> {
+    sesion.establecerAlInvalidarSesion([&]() -> QCoro::Task<> {
         ++perdidas;
         co_return;
     });
@@ -227,7 +228,7 @@ TEST_F(ApiClientTest, LaSubidaDelPaqueteRechazaSinSesionOSinBytesAntesDeEnviar) 
     EXPECT_EQ(sinSesion.code(), "sesion_invalida");
     EXPECT_EQ(perdidas, 0);
 
-    establecerTokenSesionActual(kSesion);
+    sesion.establecerTokenSesionActual(kSesion);
     try {
         runSync(cliente->postMultipartDesdeStreamSesion({}, bufferCon(""), 0, "a.zip"));
         ADD_FAILURE() << "se esperaba ErrorArgumento";
@@ -250,7 +251,7 @@ TEST_F(ApiClientTest, CadaLimiteDeTiempoCortaSuFaseConSuMensaje) {
     limites.multipartLectura = 150ms;
     limites.actualizacionEnvio = 150ms;
     limites.actualizacionLectura = 150ms;
-    establecerTokenSesionActual(kSesion);
+    sesion.establecerTokenSesionActual(kSesion);
     RespuestaGuion retenida;
     retenida.esperarLiberacion = true;
     api.responder("GET", "/lento.php", retenida);
@@ -287,7 +288,7 @@ TEST_F(ApiClientTest, CadaLimiteDeTiempoCortaSuFaseConSuMensaje) {
          [](ApiClient& c) { return c.postMultipartDesdeStreamSesion({}, bufferCon("zip"), 3, "p.zip"); },
          "Se agotó el tiempo para recibir la respuesta."},
     };
-    ApiClient rapido(limites);
+    ApiClient rapido(sesion, limites);
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nombre);
         ajustes::establecerUrlBaseApi(caso.base);
@@ -424,7 +425,7 @@ TEST_F(ApiClientTest, UnaConexionCerradaSinRespuestaNoSeReenvia) {
     // The server reads the request and closes the connection without a byte of answer; the next
     // request would be answered. Whatever the kind of request, the server sees it once and the
     // caller learns that there was no answer.
-    establecerTokenSesionActual(kSesion);
+    sesion.establecerTokenSesionActual(kSesion);
     struct Caso {
         const char* nombre;
         std::string metodo;
@@ -446,7 +447,7 @@ TEST_F(ApiClientTest, UnaConexionCerradaSinRespuestaNoSeReenvia) {
         api.olvidarPeticiones();
         api.responderUnaVez(caso.metodo, caso.ruta, RespuestaGuion::cerrada());
         api.responder(caso.metodo, caso.ruta, {});
-        ApiClient nuevo;  // its own connections: nothing left over from the case before
+        ApiClient nuevo(sesion);  // its own connections: nothing left over from the case before
         const ApiException e = errorDe(caso.llamar(nuevo));
         EXPECT_EQ(e.code(), "sin_conexion");
         EXPECT_EQ(e.message(), "Sin conexión con el servidor. Los datos se conservan en el dispositivo.");
@@ -480,7 +481,7 @@ TEST_F(ApiClientTest, SoloSigueRedireccionesDelMismoOrigen) {
     ajena.cabeceras.push_back({"Location", otro.api.urlBase().toStdString() + "/robado.php"});
     api.responder("GET", "/fuera.php", ajena);
 
-    establecerTokenSesionActual(kSesion);
+    sesion.establecerTokenSesionActual(kSesion);
     EXPECT_EQ(runSync(cliente->get("movido.php", kTokenModulo))["data"], "propio");
     EXPECT_EQ(api.peticionesA("/destino.php").at(0).cabecera("X-KORVAN-SESSION"), s(kSesion));
 
@@ -509,7 +510,7 @@ TEST_F(ApiClientTest, SoloSigueRedireccionesDelMismoOrigen) {
 TEST_F(ApiClientTest, UnCodigoDeSesionPerdidaLanzaElManejadorUnaVezSinEsperarlo) {
     int iniciados = 0;
     int terminados = 0;
-    establecerAlInvalidarSesion([&]() -> QCoro::Task<> {
+    sesion.establecerAlInvalidarSesion([&]() -> QCoro::Task<> {
         ++iniciados;
         QTimer espera;
         espera.start(100);
@@ -536,8 +537,32 @@ TEST_F(ApiClientTest, UnCodigoDeSesionPerdidaLanzaElManejadorUnaVezSinEsperarlo)
     EXPECT_EQ(terminados, 2);
 }
 
+TEST_F(ApiClientTest, UnClienteCuyaSesionSeFueNoEnviaTokenNiLanzaManejador) {
+    int perdidas = 0;
+    auto propia = std::make_unique<SesionActual>();
+    propia->establecerTokenSesionActual(kSesion);
+    propia->establecerAlInvalidarSesion([&]() -> QCoro::Task<> {
+        ++perdidas;
+        co_return;
+    });
+    ApiClient huerfano(*propia);
+    api.responder("GET", "/auth_me.php", RespuestaGuion::json(401, R"({"status":"error","code":"sesion_expirada"})"));
+    // The request is built with the token; the session goes while it is on its way.
+    auto llamada = huerfano.getSesion();
+    propia.reset();
+    errorDe(std::move(llamada));
+    EXPECT_EQ(perdidas, 0);
+
+    errorDe(huerfano.getSesion());
+    const auto peticiones = api.peticionesA("/auth_me.php");
+    ASSERT_EQ(peticiones.size(), 2u);
+    EXPECT_EQ(peticiones[0].cabecera("X-KORVAN-SESSION"), s(kSesion));
+    EXPECT_FALSE(peticiones[1].tieneCabecera("X-KORVAN-SESSION"));
+    EXPECT_EQ(perdidas, 0);
+}
+
 TEST_F(ApiClientTest, LaDescargaDevuelveLosBytesSoloSiNoSonJson) {
-    establecerTokenSesionActual(kSesion);
+    sesion.establecerTokenSesionActual(kSesion);
     const QByteArray pdf("%PDF-1.4\n\x00\x01" "binario", 18);
     api.responderUnaVez("GET", "/archivo.php",
                         RespuestaGuion::texto(200, pdf.toStdString(), "application/pdf"));

@@ -17,9 +17,10 @@ class AppVersionServiceTest : public ::testing::Test {
 protected:
     EntornoApi entorno;
     ApiSimulada& api = entorno.api;
+    SesionActual sesion;
 
     ResultadoVersion verificar(LimitesApi limites = {}) {
-        ApiClient cliente(limites);
+        ApiClient cliente(sesion, limites);
         AppVersionService servicio(cliente);
         return runSync(servicio.verificar());
     }
@@ -29,7 +30,7 @@ protected:
 };
 
 TEST_F(AppVersionServiceTest, PreguntaComoClientePublicoDeWindows) {
-    establecerTokenSesionActual(QStringLiteral("sesion-que-no-viaja-123"));
+    sesion.establecerTokenSesionActual(QStringLiteral("sesion-que-no-viaja-123"));
     responderDatos(Json::object());
     verificar();
     const auto p = api.peticionesA("/app_version.php").at(0);

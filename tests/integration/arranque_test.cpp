@@ -26,10 +26,7 @@ public:
     void SetUp() override {
         diagnostico::establecerSalida([this](const QString& l) { lineas.append(l); });
     }
-    void TearDown() override {
-        diagnostico::restablecer();
-        establecerTokenSesionActual({});
-    }
+    void TearDown() override { diagnostico::restablecer(); }
 
     void guardarSesion(const QString& token) {
         SecureSessionStore sesiones(plataforma.almacen);
@@ -42,7 +39,7 @@ public:
     }
 
     KorvanApp* arrancar(const QString& carpeta) {
-        Anfitrion anfitrion{&ventana, {QStringLiteral("--ignorado")}, carpeta};
+        Anfitrion anfitrion{&ventana, {QStringLiteral("--ignorado")}, carpeta, plataforma.servicios, {}};
         return pruebas::runSync(korvan::main(anfitrion));
     }
 
@@ -58,10 +55,14 @@ TEST_F(Arranque, CargaElTokenGuardadoYColocaElMarco) {
     guardarSesion(QStringLiteral("token-de-sesion-123"));
     KorvanApp* raiz = arrancar(carpeta.ruta());
     ASSERT_NE(raiz, nullptr);
-    EXPECT_EQ(tokenSesionActual(), QStringLiteral("token-de-sesion-123"));
+    EXPECT_EQ(raiz->sesionActual().tokenSesionActual(), QStringLiteral("token-de-sesion-123"));
     EXPECT_EQ(ventana.centralWidget(), raiz->marco());
-    // The root owns the synchronisation context that the queue reaches through the database.
+    // The root owns the synchronisation context and the session that the queue, the holders and
+    // the push engine reach through the database; the entry point installed both handlers.
     EXPECT_EQ(&ContextoSincronizacion::de(raiz->database()), &raiz->contextoSincronizacion());
+    EXPECT_EQ(&SesionActual::de(raiz->database()), &raiz->sesionActual());
+    EXPECT_TRUE(raiz->sesionActual().alInvalidarSesion());
+    EXPECT_TRUE(raiz->descargaPeriodica());
 
     // The first statement opened (created) the file and cleared the active user.
     EXPECT_TRUE(QFile::exists(carpeta.archivo(QString::fromLatin1(AppDatabase::nombreArchivo))));
@@ -91,13 +92,13 @@ TEST_F(Arranque, SinSesionUtilizableNoHayTokenNiMensaje) {
          }},
     };
     for (const auto& caso : casos) {
-        establecerTokenSesionActual(QStringLiteral("previo-123456"));
         plataforma.almacen->valores.clear();
         plataforma.almacen->fallarLectura = false;
         caso.preparar(*this);
         lineas.clear();
-        ASSERT_NE(arrancar(carpeta.ruta()), nullptr) << caso.nombre;
-        EXPECT_TRUE(tokenSesionActual().isEmpty()) << caso.nombre;
+        KorvanApp* raiz = arrancar(carpeta.ruta());
+        ASSERT_NE(raiz, nullptr) << caso.nombre;
+        EXPECT_TRUE(raiz->sesionActual().tokenSesionActual().isEmpty()) << caso.nombre;
         EXPECT_TRUE(lineas.isEmpty()) << caso.nombre;
     }
 }

@@ -1,5 +1,6 @@
 #include "ajustes.h"
 #include "entorno_api.h"
+#include "formulario.h"
 #include "plataforma_falsa.h"
 #include "run_sync.h"
 #include "services/api/sesion_actual.h"
@@ -41,6 +42,7 @@ protected:
     std::shared_ptr<AlmacenSeguroMemoria> almacen = std::make_shared<AlmacenSeguroMemoria>();
     std::shared_ptr<SecureSessionStore> sesiones = std::make_shared<SecureSessionStore>(almacen);
     DeviceIdStore dispositivo{almacen};
+    std::shared_ptr<SesionActual> sesion = std::make_shared<SesionActual>();
     std::unique_ptr<AuthService> auth;
     QStringList lineas;
 
@@ -48,7 +50,7 @@ protected:
         reloj::fijar([] { return kAhora.microsegundosDesdeEpoca(); });
         diagnostico::establecerSalida([this](const QString& l) { lineas << l; });
         almacen->valores["korvan.device_id"] = "dev-0123456789abcdef0123456789abcdef";
-        auth = std::make_unique<AuthService>([this] { return dispositivo.obtener(); }, sesiones);
+        auth = std::make_unique<AuthService>([this] { return dispositivo.obtener(); }, sesiones, sesion);
     }
     void TearDown() override {
         auth.reset();
@@ -82,7 +84,7 @@ TEST_F(AuthServiceTest, ElLoginEnviaLosCamposGuardaLaSesionYFijaElToken) {
     EXPECT_EQ(r.usuario.rol, UserRole::tecnico);
     EXPECT_TRUE(r.usuario.activo);
     EXPECT_EQ(r.permisos, (MapaPermisos{{"agenda.ver", "all"}, {"nivel", "2"}}));
-    EXPECT_EQ(tokenSesionActual(), kToken);
+    EXPECT_EQ(sesion->tokenSesionActual(), kToken);
 
     const auto p = api.peticionesA("/auth_login.php").at(0);
     EXPECT_EQ(QString::fromStdString(p.cuerpo),
@@ -104,6 +106,31 @@ TEST_F(AuthServiceTest, ElLoginEnviaLosCamposGuardaLaSesionYFijaElToken) {
     EXPECT_EQ(s->usuario, usuarioServidor());
     EXPECT_EQ(s->permisos, r.permisos);
     EXPECT_TRUE(lineas.isEmpty());
+}
+
+// The identifier is kept for the life of the process: every sign-in sends the same one, whether
+// it was read from the store or made at the first sign-in.
+TEST_F(AuthServiceTest, CadaLoginDelProcesoEnviaElMismoIdentificadorDelDispositivo) {
+    api.responder("POST", "/auth_login.php", RespuestaGuion::json(200, respuestaLogin(usuarioServidor())));
+    for (const bool guardado : {true, false}) {
+        SCOPED_TRACE(guardado ? "identificador guardado" : "identificador nuevo");
+        if (!guardado) almacen->valores.remove(QStringLiteral("korvan.device_id"));
+        DeviceIdStore proceso(almacen);
+        AuthService servicio([&proceso] { return proceso.obtener(); }, sesiones, sesion);
+        api.olvidarPeticiones();
+
+        for (int i = 0; i < 3; ++i) runSync(servicio.login(QStringLiteral("ana"), kPassword));
+
+        QStringList enviados;
+        for (const PeticionRecibida& p : api.peticionesA("/auth_login.php")) {
+            for (const auto& [campo, valor] : camposFormulario(p.cuerpo)) {
+                if (campo == "device_id") enviados << QString::fromStdString(valor);
+            }
+        }
+        const QString esperado = almacen->valores.value(QStringLiteral("korvan.device_id"));
+        EXPECT_TRUE(esperado.startsWith(QStringLiteral("dev-"))) << esperado.toStdString();
+        EXPECT_EQ(enviados, QStringList(3, esperado));
+    }
 }
 
 TEST_F(AuthServiceTest, CadaErrorDelServidorSeVuelveSuFalloDeLogin) {
@@ -165,7 +192,7 @@ TEST_F(AuthServiceTest, CadaErrorDelServidorSeVuelveSuFalloDeLogin) {
         EXPECT_EQ(e.httpStatus(), caso.estado);
         EXPECT_EQ(e.codigo(), caso.codigo);
         EXPECT_FALSE(guardada());
-        EXPECT_TRUE(tokenSesionActual().isEmpty());
+        EXPECT_TRUE(sesion->tokenSesionActual().isEmpty());
     }
     EXPECT_TRUE(lineas.contains("[KORVAN AUTH API] HTTP=401 codigo=credenciales_invalidas"));
     EXPECT_TRUE(lineas.contains("[KORVAN AUTH API] HTTP=500 codigo=respuesta_no_json"));
@@ -189,7 +216,7 @@ TEST_F(AuthServiceTest, FallosAntesDelServidorOSinConexion) {
 
     // A fresh start whose key store cannot be read.
     DeviceIdStore otroArranque(almacen);
-    auth = std::make_unique<AuthService>([&otroArranque] { return otroArranque.obtener(); }, sesiones);
+    auth = std::make_unique<AuthService>([&otroArranque] { return otroArranque.obtener(); }, sesiones, sesion);
     almacen->fallarLectura = true;
     const AuthException sinIdentidad = falloDeLogin();
     EXPECT_EQ(sinIdentidad.failure(), AuthFailure::dispositivoNoAutorizado);
@@ -201,7 +228,7 @@ TEST_F(AuthServiceTest, UnFalloAlGuardarLaSesionPasaSinFijarElToken) {
     runSync(dispositivo.obtener());
     almacen->fallarEscritura = true;
     EXPECT_THROW(runSync(auth->login("ana", kPassword)), plataforma::ErrorAlmacenSeguro);
-    EXPECT_TRUE(tokenSesionActual().isEmpty());
+    EXPECT_TRUE(sesion->tokenSesionActual().isEmpty());
 }
 
 TEST_F(AuthServiceTest, RestaurarEnLineaRenuevaLaSesionGuardada) {
@@ -217,7 +244,7 @@ TEST_F(AuthServiceTest, RestaurarEnLineaRenuevaLaSesionGuardada) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->usuario.rol, UserRole::gerencia);
     EXPECT_EQ(r->permisos, (MapaPermisos{{"usuarios.ver", "all"}}));
-    EXPECT_EQ(tokenSesionActual(), kToken);
+    EXPECT_EQ(sesion->tokenSesionActual(), kToken);
     EXPECT_EQ(api.peticionesA("/auth_me.php").at(0).cabecera("X-KORVAN-SESSION"), kToken.toStdString());
 
     const auto s = guardada();
@@ -250,7 +277,7 @@ TEST_F(AuthServiceTest, RestaurarSinRedUsaLaSesionGuardadaDentroDeLaGracia) {
         ASSERT_TRUE(r);
         EXPECT_EQ(r->usuario.id, "tecnico-001");
         EXPECT_EQ(r->permisos, (MapaPermisos{{"agenda.ver", "all"}}));
-        EXPECT_EQ(tokenSesionActual(), kToken);
+        EXPECT_EQ(sesion->tokenSesionActual(), kToken);
         EXPECT_EQ(guardada()->ultimaValidacion, validada);  // not rewritten offline
     }
 }
@@ -283,14 +310,14 @@ TEST_F(AuthServiceTest, RestaurarDescartaLaSesionVencidaORechazada) {
         EXPECT_FALSE(runSync(auth->restaurar()));
         EXPECT_FALSE(guardada());
         EXPECT_TRUE(almacen->valores.keys() == QStringList{"korvan.device_id"});
-        EXPECT_TRUE(tokenSesionActual().isEmpty());
+        EXPECT_TRUE(sesion->tokenSesionActual().isEmpty());
     }
     EXPECT_FALSE(runSync(auth->restaurar()));  // nothing stored
 }
 
 TEST_F(AuthServiceTest, CerrarSesionAvisaAlServidorSiHayTokenYSiempreBorraLaSesion) {
     guardarSesion(kAhora, kAhora.sumarSegundos(86400));
-    establecerTokenSesionActual(kToken);
+    sesion->establecerTokenSesionActual(kToken);
     api.responder("POST", "/auth_logout.php", RespuestaGuion::json(500, R"({"status":"error"})"));
     runSync(auth->logout());
     const auto salida = api.peticionesA("/auth_logout.php");
@@ -298,7 +325,7 @@ TEST_F(AuthServiceTest, CerrarSesionAvisaAlServidorSiHayTokenYSiempreBorraLaSesi
     EXPECT_EQ(salida.at(0).cabecera("X-KORVAN-SESSION"), kToken.toStdString());
     EXPECT_EQ(salida.at(0).cuerpo, "");
     EXPECT_FALSE(guardada());
-    EXPECT_TRUE(tokenSesionActual().isEmpty());
+    EXPECT_TRUE(sesion->tokenSesionActual().isEmpty());
 
     guardarSesion(kAhora, kAhora.sumarSegundos(86400));
     runSync(auth->logout());

@@ -120,7 +120,7 @@ TEST(ArchivosSoporte, GuardaConNombreSaneadoEnLaCarpetaElegida) {
     ASSERT_FALSE(saneado.contains(u'/'));
     // The dialog answers with the suggested name in the folder the user picked.
     plataforma.archivos->respuestas.push_back({carpeta.filePath(saneado)});
-    const auto ruta = runSync(guardarArchivoSoporte(QByteArray("contenido"), QStringLiteral("../../x")));
+    const auto ruta = runSync(guardarArchivoSoporte(*plataforma.archivos, QByteArray("contenido"), QStringLiteral("../../x")));
     ASSERT_EQ(plataforma.archivos->llamadas.size(), 1u);
     EXPECT_EQ(plataforma.archivos->llamadas[0].nombreSugerido, saneado);
     ASSERT_TRUE(ruta.has_value());
@@ -133,7 +133,7 @@ TEST(ArchivosSoporte, GuardaConNombreSaneadoEnLaCarpetaElegida) {
     EXPECT_EQ(rutaGuardadoSoporte(carpeta.filePath(QStringLiteral("a\x01b:c.pdf")), QStringLiteral("a.pdf")),
               carpeta.filePath(sanearNombreArchivo(QStringLiteral("a\x01b:c.pdf"))));
     // Cancelled: nothing written.
-    EXPECT_FALSE(runSync(guardarArchivoSoporte(QByteArray("x"), QStringLiteral("y.pdf"))).has_value());
+    EXPECT_FALSE(runSync(guardarArchivoSoporte(*plataforma.archivos, QByteArray("x"), QStringLiteral("y.pdf"))).has_value());
 }
 
 }  // namespace

@@ -111,6 +111,20 @@ TEST(CustomButton, OcupadoIgnoraToquesYMuestraIniciandoSesion) {
     EXPECT_EQ(pulsaciones, 1);
 }
 
+TEST(CustomButton, ApagadoPorSuPantallaSeVeApagado) {
+    CustomButton encendido({.text = QStringLiteral("Guardar"), .onPressed = [] {}});
+    CustomButton apagado({.text = QStringLiteral("Guardar"), .onPressed = [] {}});
+    for (CustomButton* boton : {&encendido, &apagado}) {
+        boton->resize(300, boton->sizeHint().height());
+        boton->show();
+    }
+    apagado.setEnabled(false);
+    procesarEventos();
+    const QImage imagen = apagado.grab().toImage();
+    EXPECT_NE(encendido.grab().toImage(), imagen);
+    EXPECT_EQ(imagen.pixelColor(imagen.rect().center() - QPoint(100, 0)), QColor(colores::fondoDeshabilitado));
+}
+
 TEST(CustomButton, SinAccionSeVeIgualYNoHaceNada) {
     CustomButton conAccion({.text = QStringLiteral("Guardar"), .onPressed = [] {}});
     CustomButton sinAccion({.text = QStringLiteral("Guardar")});

@@ -384,6 +384,57 @@ TEST(ListaResponsiva, TocarFilasYAccionesConRatonYTeclado) {
     }
 }
 
+TEST(ListaResponsiva, LosPintoresPropiosRecibenLaFilaMostradaYUnBotonApagadoNoHaceNada) {
+    QStringList celdas, tarjetas, contornos, pulsadas;
+    Lista::Propiedades p;
+    p.columnas = columnasEquipo();
+    p.columnas[0].pintar = [&celdas](QPainter&, const QRect& caja, const Equipo& e, const EstadoPintura&) {
+        if (caja.width() > 0) celdas << e.serial;
+    };
+    p.columnas[0].anchoExtra = 300;
+    p.clave = [](const Equipo& e) { return e.serial; };
+    p.acciones = [&pulsadas](const Equipo& e) {
+        return QList<AccionFila>{{.texto = QStringLiteral("Ver"),
+                                  .alPulsar = [&pulsadas, s = e.serial] { pulsadas << s; },
+                                  .habilitada = e.serial != QStringLiteral("SN-003")}};
+    };
+    p.tarjeta = {.alto = 40, .pintar = [&tarjetas](QPainter&, const QRect&, const Equipo& e, const EstadoPintura&) {
+                     tarjetas << e.serial;
+                 }};
+    p.contorno = [&contornos](const Equipo& e) {
+        contornos << e.serial;
+        return e.serial == QStringLiteral("SN-003") ? QColor(Qt::red) : QColor();
+    };
+    Lista lista(p);
+    lista.establecerFilas(Opciones{}.filas);
+    lista.filtrar(QStringLiteral("café"));  // only the third row is shown, as the first shown row
+
+    mostrarConAncho(lista, 900);
+    lista.grab();
+    EXPECT_EQ(QSet<QString>(celdas.begin(), celdas.end()), QSet<QString>{"SN-003"});
+    EXPECT_EQ(QSet<QString>(contornos.begin(), contornos.end()), QSet<QString>{"SN-003"});
+    EXPECT_TRUE(tarjetas.isEmpty());
+    // The painted cell's extra room widens its column.
+    EXPECT_GE(lista.vistaTabla()->columnWidth(0), 300);
+
+    celdas.clear();
+    contornos.clear();
+    mostrarConAncho(lista, 600);
+    lista.grab();
+    EXPECT_EQ(QSet<QString>(tarjetas.begin(), tarjetas.end()), QSet<QString>{"SN-003"});
+    EXPECT_EQ(QSet<QString>(contornos.begin(), contornos.end()), QSet<QString>{"SN-003"});
+    EXPECT_TRUE(celdas.isEmpty());  // the card replaces the columns' lines
+
+    // The disabled button of the shown row does nothing, by mouse or from the menu.
+    lista.pulsarAccion(0, 0);
+    procesarEventos();
+    EXPECT_TRUE(pulsadas.isEmpty());
+    lista.filtrar({});
+    lista.pulsarAccion(0, 0);
+    procesarEventos();
+    EXPECT_EQ(pulsadas, QStringList{"SN-001"});
+}
+
 TEST(ListaResponsiva, SinAlTocarLasFilasNoReaccionan) {
     auto lista = crearLista({});
     mostrarConAncho(*lista, 700);

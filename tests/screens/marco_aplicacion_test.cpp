@@ -3,7 +3,6 @@
 
 #include "carpeta_temporal.h"
 #include "database/app_database.h"
-#include "sync/descarga_periodica.h"
 #include "entorno_api.h"
 #include "korvan_app.h"
 #include "main.h"
@@ -76,7 +75,6 @@ bool esperarQue(const std::function<bool()>& condicion, int milisegundos = 10000
 class MarcoAplicacion : public ::testing::Test {
 protected:
     void SetUp() override {
-        SplashScreen::establecerPausa(std::chrono::milliseconds(50));
         diagnostico::establecerSalida([this](const QString& l) { lineas.append(l); });
         entorno.api.responder("GET", "/app_version.php", RespuestaGuion::json(200, versionJson("1.0.0", "1.1.2+8")));
         entorno.api.responder("POST", "/auth_login.php",
@@ -92,19 +90,21 @@ protected:
     void TearDown() override {
         cerrarVentana();
         diagnostico::restablecer();
-        SplashScreen::establecerPausa(SplashScreen::kPausa);
-        establecerDescargaPeriodica({});
     }
 
-    // Runs the entry point into a new window over the test's folder and shows the window.
-    KorvanApp* arrancar(const QString& carpetaBase = {}) {
+    // Runs the entry point into a new window over the test's folder and shows the window; the
+    // start-up screen pauses `pausaInicio`.
+    KorvanApp* arrancar(const QString& carpetaBase = {},
+                        std::chrono::milliseconds pausaInicio = std::chrono::milliseconds(50)) {
         cerrarVentana();
         ventana = std::make_unique<QMainWindow>();
         ventana->resize(1280, 720);
-        raiz = runSync(korvan::main({ventana.get(), {}, carpetaBase.isEmpty() ? carpeta.ruta() : carpetaBase}));
+        raiz = runSync(korvan::main({ventana.get(), {}, carpetaBase.isEmpty() ? carpeta.ruta() : carpetaBase,
+                                     plataforma.servicios, {.pausaInicio = pausaInicio}}));
         ventana->show();
         return raiz;
     }
+    SesionActual& sesion() const { return raiz->sesionActual(); }
     void cerrarVentana() {
         ventana.reset();
         raiz = nullptr;
@@ -163,8 +163,7 @@ protected:
 };
 
 TEST_F(MarcoAplicacion, SinSesionRecordadaElInicioEsperaYPasaAlLogin) {
-    SplashScreen::establecerPausa(std::chrono::milliseconds(300));
-    arrancar();
+    arrancar({}, std::chrono::milliseconds(300));
     EXPECT_EQ(ventana->centralWidget(), raiz->marco());
     ASSERT_NE(qobject_cast<SplashScreen*>(navegador().currentWidget()), nullptr);
     procesarEventos();
@@ -207,7 +206,7 @@ TEST_F(MarcoAplicacion, UnLoginRechazadoMuestraElMotivoYDejaLosCampos) {
         EXPECT_EQ(navegador().currentWidget(), login);
         EXPECT_EQ(login->campoUsuario()->controller()->text(), QStringLiteral("  tecnico1 "));
         EXPECT_FALSE(login->botonIniciar()->cargando());
-        EXPECT_TRUE(tokenSesionActual().isEmpty());
+        EXPECT_TRUE(sesion().tokenSesionActual().isEmpty());
         QTest::mouseClick(dialogo->findChild<QPushButton*>(QStringLiteral("botonAceptar")), Qt::LeftButton);
         ASSERT_TRUE(esperarQue([&] { return DialogoMensaje::abierto(ventana.get()) == nullptr; }));
     }
@@ -239,7 +238,7 @@ TEST_F(MarcoAplicacion, UnLoginCorrectoLlegaAlTableroConElUsuarioYLaColaActiva) 
         EXPECT_EQ(tablero->cabecera().cargo, QStringLiteral("Técnico de campo"));
         EXPECT_EQ(raiz->contextoSincronizacion().usuarioActivo(), QStringLiteral("tecnico-001"));
         EXPECT_EQ(raiz->buscar<UserProvider>().usuarioActual()->id, QStringLiteral("tecnico-001"));
-        EXPECT_EQ(tokenSesionActual(), kToken);
+        EXPECT_EQ(sesion().tokenSesionActual(), kToken);
         ASSERT_TRUE(esperarQue([&] { return pasos.size() == 2; }));
         EXPECT_EQ(pasos, (QStringList{QStringLiteral("descarga completa"), QStringLiteral("conectividad")}));
 
@@ -292,6 +291,22 @@ TEST_F(MarcoAplicacion, AlReiniciarConSesionRecordadaSeRestauraEnSilencio) {
     }
 }
 
+// A remembered-session row that says not to remember is no reason to restore, even with a stored
+// session in the key store.
+TEST_F(MarcoAplicacion, UnaFilaSinRecordarSesionNoIntentaRestaurar) {
+    ASSERT_NE(entrarAlTablero(), nullptr);
+    ASSERT_TRUE(sesionGuardada().has_value());
+    raiz->buscar<SesionUsuarioRepository>().guardarSesion(false, QStringLiteral("tecnico-001"));
+    entorno.api.olvidarPeticiones();
+
+    arrancar();
+
+    ASSERT_NE(esperarPantalla<LoginScreen>(), nullptr);
+    EXPECT_EQ(navegador().count(), 1);
+    EXPECT_TRUE(entorno.api.peticionesA("/auth_me.php").empty());
+    EXPECT_FALSE(raiz->buscar<UserProvider>().usuarioActual().has_value());
+}
+
 TEST_F(MarcoAplicacion, CerrarSesionVuelveAlLoginYBorraLaSesionYLaFilaRecordada) {
     struct Caso {
         const char* nombre;
@@ -314,7 +329,7 @@ TEST_F(MarcoAplicacion, CerrarSesionVuelveAlLoginYBorraLaSesionYLaFilaRecordada)
         EXPECT_EQ(entorno.api.peticionesA("/auth_logout.php").size(), 1u);
         EXPECT_FALSE(raiz->buscar<UserProvider>().usuarioActual().has_value());
         EXPECT_EQ(raiz->contextoSincronizacion().usuarioActivo(), std::nullopt);
-        EXPECT_TRUE(tokenSesionActual().isEmpty());
+        EXPECT_TRUE(sesion().tokenSesionActual().isEmpty());
         EXPECT_FALSE(filaRecordada().has_value()) << "la fila se borra aunque falle un paso anterior";
         if (caso.falloAlmacen) {
             DialogoMensaje* dialogo = esperarDialogo();
@@ -334,14 +349,14 @@ TEST_F(MarcoAplicacion, UnaSesionPerdidaDuranteUnaLlamadaVuelveAlLoginYConservaL
     entorno.api.responder("GET", "/auth_me.php",
                           RespuestaGuion::json(401, R"({"status":"error","code":"sesion_expirada","message":"Sesión vencida"})"));
     {
-        ApiClient api;
+        ApiClient api(sesion());
         EXPECT_THROW(runSync(api.getSesion()), ApiException);
     }
     ASSERT_NE(esperarPantalla<LoginScreen>(), nullptr);
     EXPECT_EQ(navegador().count(), 1);
     EXPECT_FALSE(raiz->buscar<UserProvider>().usuarioActual().has_value());
     EXPECT_EQ(raiz->contextoSincronizacion().usuarioActivo(), std::nullopt);
-    EXPECT_TRUE(tokenSesionActual().isEmpty());
+    EXPECT_TRUE(sesion().tokenSesionActual().isEmpty());
     EXPECT_FALSE(sesionGuardada().has_value());
     const auto fila = filaRecordada();
     ASSERT_TRUE(fila.has_value()) << "una sesión perdida conserva la fila recordada";
@@ -353,7 +368,7 @@ TEST_F(MarcoAplicacion, LaSesionPerdidaSeAtiendeUnaVezALaVezYSoloConUsuario) {
     arrancar();
     ASSERT_NE(esperarPantalla<LoginScreen>(), nullptr);
     QWidget* login = navegador().currentWidget();
-    runSync(alInvalidarSesion()());
+    runSync(sesion().alInvalidarSesion()());
     procesarEventos();
     EXPECT_EQ(navegador().currentWidget(), login) << "sin usuario no pasa nada";
 
@@ -367,8 +382,8 @@ TEST_F(MarcoAplicacion, LaSesionPerdidaSeAtiendeUnaVezALaVezYSoloConUsuario) {
         co_await std::move(pausa);
         co_return contexto->suspension().suspender();
     };
-    QCoro::Task<> primera = alInvalidarSesion()();
-    QCoro::Task<> segunda = alInvalidarSesion()();
+    QCoro::Task<> primera = sesion().alInvalidarSesion()();
+    QCoro::Task<> segunda = sesion().alInvalidarSesion()();
     runSync(std::move(segunda));
     runSync(std::move(primera));
     ASSERT_NE(esperarPantalla<LoginScreen>(), nullptr);
@@ -394,7 +409,7 @@ TEST_F(MarcoAplicacion, SiFallaGuardarLaFilaOFijarElUsuarioSeDescartaLaSesion) {
         EXPECT_EQ(dialogo->tipo(), TipoMensajeKorvan::error);
         EXPECT_TRUE(textoDialogo(dialogo).contains(QString::fromLatin1(caso.tabla))) << textoDialogo(dialogo).toStdString();
         EXPECT_EQ(navegador().currentWidget(), login);
-        EXPECT_TRUE(tokenSesionActual().isEmpty());
+        EXPECT_TRUE(sesion().tokenSesionActual().isEmpty());
         EXPECT_FALSE(sesionGuardada().has_value());
         EXPECT_FALSE(raiz->buscar<UserProvider>().usuarioActual().has_value());
         EXPECT_FALSE(login->botonIniciar()->cargando());
@@ -491,10 +506,11 @@ TEST_F(MarcoAplicacion, LaDescargaPeriodicaUsaElMarcoSoloCuandoExiste) {
         descargas.push_back(completa);
         co_return;
     };
-    runSync(descargaPeriodica()());
+    const KorvanApp::DescargaPeriodica descarga = raiz->descargaPeriodica();
+    runSync(descarga());
     EXPECT_EQ(descargas, std::vector<bool>{false});
     cerrarVentana();
-    runSync(descargaPeriodica()());
+    runSync(descarga());
     EXPECT_EQ(descargas.size(), 1u) << "sin marco no hay descarga";
 }
 

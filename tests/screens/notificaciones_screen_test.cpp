@@ -14,7 +14,7 @@
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/notificaciones/correos_cliente.h"
 #include "screens/notificaciones/notificaciones_screen.h"
-#include "screens/notificaciones/partes_notificaciones.h"
+#include "screens/notificaciones/dialogos_notificaciones.h"
 #include "services/api/sesion_actual.h"
 #include "widgets/mensajes.h"
 
@@ -27,6 +27,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace korvan {
 namespace {
@@ -42,7 +44,9 @@ bool esperarEnNotificaciones(const std::function<bool()>& condicion) {
 
 class PantallaNotificaciones : public ::testing::Test {
 protected:
-    void SetUp() override { establecerTokenSesionActual(QStringLiteral("sesion-notificaciones")); }
+    void SetUp() override {
+        marco.raiz().sesionActual().establecerTokenSesionActual(QStringLiteral("sesion-notificaciones"));
+    }
 
     NotificacionesScreen* abrir(UserRole rol, const QString& id = QStringLiteral("u-1")) {
         marco.iniciarSesion(pruebas::usuarioDePrueba(rol, id));
@@ -163,6 +167,25 @@ TEST_F(PantallaNotificaciones, TocarMarcaLeidaYMarcarTodasDesapareceSinPendiente
     procesarEventos(3);
     EXPECT_FALSE(marcarTodas->isVisible());
     EXPECT_EQ(notificaciones().cantidadNoLeidasParaUsuario(marco.raiz().buscar<UserProvider>().usuarioActual()), 0);
+}
+
+TEST_F(PantallaNotificaciones, UnaNoLeidaSeDistingueDeUnaLeidaEnLaTablaYEnLasTarjetas) {
+    agregar("a", "Servicio finalizado", "gerencia", FechaHora::local(2025, 3, 4, 10, 0));
+    agregar("b", "Servicio programado", "gerencia", FechaHora::local(2025, 3, 5, 10, 0), true);
+    NotificacionesScreen* pantalla = abrir(UserRole::gerencia);
+    ModeloListaBase* modelo = pantalla->lista()->modeloBase();
+    // The outline in the class colour at half opacity, only while unread.
+    EXPECT_EQ(modelo->contornoDe(modelo->filaDeClave("a")), conOpacidad(QColor(0x2E7D32), 0.5));
+    EXPECT_FALSE(modelo->contornoDe(modelo->filaDeClave("b")).isValid());
+    for (const QSize tamano : {QSize(1280, 800), QSize(640, 900)}) {
+        marco.ventana().resize(tamano);
+        procesarEventos(5);
+        SCOPED_TRACE(pantalla->lista()->forma() == ListaResponsivaBase::Forma::tabla ? "tabla" : "tarjetas");
+        std::map<QString, int> pesos;
+        for (const pruebas::TextoPintado& t : pruebas::textosConFuente(*pantalla->lista())) pesos[t.texto] = t.fuente.weight();
+        EXPECT_EQ(pesos["Servicio finalizado"], QFont::Black);
+        EXPECT_EQ(pesos["Servicio programado"], QFont::Medium);
+    }
 }
 
 TEST_F(PantallaNotificaciones, ElRangoDeFechasSeEligeYCancelarLoQuita) {

@@ -10,10 +10,8 @@
 #include "providers/user_provider.h"
 #include "repositories/usuario_repository.h"
 #include "run_sync.h"
-#include "screens/confirmacion_arranque_pantalla.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "services/auth/session_store.h"
-#include "services/confirmacion_arranque_windows.h"
 #include "cola/contexto_sincronizacion.h"
 #include "sync/sincronizacion_conectividad_service.h"
 #include "sync/sync_manager.h"
@@ -266,10 +264,8 @@ TEST(Tablero, SalirAntesDeLaEsperaOmiteLaConfirmacionDeArranque) {
     const QString archivo = carpeta.filePath(QStringLiteral("confirmacion.txt"));
     qputenv("KORVAN_UPDATE_CONFIRM_FILE", archivo.toUtf8());
     qputenv("KORVAN_UPDATE_TOKEN", "token-actualizacion-1234");
-    establecerEsperaConfirmacionPantalla(std::chrono::milliseconds(300));
     {
-        MarcoPrueba marco;
-        ConfirmacionArranqueWindows::olvidarConfirmacion();
+        MarcoPrueba marco({}, {1280, 720}, {}, {.confirmacionArranque = std::chrono::milliseconds(300)});
         abrirTablero(marco);
         marco.navegador().retroceder();
         QTest::qWait(600);
@@ -281,8 +277,6 @@ TEST(Tablero, SalirAntesDeLaEsperaOmiteLaConfirmacionDeArranque) {
     }
     qunsetenv("KORVAN_UPDATE_CONFIRM_FILE");
     qunsetenv("KORVAN_UPDATE_TOKEN");
-    establecerEsperaConfirmacionPantalla(std::chrono::milliseconds(15000));
-    ConfirmacionArranqueWindows::olvidarConfirmacion();
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "entorno_api.h"
 
 #include "ajustes.h"
-#include "services/api/sesion_actual.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -15,8 +14,6 @@ EntornoApi::EntornoApi() { ajustes::establecerUrlBaseApi(api.urlBase()); }
 EntornoApi::~EntornoApi() {
     borrarObjetosDiferidos();
     ajustes::restablecerUrlBaseApi();
-    establecerTokenSesionActual({});
-    establecerAlInvalidarSesion({});
 }
 
 PeerTcp::PeerTcp(Modo modo, QByteArray respuesta) : _respuesta(std::move(respuesta)) {

@@ -19,8 +19,8 @@ namespace korvan::pruebas {
 void borrarObjetosDiferidos();
 
 // The stand-in with the API base address pointed at it. On destruction the deferred deletions
-// run first, then the base address, the session token and the session-loss handler are
-// restored. Declare it before the clients of a test so that they are destroyed first.
+// run first, then the base address is restored. Declare it before the clients of a test so that
+// they are destroyed first.
 class EntornoApi {
 public:
     EntornoApi();

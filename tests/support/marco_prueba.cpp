@@ -6,22 +6,24 @@
 #include "database/tablas/notificaciones.h"
 #include "database/tablas/servicios_tecnicos.h"
 #include "database/tablas/sync_pendientes.h"
-#include "models/app_permissions.h"
 #include "providers/user_provider.h"
 #include "run_sync.h"
+#include "services/api/sesion_actual.h"
 #include "services/auth/auth_service.h"
 #include "services/auth/device_id_store.h"
 #include "cola/contexto_sincronizacion.h"
 
 namespace korvan::pruebas {
 
-MarcoPrueba::MarcoPrueba(const std::function<QWidget*()>& primeraPagina, QSize tamano, const QString& carpeta) {
+MarcoPrueba::MarcoPrueba(const std::function<QWidget*()>& primeraPagina, QSize tamano, const QString& carpeta,
+                         EsperasMarco esperas) {
     auto database = std::make_shared<AppDatabase>(carpeta.isEmpty() ? _carpeta.path() : carpeta);
+    auto sincronizacion = std::make_shared<ContextoSincronizacion>(*database);
+    auto sesion = std::make_shared<SesionActual>(*database);
     auto sesiones = std::make_shared<SecureSessionStore>(plataforma.almacen, 1200);
     auto dispositivo = std::make_shared<DeviceIdStore>(plataforma.almacen);
-    auto auth = std::make_shared<AuthService>([dispositivo] { return dispositivo->obtener(); }, sesiones);
-    auto sincronizacion = std::make_shared<ContextoSincronizacion>(*database);
-    _raiz = new KorvanApp(&_ventana, {database, auth, sesiones, sincronizacion});
+    auto auth = std::make_shared<AuthService>([dispositivo] { return dispositivo->obtener(); }, sesiones, sesion);
+    _raiz = new KorvanApp(&_ventana, {database, auth, sesiones, sincronizacion, sesion, plataforma.servicios}, esperas);
     _raiz->construirMarco(primeraPagina ? primeraPagina : [] { return new QWidget; });
     _ventana.resize(tamano);
     _ventana.show();
@@ -30,7 +32,6 @@ MarcoPrueba::MarcoPrueba(const std::function<QWidget*()>& primeraPagina, QSize t
 
 MarcoPrueba::~MarcoPrueba() {
     delete _raiz;
-    AppPermissions::establecerPermisosServidor(std::nullopt, {});
     procesarEventos();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // The application frame for screen tests and previews: a window with the root object over a
-// database in a temporary folder and the in-memory platform services, and its first page made by
-// the test. Nothing is started by the entry point (no session token loaded, no handlers).
+// database in a temporary folder (with its synchronisation context and session) and the
+// in-memory platform services, and its first page made by the test. Nothing is started by the
+// entry point (no session token loaded, no handlers).
 
 #include "database/tablas/sync_pendientes.h"
 #include "korvan_app.h"
@@ -23,9 +24,9 @@ namespace korvan::pruebas {
 class MarcoPrueba {
 public:
     // Without `primeraPagina` the first page is an empty one. The database lives in `carpeta`, or
-    // in a temporary folder of its own when none is given.
+    // in a temporary folder of its own when none is given. `esperas`: the frame's waits.
     explicit MarcoPrueba(const std::function<QWidget*()>& primeraPagina = {}, QSize tamano = {1280, 720},
-                         const QString& carpeta = {});
+                         const QString& carpeta = {}, EsperasMarco esperas = {});
     ~MarcoPrueba();
 
     KorvanApp& raiz() const { return *_raiz; }

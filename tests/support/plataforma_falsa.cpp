@@ -70,13 +70,12 @@ PlataformaFalsa::PlataformaFalsa()
     : red(std::make_shared<EstadoRedFalso>()),
       archivos(std::make_shared<SelectorArchivosFalso>()),
       almacen(std::make_shared<AlmacenSeguroMemoria>()),
-      impresion(std::make_shared<ImpresionFalsa>()) {
-    plataforma::registrarEstadoRed(red);
-    plataforma::registrarSelectorArchivos(archivos);
-    plataforma::registrarAlmacenSeguro(almacen);
-    plataforma::registrarImpresion(impresion);
+      impresion(std::make_shared<ImpresionFalsa>()),
+      servicios(std::make_shared<plataforma::ServiciosPlataforma>()) {
+    servicios->registrarEstadoRed(red);
+    servicios->registrarSelectorArchivos(archivos);
+    servicios->registrarAlmacenSeguro(almacen);
+    servicios->registrarImpresion(impresion);
 }
-
-PlataformaFalsa::~PlataformaFalsa() { plataforma::olvidarTodo(); }
 
 }  // namespace korvan::pruebas

@@ -68,15 +68,16 @@ public:
     QCoro::Task<bool> imprimirPdf(QByteArray pdf, QString nombreTrabajo) override;
 };
 
-// Registers one fake of each service, in the host's order, and drops them at the end.
+// One fake of each service, registered in the host's order in `servicios` (what a test hands to
+// the entry point or the root).
 class PlataformaFalsa {
 public:
     PlataformaFalsa();
-    ~PlataformaFalsa();
     std::shared_ptr<EstadoRedFalso> red;
     std::shared_ptr<SelectorArchivosFalso> archivos;
     std::shared_ptr<AlmacenSeguroMemoria> almacen;
     std::shared_ptr<ImpresionFalsa> impresion;
+    std::shared_ptr<plataforma::ServiciosPlataforma> servicios;
 };
 
 }  // namespace korvan::pruebas

@@ -66,9 +66,8 @@ TEST(Anfitrion, TemaDeLaBarraDeTitulo) {
 }
 
 TEST(Anfitrion, RegistraLosCuatroServiciosEnOrden) {
-    registrarServiciosDePlataforma();
-    EXPECT_EQ(korvan::plataforma::ordenDeRegistro(),
-              (QStringList{"estado_red", "selector_archivos", "almacen_seguro", "impresion"}));
-    korvan::plataforma::olvidarTodo();
-    EXPECT_THROW(korvan::plataforma::impresion(), korvan::ErrorEstado);
+    const auto servicios = registrarServiciosDePlataforma();
+    EXPECT_EQ(servicios->ordenDeRegistro(), (QStringList{"estado_red", "selector_archivos", "almacen_seguro", "impresion"}));
+    const korvan::plataforma::ServiciosPlataforma ninguno;
+    EXPECT_THROW(ninguno.impresion(), korvan::ErrorEstado);
 }

@@ -32,15 +32,13 @@ protected:
     QString archivo = carpeta.archivo("confirmado.txt");
     QStringList lineas;
 
-    void SetUp() override {
-        ConfirmacionArranqueWindows::olvidarConfirmacion();
-        diagnostico::establecerSalida([this](const QString& l) { lineas << l; });
-    }
+    ConfirmacionArranqueWindows confirmacion;
+
+    void SetUp() override { diagnostico::establecerSalida([this](const QString& l) { lineas << l; }); }
     void TearDown() override {
         qunsetenv("KORVAN_UPDATE_CONFIRM_FILE");
         qunsetenv("KORVAN_UPDATE_TOKEN");
         diagnostico::restablecer();
-        ConfirmacionArranqueWindows::olvidarConfirmacion();
     }
     void entorno(const QString& ruta, const QByteArray& token) {
         qputenv("KORVAN_UPDATE_CONFIRM_FILE", ruta.toUtf8());
@@ -50,25 +48,25 @@ protected:
 };
 
 TEST_F(ConfirmacionArranqueTest, SinVariablesNoHaceNadaYVuelveAMirarDespues) {
-    runSync(ConfirmacionArranqueWindows::confirmarArranque());
+    runSync(confirmacion.confirmarArranque());
     entorno(archivo, "");
-    runSync(ConfirmacionArranqueWindows::confirmarArranque());
+    runSync(confirmacion.confirmarArranque());
     EXPECT_TRUE(archivosEnCarpeta().isEmpty());
 
     entorno(archivo, "a1b2c3");
-    runSync(ConfirmacionArranqueWindows::confirmarArranque());
+    runSync(confirmacion.confirmarArranque());
     EXPECT_EQ(leer(archivo), "a1b2c3");
 }
 
-TEST_F(ConfirmacionArranqueTest, EscribeElTokenUnaSolaVezPorProceso) {
+TEST_F(ConfirmacionArranqueTest, EscribeElTokenUnaSolaVezPorArranque) {
     entorno(archivo, "a1b2c3");
-    runSync(ConfirmacionArranqueWindows::confirmarArranque());
+    runSync(confirmacion.confirmarArranque());
     EXPECT_EQ(leer(archivo), "a1b2c3");
     EXPECT_EQ(archivosEnCarpeta(), QStringList{"confirmado.txt"});
     EXPECT_EQ(lineas, QStringList{"ACTUALIZACIÓN: arranque confirmado correctamente."});
 
     QFile::remove(archivo);
-    runSync(ConfirmacionArranqueWindows::confirmarArranque());
+    runSync(confirmacion.confirmarArranque());
     EXPECT_FALSE(QFile::exists(archivo));
     EXPECT_EQ(lineas.size(), 1);
 }
@@ -76,14 +74,15 @@ TEST_F(ConfirmacionArranqueTest, EscribeElTokenUnaSolaVezPorProceso) {
 TEST_F(ConfirmacionArranqueTest, UnArchivoExistenteCuentaSoloConElMismoToken) {
     escribir(archivo, "a1b2c3\n");
     entorno(archivo, "a1b2c3");
-    runSync(ConfirmacionArranqueWindows::confirmarArranque());
+    runSync(confirmacion.confirmarArranque());
     EXPECT_TRUE(lineas.isEmpty());
     EXPECT_EQ(leer(archivo), "a1b2c3\n");
 
-    ConfirmacionArranqueWindows::olvidarConfirmacion();
+    // Another start (a new confirmation object) finds a confirmation of another token.
+    ConfirmacionArranqueWindows otroArranque;
     escribir(archivo, "ajeno");
     try {
-        runSync(ConfirmacionArranqueWindows::confirmarArranque());
+        runSync(otroArranque.confirmarArranque());
         ADD_FAILURE();
     } catch (const ErrorEstado& e) {
         EXPECT_EQ(e.mensaje(), "Existe una confirmación de arranque con un token diferente.");
@@ -93,7 +92,7 @@ TEST_F(ConfirmacionArranqueTest, UnArchivoExistenteCuentaSoloConElMismoToken) {
 
 TEST_F(ConfirmacionArranqueTest, UnFalloDeEscrituraSeRegistraYSeRelanza) {
     entorno(carpeta.archivo("no-existe/confirmado.txt"), "a1b2c3");
-    EXPECT_THROW(runSync(ConfirmacionArranqueWindows::confirmarArranque()), Fallo);
+    EXPECT_THROW(runSync(confirmacion.confirmarArranque()), Fallo);
     ASSERT_EQ(lineas.size(), 1);
     EXPECT_TRUE(lineas.at(0).startsWith("ACTUALIZACIÓN: no se pudo confirmar el arranque: Exception: ")) << lineas.at(0).toStdString();
     EXPECT_TRUE(archivosEnCarpeta().isEmpty());

@@ -80,6 +80,28 @@ TEST(Secretos, EnmascaraTokensSesionesYContrasenas) {
         {"nueva_contraseña=abc", "nueva_contraseña=***"},
         {R"({"sessionToken":"s-9"})", R"({"sessionToken":"***"})"},
         {"tokens restantes: 3", "tokens restantes: 3"},
+        // A PHP array dump, authorisation headers, JSON escaped inside a text, a percent-encoded
+        // form, API keys and client secrets.
+        {"[password] => x", "[password] => ***"},
+        {"Array\n(\n    [usuario] => ana\n    [password] => se cret\n    [id] => 4\n)",
+         "Array\n(\n    [usuario] => ana\n    [password] => ***\n    [id] => 4\n)"},
+        {"Array ( [token] => t-1 [id] => 4 )", "Array ( [token] => *** [id] => 4 )"},
+        {"'password' => 'x y'", "'password' => '***'"},
+        {"Authorization: Bearer eyJhbGci.OiJ-IUz_I1", "Authorization=Bearer ***"},
+        {"authorization: Basic dXNlcjpwYXNz", "authorization=Basic ***"},
+        {R"({"Authorization": "Bearer abc"})", R"({"Authorization": "***"})"},
+        {"cabecera enviada Bearer abc.def-123 rechazada", "cabecera enviada Bearer *** rechazada"},
+        {R"(cuerpo: {\"token\":\"x\"})", R"(cuerpo: {\"token\":\"***\"})"},
+        {R"({\"password\":\"a\\\"b\", \"id\":4})", R"({\"password\":\"***\", \"id\":4})"},
+        {"token%3Dabc123%26id%3D4", "token%3D***%26id%3D4"},
+        {"q=a%26access_token%3Dabc%2B1 fin", "q=a%26access_token%3D*** fin"},
+        {"api_key=abc123", "api_key=***"},
+        {"X-Api-Key: k-1", "X-Api-Key=***"},
+        {R"({"apiKey": "k-1"})", R"({"apiKey": "***"})"},
+        {"secret=abc", "secret=***"},
+        {"client_secret: abc", "client_secret=***"},
+        {"secretaria: Ana", "secretaria: Ana"},
+        {"monkey=1", "monkey=1"},
     };
     for (const auto& [entrada, salida] : casos) {
         EXPECT_EQ(secretos::enmascarar(QString::fromUtf8(entrada)), QString::fromUtf8(salida)) << entrada;

@@ -1,8 +1,9 @@
 #pragma once
 
 // The four services of the platform that the host registers before the application starts:
-// network state, file selection, secure storage and printing. The application reaches them
-// only through these interfaces and never knows the host.
+// network state, file selection, secure storage and printing. The host hands them to the entry
+// point, whose root object owns them; the application reaches them only through these
+// interfaces and never knows the host.
 
 #include "utils/errores.h"
 
@@ -67,23 +68,33 @@ public:
 };
 
 // The registry the host fills, in this order: network state, file selection, secure storage,
-// printing. Looking up a service that was never registered is a programming error
-// (ErrorEstado).
-void registrarEstadoRed(std::shared_ptr<EstadoRed> servicio);
-void registrarSelectorArchivos(std::shared_ptr<SelectorArchivos> servicio);
-void registrarAlmacenSeguro(std::shared_ptr<AlmacenSeguro> servicio);
-void registrarImpresion(std::shared_ptr<Impresion> servicio);
+// printing, and hands to the entry point (`Anfitrion::plataforma`). Looking up a service that
+// was never registered is a programming error (ErrorEstado).
+class ServiciosPlataforma {
+public:
+    void registrarEstadoRed(std::shared_ptr<EstadoRed> servicio);
+    void registrarSelectorArchivos(std::shared_ptr<SelectorArchivos> servicio);
+    void registrarAlmacenSeguro(std::shared_ptr<AlmacenSeguro> servicio);
+    void registrarImpresion(std::shared_ptr<Impresion> servicio);
 
-EstadoRed& estadoRed();
-SelectorArchivos& selectorArchivos();
-AlmacenSeguro& almacenSeguro();
-std::shared_ptr<AlmacenSeguro> almacenSeguroCompartido();
-Impresion& impresion();
+    EstadoRed& estadoRed() const;
+    SelectorArchivos& selectorArchivos() const;
+    AlmacenSeguro& almacenSeguro() const;
+    std::shared_ptr<AlmacenSeguro> almacenSeguroCompartido() const;
+    Impresion& impresion() const;
 
-// Names of the registered services in registration order ("estado_red", "selector_archivos",
-// "almacen_seguro", "impresion").
-QStringList ordenDeRegistro();
-// Drops every registration (tests).
-void olvidarTodo();
+    // Names of the registered services in registration order ("estado_red", "selector_archivos",
+    // "almacen_seguro", "impresion").
+    const QStringList& ordenDeRegistro() const { return _orden; }
+
+private:
+    void _anotar(const QString& nombre);
+
+    std::shared_ptr<EstadoRed> _estadoRed;
+    std::shared_ptr<SelectorArchivos> _selectorArchivos;
+    std::shared_ptr<AlmacenSeguro> _almacenSeguro;
+    std::shared_ptr<Impresion> _impresion;
+    QStringList _orden;
+};
 
 }  // namespace korvan::plataforma

@@ -1,13 +1,10 @@
 #include "utils/adjunto.h"
 
 #include "plataforma/servicios_plataforma.h"
-#include "utils/errores.h"
 #include "utils/imagenes.h"
 #include "utils/nombre_archivo.h"
 
 #include <QCryptographicHash>
-#include <QFile>
-#include <QFileInfo>
 
 namespace korvan {
 
@@ -21,17 +18,23 @@ quint64 hashNombre(const QString& nombre) {
     return valor & 0x7FFFFFFFFFFFFFFFULL;
 }
 
-// Reads the chosen file whole, refusing it first when it is over the limit.
-std::optional<Adjunto> leerElegido(const QString& ruta) {
-    const QFileInfo info(ruta);
-    SelectorAdjuntos::comprobarTamano(info.fileName(), info.size());
-    QFile archivo(ruta);
-    if (!archivo.open(QIODevice::ReadOnly)) {
-        throw ErrorEstado(QStringLiteral("No se pudo leer el archivo \"") + info.fileName() + QStringLiteral("\"."));
-    }
-    QByteArray bytes = archivo.readAll();
-    SelectorAdjuntos::comprobarTamano(info.fileName(), bytes.size());
-    return Adjunto(info.fileName(), std::move(bytes));
+// The dialog is already open: nothing of the selector is used once it answers.
+QCoro::Task<std::optional<Adjunto>> documentoElegido(QCoro::Task<std::optional<QString>> dialogo) {
+    const std::optional<QString> ruta = co_await std::move(dialogo);
+    if (!ruta || ruta->isEmpty()) co_return std::nullopt;
+    ArchivoElegido archivo = leerArchivoElegido(*ruta);
+    co_return Adjunto(archivo.nombre, std::move(archivo.bytes));
+}
+
+QCoro::Task<std::optional<Adjunto>> fotoElegida(QCoro::Task<std::optional<QString>> dialogo) {
+    const std::optional<QString> ruta = co_await std::move(dialogo);
+    if (!ruta || ruta->isEmpty()) co_return std::nullopt;
+    ArchivoElegido archivo = leerArchivoElegido(*ruta);
+    // Like a camera picker asked for 1600 x 1600 at quality 72: a large photo comes back
+    // smaller (never larger than what was read).
+    auto compactacion = compactarImagen(std::move(archivo.bytes));
+    QByteArray bytes = co_await std::move(compactacion);
+    co_return Adjunto(archivo.nombre, std::move(bytes));
 }
 
 }  // namespace
@@ -50,41 +53,19 @@ Json Adjunto::toPayload() const {
     return Json{{"nombre", json::utf8(_nombre)}, {"base64", _bytes.toBase64().toStdString()}};
 }
 
-void SelectorAdjuntos::comprobarTamano(const QString& nombre, qint64 tamano) {
-    if (tamano > kTamanoMaximo) {
-        throw ErrorEstado(QStringLiteral("El archivo \"") + nombre + QStringLiteral("\" supera 8 MB."));
-    }
+void SelectorAdjuntos::comprobarTamano(const QString& nombre, qint64 tamano) { comprobarTamanoArchivo(nombre, tamano); }
+
+QCoro::Task<std::optional<Adjunto>> SelectorAdjuntos::documento(plataforma::SelectorArchivos& selector) {
+    return documentoElegido(selector.abrirArchivo(
+        QStringLiteral("Seleccionar documento"), {QStringLiteral("pdf"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png")}));
 }
 
-QCoro::Task<std::optional<Adjunto>> SelectorAdjuntos::documento() {
-    auto dialogo = plataforma::selectorArchivos().abrirArchivo(
-        QStringLiteral("Seleccionar documento"), {QStringLiteral("pdf"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png")});
-    const std::optional<QString> ruta = co_await std::move(dialogo);
-    if (!ruta || ruta->isEmpty()) co_return std::nullopt;
-    co_return leerElegido(*ruta);
-}
-
-QCoro::Task<std::optional<Adjunto>> SelectorAdjuntos::foto(bool camara) {
+QCoro::Task<std::optional<Adjunto>> SelectorAdjuntos::foto(plataforma::SelectorArchivos& selector, bool camara) {
     Q_UNUSED(camara);
-    auto dialogo = plataforma::selectorArchivos().abrirArchivo(
+    return fotoElegida(selector.abrirArchivo(
         QStringLiteral("Seleccionar foto"),
         {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("bmp"), QStringLiteral("gif"),
-         QStringLiteral("webp")});
-    const std::optional<QString> ruta = co_await std::move(dialogo);
-    if (!ruta || ruta->isEmpty()) co_return std::nullopt;
-    const QFileInfo info(*ruta);
-    QFile archivo(*ruta);
-    if (!archivo.open(QIODevice::ReadOnly)) {
-        throw ErrorEstado(QStringLiteral("No se pudo leer el archivo \"") + info.fileName() + QStringLiteral("\"."));
-    }
-    QByteArray original = archivo.readAll();
-    archivo.close();
-    // Like a camera picker asked for 1600 x 1600 at quality 72: a large photo comes back
-    // smaller; the limit applies to what is kept.
-    auto compactacion = compactarImagen(std::move(original));
-    QByteArray bytes = co_await std::move(compactacion);
-    comprobarTamano(info.fileName(), bytes.size());
-    co_return Adjunto(info.fileName(), std::move(bytes));
+         QStringLiteral("webp")}));
 }
 
 }  // namespace korvan

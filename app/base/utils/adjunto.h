@@ -2,7 +2,13 @@
 
 // Files that users attach to laboratory, logistics and calibration records: picked through the
 // platform's file dialog, held whole in memory with their name, at most 8 MB.
+//
+// A picked file is read once, when it is picked, and from then on exists only as its bytes: its
+// path is never handed out. Pictures usually lie outside the application's folders, where the
+// image reader of record paths (readLocalFile) never reads, so a record keeps the photo's bytes
+// (or its text form), never the path it was picked from.
 
+#include "utils/archivo_elegido.h"
 #include "utils/json.h"
 
 #include <QByteArray>
@@ -13,6 +19,10 @@
 #include <optional>
 
 namespace korvan {
+
+namespace plataforma {
+class SelectorArchivos;
+}
 
 // A picked attachment: its file name (with extension) and its whole content.
 class Adjunto {
@@ -36,17 +46,20 @@ private:
 
 class SelectorAdjuntos {
 public:
-    static constexpr qint64 kTamanoMaximo = 8LL * 1024 * 1024;
+    static constexpr qint64 kTamanoMaximo = kTamanoMaximoArchivo;
 
     SelectorAdjuntos() = delete;
 
-    // One document (pdf, jpg, jpeg or png) through the file-open dialog; none when cancelled.
-    // ErrorEstado "El archivo "<nombre>" supera 8 MB." for a larger file.
-    static QCoro::Task<std::optional<Adjunto>> documento();
+    // One document (pdf, jpg, jpeg or png) through the file-open dialog of `selector` (the
+    // platform's, `RaizApp::serviciosPlataforma()`; opened before this returns); none when
+    // cancelled. ErrorEstado "El archivo "<nombre>" supera 8 MB." for a larger file, before it is
+    // read.
+    static QCoro::Task<std::optional<Adjunto>> documento(plataforma::SelectorArchivos& selector);
     // One photo, made at most 1600 x 1600 at JPEG quality 72 (see compactarImagen); none when
     // cancelled. This desktop has no camera: `camara` is accepted and the picture folder's
-    // dialog opens either way. Same size refusal as `documento`.
-    static QCoro::Task<std::optional<Adjunto>> foto(bool camara = true);
+    // dialog opens either way. Same size refusal as `documento`, on the picked file before it is
+    // read: the limit bounds what is read into memory.
+    static QCoro::Task<std::optional<Adjunto>> foto(plataforma::SelectorArchivos& selector, bool camara = true);
 
     // The refusal of a file over 8 MB; nothing for one within the limit.
     static void comprobarTamano(const QString& nombre, qint64 tamano);

@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QPainter>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
@@ -56,24 +55,28 @@ QImage muestrear(const QImage& origen, int ancho, int alto) {
     return destino;
 }
 
-// Pixels on white: JPEG has no transparency, and a transparent area must not turn black.
-QImage opaca(const QImage& imagen) {
-    if (!imagen.hasAlphaChannel()) return imagen.convertToFormat(QImage::Format_RGB32);
-    QImage fondo(imagen.size(), QImage::Format_RGB32);
-    fondo.fill(Qt::white);
-    QPainter pintor(&fondo);
-    pintor.drawImage(0, 0, imagen);
-    pintor.end();
-    return fondo;
-}
-
-QStringList& carpetasFijadas() {
-    static QStringList carpetas;
-    return carpetas;
-}
-bool& hayCarpetasFijadas() {
-    static bool fijadas = false;
-    return fijadas;
+// Pixels on white, for JPEG has no transparency and a transparent area must not turn black.
+// The decoded image is converted where it lies: a photo of tens of megapixels must not be held
+// twice. Only formats of a smaller depth (8-bit grey, palettes, 24 bits) need a new 32-bit
+// image, beside which the smaller original lives until it is converted.
+void ponerSobreBlanco(QImage& imagen) {
+    if (!imagen.hasAlphaChannel()) {
+        imagen.convertTo(QImage::Format_RGB32);
+        return;
+    }
+    imagen.convertTo(QImage::Format_ARGB32_Premultiplied);
+    if (imagen.isNull()) return;
+    // Source over white with premultiplied channels: each channel plus what the alpha leaves.
+    const int ancho = imagen.width();
+    for (int y = 0; y < imagen.height(); ++y) {
+        auto* fila = reinterpret_cast<QRgb*>(imagen.scanLine(y));
+        for (int x = 0; x < ancho; ++x) {
+            const QRgb p = fila[x];
+            const int resto = 255 - qAlpha(p);
+            fila[x] = qRgb(qRed(p) + resto, qGreen(p) + resto, qBlue(p) + resto);
+        }
+    }
+    imagen.reinterpretAsFormat(QImage::Format_RGB32);
 }
 
 QStringList canonicas(const QStringList& carpetas) {
@@ -118,7 +121,8 @@ QByteArray compactarImagenAhora(const QByteArray& bytes) {
         if (!lectorAdmisible(lector)) return bytes;
         QImage imagen = lector.read();
         if (imagen.isNull()) return bytes;
-        imagen = opaca(imagen);
+        ponerSobreBlanco(imagen);
+        if (imagen.isNull()) return bytes;
 
         const qint64 ancho = imagen.width(), alto = imagen.height();
         if (qMax(ancho, alto) > kLadoMaximoImagen) {
@@ -154,23 +158,12 @@ QCoro::Task<QByteArray> compactarImagen(QByteArray bytes) {
 }
 
 QStringList carpetasAplicacion() {
-    if (hayCarpetasFijadas()) return canonicas(carpetasFijadas());
     return canonicas({QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
                       QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation),
                       QStandardPaths::writableLocation(QStandardPaths::CacheLocation)});
 }
 
-void establecerCarpetasAplicacion(QStringList carpetas) {
-    carpetasFijadas() = std::move(carpetas);
-    hayCarpetasFijadas() = true;
-}
-
-void restablecerCarpetasAplicacion() {
-    carpetasFijadas().clear();
-    hayCarpetasFijadas() = false;
-}
-
-QCoro::Task<std::optional<QByteArray>> readLocalFile(QString ruta) {
+QCoro::Task<std::optional<QByteArray>> readLocalFile(QString ruta, QStringList carpetas) {
     QString local = ruta;
     if (ruta.startsWith(QLatin1String("file:"))) {
         const QUrl url(ruta);
@@ -185,7 +178,7 @@ QCoro::Task<std::optional<QByteArray>> readLocalFile(QString ruta) {
         registrarOmision(QStringLiteral("el archivo no existe; se omite."), ruta);
         co_return std::nullopt;
     }
-    if (!dentroDe(canonica, carpetasAplicacion())) {
+    if (!dentroDe(canonica, canonicas(carpetas))) {
         registrarOmision(QStringLiteral("la ruta está fuera de las carpetas de la aplicación; no se lee."), ruta);
         co_return std::nullopt;
     }

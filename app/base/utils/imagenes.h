@@ -27,16 +27,14 @@ QCoro::Task<QByteArray> compactarImagen(QByteArray bytes);
 QByteArray compactarImagenAhora(const QByteArray& bytes);
 
 // The folders that belong to the application (its data, local data and cache folders), as
-// canonical paths of folders that exist. Tests replace them.
+// canonical paths of folders that exist.
 QStringList carpetasAplicacion();
-void establecerCarpetasAplicacion(QStringList carpetas);
-void restablecerCarpetasAplicacion();
 
 // The bytes of an image file named by a local path or a "file:" URI (percent escapes decoded).
 // A path in a record may have come from the server, so the file is read only when its
-// canonical path lies inside one of the application's folders and its content decodes as an
-// image; a missing file, a path elsewhere, a non-image or a read error gives none and is
-// logged. Never fails.
-QCoro::Task<std::optional<QByteArray>> readLocalFile(QString ruta);
+// canonical path lies inside one of `carpetas` (the application's folders; tests give theirs)
+// and its content decodes as an image; a missing file, a path elsewhere, a non-image or a read
+// error gives none and is logged. Never fails.
+QCoro::Task<std::optional<QByteArray>> readLocalFile(QString ruta, QStringList carpetas = carpetasAplicacion());
 
 }  // namespace korvan

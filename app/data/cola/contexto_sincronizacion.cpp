@@ -2,6 +2,7 @@
 
 #include "database/app_database.h"
 #include "utils/errores.h"
+#include "utils/secretos.h"
 
 #include <QVariant>
 
@@ -49,6 +50,8 @@ Guarda ContextoSincronizacion::iniciarDescarga() {
 }
 
 void ContextoSincronizacion::publicarErroresDescarga(QMap<QString, QString> errores) {
+    // Error texts may carry what the server echoed back (a token, a password): they are shown.
+    for (QString& texto : errores) texto = secretos::enmascarar(texto);
     _ultimosErrores = std::move(errores);
     Q_EMIT ultimosErroresCambiados(_ultimosErrores);
 }

@@ -81,7 +81,8 @@ public:
     [[nodiscard]] Guarda iniciarDescarga();
     // Step name -> error text of the last download that ended; empty before the first one.
     const QMap<QString, QString>& ultimosErrores() const { return _ultimosErrores; }
-    // Replaces the errors (also with an empty map) and announces them.
+    // Replaces the errors (also with an empty map), masked (secretos::enmascarar), and announces
+    // them.
     void publicarErroresDescarga(QMap<QString, QString> errores);
     // How long one batch of a download's writes may hold the event loop (escribirPorLotes);
     // tests set zero: one record per batch.

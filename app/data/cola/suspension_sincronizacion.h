@@ -45,12 +45,19 @@ public:
     // Returns once no pass is running (at once when none is).
     QCoro::Task<> esperarPasada();
 
+    // Pass requests a suspension kept back: refused while suspended, or a pass that stopped
+    // before its end. The push engine counts them; whoever suspended the engine for a while (a
+    // download step) may ask for a pass once it resumes, if this count moved meanwhile.
+    void anotarRetenida() { ++_retenidas; }
+    int retenidas() const { return _retenidas; }
+
 Q_SIGNALS:
     void pasadaTerminada();
 
 private:
     int _suspensiones = 0;
     bool _pasadaEnCurso = false;
+    int _retenidas = 0;
 };
 
 }  // namespace korvan

@@ -5,8 +5,9 @@
 // check answers from the map alone (one of its keys present, with the scope it requires).
 // A map installed for one role never changes the answers for another role.
 //
-// The installed map and its role are process-wide and read only on the GUI thread; installing
-// replaces both at once, so a check never sees half of a change.
+// The application's checks are those of the user directory (`UserProvider::permisos()`), which
+// installs the signed-in user's map at sign-in and clears it at sign-out; installing replaces
+// map and role at once, so a check never sees half of a change. GUI thread only.
 
 #include "models/user_model.h"
 
@@ -23,42 +24,43 @@ using MapaPermisos = QMap<QString, QString>;
 
 class AppPermissions {
 public:
-    AppPermissions() = delete;
-
     // Installs a copy of `mapa` as the server map of `rol`. No role, an empty map or the role
     // superAdministrador clear it instead (a superAdministrador always gets the role defaults).
-    static void establecerPermisosServidor(std::optional<UserRole> rol, const MapaPermisos& mapa);
+    void establecerPermisosServidor(std::optional<UserRole> rol, const MapaPermisos& mapa);
 
     // The installed map and its role (none when nothing is installed).
-    static const std::optional<MapaPermisos>& permisosServidor();
-    static const std::optional<UserRole>& rolPermisosServidor();
+    const std::optional<MapaPermisos>& permisosServidor() const { return _permisosServidor; }
+    const std::optional<UserRole>& rolPermisosServidor() const { return _rolPermisosServidor; }
 
-    static bool puedeVerUsuarios(UserRole rol);
-    static bool puedeVerHistorialEmpresas(UserRole rol);
-    static bool puedeVerCalibraciones(UserRole rol);
-    static bool puedeCrearCalibraciones(UserRole rol);
-    static bool puedeGestionarCalibraciones(UserRole rol);
-    static bool puedeEnviarALogistica(UserRole rol);
-    static bool puedeVerLogistica(UserRole rol);
-    static bool puedeGestionarLogistica(UserRole rol);
-    static bool puedeVerCertificados(UserRole rol);
-    static bool puedeEmitirCertificados(UserRole rol);
-    static bool puedeAgendarServicios(UserRole rol);
-    static bool puedeVerAgenda(UserRole rol);
-    static bool puedeExportarServicios(UserRole rol);
-    static bool puedeResolverCorreos(UserRole rol);
-    static bool puedeVerInventarioPropio(UserRole rol);
-    static bool puedeAdministrarInventario(UserRole rol);
-    static bool puedeVerInventarioGeneral(UserRole rol);
-    static bool puedeVerInventariosTecnicos(UserRole rol);
-    static bool puedeGestionarLaboratorio(UserRole rol);
-    static bool puedeAsignarTecnicosLaboratorio(UserRole rol);
+    bool puedeVerUsuarios(UserRole rol) const;
+    bool puedeVerHistorialEmpresas(UserRole rol) const;
+    bool puedeVerCalibraciones(UserRole rol) const;
+    bool puedeCrearCalibraciones(UserRole rol) const;
+    bool puedeGestionarCalibraciones(UserRole rol) const;
+    bool puedeEnviarALogistica(UserRole rol) const;
+    bool puedeVerLogistica(UserRole rol) const;
+    bool puedeGestionarLogistica(UserRole rol) const;
+    bool puedeVerCertificados(UserRole rol) const;
+    bool puedeEmitirCertificados(UserRole rol) const;
+    bool puedeAgendarServicios(UserRole rol) const;
+    bool puedeVerAgenda(UserRole rol) const;
+    bool puedeExportarServicios(UserRole rol) const;
+    bool puedeResolverCorreos(UserRole rol) const;
+    bool puedeVerInventarioPropio(UserRole rol) const;
+    bool puedeAdministrarInventario(UserRole rol) const;
+    bool puedeVerInventarioGeneral(UserRole rol) const;
+    bool puedeVerInventariosTecnicos(UserRole rol) const;
+    bool puedeGestionarLaboratorio(UserRole rol) const;
+    bool puedeAsignarTecnicosLaboratorio(UserRole rol) const;
 
 private:
     // The role default, unless a map is installed for `rol`: then true when one of the keys is
     // present (with exactly the scope `alcance`, when one is required).
-    static bool _srv(UserRole rol, bool porDefecto, std::initializer_list<const char*> claves,
-                     const char* alcance = nullptr);
+    bool _srv(UserRole rol, bool porDefecto, std::initializer_list<const char*> claves,
+              const char* alcance = nullptr) const;
+
+    std::optional<MapaPermisos> _permisosServidor;
+    std::optional<UserRole> _rolPermisosServidor;
 };
 
 }  // namespace korvan

@@ -4,6 +4,7 @@
 #include "database/tablas/equipos.h"
 #include "models/campos_api.h"
 #include "repositories/cola_offline.h"
+#include "repositories/escritura_por_lotes.h"
 #include "repositories/sync_pendientes_repository.h"
 #include "utils/errores.h"
 #include "utils/ids.h"
@@ -23,6 +24,12 @@ std::vector<EquipoModel> EquipoRepository::obtenerEquipos() {
     std::vector<EquipoModel> equipos;
     for (const Equipo& f : _db.seleccionar(_db.equipos())) equipos.push_back(f.como<EquipoModel>());
     return equipos;
+}
+
+QCoro::Task<std::vector<EquipoModel>> EquipoRepository::obtenerEquiposPorTramos(QPointer<QObject> dueno,
+                                                                                QPointer<AppDatabase> db) {
+    return leerRegistrosPorTramos<EquipoModel>(dueno, db, QStringLiteral("SELECT * FROM equipos"),
+                                               [db](const FilaSql& fila) { return db->equipos().mapearFila(fila).como<EquipoModel>(); });
 }
 
 std::optional<EquipoModel> EquipoRepository::obtenerPorId(const QString& id) {
@@ -80,10 +87,22 @@ void EquipoRepository::actualizarEquipo(const EquipoModel& equipo) {
     });
 }
 
-void EquipoRepository::guardarOActualizarDesdeApi(const EquipoModel& equipo) {
+QString EquipoRepository::_idDesdeApi(const EquipoModel& equipo) {
     if (!equipo.id || equipo.id->isEmpty()) throw Fallo(QStringLiteral("No se puede sincronizar un equipo sin ID."));
-    if (SyncPendientesRepository(_db).tienePendienteDeRegistro(modulos::equipos, *equipo.id)) return;
-    _db.insertar(_db.equipos(), aFila(equipo, *equipo.id), ModoInsercion::InsertarOActualizar);
+    return *equipo.id;
+}
+
+void EquipoRepository::guardarOActualizarDesdeApi(const EquipoModel& equipo) {
+    const QString id = _idDesdeApi(equipo);
+    if (SyncPendientesRepository(_db).tienePendienteDeRegistro(modulos::equipos, id)) return;
+    _db.insertar(_db.equipos(), aFila(equipo, id), ModoInsercion::InsertarOActualizar);
+}
+
+bool EquipoRepository::guardarOActualizarDesdeApi(const EquipoModel& equipo, const QSet<QString>& conPendientes) {
+    const QString id = _idDesdeApi(equipo);
+    if (conPendientes.contains(id)) return false;
+    _db.insertar(_db.equipos(), aFila(equipo, id), ModoInsercion::InsertarOActualizar);
+    return true;
 }
 
 }  // namespace korvan

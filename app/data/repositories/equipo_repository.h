@@ -5,7 +5,12 @@
 #include "repositories/sync_pendientes_repository.h"
 #include "utils/json.h"
 
+#include <QObject>
+#include <QPointer>
+#include <QSet>
 #include <QString>
+
+#include <qcoro/qcorotask.h>
 
 #include <optional>
 #include <vector>
@@ -23,6 +28,8 @@ public:
 
     // Every instrument, in table order.
     std::vector<EquipoModel> obtenerEquipos();
+    // The same, read in slices with a turn of the event loop between them (leerPorTramos).
+    static QCoro::Task<std::vector<EquipoModel>> obtenerEquiposPorTramos(QPointer<QObject> dueno, QPointer<AppDatabase> db);
     std::optional<EquipoModel> obtenerPorId(const QString& id);
     // A new instrument (without id it gets an "eq" identifier; an id present, even empty, is
     // kept) and its queued "CREAR", in one transaction; gives the stored record. A stored id
@@ -34,12 +41,17 @@ public:
     // An instrument of the server: inserted or rewritten, unless the queue holds an operation of
     // it. Fallo "No se puede sincronizar un equipo sin ID." without an id.
     void guardarOActualizarDesdeApi(const EquipoModel& equipo);
+    // The same for a download that read the ids with queued operations once for a batch
+    // (lotesProtegidos): nothing is written when the id is in `conPendientes`. True when written.
+    bool guardarOActualizarDesdeApi(const EquipoModel& equipo, const QSet<QString>& conPendientes);
 
     // The queued payload: the 18 fields under camelCase keys, absent values as null.
     static Json payload(const EquipoModel& equipo);
 
 private:
     void _encolar(const EquipoModel& equipo, TipoOperacion operacion);
+    // The id of a server copy; Fallo "No se puede sincronizar un equipo sin ID." without one.
+    static QString _idDesdeApi(const EquipoModel& equipo);
 
     AppDatabase& _db;
 };

@@ -17,6 +17,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace korvan {
 
@@ -52,5 +54,18 @@ QCoro::Task<> escribirPorLotes(QPointer<QObject> dueno, QPointer<AppDatabase> db
 inline constexpr int kFilasPorTramo = 5000;
 QCoro::Task<> leerPorTramos(QPointer<QObject> dueno, QPointer<AppDatabase> db, QString consulta,
                             std::function<void(const FilaSql& fila)> leer);
+
+// The rows of `consulta` read by `leerPorTramos`, each turned into a record by `convertir`.
+template <class T>
+QCoro::Task<std::vector<T>> leerRegistrosPorTramos(QPointer<QObject> dueno, QPointer<AppDatabase> db, QString consulta,
+                                                  std::function<T(const FilaSql& fila)> convertir) {
+    auto registros = std::make_shared<std::vector<T>>();
+    auto lectura = leerPorTramos(std::move(dueno), std::move(db), std::move(consulta),
+                                 [registros, convertir = std::move(convertir)](const FilaSql& fila) {
+                                     registros->push_back(convertir(fila));
+                                 });
+    co_await std::move(lectura);
+    co_return std::move(*registros);
+}
 
 }  // namespace korvan

@@ -50,10 +50,8 @@ std::vector<UbicacionModel> UbicacionRepository::obtenerUbicaciones(const std::o
 
 QCoro::Task<std::vector<UbicacionModel>> UbicacionRepository::obtenerTodasPorTramos(QPointer<QObject> dueno,
                                                                                  QPointer<AppDatabase> db) {
-    auto ubicaciones = std::make_shared<std::vector<UbicacionModel>>();
-    auto lectura = leerPorTramos(dueno, db, kSelect, [ubicaciones](const FilaSql& fila) { ubicaciones->push_back(aDominio(fila)); });
-    co_await std::move(lectura);
-    co_return std::move(*ubicaciones);
+    return leerRegistrosPorTramos<UbicacionModel>(std::move(dueno), std::move(db), kSelect,
+                                                  [](const FilaSql& fila) { return aDominio(fila); });
 }
 
 std::optional<UbicacionModel> UbicacionRepository::buscarPorId(const QString& id) {

@@ -70,6 +70,7 @@ QCoro::Task<> DescargaCentralService::ejecutarCon(ModulosDescarga m, bool comple
     const InicioDescarga inicio{usuarios->usuarioActual(), completa};
     const std::optional<QString> idInicial = idUsuarioActual(*usuarios);
     QMap<QString, QString> errores;
+    const int retenidasAntes = m.contexto->suspension().retenidas();
 
     if (inicio.usuario) {
         for (const PasoDeLaEjecucion& p : pasos) {
@@ -91,6 +92,13 @@ QCoro::Task<> DescargaCentralService::ejecutarCon(ModulosDescarga m, bool comple
     for (const PasoDeLaEjecucion& p : pasos) {
         if (!correEn(p.paso, inicio)) continue;
         const QString nombre = p.paso.nombre;
+        // The push engine is held for the whole step: a pass that is running ends first and none
+        // starts until the step has written. Otherwise a pass could send a record after the
+        // step fetched the server's older copy and before it writes, and the step's guard (the
+        // records that still have queued rows) would no longer see it.
+        if (!m.contexto) throw TareaAbandonada();
+        auto retencion = m.contexto->suspension().suspenderYEsperar();
+        const Suspension motorRetenido = co_await std::move(retencion);
         // A sign-out or another user's sign-in ends the download here; what ran stays done.
         if (!usuarios) throw TareaAbandonada();
         if (idUsuarioActual(*usuarios) != idInicial) {
@@ -113,7 +121,10 @@ QCoro::Task<> DescargaCentralService::ejecutarCon(ModulosDescarga m, bool comple
                                   nombre + QStringLiteral(" falló después de %1 ms: ").arg(reloj.elapsed()) + error);
         }
     }
-    if (m.contexto) m.contexto->publicarErroresDescarga(std::move(errores));
+    if (!m.contexto) co_return;
+    m.contexto->publicarErroresDescarga(std::move(errores));
+    // A push that a step kept back is asked for again, as after an enqueue.
+    if (m.contexto->suspension().retenidas() != retenidasAntes) m.contexto->avisarEncolado();
 }
 
 }  // namespace korvan

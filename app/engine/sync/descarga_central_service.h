@@ -9,8 +9,12 @@
 // once, without waiting for it. A download started for one user stops at the next step
 // boundary once that user signed out or another signed in. A failing step is logged and
 // recorded, and the next one runs; the errors of the run are published on the context
-// (`ultimosErrores`) when it ends. Only what fails outside the steps (a holder that cannot be
-// looked up) reaches the caller.
+// (`ultimosErrores`, masked) when it ends. Only what fails outside the steps (a holder that
+// cannot be looked up) reaches the caller.
+//
+// Each step holds the push engine (the context's suspension) from before its fetch until it has
+// written: passes run between steps only. A pass asked for while a step held the engine is asked
+// for again (the context's send-now notice) when the download ends.
 
 #include "sync/paso_descarga.h"
 

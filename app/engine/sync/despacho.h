@@ -14,6 +14,8 @@
 #include "database/app_database.h"
 #include "database/tablas/sync_pendientes.h"
 #include "services/api/api_client.h"
+#include "services/api/sesion_actual.h"
+#include "utils/errores.h"
 #include "utils/json.h"
 
 #include <QPointer>
@@ -30,23 +32,29 @@ namespace korvan {
 
 class UsuarioDocumentoService;
 
-// What the handlers send through: the local database, the API time limits and the modules'
-// services. The user-document service belongs to whoever built the engine and must outlive it;
-// every other service is the bundle's own, built with `limites` at its first use and shared by
-// the sends that follow. Handlers that build an API client per call use `limites`.
+// What the handlers send through: the local database, its session, the API time limits and the
+// modules' services. The user-document service belongs to whoever built the engine and must
+// outlive it; every other service is the bundle's own, built on the session of the database
+// (SesionActual::de) with `limites` at its first use and shared by the sends that follow.
+// Handlers that build an API client per call use `sesion` and `limites`.
 struct ServiciosEnvio {
     ServiciosEnvio(AppDatabase& db, UsuarioDocumentoService& documentos, LimitesApi limites = {})
-        : db(&db), limites(limites), documentos(documentos) {}
+        : db(&db), sesion(&SesionActual::de(db)), limites(limites), documentos(documentos) {}
 
     QPointer<AppDatabase> db;
+    QPointer<SesionActual> sesion;
     LimitesApi limites;
     UsuarioDocumentoService& documentos;
 
-    // The module service `S` (constructed from the time limits).
+    // The module service `S` (constructed on the session with the time limits). ErrorEstado once
+    // the session is gone.
     template <class S>
     S& servicio() {
         std::shared_ptr<void>& instancia = _servicios[std::type_index(typeid(S))];
-        if (!instancia) instancia = std::make_shared<S>(limites);
+        if (!instancia) {
+            if (!sesion) throw ErrorEstado(QStringLiteral("La sesión de la aplicación se cerró durante el envío."));
+            instancia = std::make_shared<S>(*sesion, limites);
+        }
         return *static_cast<S*>(instancia.get());
     }
 

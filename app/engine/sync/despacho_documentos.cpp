@@ -23,6 +23,12 @@ AppDatabase& baseViva(const QPointer<AppDatabase>& db) {
     return *db;
 }
 
+// An API client of the handlers' session for one call.
+std::unique_ptr<ApiClient> clienteDe(const ServiciosEnvio& s) {
+    if (!s.sesion) throw ErrorEstado(QStringLiteral("La sesión de la aplicación se cerró durante el envío."));
+    return std::make_unique<ApiClient>(*s.sesion, s.limites);
+}
+
 // The photo's create as the server takes it, from the local row; the queued map is not used.
 QCoro::Task<Json> mapaDeFoto(std::shared_ptr<ServiciosEnvio> s, QString registroId) {
     std::optional<EvidenciasFotografica> fila;
@@ -91,7 +97,7 @@ QCoro::Task<> procesarGenerico(std::shared_ptr<ServiciosEnvio> s, SyncPendiente 
         mapa = co_await std::move(foto);
     }
 
-    auto api = std::make_unique<ApiClient>(s->limites);
+    auto api = clienteDe(*s);
     QCoro::Task<Json> peticion = *operacion == TipoOperacion::crear      ? api->post(mapa, p.endpoint, token)
                                  : *operacion == TipoOperacion::actualizar ? api->put(mapa, p.endpoint, token)
                                                                            : api->delete_(p.endpoint,
@@ -113,7 +119,7 @@ QCoro::Task<> procesarModulo(std::shared_ptr<ServiciosEnvio> s, SyncPendiente p)
         moduloServidoPor(&procesarModulo, p.endpoint, QStringLiteral(" no es de un módulo de documentos.")).entidad;
     const Json datos = payload(p);
 
-    auto api = std::make_unique<ApiClient>(s->limites);
+    auto api = clienteDe(*s);
     ModuloApiService servicio(*api);
     auto envio = resultadoApiDe(servicio.enviarOperacion(p.endpoint, datos));
     const ResultadoApi<std::optional<Json>> resultado = co_await std::move(envio);

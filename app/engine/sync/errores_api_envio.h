@@ -36,7 +36,7 @@ QCoro::Task<std::optional<ApiException>> errorApiDe(Tarea tarea) {
     try {
         co_await std::move(tarea);
     } catch (const ApiException& e) {
-        co_return e;
+        co_return ApiException(e);
     }
     co_return std::nullopt;
 }

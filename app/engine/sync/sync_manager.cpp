@@ -214,7 +214,10 @@ QCoro::Task<> SyncManager::_pasada(QPointer<SyncManager> motor, bool forzar) {
     // send; nothing of theirs is held across an await.
     const Dueno<SyncManager> yo(motor.data());
 
-    if (yo->_contextoVivo().suspension().estaSuspendida()) co_return;
+    if (yo->_contextoVivo().suspension().estaSuspendida()) {
+        yo->_contextoVivo().suspension().anotarRetenida();
+        co_return;
+    }
     if (yo->_contextoVivo().suspension().pasadaEnCurso()) {
         yo->_otraPasadaSolicitada = true;
         co_return;
@@ -265,7 +268,11 @@ QCoro::Task<> SyncManager::_pasada(QPointer<SyncManager> motor, bool forzar) {
             }
             if (pasada.bloqueados.contains(clave)) continue;
             ContextoSincronizacion& ahora = yo->_contextoVivo();
-            if (ahora.suspension().estaSuspendida() || ahora.usuarioActivo() != pasada.usuario) break;
+            if (ahora.suspension().estaSuspendida()) {
+                ahora.suspension().anotarRetenida();
+                break;
+            }
+            if (ahora.usuarioActivo() != pasada.usuario) break;
 
             const MetadatosPendiente meta = pasada.metadatos.value(p.id);
             if (meta.usuarioId != pasada.usuario) {

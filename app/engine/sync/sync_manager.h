@@ -19,7 +19,8 @@
 // of the same record is never sent before it.
 //
 // One pass runs at a time: a request during a pass schedules exactly one more, a request while
-// sending is suspended is dropped. The pass stops before its next operation when sending is
+// sending is suspended is dropped (and counted in SuspensionSincronizacion::retenidas, as is a
+// pass that a suspension stopped). The pass stops before its next operation when sending is
 // suspended or the active queue user changes.
 
 #include "database/app_database.h"

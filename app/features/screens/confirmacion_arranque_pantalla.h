@@ -2,16 +2,13 @@
 
 #include <QWidget>
 
-#include <chrono>
-
 namespace korvan {
 
-// Confirms once more, from a screen, that a just-installed update came up: after the end of the
-// screen's current frame and 15 s more, if the screen is still shown. The confirmation does its
-// work at most once per process; its error is only logged ("ERROR CONFIRMANDO ARRANQUE WINDOWS: ").
+// Confirms once more, from a screen of a frame, that a just-installed update came up: after the
+// end of the screen's current frame and the frame's `EsperasMarco::confirmacionArranque` (15 s)
+// more, if the screen is still shown, through the confirmation the root placed
+// (ConfirmacionArranqueWindows, which does its work at most once); its error is only logged
+// ("ERROR CONFIRMANDO ARRANQUE WINDOWS: "). Nothing for a screen outside a frame.
 void confirmarArranqueDesdePantalla(QWidget* pantalla);
-
-// Replaces the 15 s wait (tests).
-void establecerEsperaConfirmacionPantalla(std::chrono::milliseconds espera);
 
 }  // namespace korvan

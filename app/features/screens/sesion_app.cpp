@@ -1,6 +1,5 @@
 #include "screens/sesion_app.h"
 
-#include "clave_navegador.h"
 #include "raiz_app.h"
 #include "navegador.h"
 #include "providers/user_provider.h"
@@ -10,6 +9,7 @@
 #include "services/auth/auth_service.h"
 #include "services/auth/session_store.h"
 #include "utils/diagnostico.h"
+#include "utils/guarda.h"
 #include "utils/tareas.h"
 #include "widgets/mensajes.h"
 
@@ -40,22 +40,6 @@ void mostrarLoginUnico(Navegador* navegador, std::exception_ptr error) {
         },
         kEtiquetaCierreSesion);
 }
-
-// Marks the handler as running for as long as it lives.
-class InvalidacionEnCurso {
-public:
-    static bool activo() { return bandera(); }
-    InvalidacionEnCurso() { bandera() = true; }
-    ~InvalidacionEnCurso() { bandera() = false; }
-    InvalidacionEnCurso(const InvalidacionEnCurso&) = delete;
-    InvalidacionEnCurso& operator=(const InvalidacionEnCurso&) = delete;
-
-private:
-    static bool& bandera() {
-        static bool b = false;
-        return b;
-    }
-};
 
 QCoro::Task<> descargaYConectividad(EnlacesSincronizacion enlaces) {
     if (enlaces.descargaCentral) {
@@ -93,18 +77,19 @@ QCoro::Task<> terminarTrasLogin(QCoro::Task<> descarga, EnlacesSincronizacion en
 
 }  // namespace
 
-QCoro::Task<> invalidarSesion() {
-    if (InvalidacionEnCurso::activo()) co_return;
-    RaizApp* raiz = RaizApp::de(claveNavegador().contextoActual());
-    if (!raiz) co_return;
+QCoro::Task<> invalidarSesion(QPointer<RaizApp> raiz) {
+    if (!raiz || !raiz->claveNavegador().contextoActual()) co_return;
+    // The session and the store are the root's; the shares keep them across the waits.
+    const std::shared_ptr<SesionActual> sesion = raiz->compartido<SesionActual>();
+    if (sesion->invalidacionEnCurso()) co_return;
     auto usuarios = raiz->compartido<UserProvider>();
     if (!usuarios->usuarioActual()) co_return;
-    const InvalidacionEnCurso enCurso;
+    const Guarda enCurso = sesion->iniciarInvalidacion();
     auto sesiones = raiz->compartido<SessionStore>();
 
     auto cierre = usuarios->cerrarSesion();
     co_await std::move(cierre);
-    establecerTokenSesionActual({});
+    sesion->establecerTokenSesionActual({});
     std::exception_ptr error;
     try {
         auto borrado = sesiones->borrar();
@@ -112,7 +97,7 @@ QCoro::Task<> invalidarSesion() {
     } catch (...) {
         error = std::current_exception();
     }
-    mostrarLoginUnico(claveNavegador().navegador(), error);
+    mostrarLoginUnico(raiz ? raiz->claveNavegador().navegador() : nullptr, error);
 }
 
 QCoro::Task<> cerrarSesion(QPointer<QWidget> contexto) {

@@ -16,12 +16,12 @@ class RaizApp;
 
 namespace sesion_app {
 
-// The session-loss handler (`alInvalidarSesion`): when a user is signed in, the session ends
-// locally: the queue's and the current user are cleared, the token and the stored session are
-// removed (the remembered-session row stays, the server is not told) and the login screen becomes
-// the only page. Nothing happens before the frame exists, while nobody is signed in, or while an
-// earlier call is still running.
-QCoro::Task<> invalidarSesion();
+// The session-loss handler of `raiz` (its session's `alInvalidarSesion`): when a user is signed
+// in, the session ends locally: the queue's and the current user are cleared, the token and the
+// stored session are removed (the remembered-session row stays, the server is not told) and the
+// login screen becomes the only page. Nothing happens once the root is gone, before its frame
+// exists, while nobody is signed in, or while an earlier call is still running.
+QCoro::Task<> invalidarSesion(QPointer<RaizApp> raiz);
 
 // The logout of the side menu shown in `contexto`: the current user is cleared, the server is told
 // and the session removed, the remembered-session row deleted, and the login screen becomes the

@@ -4,8 +4,8 @@
 
 namespace korvan {
 
-ClienteModulo::ClienteModulo(const ModuloApi& modulo, LimitesApi limites)
-    : _propio(std::make_unique<ApiClient>(limites)), _api(*_propio), _modulo(modulo) {}
+ClienteModulo::ClienteModulo(SesionActual& sesion, const ModuloApi& modulo, LimitesApi limites)
+    : _propio(std::make_unique<ApiClient>(sesion, limites)), _api(*_propio), _modulo(modulo) {}
 
 ClienteModulo::ClienteModulo(ApiClient& api, const ModuloApi& modulo) : _api(api), _modulo(modulo) {}
 

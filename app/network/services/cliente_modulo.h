@@ -19,8 +19,8 @@ namespace korvan {
 // documents and the client master data are built on it. It must outlive its calls.
 class ClienteModulo {
 public:
-    // Over an API client of its own with those time limits.
-    explicit ClienteModulo(const ModuloApi& modulo, LimitesApi limites = {});
+    // Over an API client of its own on `sesion`, with those time limits.
+    ClienteModulo(SesionActual& sesion, const ModuloApi& modulo, LimitesApi limites = {});
     // Over a client that someone else owns, which must outlive this object.
     ClienteModulo(ApiClient& api, const ModuloApi& modulo);
 

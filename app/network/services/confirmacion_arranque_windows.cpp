@@ -14,11 +14,6 @@ namespace korvan {
 
 namespace {
 
-bool& arranqueConfirmado() {
-    static bool confirmado = false;
-    return confirmado;
-}
-
 const QString kPrefijo = QStringLiteral("ACTUALIZACIÓN: ");
 
 // The trimmed content of an existing file.
@@ -49,10 +44,8 @@ void renombrar(const QString& desde, const QString& hacia) {
 
 }  // namespace
 
-void ConfirmacionArranqueWindows::olvidarConfirmacion() { arranqueConfirmado() = false; }
-
 QCoro::Task<> ConfirmacionArranqueWindows::confirmarArranque() {
-    if (arranqueConfirmado()) co_return;
+    if (_confirmado) co_return;
     const QString ruta = qEnvironmentVariable("KORVAN_UPDATE_CONFIRM_FILE");
     const QString token = qEnvironmentVariable("KORVAN_UPDATE_TOKEN");
     if (ruta.isEmpty() || token.isEmpty()) co_return;
@@ -61,7 +54,7 @@ QCoro::Task<> ConfirmacionArranqueWindows::confirmarArranque() {
         if (contenido(ruta) != token) {
             throw ErrorEstado(QStringLiteral("Existe una confirmación de arranque con un token diferente."));
         }
-        arranqueConfirmado() = true;
+        _confirmado = true;
         co_return;
     }
 
@@ -72,7 +65,7 @@ QCoro::Task<> ConfirmacionArranqueWindows::confirmarArranque() {
         if (QFile::exists(ruta)) {
             if (contenido(ruta) != token) throw ErrorEstado(QStringLiteral("La confirmación cambió durante la escritura."));
             QFile::remove(temporal);
-            arranqueConfirmado() = true;
+            _confirmado = true;
             co_return;
         }
         renombrar(temporal, ruta);
@@ -81,7 +74,7 @@ QCoro::Task<> ConfirmacionArranqueWindows::confirmarArranque() {
         QFile::remove(temporal);
         throw;
     }
-    arranqueConfirmado() = true;
+    _confirmado = true;
     diagnostico::escribir(kPrefijo, QStringLiteral("arranque confirmado correctamente."));
 }
 

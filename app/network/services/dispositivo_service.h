@@ -17,7 +17,7 @@ namespace korvan {
 // is stored or queued. It owns its API client and must outlive its calls.
 class DispositivoService {
 public:
-    explicit DispositivoService(LimitesApi limites = {}) : _api(limites), _modulo(_api) {}
+    explicit DispositivoService(SesionActual& sesion, LimitesApi limites = {}) : _api(sesion, limites), _modulo(_api) {}
 
     // GET; with `incluirRetirados` the query "incluir_retirados" = "1", otherwise none. The
     // objects of the answer's "data" list; an empty list when "data" is not a list.

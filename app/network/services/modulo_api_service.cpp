@@ -11,7 +11,7 @@ QCoro::Task<Json> ModuloApiService::obtener(QString endpoint, ParametrosApi para
     if (!datos || !datos->is_object()) {
         throw ApiException(QStringLiteral("Respuesta sin datos."), std::nullopt, json::texto(respuesta));
     }
-    co_return *datos;
+    co_return Json(*datos);
 }
 
 QCoro::Task<std::vector<Json>> ModuloApiService::listar(QString endpoint, ParametrosApi parametros) {
@@ -31,7 +31,7 @@ QCoro::Task<std::optional<Json>> ModuloApiService::enviarOperacion(QString endpo
     const Json respuesta = co_await std::move(envio);
     const Json* datos = json::miembro(respuesta, "data");
     if (!datos || !datos->is_object()) co_return std::nullopt;
-    co_return *datos;
+    co_return Json(*datos);
 }
 
 }  // namespace korvan

@@ -30,8 +30,8 @@ class ServicioModulo {
 public:
     using Registro = typename D::Registro;
 
-    // `limites`: the time limits of its own API client (tests shorten them).
-    explicit ServicioModulo(LimitesApi limites = {}) : _cliente(D::modulo, limites) {}
+    // Over an API client of its own on `sesion`; `limites`: its time limits (tests shorten them).
+    explicit ServicioModulo(SesionActual& sesion, LimitesApi limites = {}) : _cliente(sesion, D::modulo, limites) {}
 
     // GET: the records of the answer's "data" list in its order (elements that are not objects
     // are skipped); a long list is read off the GUI thread.

@@ -31,6 +31,12 @@ struct EmpresasEnServidor {
     static EmpresaRecibida leer(const Json& mapa);
     static inline const QString sinLista = QStringLiteral("La API no devolvió una lista de empresas.");
     static inline const QString sinId = QStringLiteral("El ID de la empresa es obligatorio.");
+    // Whether a failed deletion says that the server has no such company, so that it is gone
+    // there already: a 404 answered by the script itself (a JSON object) whose code names a
+    // missing record ("empresa_no_encontrada", "not_found", ...) or whose message says that the
+    // company or record does not exist. Any other 404 (a missing script, a router's page, a
+    // JSON that says nothing about the record) is a failure.
+    static bool diceEmpresaInexistente(const ApiException& error);
 };
 using EmpresaService = ServicioModulo<EmpresasEnServidor>;
 

@@ -17,7 +17,7 @@ namespace korvan {
 // its calls.
 class UsuarioService {
 public:
-    UsuarioService() = default;
+    explicit UsuarioService(SesionActual& sesion) : _modulo(sesion, modulos::usuarios) {}
 
     // GET: the users of the answer's "data" list (the answer's "status" must be "ok"). One
     // unreadable user fails the whole list.
@@ -42,7 +42,7 @@ public:
     void dispose() { _modulo.dispose(); }
 
 private:
-    ClienteModulo _modulo{modulos::usuarios};
+    ClienteModulo _modulo;
 };
 
 }  // namespace korvan

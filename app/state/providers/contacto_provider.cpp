@@ -4,6 +4,7 @@
 #include "repositories/cola_offline.h"
 #include "repositories/escritura_por_lotes.h"
 #include "repositories/sync_pendientes_repository.h"
+#include "services/api/sesion_actual.h"
 #include "utils/diagnostico.h"
 
 #include "utils/tareas.h"
@@ -16,7 +17,8 @@ namespace {
 const QString kEtiquetaContactos = QStringLiteral("CONTACTO PROVIDER: ");
 }  // namespace
 
-ContactoProvider::ContactoProvider(AppDatabase& db, QObject* padre) : QObject(padre), _db(db), _repositorio(db) {}
+ContactoProvider::ContactoProvider(AppDatabase& db, QObject* padre)
+    : QObject(padre), _db(db), _repositorio(db), _servicio(SesionActual::de(db)) {}
 
 void ContactoProvider::cargarContactos() {
     _contactos = _repositorio.obtenerContactos();

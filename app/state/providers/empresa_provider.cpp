@@ -5,9 +5,10 @@
 #include "repositories/escritura_por_lotes.h"
 #include "repositories/sync_pendientes_repository.h"
 #include "services/api/api_exception.h"
-#include "services/api/respuesta_api.h"
+#include "services/api/sesion_actual.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
+#include "utils/guarda.h"
 #include "utils/tareas.h"
 
 #include <QSet>
@@ -26,16 +27,10 @@ bool puedeEliminarEmpresas(const std::optional<UserModel>& usuario) {
     return usuario->rol == UserRole::superAdministrador || usuario->rol == UserRole::controlInternoCalidad ||
            usuario->rol == UserRole::directorServicios;
 }
-
-// The server's script answered that it has no such company: it is already gone there. A
-// not-found page that is not the API's JSON (the script itself is missing) is a real failure.
-bool yaEliminadaEnServidor(const ApiException& e) {
-    return e.statusCode() == 404 && e.body() && respuesta_api::decodificarObjetoJson(*e.body()).has_value();
-}
 }  // namespace
 
 EmpresaProvider::EmpresaProvider(AppDatabase& db, UserProvider& usuarios, bool descargarAlIniciar, QObject* padre)
-    : QObject(padre), _db(db), _usuarios(usuarios), _repositorio(db) {
+    : QObject(padre), _db(db), _usuarios(usuarios), _repositorio(db), _servicio(SesionActual::de(db)) {
     if (descargarAlIniciar) {
         lanzarSinEsperar(this, [](Dueno<EmpresaProvider> yo) { return yo->_inicializar(); }, kEtiquetaEmpresas);
     }
@@ -173,12 +168,24 @@ QCoro::Task<> EmpresaProvider::eliminarEmpresa(QString id) {
         throw ErrorEstado(QStringLiteral(
             "La empresa tiene operaciones pendientes de sincronización. Sincronícela antes de eliminarla."));
     }
+    // One deletion of a company at a time: a second one while the first waits for the server
+    // would send a second DELETE and then find the company already gone.
+    if (_eliminando.contains(id)) {
+        throw ErrorEstado(QStringLiteral("La eliminación de esta empresa ya está en curso."));
+    }
+    _eliminando.insert(id);
+    emit eliminacionCambiada(id);
+    const Guarda enCurso([yo, id] {
+        if (!yo.vive()) return;
+        yo->_eliminando.remove(id);
+        emit yo->eliminacionCambiada(id);
+    });
 
     try {
         auto envio = _servicio.eliminar(id);
         co_await yo(std::move(envio));
     } catch (const ApiException& e) {
-        if (!yaEliminadaEnServidor(e)) throw;
+        if (!EmpresasEnServidor::diceEmpresaInexistente(e)) throw;
         yo.comprobar();
         diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("la empresa ya no existe en el servidor; se completa la eliminación local. ID=") + id);
     }

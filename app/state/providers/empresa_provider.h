@@ -5,6 +5,7 @@
 #include "services/servicios_maestros.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -51,16 +52,21 @@ public:
     std::optional<EmpresaModel> buscarPorId(const QString& id);
     // Deletes the company for good: only a superAdministrador, controlInternoCalidad or
     // directorServicios may; the company must exist locally and have no queued operation of its
-    // own. The server deletes first (a not-found answer of the script counts as already deleted);
-    // then the local cascade runs and the list is reloaded. A refusal or a failed server call
-    // changes nothing.
+    // own. The server deletes first (an answer that says the company does not exist counts as
+    // already deleted, `EmpresasEnServidor::diceEmpresaInexistente`); then the local cascade runs and
+    // the list is reloaded. A refusal or a failed server call changes nothing. One deletion per
+    // company at a time: another while one runs is refused (ErrorEstado) before any request.
     QCoro::Task<> eliminarEmpresa(QString id);
+    // Whether the deletion of the company `id` is running now.
+    bool eliminando(const QString& id) const { return _eliminando.contains(id); }
 
     // Closes the service's connection.
     void dispose() { _servicio.dispose(); }
 
 signals:
     void cambiado();
+    // A deletion of the company `id` started or ended (see `eliminando`).
+    void eliminacionCambiada(const QString& id);
 
 private:
     QCoro::Task<> _inicializar();
@@ -70,6 +76,7 @@ private:
     EmpresaRepository _repositorio;
     EmpresaService _servicio;
     std::vector<EmpresaModel> _empresas;
+    QSet<QString> _eliminando;
 };
 
 }  // namespace korvan

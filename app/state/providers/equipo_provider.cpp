@@ -1,8 +1,12 @@
 #include "providers/equipo_provider.h"
 
+#include "database/app_database.h"
+#include "repositories/escritura_por_lotes.h"
+#include "services/api/sesion_actual.h"
 #include "utils/diagnostico.h"
-
 #include "utils/tareas.h"
+
+#include <memory>
 
 namespace korvan {
 
@@ -10,7 +14,8 @@ namespace {
 const QString kEtiquetaEquipos = QStringLiteral("EQUIPO PROVIDER: ");
 }  // namespace
 
-EquipoProvider::EquipoProvider(AppDatabase& db, QObject* padre) : QObject(padre), _repositorio(db) {
+EquipoProvider::EquipoProvider(AppDatabase& db, QObject* padre)
+    : QObject(padre), _db(db), _repositorio(db), _servicio(SesionActual::de(db)) {
     try {
         cargarEquipos();
     } catch (...) {
@@ -40,16 +45,24 @@ std::optional<EquipoModel> EquipoProvider::obtenerPorId(const QString& id) { ret
 QCoro::Task<> EquipoProvider::sincronizarEquiposDesdeApi() {
     const Dueno<EquipoProvider> yo(this);
     auto descarga = _servicio.obtenerTodos();
-    const std::vector<EquipoModel> recibidos = co_await yo(std::move(descarga));
-    for (const EquipoModel& e : recibidos) {
+    const auto recibidos = std::make_shared<const std::vector<EquipoModel>>(co_await yo(std::move(descarga)));
+    auto escribirUno = [yo, recibidos](std::size_t i, const QSet<QString>& conPendientes) {
+        const EquipoModel& e = (*recibidos)[i];
         if (!e.id || e.id->isEmpty()) {
             diagnostico::escribir(kEtiquetaEquipos, QStringLiteral("equipo ignorado porque no tiene ID."));
-            continue;
+            return;
         }
-        _repositorio.guardarOActualizarDesdeApi(e);
-    }
-    cargarEquipos();
-    diagnostico::escribir(kEtiquetaEquipos, QStringLiteral("equipos en la base local: %1").arg(_equipos.size()));
+        yo->_repositorio.guardarOActualizarDesdeApi(e, conPendientes);
+    };
+    auto escribir = escribirPorLotes(this, &_db, recibidos->size(),
+                                     lotesProtegidos(&_db, modulos::equipos, std::move(escribirUno)));
+    co_await yo(std::move(escribir));
+    // The whole catalogue read back in slices too.
+    auto lectura = EquipoRepository::obtenerEquiposPorTramos(this, &_db);
+    std::vector<EquipoModel> todos = co_await yo(std::move(lectura));
+    yo->_equipos = std::move(todos);
+    Q_EMIT yo->cambiado();
+    diagnostico::escribir(kEtiquetaEquipos, QStringLiteral("equipos en la base local: %1").arg(yo->_equipos.size()));
 }
 
 }  // namespace korvan

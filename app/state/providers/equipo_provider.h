@@ -33,8 +33,10 @@ public:
     void actualizarEquipo(const EquipoModel& equipo);
     std::optional<EquipoModel> obtenerPorId(const QString& id);
     // Downloads the catalogue: instruments without id are skipped, those with a queued operation
-    // keep their local row. The first instrument that cannot be stored ends the download with its
-    // error (those stored before it stay, the list is not reloaded).
+    // keep their local row. The list is read off the GUI thread and written in batches with a turn
+    // of the event loop between them (escribirPorLotes; the queued operations are read again at
+    // each batch), then read back in slices. The first instrument that cannot be stored ends the
+    // download with its error (those stored before it stay, the list is not reloaded).
     QCoro::Task<> sincronizarEquiposDesdeApi();
 
     void dispose() { _servicio.dispose(); }
@@ -43,6 +45,7 @@ signals:
     void cambiado();
 
 private:
+    AppDatabase& _db;
     EquipoRepository _repositorio;
     EquipoService _servicio;
     std::vector<EquipoModel> _equipos;

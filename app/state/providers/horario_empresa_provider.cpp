@@ -2,12 +2,13 @@
 
 #include "database/app_database.h"
 #include "repositories/cola_offline.h"
+#include "services/api/sesion_actual.h"
 #include "utils/errores.h"
 
 namespace korvan {
 
 HorarioEmpresaProvider::HorarioEmpresaProvider(AppDatabase& db, QObject* padre)
-    : QObject(padre), _db(db), _repositorio(db) {}
+    : QObject(padre), _db(db), _repositorio(db), _servicio(SesionActual::de(db)) {}
 
 HorarioEmpresaModel HorarioEmpresaProvider::agregarHorarioEnTransaccion(const HorarioEmpresaModel& horario) {
     return _db.transaccion([&] {

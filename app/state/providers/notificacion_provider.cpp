@@ -1,6 +1,7 @@
 #include "providers/notificacion_provider.h"
 
 #include "database/app_database.h"
+#include "services/api/sesion_actual.h"
 #include "services/cliente_modulo.h"
 #include "utils/diagnostico.h"
 
@@ -39,7 +40,7 @@ bool esNotificacionDuplicada(const NotificacionModel& a, const NotificacionModel
 }
 
 NotificacionProvider::NotificacionProvider(AppDatabase& db, QObject* padre)
-    : QObject(padre), _repositorio(db) {}
+    : QObject(padre), _repositorio(db), _sesion(SesionActual::de(db)) {}
 
 void NotificacionProvider::cargarNotificaciones() {
     _notificaciones = _repositorio.obtenerNotificaciones();
@@ -122,7 +123,7 @@ int NotificacionProvider::cantidadNoLeidasParaUsuario(const std::optional<UserMo
 
 QCoro::Task<> NotificacionProvider::sincronizarDesdeApi(std::optional<UserModel> usuario) {
     QPointer<NotificacionProvider> yo(this);
-    auto cliente = std::make_unique<ClienteModulo>(modulos::notificaciones);
+    auto cliente = std::make_unique<ClienteModulo>(_sesion, modulos::notificaciones);
     auto peticion = cliente->get();
     const Json respuesta = co_await std::move(peticion);
     if (!yo) co_return;

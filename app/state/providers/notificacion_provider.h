@@ -15,6 +15,7 @@
 namespace korvan {
 
 class AppDatabase;
+class SesionActual;
 
 // The in-app notifications shown by the notifications screen and counted by the dashboard.
 // Producers add them with `agregarNotificacion`; the central download reloads them from the
@@ -51,6 +52,8 @@ Q_SIGNALS:
 
 private:
     NotificacionRepository _repositorio;
+    // The session of the database, for the server's list.
+    SesionActual& _sesion;
     std::vector<NotificacionModel> _notificaciones;
 };
 

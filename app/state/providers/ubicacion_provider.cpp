@@ -4,6 +4,7 @@
 #include "repositories/cola_offline.h"
 #include "repositories/escritura_por_lotes.h"
 #include "repositories/sync_pendientes_repository.h"
+#include "services/api/sesion_actual.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
 
@@ -18,7 +19,8 @@ namespace {
 const QString kEtiquetaUbicaciones = QStringLiteral("UBICACION PROVIDER: ");
 }  // namespace
 
-UbicacionProvider::UbicacionProvider(AppDatabase& db, QObject* padre) : QObject(padre), _db(db), _repositorio(db) {}
+UbicacionProvider::UbicacionProvider(AppDatabase& db, QObject* padre)
+    : QObject(padre), _db(db), _repositorio(db), _servicio(SesionActual::de(db)) {}
 
 void UbicacionProvider::cargarUbicaciones(const std::optional<QString>& empresaId) {
     _ubicaciones = _repositorio.obtenerUbicaciones(empresaId);

@@ -2,6 +2,7 @@
 
 #include "database/app_database.h"
 #include "repositories/sync_pendientes_repository.h"
+#include "services/api/sesion_actual.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
 
@@ -43,7 +44,11 @@ ErrorEstado noEncontrado(const QString& id) {
 }  // namespace
 
 UserProvider::UserProvider(AppDatabase& db, std::vector<UserModel> usuariosIniciales, QObject* padre)
-    : QObject(padre), _db(db), _repositorio(db), _usuariosIniciales(std::move(usuariosIniciales)),
+    : QObject(padre),
+      _db(db),
+      _repositorio(db),
+      _servicio(SesionActual::de(db)),
+      _usuariosIniciales(std::move(usuariosIniciales)),
       _usuarios(_usuariosIniciales) {}
 
 std::vector<UserModel> UserProvider::usuariosInicialesPorDefecto() {
@@ -149,7 +154,7 @@ QCoro::Task<> UserProvider::iniciarSesion(UserModel usuario, MapaPermisos permis
     }
     _usuarioActual = completarContacto(usuario, semilla == _usuariosIniciales.end() ? nullptr : &*semilla);
     _permisosActuales = permisos;
-    AppPermissions::establecerPermisosServidor(usuario.rol, permisos);
+    _permisos.establecerPermisosServidor(usuario.rol, permisos);
     Q_EMIT cambiado();
 }
 
@@ -163,8 +168,8 @@ QCoro::Task<> UserProvider::cerrarSesion() {
                               QStringLiteral("no se pudo actualizar el contexto de la cola al cerrar sesión: ") +
                                   diagnostico::textoDeExcepcion(std::current_exception()));
     }
-    AppPermissions::establecerPermisosServidor(std::nullopt, {});
     if (!yo) co_return;
+    _permisos.establecerPermisosServidor(std::nullopt, {});
     _usuarioActual.reset();
     _permisosActuales.clear();
     Q_EMIT cambiado();
@@ -270,8 +275,8 @@ bool UserProvider::puedeEditarDocumentoPerfil(const QString& usuarioId) const {
     return usuarioId == _usuarioActual->id || _usuarioActual->rol == UserRole::superAdministrador;
 }
 
-bool UserProvider::_actual(bool (*comprobacion)(UserRole)) const {
-    return _usuarioActual && comprobacion(_usuarioActual->rol);
+bool UserProvider::_actual(bool (AppPermissions::*comprobacion)(UserRole) const) const {
+    return _usuarioActual && (_permisos.*comprobacion)(_usuarioActual->rol);
 }
 
 bool UserProvider::puedeVerInventarioPropio() const { return _actual(&AppPermissions::puedeVerInventarioPropio); }

@@ -17,8 +17,10 @@ namespace korvan {
 
 class AppDatabase;
 
-// The user directory and the signed-in user with its permission map. Every screen asks it
-// about users; it announces each change with `cambiado`.
+// The user directory and the signed-in user with its permission map, and the application's
+// permission checks (`permisos()`, with the server map of the signed-in user's role). Every
+// screen asks it about users; it announces each change with `cambiado`. Its API client uses the
+// session of the database (SesionActual::de).
 //
 // The directory starts as the built-in seed list, becomes the local table's users after the
 // first local load (empty when the table is) and is refreshed by each download and changed by
@@ -49,7 +51,7 @@ public:
 
     // Makes the user the queue's active user (its error passes and nothing else changes), then
     // the current user, completed from the seed list, with its permission map, installed also as
-    // the server map of its role.
+    // the server map of its role in `permisos()`.
     QCoro::Task<> iniciarSesion(UserModel usuario, MapaPermisos permisos);
     // Clears the queue's active user (a failure is only logged), then the current user, its map
     // and the server map. Never raises.
@@ -73,6 +75,8 @@ public:
 
     const std::optional<UserModel>& usuarioActual() const { return _usuarioActual; }
     const MapaPermisos& permisosActuales() const { return _permisosActuales; }
+    // The permission checks of every module, with the server map installed at sign-in.
+    const AppPermissions& permisos() const { return _permisos; }
 
     // True when the current permission map holds the key, whatever its scope and the role.
     bool puede(const QString& clave) const;
@@ -93,7 +97,7 @@ private:
     QCoro::Task<> _establecerUsuarioCola(std::optional<QString> usuarioId);
     void _exigirSuperAdministrador() const;
     void _reemplazarEnDirectorio(const UserModel& usuario);
-    bool _actual(bool (*comprobacion)(UserRole)) const;
+    bool _actual(bool (AppPermissions::*comprobacion)(UserRole) const) const;
 
     AppDatabase& _db;
     UsuarioRepository _repositorio;
@@ -102,6 +106,7 @@ private:
     std::vector<UserModel> _usuarios;
     std::optional<UserModel> _usuarioActual;
     MapaPermisos _permisosActuales;
+    AppPermissions _permisos;
 };
 
 }  // namespace korvan

@@ -7,8 +7,11 @@
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QSet>
+
+#include <vector>
 
 #include <qcoro/qcorosignal.h>
 
@@ -50,6 +53,36 @@ ProteccionDescarga leerProteccionDescarga(AppDatabase& db) {
     }
     return p;
 }
+
+// Of two server documents of one user and type, whether `a` is the one to keep: the later update,
+// and at the same time the later id (ids that are both whole numbers compared as numbers).
+bool masRecienteQue(const UsuarioDocumentoModel& a, const UsuarioDocumentoModel& b) {
+    const auto orden = a.fechaActualizacion <=> b.fechaActualizacion;
+    if (orden != 0) return orden > 0;
+    const QString idA = a.id.value_or(QString());
+    const QString idB = b.id.value_or(QString());
+    bool numeroA = false;
+    bool numeroB = false;
+    const qlonglong valorA = idA.toLongLong(&numeroA);
+    const qlonglong valorB = idB.toLongLong(&numeroB);
+    if (numeroA && numeroB) return valorA > valorB;
+    return idA > idB;
+}
+
+// The newest storable document of each user and type in the server's list (user id + "::" + type
+// -> its place in the list). Each store replaces the user's document of that type, so storing
+// them in list order would keep whichever came last.
+QHash<QString, std::size_t> masRecientesPorUsuarioYTipo(const std::vector<UsuarioDocumentoModel>& remotos) {
+    QHash<QString, std::size_t> elegidos;
+    for (std::size_t i = 0; i < remotos.size(); ++i) {
+        const UsuarioDocumentoModel& d = remotos[i];
+        if (d.id.value_or(QString()).isEmpty() || d.usuarioId.trimmed().isEmpty()) continue;
+        const QString clave = claveUsuarioTipo(d.usuarioId, d.tipoDocumento);
+        const auto elegido = elegidos.constFind(clave);
+        if (elegido == elegidos.cend() || masRecienteQue(d, remotos[*elegido])) elegidos.insert(clave, i);
+    }
+    return elegidos;
+}
 }  // namespace
 
 // Ends when its save has ended, so that the next save of the same user and type may start.
@@ -83,7 +116,9 @@ QCoro::Task<> UsuarioDocumentoProvider::sincronizarDocumentosDesdeApi() {
         const std::vector<UsuarioDocumentoModel> remotos = co_await std::move(consulta);
         if (!yo) co_return;
         const ProteccionDescarga proteccion = leerProteccionDescarga(_db);
-        for (const UsuarioDocumentoModel& documento : remotos) {
+        const QHash<QString, std::size_t> masRecientes = masRecientesPorUsuarioYTipo(remotos);
+        for (std::size_t i = 0; i < remotos.size(); ++i) {
+            const UsuarioDocumentoModel& documento = remotos[i];
             const QString id = documento.id.value_or(QString());
             if (id.isEmpty()) {
                 registrarSyncDocumentos(QStringLiteral("documento ignorado sin ID."));
@@ -91,6 +126,10 @@ QCoro::Task<> UsuarioDocumentoProvider::sincronizarDocumentosDesdeApi() {
             }
             if (documento.usuarioId.trimmed().isEmpty()) {
                 registrarSyncDocumentos(QStringLiteral("documento ignorado sin usuarioId | ID=") + id);
+                continue;
+            }
+            if (masRecientes.value(claveUsuarioTipo(documento.usuarioId, documento.tipoDocumento)) != i) {
+                registrarSyncDocumentos(QStringLiteral("documento omitido: hay uno más reciente del mismo usuario y tipo | ID=") + id);
                 continue;
             }
             const QString protegido = QStringLiteral("protegido por operación pendiente | ID=") + id +

@@ -37,6 +37,65 @@ void IconoTenido::paintEvent(QPaintEvent*) {
     p.drawPixmap(0, 0, pixmapTenido(_icono, _tamano, _color, devicePixelRatioF()));
 }
 
+// --- Round badges and one-line texts ---
+
+void pintarInsignia(QPainter& p, const QRectF& circulo, const QColor& fondo, const QColor& tinta, const QIcon& icono,
+                    const QString& texto) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fondo);
+    p.drawEllipse(circulo);
+    if (!icono.isNull()) {
+        const int lado = qRound(circulo.width() / 2);
+        p.drawPixmap(QPointF(circulo.center().x() - lado / 2.0, circulo.center().y() - lado / 2.0),
+                     pixmapTenido(icono, lado, tinta, p.device() ? p.device()->devicePixelRatioF() : 1.0));
+    } else if (!texto.isEmpty()) {
+        p.setFont(fuente(circulo.height() * 0.42, QFont::Bold));
+        p.setPen(tinta);
+        p.drawText(circulo, Qt::AlignCenter, texto);
+    }
+    p.restore();
+}
+
+Insignia::Insignia(int diametro, const QColor& fondo, const QColor& tinta, const QIcon& icono, const QString& texto,
+                   QWidget* padre)
+    : QWidget(padre), _diametro(diametro), _fondo(fondo), _tinta(tinta), _icono(icono), _texto(texto) {
+    setFixedSize(diametro, diametro);
+}
+
+void Insignia::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    pintarInsignia(p, QRectF(0, 0, _diametro, _diametro), _fondo, _tinta, _icono, _texto);
+}
+
+void pintarLinea(QPainter& p, const QRect& caja, const QString& texto, const QFont& f, const QColor& color,
+                 Qt::Alignment alineacion) {
+    if (texto.isEmpty() || caja.width() <= 0) return;
+    p.save();
+    p.setFont(f);
+    p.setPen(color);
+    p.drawText(caja, static_cast<int>(alineacion), QFontMetrics(f).elidedText(texto, Qt::ElideRight, caja.width()));
+    p.restore();
+}
+
+void pintarLineas(QPainter& p, const QRect& caja, const QList<LineaTexto>& lineas) {
+    int y = caja.top();
+    for (const LineaTexto& l : lineas) {
+        if (l.texto.isEmpty()) continue;
+        pintarLinea(p, QRect(caja.left(), y, caja.width(), l.alto), l.texto, l.fuente, l.color);
+        y += l.alto;
+    }
+}
+
+void pintarInsigniaConLineas(QPainter& p, const QRect& caja, int diametro, const QColor& fondo, const QColor& tinta,
+                             const QIcon& icono, const QString& textoInsignia, const QList<LineaTexto>& lineas) {
+    pintarInsignia(p, QRectF(caja.left(), caja.top() + (caja.height() - diametro) / 2.0, diametro, diametro), fondo, tinta,
+                   icono, textoInsignia);
+    const int separacion = qMax(10, diametro / 3);
+    pintarLineas(p, caja.adjusted(diametro + separacion, 0, 0, 0), lineas);
+}
+
 // --- Text that wraps anywhere ---
 
 QStringList partirTexto(const QString& texto, const QFont& fuente, int ancho, int maxLineas) {

@@ -37,6 +37,48 @@ private:
     QColor _color;
 };
 
+// A round badge: the circle `circulo` filled with `fondo`, holding `icono` (half the circle's
+// size) or, without an icon, a short text such as an initial, both in `tinta`.
+void pintarInsignia(QPainter& pintor, const QRectF& circulo, const QColor& fondo, const QColor& tinta,
+                    const QIcon& icono, const QString& texto = {});
+
+// The badge as a widget of `diametro` x `diametro`.
+class Insignia : public QWidget {
+    Q_OBJECT
+public:
+    Insignia(int diametro, const QColor& fondo, const QColor& tinta, const QIcon& icono, const QString& texto = {},
+             QWidget* padre = nullptr);
+    QSize sizeHint() const override { return QSize(_diametro, _diametro); }
+
+protected:
+    void paintEvent(QPaintEvent* evento) override;
+
+private:
+    int _diametro;
+    QColor _fondo, _tinta;
+    QIcon _icono;
+    QString _texto;
+};
+
+// One line of plain text inside `caja` (by default at its left, centred in its height), cut with
+// an ellipsis when it does not fit.
+void pintarLinea(QPainter& pintor, const QRect& caja, const QString& texto, const QFont& fuente, const QColor& color,
+                 Qt::Alignment alineacion = Qt::AlignLeft | Qt::AlignVCenter);
+
+// Lines of text one under the other from the top of `caja`, each in its own box of `alto`, cut
+// with an ellipsis; an empty line is left out (the next one takes its place).
+struct LineaTexto {
+    QString texto;
+    QFont fuente;
+    QColor color;
+    int alto = 0;
+};
+void pintarLineas(QPainter& pintor, const QRect& caja, const QList<LineaTexto>& lineas);
+// A badge of `diametro` at the left of `caja`, centred in its height, and `lineas` beside it (the
+// content of a list's own cards and first cells).
+void pintarInsigniaConLineas(QPainter& pintor, const QRect& caja, int diametro, const QColor& fondo, const QColor& tinta,
+                             const QIcon& icono, const QString& textoInsignia, const QList<LineaTexto>& lineas);
+
 // Breaks `texto` into the lines it takes at `ancho` in `fuente`: at word boundaries, and inside
 // a word when the word alone is wider than the line (a URL, a token, a long code). With
 // `maxLineas` above 0 the last allowed line takes the rest, cut with an ellipsis.

@@ -17,7 +17,7 @@ namespace korvan {
 namespace {
 
 constexpr QRgb kColorIconoCampo = 0x001E3F;
-constexpr QRgb kColorErrorCampo = 0xB3261E;
+constexpr QRgb kColorErrorCampo = colores::rojoCampo;
 
 Qt::InputMethodHints pistasDe(TipoTeclado tipo) {
     switch (tipo) {
@@ -53,13 +53,7 @@ CustomTextField::CustomTextField(Propiedades propiedades, QWidget* padre)
     _campo->setFont(fuente(16));
     _campo->setInputMethodHints(pistasDe(propiedades.keyboardType) |
                                 (propiedades.isPassword ? Qt::ImhSensitiveData | Qt::ImhNoPredictiveText : Qt::ImhNone));
-    _campo->setStyleSheet(QStringLiteral(
-        "QLineEdit { background: #F8F8F8; color: #1B1C1F; border: 1px solid #DADADA; border-radius: 18px;"
-        " padding: 17px 19px; }"
-        "QLineEdit:focus { border: 2px solid %1; padding: 16px 18px; }"
-        "QLineEdit[conError=\"true\"] { border: 1px solid %2; }"
-        "QLineEdit[conError=\"true\"]:focus { border: 2px solid %2; }")
-                              .arg(QColor(colores::naranjaPrimario).name(), QColor(kColorErrorCampo).name()));
+    // Its look (and the disabled one) is in the theme, under the object name.
     if (!propiedades.icon.isNull()) {
         _campo->addAction(iconoTenido(propiedades.icon, QColor(kColorIconoCampo)), QLineEdit::LeadingPosition);
     }
@@ -117,9 +111,7 @@ AppTextField::AppTextField(Propiedades propiedades, QWidget* padre) : QWidget(pa
     _campo->setObjectName(QStringLiteral("campoApp"));
     _campo->setAccessibleName(propiedades.label);
     _campo->setPlaceholderText(propiedades.hint);
-    _campo->setStyleSheet(QStringLiteral(
-        "QLineEdit { background: white; color: #1B1C1F; border: 1px solid black; border-radius: 4px;"
-        " padding: 10px 12px; }"));
+    // Its look (and the disabled one) is in the theme, under the object name.
     if (!propiedades.icon.isNull()) {
         _campo->addAction(iconoTenido(propiedades.icon, QColor(colores::grisTextoOscuro)), QLineEdit::LeadingPosition);
     }
@@ -191,10 +183,15 @@ void CustomButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const MargenSombra m = margenDeSombra(sombraDeElevacion(4));
     const QRectF caja = QRectF(rect()).adjusted(m.izquierda, m.arriba, -m.derecha, -m.abajo);
-    pintarCaja(p, caja, kRadioBoton, isDown() ? QColor(0xE07418) : QColor(colores::naranjaPrimario),
-               sombraDeElevacion(4));
+    // Turned off by its screen: flat grey, as the theme's disabled buttons. Busy keeps its colour,
+    // and a button without an action looks like an enabled one (it only does nothing).
+    const bool apagado = !isEnabled() && !_cargando && _onPressed;
+    const QColor relleno = apagado ? QColor(colores::fondoDeshabilitado)
+                           : isDown() ? QColor(0xE07418)
+                                      : QColor(colores::naranjaPrimario);
+    pintarCaja(p, caja, kRadioBoton, relleno, apagado ? Sombra{} : sombraDeElevacion(4));
     p.setFont(fuenteBoton());
-    p.setPen(Qt::white);
+    p.setPen(apagado ? QColor(colores::grisDeshabilitado) : QColor(Qt::white));
     if (!_cargando) {
         p.drawText(caja, Qt::AlignCenter, text());
         return;

@@ -490,6 +490,67 @@ void dibujar(QPainter& p, Icono cual) {
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRectF(7, 13, 10, 8.5));
         break;
+    case Icono::ubicacion: {
+        QPainterPath gota;
+        gota.moveTo(12, 21.5);
+        gota.cubicTo(QPointF(7.5, 16.5), QPointF(5, 13), QPointF(5, 9.5));
+        gota.arcTo(QRectF(5, 2.5, 14, 14), 180, -180);
+        gota.cubicTo(QPointF(19, 13), QPointF(16.5, 16.5), QPointF(12, 21.5));
+        p.drawPath(gota);
+        p.drawEllipse(QPointF(12, 9.5), 2.5, 2.5);
+        break;
+    }
+    case Icono::ciudad:
+        p.drawRect(QRectF(3, 10, 6.5, 10.5));
+        p.drawRect(QRectF(9.5, 3.5, 7, 17));
+        p.drawRect(QRectF(16.5, 12.5, 4.5, 8));
+        p.drawLine(QPointF(1.5, 20.5), QPointF(22.5, 20.5));
+        for (const qreal y : {7.5, 11.5, 15.5}) p.drawLine(QPointF(12, y), QPointF(14, y));
+        p.drawLine(QPointF(5.5, 14), QPointF(7, 14));
+        break;
+    case Icono::vehiculo:
+        p.drawRoundedRect(QRectF(2.5, 11, 19, 6), 2, 2);
+        p.drawPolyline(QPolygonF({QPointF(5.5, 11), QPointF(7.5, 6), QPointF(16.5, 6), QPointF(18.5, 11)}));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawEllipse(QPointF(7, 19), 2.2, 2.2);
+        p.drawEllipse(QPointF(17, 19), 2.2, 2.2);
+        break;
+    case Icono::laboratorio: {
+        QPainterPath frasco;
+        frasco.moveTo(9.5, 3);
+        frasco.lineTo(9.5, 9.5);
+        frasco.lineTo(4.5, 18.8);
+        frasco.quadTo(QPointF(3.8, 21), QPointF(6.3, 21));
+        frasco.lineTo(17.7, 21);
+        frasco.quadTo(QPointF(20.2, 21), QPointF(19.5, 18.8));
+        frasco.lineTo(14.5, 9.5);
+        frasco.lineTo(14.5, 3);
+        p.drawPath(frasco);
+        p.drawLine(QPointF(8, 3), QPointF(16, 3));
+        p.drawLine(QPointF(7, 15), QPointF(17, 15));
+        break;
+    }
+    case Icono::tareaHecha:
+        p.drawRoundedRect(QRectF(4.5, 4, 15, 17.5), 2, 2);
+        p.drawRect(QRectF(9, 2.5, 6, 3));
+        p.drawPolyline(QPolygonF({QPointF(8.5, 13.5), QPointF(11, 16), QPointF(15.5, 11)}));
+        break;
+    case Icono::navegacion:
+        p.drawPolygon(QPolygonF({QPointF(12, 2.5), QPointF(19.5, 21), QPointF(12, 17), QPointF(4.5, 21)}));
+        break;
+    case Icono::reporteProblema:
+        p.drawPolygon(QPolygonF({QPointF(8.3, 2.5), QPointF(15.7, 2.5), QPointF(21.5, 8.3), QPointF(21.5, 15.7),
+                                 QPointF(15.7, 21.5), QPointF(8.3, 21.5), QPointF(2.5, 15.7), QPointF(2.5, 8.3)}));
+        p.drawLine(QPointF(12, 7), QPointF(12, 13.2));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawEllipse(QPointF(12, 16.6), 1.25, 1.25);
+        break;
+    case Icono::personaAsignada:
+        dibujarPersonaIcono(p, -2.5);
+        p.drawPolyline(QPolygonF({QPointF(16.5, 9), QPointF(18.5, 11), QPointF(22, 7)}));
+        break;
     }
 }
 

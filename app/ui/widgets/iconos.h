@@ -71,6 +71,14 @@ enum class Icono {
     descargar,    // arrow down onto a line
     compartir,    // three joined dots
     imprimir,     // printer
+    ubicacion,    // map pin
+    ciudad,       // buildings of a city
+    vehiculo,     // car
+    laboratorio,  // laboratory flask
+    tareaHecha,   // clipboard with a check mark
+    navegacion,   // navigation arrow
+    reporteProblema,  // exclamation mark in an octagon
+    personaAsignada,  // head and shoulders with a check mark
 };
 
 QIcon icono(Icono cual);

@@ -62,22 +62,25 @@ QSize tamanoAccion(const AccionFila& accion) {
 }
 
 void pintarAccion(QPainter& p, const QRect& caja, const AccionFila& accion, bool sobre) {
+    const QColor color = !accion.habilitada       ? QColor(colores::grisDeshabilitado)
+                         : accion.color.isValid() ? accion.color
+                                                  : azul();
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    if (sobre) {
+    if (sobre && accion.habilitada) {
         p.setPen(Qt::NoPen);
-        p.setBrush(conOpacidad(azul(), 15.0 / 255));
+        p.setBrush(conOpacidad(color, 15.0 / 255));
         p.drawRoundedRect(QRectF(caja), 8, 8);
     }
     int x = caja.left() + 12;
     if (!accion.icono.isNull()) {
         const int y = caja.top() + (caja.height() - kIconoAccion) / 2;
-        p.drawPixmap(x, y, pixmapTenido(accion.icono, kIconoAccion, azul(), p.device()->devicePixelRatioF()));
+        p.drawPixmap(x, y, pixmapTenido(accion.icono, kIconoAccion, color, p.device()->devicePixelRatioF()));
         x += kIconoAccion + 6;
     }
     if (!accion.texto.isEmpty()) {
         p.setFont(fuenteAccion());
-        p.setPen(azul());
+        p.setPen(color);
         p.drawText(QRect(x, caja.top(), caja.right() - x, caja.height()), Qt::AlignLeft | Qt::AlignVCenter, accion.texto);
     }
     p.restore();
@@ -135,6 +138,21 @@ QList<AccionFila> accionesDe(const QModelIndex& indice) {
 
 TipoCelda tipoDe(const QModelIndex& indice) { return static_cast<TipoCelda>(indice.data(rol::tipoCelda).toInt()); }
 
+// The row of the list model behind a shown index (the views show the list through its filter).
+int filaFuente(const QModelIndex& indice) {
+    return static_cast<const FiltroLista*>(indice.model())->mapToSource(indice).row();
+}
+
+// The outline a list gives a row, drawn over the row's box.
+void pintarContorno(QPainter& p, const QRectF& caja, qreal radio, const QColor& color) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(color, 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(caja.adjusted(0.75, 0.75, -0.75, -0.75), radio, radio);
+    p.restore();
+}
+
 QColor colorTexto(const QModelIndex& indice) {
     const QVariant c = indice.data(Qt::ForegroundRole);
     return c.isValid() ? c.value<QColor>() : QColor(colores::textoPrincipal);
@@ -190,6 +208,12 @@ public:
 };
 
 const EstadoVista* estadoDe(const QStyleOptionViewItem& opcion) { return dynamic_cast<const EstadoVista*>(opcion.widget); }
+
+EstadoPintura estadoPintura(const QStyleOptionViewItem& opcion, int filaMostrada) {
+    const EstadoVista* estado = estadoDe(opcion);
+    return {.seleccionada = (opcion.state & QStyle::State_Selected) != 0,
+            .sobre = estado && estado->filaSobre() == filaMostrada};
+}
 
 // The behaviour both views share: rows selected whole, taps on release over the same row,
 // action buttons under the pointer, Enter and the menu key, and the rows in sight kept still
@@ -424,10 +448,14 @@ private:
 
 class DelegadoTabla : public QAbstractItemDelegate {
 public:
-    using QAbstractItemDelegate::QAbstractItemDelegate;
+    DelegadoTabla(const ModeloListaBase* modelo, QObject* padre) : QAbstractItemDelegate(padre), _modelo(modelo) {}
 
     void paint(QPainter* p, const QStyleOptionViewItem& opcion, const QModelIndex& indice) const override {
         const QRect caja = interiorCelda(opcion.rect, indice.column(), indice.model()->columnCount());
+        if (_modelo->celdaPintada(indice.column())) {
+            _modelo->pintarCelda(*p, caja, filaFuente(indice), indice.column(), estadoPintura(opcion, indice.row()));
+            return;
+        }
         if (tipoDe(indice) == TipoCelda::acciones) {
             const EstadoVista* estado = estadoDe(opcion);
             const QList<AccionFila> acciones = accionesDe(indice);
@@ -447,7 +475,7 @@ public:
             const QList<QRect> rects = accionesEnFila(QRect(0, 0, 0, kAltoFila), accionesDe(indice));
             return QSize((rects.isEmpty() ? 0 : rects.last().right() + 1) + margenes, kAltoFila);
         }
-        return QSize(qMin(kAnchoMaximoColumna, anchoNaturalCelda(indice, fuenteCelda())) + margenes, kAltoFila);
+        return QSize(qMin(kAnchoMaximoColumna, anchoNatural(indice)) + margenes, kAltoFila);
     }
 
     bool helpEvent(QHelpEvent* evento, QAbstractItemView* vista, const QStyleOptionViewItem& opcion,
@@ -461,12 +489,19 @@ public:
             for (qsizetype i = 0; i < rects.size(); ++i) {
                 if (rects[i].contains(evento->pos())) ayuda = acciones[i].ayuda;
             }
-        } else if (anchoNaturalCelda(indice, fuenteCelda()) > caja.width()) {
+        } else if (anchoNatural(indice) > caja.width()) {
             ayuda = indice.data(Qt::DisplayRole).toString();
         }
         mostrarAyuda(ayuda, evento, vista, opcion.rect);
         return true;
     }
+
+private:
+    int anchoNatural(const QModelIndex& indice) const {
+        return anchoNaturalCelda(indice, fuenteCelda()) + _modelo->anchoExtra(indice.column());
+    }
+
+    const ModeloListaBase* _modelo;
 };
 
 class VistaTabla : public VistaLista<QTableView> {
@@ -481,7 +516,7 @@ public:
         setShowGrid(false);
         setWordWrap(false);
         setCornerButtonEnabled(false);
-        setItemDelegate(new DelegadoTabla(this));
+        setItemDelegate(new DelegadoTabla(lista->modeloBase(), this));
     }
 
     void setModel(QAbstractItemModel* modelo) override {
@@ -544,6 +579,15 @@ protected:
             }
         }
         QTableView::paintEvent(evento);
+        if (lista()->modeloBase()->dibujo().conContorno) {
+            QPainter p(viewport());
+            for (int fila = primera; fila <= ultima && fila < filas; ++fila) {
+                const QColor color = lista()->modeloBase()->contornoDe(filaFuente(model()->index(fila, 0)));
+                if (!color.isValid()) continue;
+                const QRect r(0, rowViewportPosition(fila), viewport()->width(), rowHeight(fila));
+                pintarContorno(p, QRectF(r).adjusted(2, 2, -2, -2), 6, color);
+            }
+        }
         const QModelIndex actual = currentIndex();
         if (anilloFoco() && actual.isValid()) {
             QPainter p(viewport());
@@ -612,6 +656,7 @@ private:
 // Where the parts of one card go inside the item's rect.
 struct GeometriaTarjeta {
     QRect caja;          // the white box
+    QRect contenido;     // a list's own card: its content
     QRect encabezado;    // first column
     QList<QRect> titulos, valores;  // further columns
     int separadorY = -1;
@@ -625,23 +670,47 @@ int altoValor(TipoCelda tipo) {
 }
 
 GeometriaTarjeta geometriaTarjeta(const QRect& item, const QList<TipoCelda>& tipos,
-                                  const std::optional<QList<AccionFila>>& acciones) {
+                                  const std::optional<QList<AccionFila>>& acciones, const DibujoLista& dibujo) {
     const MargenSombra m = margenDeSombra(sombraDeElevacion(1));
     GeometriaTarjeta g;
     const int izquierda = item.left() + m.izquierda + kRellenoTarjeta;
     const int ancho = qMax(0, item.width() - m.izquierda - m.derecha - 2 * kRellenoTarjeta);
     int y = item.top() + m.arriba + kRellenoTarjeta;
-    const int altoEncabezado = qMax(QFontMetrics(fuenteEncabezadoTarjeta()).height(),
-                                    tipos.isEmpty() ? 0 : altoValor(tipos.first()));
-    g.encabezado = QRect(izquierda, y, ancho, altoEncabezado);
-    y += altoEncabezado + 8;
-    const int altoTitulo = QFontMetrics(fuenteTituloLinea()).height();
-    for (qsizetype c = 1; c < tipos.size(); ++c) {
-        const int altoLinea = qMax(altoTitulo, altoValor(tipos[c]));
-        y += kMargenLinea;
-        g.titulos << QRect(izquierda, y, qMin(kAnchoTituloLinea, ancho), altoTitulo);
-        g.valores << QRect(izquierda + kAnchoTituloLinea, y, qMax(0, ancho - kAnchoTituloLinea), altoValor(tipos[c]));
-        y += altoLinea + kMargenLinea;
+    const auto cerrar = [&] {
+        y += kRellenoTarjeta;
+        g.caja = QRect(item.left() + m.izquierda, item.top() + m.arriba, item.width() - m.izquierda - m.derecha,
+                       y - item.top() - m.arriba);
+        g.alto = y - item.top() + m.abajo + kEspacioEntreTarjetas;
+        return g;
+    };
+    if (dibujo.tarjetaPropia && dibujo.accionesAlLado) {
+        // The buttons at the right of the content, centred in its height.
+        int anchoAcciones = 0;
+        if (acciones && !acciones->isEmpty()) {
+            const QList<QRect> enFila = accionesEnFila(QRect(0, 0, 0, dibujo.altoTarjeta), *acciones);
+            anchoAcciones = enFila.last().right() + 1;
+            g.acciones = accionesEnFila(QRect(izquierda + ancho - anchoAcciones, y, anchoAcciones, dibujo.altoTarjeta), *acciones);
+        }
+        g.contenido = QRect(izquierda, y, qMax(0, ancho - (anchoAcciones > 0 ? anchoAcciones + 8 : 0)), dibujo.altoTarjeta);
+        y += dibujo.altoTarjeta;
+        return cerrar();
+    }
+    if (dibujo.tarjetaPropia) {
+        g.contenido = QRect(izquierda, y, ancho, dibujo.altoTarjeta);
+        y += dibujo.altoTarjeta;
+    } else {
+        const int altoEncabezado = qMax(QFontMetrics(fuenteEncabezadoTarjeta()).height(),
+                                        tipos.isEmpty() ? 0 : altoValor(tipos.first()));
+        g.encabezado = QRect(izquierda, y, ancho, altoEncabezado);
+        y += altoEncabezado + 8;
+        const int altoTitulo = QFontMetrics(fuenteTituloLinea()).height();
+        for (qsizetype c = 1; c < tipos.size(); ++c) {
+            const int altoLinea = qMax(altoTitulo, altoValor(tipos[c]));
+            y += kMargenLinea;
+            g.titulos << QRect(izquierda, y, qMin(kAnchoTituloLinea, ancho), altoTitulo);
+            g.valores << QRect(izquierda + kAnchoTituloLinea, y, qMax(0, ancho - kAnchoTituloLinea), altoValor(tipos[c]));
+            y += altoLinea + kMargenLinea;
+        }
     }
     if (acciones) {
         g.separadorY = y + kAltoSeparador / 2;
@@ -650,11 +719,7 @@ GeometriaTarjeta geometriaTarjeta(const QRect& item, const QList<TipoCelda>& tip
         g.acciones = accionesEnFlujo(izquierda, y, ancho, *acciones, &alto);
         y += alto;
     }
-    y += kRellenoTarjeta;
-    g.caja = QRect(item.left() + m.izquierda, item.top() + m.arriba, item.width() - m.izquierda - m.derecha,
-                   y - item.top() - m.arriba);
-    g.alto = y - item.top() + m.abajo + kEspacioEntreTarjetas;
-    return g;
+    return cerrar();
 }
 
 QList<TipoCelda> tiposColumnas(const QAbstractItemModel* modelo, int fila) {
@@ -666,28 +731,45 @@ QList<TipoCelda> tiposColumnas(const QAbstractItemModel* modelo, int fila) {
     return tipos;
 }
 
-GeometriaTarjeta geometriaDe(const QRect& item, const QModelIndex& fila) {
+GeometriaTarjeta geometriaDe(const QRect& item, const QModelIndex& fila, const ModeloListaBase* lista) {
     const QAbstractItemModel* modelo = fila.model();
     const QModelIndex ultima = modelo->index(fila.row(), modelo->columnCount() - 1);
     std::optional<QList<AccionFila>> acciones;
     if (tipoDe(ultima) == TipoCelda::acciones) acciones = accionesDe(ultima);
-    return geometriaTarjeta(item, tiposColumnas(modelo, fila.row()), acciones);
+    const DibujoLista& dibujo = lista->dibujo();
+    return geometriaTarjeta(item, dibujo.tarjetaPropia ? QList<TipoCelda>{} : tiposColumnas(modelo, fila.row()), acciones,
+                            dibujo);
 }
 
 class DelegadoTarjeta : public QAbstractItemDelegate {
 public:
-    using QAbstractItemDelegate::QAbstractItemDelegate;
+    DelegadoTarjeta(const ModeloListaBase* modelo, QObject* padre) : QAbstractItemDelegate(padre), _modelo(modelo) {}
 
     void paint(QPainter* p, const QStyleOptionViewItem& opcion, const QModelIndex& indice) const override {
-        const GeometriaTarjeta g = geometriaDe(opcion.rect, indice);
+        const GeometriaTarjeta g = geometriaDe(opcion.rect, indice, _modelo);
         const QAbstractItemModel* modelo = indice.model();
         const int fila = indice.row();
         const bool seleccionada = opcion.state & QStyle::State_Selected;
         pintarCaja(*p, QRectF(g.caja), kRadio, seleccionada ? QColor(0xF2F4F7) : QColor(Qt::white),
                    sombraDeElevacion(1));
-        pintarCelda(*p, g.encabezado, modelo->index(fila, 0), fuenteEncabezadoTarjeta());
+        const DibujoLista& dibujo = _modelo->dibujo();
+        // The list model's row, looked up only for a list's own drawing.
+        const int filaModelo = dibujo.tarjetaPropia || dibujo.conContorno || dibujo.conCeldasPintadas ? filaFuente(indice) : -1;
+        if (dibujo.conContorno) {
+            const QColor contorno = _modelo->contornoDe(filaModelo);
+            if (contorno.isValid()) pintarContorno(*p, QRectF(g.caja), kRadio, contorno);
+        }
+        if (dibujo.tarjetaPropia) {
+            _modelo->pintarTarjeta(*p, g.contenido, filaModelo, estadoPintura(opcion, fila));
+        } else {
+            pintarCeldaTarjeta(*p, g.encabezado, modelo->index(fila, 0), filaModelo, opcion, fuenteEncabezadoTarjeta());
+        }
         for (qsizetype i = 0; i < g.titulos.size(); ++i) {
             const int columna = static_cast<int>(i) + 1;
+            // An empty value leaves its line out.
+            if (!_modelo->celdaPintada(columna) && modelo->index(fila, columna).data(Qt::DisplayRole).toString().isEmpty()) {
+                continue;
+            }
             p->save();
             p->setFont(fuenteTituloLinea());
             p->setPen(QColor(colores::grisTexto));
@@ -695,13 +777,15 @@ public:
             p->drawText(g.titulos[i], Qt::AlignLeft | Qt::AlignTop,
                         QFontMetrics(p->font()).elidedText(titulo, Qt::ElideRight, g.titulos[i].width() - 8));
             p->restore();
-            pintarCelda(*p, g.valores[i], modelo->index(fila, columna), fuenteCelda());
+            pintarCeldaTarjeta(*p, g.valores[i], modelo->index(fila, columna), filaModelo, opcion, fuenteCelda());
         }
         if (g.separadorY >= 0) {
             p->save();
             p->setPen(QPen(kDivisor, 1));
             p->drawLine(g.caja.left() + kRellenoTarjeta, g.separadorY, g.caja.right() - kRellenoTarjeta, g.separadorY);
             p->restore();
+        }
+        if (!g.acciones.isEmpty()) {
             const EstadoVista* estado = estadoDe(opcion);
             const QList<AccionFila> acciones = accionesDe(modelo->index(fila, modelo->columnCount() - 1));
             for (qsizetype i = 0; i < g.acciones.size() && i < acciones.size(); ++i) {
@@ -729,7 +813,7 @@ public:
         const QAbstractItemModel* modelo = indice.model();
         int alto = 0;
         for (int f = 0; f < qMin(modelo->rowCount(), 32); ++f) {
-            alto = qMax(alto, geometriaDe(QRect(0, 0, ancho, 0), modelo->index(f, 0)).alto);
+            alto = qMax(alto, geometriaDe(QRect(0, 0, ancho, 0), modelo->index(f, 0), _modelo).alto);
         }
         return QSize(1, alto);
     }
@@ -737,16 +821,16 @@ public:
     bool helpEvent(QHelpEvent* evento, QAbstractItemView* vista, const QStyleOptionViewItem& opcion,
                    const QModelIndex& indice) override {
         if (evento->type() != QEvent::ToolTip || !indice.isValid()) return false;
-        const GeometriaTarjeta g = geometriaDe(opcion.rect, indice);
+        const GeometriaTarjeta g = geometriaDe(opcion.rect, indice, _modelo);
         const QAbstractItemModel* modelo = indice.model();
         QString ayuda;
         auto cortado = [&](const QRect& caja, int columna, const QFont& f) {
             const QModelIndex celda = modelo->index(indice.row(), columna);
-            if (caja.contains(evento->pos()) && anchoNaturalCelda(celda, f) > caja.width()) {
+            if (caja.contains(evento->pos()) && anchoNaturalCelda(celda, f) + _modelo->anchoExtra(columna) > caja.width()) {
                 ayuda = celda.data(Qt::DisplayRole).toString();
             }
         };
-        cortado(g.encabezado, 0, fuenteEncabezadoTarjeta());
+        if (!_modelo->dibujo().tarjetaPropia) cortado(g.encabezado, 0, fuenteEncabezadoTarjeta());
         for (qsizetype i = 0; i < g.valores.size(); ++i) cortado(g.valores[i], static_cast<int>(i) + 1, fuenteCelda());
         if (!g.acciones.isEmpty()) {
             const QList<AccionFila> acciones = accionesDe(modelo->index(indice.row(), modelo->columnCount() - 1));
@@ -757,6 +841,19 @@ public:
         mostrarAyuda(ayuda, evento, vista, opcion.rect);
         return true;
     }
+
+private:
+    // A cell of the card: the list's own painter, or the text or pill.
+    void pintarCeldaTarjeta(QPainter& p, const QRect& caja, const QModelIndex& celda, int filaModelo,
+                            const QStyleOptionViewItem& opcion, const QFont& f) const {
+        if (_modelo->celdaPintada(celda.column())) {
+            _modelo->pintarCelda(p, caja, filaModelo, celda.column(), estadoPintura(opcion, celda.row()));
+        } else {
+            pintarCelda(p, caja, celda, f);
+        }
+    }
+
+    const ModeloListaBase* _modelo;
 };
 
 class VistaTarjetas : public VistaLista<QListView> {
@@ -766,12 +863,12 @@ public:
         setUniformItemSizes(true);
         setSpacing(0);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setItemDelegate(new DelegadoTarjeta(this));
+        setItemDelegate(new DelegadoTarjeta(lista->modeloBase(), this));
     }
 
     QList<QRect> rectsAcciones(int fila) const override {
         const QModelIndex indice = model()->index(fila, 0);
-        return geometriaDe(visualRect(indice), indice).acciones;
+        return geometriaDe(visualRect(indice), indice, lista()->modeloBase()).acciones;
     }
 
     int altoTarjeta() const {
@@ -915,7 +1012,7 @@ void ListaResponsivaBase::tocarMostrada(int filaMostrada) {
 
 void ListaResponsivaBase::pulsarAccion(int filaMostrada, int accion) {
     const QList<AccionFila> acciones = accionesDe(_filtro->index(filaMostrada, _filtro->columnCount() - 1));
-    if (accion < 0 || accion >= acciones.size() || !acciones[accion].alPulsar) return;
+    if (accion < 0 || accion >= acciones.size() || !acciones[accion].alPulsar || !acciones[accion].habilitada) return;
     // After the event: the action may replace or remove the list.
     QTimer::singleShot(0, this, acciones[accion].alPulsar);
 }
@@ -928,7 +1025,8 @@ void ListaResponsivaBase::abrirMenuAcciones(QAbstractItemView* vista, int filaMo
     menu->setAttribute(Qt::WA_DeleteOnClose);
     for (const AccionFila& a : acciones) {
         QAction* accion = menu->addAction(a.icono, a.texto.isEmpty() ? a.ayuda : a.texto);
-        if (a.alPulsar) connect(accion, &QAction::triggered, this, [this, f = a.alPulsar] { QTimer::singleShot(0, this, f); });
+        accion->setEnabled(a.habilitada);
+        if (a.alPulsar && a.habilitada) connect(accion, &QAction::triggered, this, [this, f = a.alPulsar] { QTimer::singleShot(0, this, f); });
     }
     menu->popup(global);
 }

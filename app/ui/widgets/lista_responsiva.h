@@ -112,6 +112,11 @@ public:
         // replace or remove the list). Without it rows do not react to taps.
         std::function<void(const Fila&)> alTocar{};
         qreal anchoMinimo = kAnchoMinimo;
+        // The list's own drawing: a card of its own (else the columns' title and lines make the
+        // card; a column may paint its cells, `ColumnaLista::pintar`) and a row's outline in both
+        // forms (an invalid colour: none). Lists without them take the plain path.
+        TarjetaLista<Fila> tarjeta{};
+        std::function<QColor(const Fila&)> contorno{};
     };
 
     explicit ListaResponsiva(Propiedades propiedades, QWidget* padre = nullptr)
@@ -139,7 +144,7 @@ protected:
 
 private:
     static ModeloLista<Fila>* nuevoModelo(const Propiedades& p) {
-        return new ModeloLista<Fila>({p.columnas, p.clave, p.acciones});
+        return new ModeloLista<Fila>({p.columnas, p.clave, p.acciones, p.tarjeta, p.contorno});
     }
 
     ModeloLista<Fila>* _modeloTipado;

@@ -34,10 +34,10 @@ QCoro::Task<> mostrarMensaje(QWidget* contexto, QString mensaje, OpcionesMensaje
 QCoro::Task<> mostrarDialogoMensaje(QWidget* contexto, QString mensaje, TipoMensajeKorvan tipo, QString titulo,
                                     bool cerrarPantallaAlAceptar = false);
 
-// The result dialog: drawn inside the window of `pantalla` over a dimmed backdrop (see
-// `CapaModal`): the kind's icon, the title, the message (wrapped, breaking inside a long word
-// when it must, and scrolling inside the dialog when taller than the window allows) and one
-// button "ACEPTAR", which alone closes it.
+// The result dialog, a preset of `CapaModal`: the kind's icon and the title above the message
+// (wrapped, breaking inside a long word when it must, and scrolling inside the dialog when taller
+// than the window allows) and one centred button "ACEPTAR", which alone ends it (Enter presses
+// it; Escape, a click on the backdrop and `close()` do nothing).
 class DialogoMensaje : public CapaModal {
     Q_OBJECT
 public:
@@ -45,30 +45,12 @@ public:
                    bool cerrarPantallaAlAceptar);
 
     TipoMensajeKorvan tipo() const { return _tipo; }
-    // The white box of the dialog, in this widget's coordinates.
-    QRect caja() const;
     // The result dialog open on top in the window of `widget`, if any.
     static DialogoMensaje* abierto(const QWidget* widget);
 
-signals:
-    // "ACEPTAR" was pressed and its effects are done.
-    void cerrado();
-
-protected:
-    void colocarPanel() override;
-    void keyPressEvent(QKeyEvent* evento) override;
-
 private:
-    void aceptar();
-
     QPointer<QWidget> _pantalla;
     TipoMensajeKorvan _tipo;
-    bool _cerrarPantalla;
-    QWidget* _panel;
-    QWidget* _titulo;
-    QWidget* _texto;
-    QWidget* _desplazable;
-    QWidget* _boton;
 };
 
 }  // namespace korvan

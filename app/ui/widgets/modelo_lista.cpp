@@ -74,6 +74,11 @@ int ModeloListaBase::filaDeClave(const QString& clave) const {
     return _filaDeClave.value(clave, -1);
 }
 
+void ModeloListaBase::redibujarClave(const QString& clave) {
+    const int fila = filaDeClave(clave);
+    if (fila >= 0) emit dataChanged(index(fila, 0), index(fila, columnCount() - 1));
+}
+
 QString ModeloListaBase::textoBusquedaDe(int fila) const {
     if (_busqueda.size() != static_cast<std::size_t>(filas())) _busqueda.assign(static_cast<std::size_t>(filas()), {});
     auto& guardado = _busqueda[static_cast<std::size_t>(fila)];

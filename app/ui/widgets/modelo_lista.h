@@ -11,6 +11,8 @@
 
 #include <QAbstractProxyModel>
 #include <QAbstractTableModel>
+#include <QPainter>
+#include <QRect>
 #include <QColor>
 #include <QHash>
 #include <QIcon>
@@ -27,12 +29,36 @@
 
 namespace korvan {
 
-// A button of a row: a text, an icon or both; `ayuda` is its tooltip.
+// A button of a row: a text, an icon or both; `ayuda` is its tooltip. `color` tints its text and
+// icon (empty: the list's blue); a button that is not `habilitada` is drawn grey and does nothing.
 struct AccionFila {
     QString texto{};
     QIcon icono{};
     QString ayuda{};
     std::function<void()> alPulsar{};
+    QColor color{};
+    bool habilitada = true;
+};
+
+// How a row is being drawn, for a list's own painters.
+struct EstadoPintura {
+    bool seleccionada = false;
+    bool sobre = false;  // the pointer is over the row
+};
+
+// A list's own drawing of a cell or of a card's content, inside `caja`, with the painter's state
+// to be left as it was found.
+template <typename Fila>
+using PintorFila = std::function<void(QPainter& pintor, const QRect& caja, const Fila& fila, const EstadoPintura& estado)>;
+
+// A list's own card: its content painted inside the card's box in place of the columns' title
+// and lines. Every card of a list is as high (`alto`, the content's height).
+template <typename Fila>
+struct TarjetaLista {
+    int alto = 0;
+    PintorFila<Fila> pintar{};
+    // The row's buttons at the right of the content, centred in its height, instead of under it.
+    bool accionesAlLado = false;
 };
 
 // How a column draws its cells.
@@ -55,6 +81,22 @@ struct ColumnaLista {
     bool chip = false;
     // Colour of the text or of the pill; empty: the text colour, or the state's colour.
     std::function<QColor(const Fila&)> color{};
+    // Draws the cell in the list's own way, in the table and on the cards (the text still serves
+    // the search, the tooltip and accessibility); `anchoExtra` is the room it takes beside the
+    // text, for the table's column widths.
+    PintorFila<Fila> pintar{};
+    int anchoExtra = 0;
+};
+
+// What a list draws in its own way, without the type of its rows.
+struct DibujoLista {
+    QList<bool> celdasPintadas{};  // per column
+    QList<int> anchosExtra{};      // per column
+    bool conCeldasPintadas = false;
+    bool tarjetaPropia = false;
+    int altoTarjeta = 0;
+    bool accionesAlLado = false;
+    bool conContorno = false;
 };
 
 // The table model of one list, without the type of its rows: columns, header and the cached
@@ -75,6 +117,18 @@ public:
     TipoCelda tipoColumna(int columna) const;
     // The row holding `clave`, -1 when there is none.
     int filaDeClave(const QString& clave) const;
+    // Has the views draw the row with `clave` again: its buttons or its look changed with
+    // something outside the row (a running action).
+    void redibujarClave(const QString& clave);
+
+    // The list's own drawing (`ColumnaLista::pintar`, `TarjetaLista`, the outline of a row).
+    const DibujoLista& dibujo() const { return _dibujo; }
+    bool celdaPintada(int columna) const { return columna < _dibujo.celdasPintadas.size() && _dibujo.celdasPintadas[columna]; }
+    int anchoExtra(int columna) const { return columna < _dibujo.anchosExtra.size() ? _dibujo.anchosExtra[columna] : 0; }
+    virtual void pintarCelda(QPainter&, const QRect&, int /*fila*/, int /*columna*/, const EstadoPintura&) const {}
+    virtual void pintarTarjeta(QPainter&, const QRect&, int /*fila*/, const EstadoPintura&) const {}
+    // The colour of the row's outline; invalid: none.
+    virtual QColor contornoDe(int /*fila*/) const { return {}; }
 
 protected:
     ModeloListaBase(QStringList titulos, QList<bool> chips, bool conAcciones, QObject* padre);
@@ -94,6 +148,7 @@ protected:
     // Moves the rows to the order `orden` (orden[i] is the old row that goes to row i), with
     // the persistent indexes, inside a layout change. `mover` reorders the typed rows.
     void reordenar(const std::vector<int>& orden, const std::function<void()>& mover);
+    void establecerDibujo(DibujoLista dibujo) { _dibujo = std::move(dibujo); }
 
 private:
     QString textoBusquedaDe(int fila) const;
@@ -104,6 +159,7 @@ private:
     mutable QHash<QString, int> _filaDeClave;
     mutable bool _indiceValido = false;
     mutable std::vector<std::optional<QString>> _busqueda;
+    DibujoLista _dibujo;
 };
 
 template <typename Fila>
@@ -116,12 +172,36 @@ public:
         std::function<QString(const Fila&)> clave;
         // The action buttons of a row; empty: the list has no action column.
         std::function<QList<AccionFila>(const Fila&)> acciones{};
+        // The list's own card; without a painter the columns make the card.
+        TarjetaLista<Fila> tarjeta{};
+        // The colour of a row's outline in both forms (invalid: none); without it no row has one.
+        std::function<QColor(const Fila&)> contorno{};
     };
 
     explicit ModeloLista(Definicion definicion, QObject* padre = nullptr)
         : ModeloListaBase(titulosDe(definicion.columnas), chipsDe(definicion.columnas),
                           static_cast<bool>(definicion.acciones), padre),
-          _def(std::move(definicion)) {}
+          _def(std::move(definicion)) {
+        DibujoLista d;
+        for (const auto& c : _def.columnas) {
+            d.celdasPintadas << static_cast<bool>(c.pintar);
+            d.anchosExtra << c.anchoExtra;
+            d.conCeldasPintadas = d.conCeldasPintadas || static_cast<bool>(c.pintar);
+        }
+        d.tarjetaPropia = static_cast<bool>(_def.tarjeta.pintar);
+        d.altoTarjeta = _def.tarjeta.alto;
+        d.accionesAlLado = _def.tarjeta.accionesAlLado;
+        d.conContorno = static_cast<bool>(_def.contorno);
+        establecerDibujo(std::move(d));
+    }
+
+    void pintarCelda(QPainter& p, const QRect& caja, int i, int columna, const EstadoPintura& estado) const override {
+        if (const auto& pintar = _def.columnas[columna].pintar) pintar(p, caja, fila(i), estado);
+    }
+    void pintarTarjeta(QPainter& p, const QRect& caja, int i, const EstadoPintura& estado) const override {
+        if (_def.tarjeta.pintar) _def.tarjeta.pintar(p, caja, fila(i), estado);
+    }
+    QColor contornoDe(int i) const override { return _def.contorno ? _def.contorno(fila(i)) : QColor(); }
 
     const Fila& fila(int i) const { return _filas[static_cast<std::size_t>(i)]; }
     const std::vector<Fila>& todas() const { return _filas; }
@@ -245,7 +325,10 @@ private:
             const QList<AccionFila> x = _def.acciones(a), y = _def.acciones(b);
             if (x.size() != y.size()) return true;
             for (qsizetype i = 0; i < x.size(); ++i) {
-                if (x[i].texto != y[i].texto || x[i].ayuda != y[i].ayuda) return true;
+                if (x[i].texto != y[i].texto || x[i].ayuda != y[i].ayuda || x[i].color != y[i].color ||
+                    x[i].habilitada != y[i].habilitada) {
+                    return true;
+                }
             }
             return false;
         }

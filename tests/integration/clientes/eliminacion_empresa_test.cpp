@@ -79,19 +79,40 @@ protected:
         documentos.guardar("logistica", "l1A", Json{{"id", "l1A"}});
         documentos.guardar("certificado", "c-l1A", Json{{"id", "c-l1A"}});
 
-        // Queued operations of records of A, of B, and of another endpoint that reuses an id of A.
-        encolar("ubicaciones.php", "Ubicacion", "u1A");
-        encolar("contactos.php", "Contacto", "c1A");
-        encolar("horarios_empresas.php", "HorarioEmpresa", "h1A");
-        encolar("equipos.php", "Equipo", "e1A", TipoOperacion::actualizar);
-        encolar("servicios_tecnicos.php", "ServicioTecnico", "v1A");
-        encolar("evidencias_fotograficas.php", "EvidenciaFotografica", "f3A");
-        encolar("equipo_intervenidos.php", "EquipoIntervenido", "x3A");
-        encolar("solicitudes_ingresos.php", "solicitud_ingreso", "s1A");
-        encolar("laboratorio_intervenciones.php", "laboratorio", "l1A");
-        encolar("ubicaciones.php", "Ubicacion", "u1B");
+        // Queued operations of a removed record of A and of B's record, for every endpoint the
+        // cascade touches, and of another endpoint that reuses an id of A.
+        for (const ColaCascada& c : kColaCascada) {
+            encolar(c.endpoint, c.entidad, c.deA, c.endpoint == QStringLiteral("equipos.php") ? TipoOperacion::actualizar
+                                                                                            : TipoOperacion::crear);
+            encolar(c.endpoint, c.entidad, c.deB);
+        }
         encolar("vehiculos.php", "Vehiculo", "u1A");
     }
+
+    // Endpoint, entity, a record of A the cascade removes, B's record of the same table.
+    struct ColaCascada {
+        QString endpoint;
+        QString entidad;
+        QString deA;
+        QString deB;
+    };
+    static inline const ColaCascada kColaCascada[] = {
+        {"ubicaciones.php", "Ubicacion", "u1A", "u1B"},
+        {"contactos.php", "Contacto", "c1A", "c1B"},
+        {"horarios_empresas.php", "HorarioEmpresa", "h1A", "h1B"},
+        {"equipos.php", "Equipo", "e1A", "e1B"},
+        {"servicios_tecnicos.php", "ServicioTecnico", "v1A", "v1B"},
+        {"evidencias_fotograficas.php", "EvidenciaFotografica", "f3A", "f1B"},
+        {"equipo_intervenidos.php", "EquipoIntervenido", "x3A", "x1B"},
+        {"solicitudes_ingresos.php", "solicitud_ingreso", "s1A", "s1B"},
+        {"laboratorio_intervenciones.php", "laboratorio", "l1A", "l1B"},
+        {"notificaciones.php", "Notificacion", "n1A", "n1B"},
+        {"seguimientos_servicio.php", "SeguimientoServicio", "sg1A", "sg1B"},
+        {"repuestos_utilizados.php", "RepuestoUtilizado", "r1A", "r1B"},
+        {"informes_generales.php", "InformeGeneral", "ig2A", "ig1B"},
+        {"trazabilidad_equipo.php", "TrazabilidadEquipo", "t1A", "t1B"},
+        {"equipos_en_servicio.php", "EquipoEnServicio", "l1A", "l1B"},
+    };
 
     QStringList documentosLaboratorio() {
         QStringList r;
@@ -154,7 +175,11 @@ TEST_F(EliminacionEmpresa, SeVaTodoLoDeLaEmpresaYNadaMas) {
     for (const auto& [tabla, ids] : quedan) EXPECT_EQ(idsDe(tabla), ids) << tabla.toStdString();
     EXPECT_EQ(idsDe("borradores_informes_generales", "servicio_id"), QStringList{"v1B"});
     EXPECT_EQ(documentosLaboratorio(), (QStringList{"certificado:c-l1A", "laboratorio:l1B", "logistica:l1A"}));
-    EXPECT_EQ(cola(), (QStringList{"ubicaciones.php u1B CREAR", "vehiculos.php u1A CREAR"}));
+    // Only B's rows and the other endpoint's row stay queued.
+    QStringList colaEsperada{"vehiculos.php u1A CREAR"};
+    for (const ColaCascada& c : kColaCascada) colaEsperada << c.endpoint + u' ' + c.deB + QStringLiteral(" CREAR");
+    colaEsperada.sort();
+    EXPECT_EQ(cola(), colaEsperada);
 
     ASSERT_EQ(empresas.empresas().size(), 1u);
     EXPECT_EQ(empresas.empresas().front().id, "B");
@@ -217,6 +242,67 @@ TEST_F(EliminacionEmpresa, ElServidorDecideAntesQueLaBaseLocal) {
     }
     EXPECT_EQ(idsDe("empresas"), QStringList{"B"});
     EXPECT_EQ(idsDe("ubicaciones"), QStringList{"u1B"});
+}
+
+TEST_F(EliminacionEmpresa, UnNoEncontradoSoloCuentaComoBorradaSiDiceQueLaEmpresaNoExiste) {
+    iniciarSesionComo(UserRole::superAdministrador);
+    struct Caso {
+        std::string cuerpo;
+        bool borrada;  // else the error is reported and nothing local goes
+    };
+    const Caso casos[] = {
+        {R"({"status":"error","code":"empresa_no_encontrada","message":"x"})", true},
+        {R"({"status":"error","code":"NOT_FOUND"})", true},
+        {R"({"status":"error","message":"La empresa no existe"})", true},
+        {R"({"status":"error","message":"Registro no encontrado."})", true},
+        // Answers of a router or a script that say nothing about the company.
+        {R"({"status":"error","message":"Endpoint no disponible"})", false},
+        {R"({"status":"error","message":"No encontrado"})", false},
+        {R"({"status":"error","code":"ruta_invalida","message":"La ruta no existe"})", false},
+        {R"({"data":[]})", false},
+    };
+    int n = 0;
+    for (const Caso& caso : casos) {
+        const QString id = QStringLiteral("Z%1").arg(++n);
+        EmpresaRepository(db).guardarOActualizarDesdeApi(empresa(id, "NIT-" + id));
+        fila(db.ubicaciones(), {{"id", "u-" + id}, {"empresa_id", id}});
+        responderBorrado(404, caso.cuerpo);
+        const QString error = errorDe(empresas.eliminarEmpresa(id));
+        EXPECT_EQ(error.isEmpty(), caso.borrada) << caso.cuerpo << " " << error.toStdString();
+        if (!caso.borrada) {
+            EXPECT_TRUE(error.startsWith("ApiException (404): ")) << error.toStdString();
+        }
+        EXPECT_EQ(idsDe("empresas").contains(id), !caso.borrada) << caso.cuerpo;
+        EXPECT_EQ(idsDe("ubicaciones").contains("u-" + id), !caso.borrada) << caso.cuerpo;
+    }
+}
+
+TEST_F(EliminacionEmpresa, UnaSegundaEliminacionMientrasLaPrimeraEsperaNoEnviaOtroDelete) {
+    iniciarSesionComo(UserRole::directorServicios);
+    auto retenida = RespuestaGuion::json(200, R"({"status":"ok"})");
+    retenida.esperarLiberacion = true;
+    api.responder("DELETE", "/empresas.php", retenida);
+    QSignalSpy avisos(&empresas, &EmpresaProvider::eliminacionCambiada);
+
+    QCoro::Task<> primera = empresas.eliminarEmpresa("A");
+    while (api.cuantas() == 0) procesarEventos(1);
+    EXPECT_TRUE(empresas.eliminando("A"));
+    EXPECT_FALSE(empresas.eliminando("B"));
+    EXPECT_EQ(errorDe(empresas.eliminarEmpresa("A")), "Bad state: La eliminación de esta empresa ya está en curso.");
+    api.liberar();
+
+    EXPECT_EQ(errorDe(std::move(primera)), "");
+    EXPECT_EQ(api.peticionesA("/empresas.php").size(), 1u);
+    EXPECT_EQ(idsDe("empresas"), QStringList{"B"});
+    EXPECT_FALSE(empresas.eliminando("A"));
+    EXPECT_EQ(avisos.size(), 2);  // started, ended
+
+    // A failed deletion ends too, and may be tried again.
+    api.responder("DELETE", "/empresas.php", RespuestaGuion::json(500, R"({"status":"error","message":"Falla"})"));
+    EXPECT_EQ(errorDe(empresas.eliminarEmpresa("B")), "ApiException (500): Falla");
+    EXPECT_FALSE(empresas.eliminando("B"));
+    api.responder("DELETE", "/empresas.php", RespuestaGuion::json(200, R"({"status":"ok"})"));
+    EXPECT_EQ(errorDe(empresas.eliminarEmpresa("B")), "");
 }
 
 TEST_F(EliminacionEmpresa, UnFalloDeLaCascadaNoDejaNadaBorrado) {

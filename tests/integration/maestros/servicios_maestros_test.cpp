@@ -24,11 +24,11 @@ protected:
                 .fechaActualizacion = FechaHora::utc(2026, 3, 7, 15, 4, 9)};
     }
 
-    EmpresaService empresas;
-    UbicacionService ubicaciones;
-    ContactoService contactos;
-    HorarioEmpresaService horarios;
-    std::unique_ptr<ApiClient> cliente = std::make_unique<ApiClient>();
+    EmpresaService empresas{sesion};
+    UbicacionService ubicaciones{sesion};
+    ContactoService contactos{sesion};
+    HorarioEmpresaService horarios{sesion};
+    std::unique_ptr<ApiClient> cliente = std::make_unique<ApiClient>(sesion);
     UsuarioDocumentoService documentos{*cliente};
 };
 

@@ -142,6 +142,30 @@ TEST_F(Notificaciones, MarcarLeidaEncolaLaFilaGuardadaYTodasSoloLasVisibles) {
     EXPECT_FALSE(repositorio.obtenerNotificaciones()[0].leida);
 }
 
+TEST_F(Notificaciones, UnaMarcaDeLeidaCuyaFilaDeColaFallaDejaLaNotificacionSinLeer) {
+    // The read mark is queued as a new row once the creation was sent, and merged into the
+    // queued creation while it waits.
+    ASSERT_TRUE(provider.agregarNotificacion(nueva("enviada", "gerencia")));
+    ASSERT_TRUE(provider.agregarNotificacion(nueva("en-cola", "gerencia", std::nullopt, QStringLiteral("Otro"))));
+    repo.eliminar("Notificacion_enviada_CREAR");
+    db.ejecutar(QStringLiteral("CREATE TRIGGER falla_cola_alta BEFORE INSERT ON sync_pendientes "
+                               "BEGIN SELECT RAISE(ABORT, 'cola llena'); END"));
+    db.ejecutar(QStringLiteral("CREATE TRIGGER falla_cola_cambio BEFORE UPDATE ON sync_pendientes "
+                               "BEGIN SELECT RAISE(ABORT, 'cola llena'); END"));
+    QSignalSpy cambios(&provider, &NotificacionProvider::cambiado);
+
+    for (const char* id : {"enviada", "en-cola"}) {
+        EXPECT_ANY_THROW(provider.marcarComoLeida(QString::fromLatin1(id))) << id;
+    }
+    for (const NotificacionModel& n : repositorio.obtenerNotificaciones()) EXPECT_FALSE(n.leida) << n.id.toStdString();
+    for (const NotificacionModel& n : provider.notificaciones()) EXPECT_FALSE(n.leida) << n.id.toStdString();
+    EXPECT_EQ(cambios.count(), 0);
+    const auto cola = repo.obtenerPendientes();
+    ASSERT_EQ(cola.size(), 1u);
+    EXPECT_EQ(cola[0].id, "Notificacion_en-cola_CREAR");
+    EXPECT_EQ(json::parsear(cola[0].payload).value()["leida"], false);
+}
+
 TEST_F(Notificaciones, ElServidorNoBorraUnaMarcaLocalNiPisaUnRegistroEncolado) {
     ASSERT_TRUE(provider.agregarNotificacion(nueva("encolada", "gerencia")));
     repositorio.guardarDesdeApi({nueva("leida-aqui", "gerencia", std::nullopt, QStringLiteral("Otro")),

@@ -34,7 +34,7 @@ protected:
         return r;
     }
 
-    std::unique_ptr<ApiClient> cliente = std::make_unique<ApiClient>();
+    std::unique_ptr<ApiClient> cliente = std::make_unique<ApiClient>(sesion);
     UsuarioDocumentoService documentos{*cliente};
 };
 

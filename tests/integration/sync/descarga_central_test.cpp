@@ -8,8 +8,11 @@
 #include "providers/notificacion_provider.h"
 #include "providers/usuario_documento_provider.h"
 #include "repositories/usuario_documento_repository.h"
+#include "repositories/equipo_repository.h"
+#include "services/api/api_client.h"
 #include "services/usuario_documento_service.h"
 #include "sync/descarga_central_service.h"
+#include "sync/sync_manager.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -111,7 +114,7 @@ protected:
     bool fallarCargaNotificaciones = false;
     NotificacionesAnotadas notificaciones{db, llamadas, fallarCargaNotificaciones};
     UsuarioDocumentoRepository repositorioDocumentos{db};
-    std::unique_ptr<ApiClient> clienteDocumentos = std::make_unique<ApiClient>();
+    std::unique_ptr<ApiClient> clienteDocumentos = std::make_unique<ApiClient>(sesion);
     UsuarioDocumentoService servicioDocumentos{*clienteDocumentos};
     DocumentosAnotados documentosPerfil{db, repositorioDocumentos, servicioDocumentos, llamadas};
 };
@@ -212,6 +215,86 @@ TEST_F(DescargaCentral, LoEncoladoNoSeSobrescribeNiSiSeEncolaEntreDosLotes) {
     EXPECT_TRUE(log.contains("EMPRESA PROVIDER: se conserva la versión local de e2 porque tiene una operación pendiente."));
     EXPECT_TRUE(log.contains("EMPRESA PROVIDER: conflicto de datos al sincronizar ID=e3"));
     EXPECT_TRUE(contexto.ultimosErrores().isEmpty());
+}
+
+TEST_F(DescargaCentral, ElCatalogoSeEscribePorLotesConLaColaLeidaEnCadaLote) {
+    // One instrument per batch: the event loop runs between two of them.
+    contexto.establecerDuracionLoteDescarga(std::chrono::milliseconds(0));
+    EquipoRepository repositorio(db);
+    repositorio.guardarEquipo({.id = QStringLiteral("q1"), .nombre = QStringLiteral("Local encolado")});
+    repositorio.guardarOActualizarDesdeApi({.id = QStringLiteral("q2"), .nombre = QStringLiteral("Local")});
+    responder("GET", "/equipos.php",
+              {{"status", "ok"},
+               {"data",
+                {{{"id", "q3"}, {"nombre", "Servidor"}},
+                 {{"id", "q2"}, {"nombre", "Servidor"}},
+                 {{"id", "q1"}, {"nombre", "Servidor"}},
+                 {{"nombre", "Sin id"}}}}});
+    // After the first batch, q2 gets a queued change (its row is already the local one).
+    bool hecho = false;
+    const QObject mientrasDure;  // ends both connections with the test
+    QObject::connect(&db, &AppDatabase::tablasCambiadas, &mientrasDure, [&](const QSet<QString>& tablas) {
+        if (hecho || !tablas.contains(QStringLiteral("equipos")) || !contexto.descargaEnCurso()) return;
+        hecho = true;
+        QTimer::singleShot(0, &mientrasDure, [&] {
+            encolar(QStringLiteral("equipos.php"), QStringLiteral("Equipo"), QStringLiteral("q2"), TipoOperacion::actualizar);
+        });
+    });
+    QSignalSpy avisosLista(&equipos, &EquipoProvider::cambiado);
+
+    runSync(DescargaCentralService::ejecutarCon(modulos(), true));
+
+    ASSERT_TRUE(hecho);
+    const auto nombre = [&](const char* id) { return repositorio.obtenerPorId(QString::fromLatin1(id)).value_or(EquipoModel{}).nombre; };
+    EXPECT_EQ(nombre("q1"), "Local encolado");
+    EXPECT_EQ(nombre("q2"), "Local");
+    EXPECT_EQ(nombre("q3"), "Servidor");
+    EXPECT_EQ(idsDe("equipos"), (QStringList{"q1", "q2", "q3"}));
+    ASSERT_EQ(equipos.equipos().size(), 3u);
+    EXPECT_EQ(avisosLista.size(), 1);
+    const QString log = registro().join('\n');
+    EXPECT_TRUE(log.contains("EQUIPO PROVIDER: equipo ignorado porque no tiene ID."));
+    EXPECT_TRUE(log.contains("EQUIPO PROVIDER: equipos en la base local: 3"));
+    EXPECT_TRUE(contexto.ultimosErrores().isEmpty());
+}
+
+TEST_F(DescargaCentral, UnaPasadaForzadaDuranteUnPasoEsperaAQueElPasoTermine) {
+    iniciarSesionComo(UserRole::directorServicios);
+    empresas.agregarEmpresa(empresa("e1", "900-1", "Cambio local"));
+    responder("POST", "/empresas.php", {{"status", "ok"}});
+    // The step's list was read on the server before the push reached it.
+    RespuestaGuion retenida =
+        RespuestaGuion::json(200, R"({"status":"ok","data":[{"id":"e1","nombre":"Antes del envío","nit":"900-1"}]})");
+    retenida.esperarLiberacion = true;
+    api.responder("GET", "/empresas.php", retenida);
+    auto cliente = std::make_unique<ApiClient>(sesion);
+    UsuarioDocumentoService documentos(*cliente);
+    SyncManager motor(db, contexto, documentos);
+    const int avisosAntes = avisosDados();
+
+    QCoro::Task<> descarga = DescargaCentralService::ejecutarCon(modulos(), false);
+    while (api.peticionesA("/empresas.php").empty()) procesarEventos(1);
+    runSync(motor.sincronizarPendientes(true));
+    EXPECT_TRUE(api.peticionesA("/empresas.php").size() == 1u) << "nada se envía mientras el paso no ha escrito";
+    api.liberar();
+    runSync(std::move(descarga));
+
+    EXPECT_EQ(nombreEmpresa("e1"), "Cambio local");
+    EXPECT_EQ(cola(), QStringList{"empresas.php e1 CREAR"});
+    // The pass held back is asked for again once the download has ended; it sends the change.
+    EXPECT_EQ(avisosDados(), avisosAntes + 1);
+    runSync(motor.sincronizarPendientes(true));
+    EXPECT_TRUE(cola().isEmpty());
+    ASSERT_EQ(api.peticionesA("/empresas.php").size(), 2u);
+    EXPECT_EQ(api.peticionesA("/empresas.php").back().metodo, "POST");
+    EXPECT_EQ(nombreEmpresa("e1"), "Cambio local");
+}
+
+TEST_F(DescargaCentral, LosErroresPublicadosNoLlevanSecretos) {
+    api.responder("GET", "/empresas.php",
+                  RespuestaGuion::json(500, R"({"status":"error","message":"rechazado password=hunter2 Authorization: Bearer abc.def"})"));
+    runSync(DescargaCentralService::ejecutarCon(modulos(), false));
+    EXPECT_EQ(contexto.ultimosErrores().value("Empresas"), "ApiException (500): rechazado password=*** Authorization=Bearer ***");
 }
 
 TEST_F(DescargaCentral, UnCambioDeUsuarioEntrePasosDetieneLaDescarga) {

@@ -1,7 +1,10 @@
 // The generic and the module-document push handlers against the API stand-in, reached through
-// the dispatcher, and one of each through the push engine.
+// the dispatcher, and one of each through the push engine, with a photo picked from the user's
+// own pictures.
 
 #include "base_envio.h"
+#include "fotos_prueba.h"
+#include "plataforma_falsa.h"
 
 #include "database/tablas/evidencias_fotograficas.h"
 #include "repositories/cola_offline.h"
@@ -11,9 +14,13 @@
 #include "services/api/api_exception.h"
 #include "sync/despacho.h"
 #include "sync/sync_manager.h"
+#include "utils/adjunto.h"
 #include "utils/imagenes.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QRandomGenerator>
@@ -299,6 +306,53 @@ TEST_F(EnvioDocumentos, UnaPasadaEnviaNotificacionesYDocumentosYConservaElConfli
     runSync(motor->sincronizarPendientes(true));
     EXPECT_EQ(api.peticionesA("/certificados_emitidos.php").size(), 1u);
     EXPECT_EQ(errorDeFila("cert-1"), conflicto);
+}
+
+TEST_F(EnvioDocumentos, UnaFotoElegidaFueraDeLasCarpetasDeLaAplicacionLlegaAlServidor) {
+    responder("POST", "/evidencias_fotograficas.php", {{"status", "ok"}});
+    CarpetaTemporal carpeta;
+    ASSERT_TRUE(QDir(carpeta.ruta()).mkpath(QStringLiteral("aplicacion")));
+    ASSERT_TRUE(QDir(carpeta.ruta()).mkpath(QStringLiteral("Imágenes")));
+    const QStringList carpetasApp{carpeta.archivo(QStringLiteral("aplicacion"))};
+    PlataformaFalsa plataforma;
+
+    const QString ruta = carpeta.archivo(QStringLiteral("Imágenes/IMG_2041.jpg"));
+    // A camera's photo in the user's pictures.
+    ASSERT_TRUE(fotoConRuido(3000, 2000).save(ruta, "jpeg", 95));
+    ASSERT_LT(QFileInfo(ruta).size(), SelectorAdjuntos::kTamanoMaximo);
+    // Its path could never be uploaded: the image reader of record paths refuses it.
+    ASSERT_EQ(runSync(readLocalFile(ruta, carpetasApp)), std::nullopt);
+
+    plataforma.archivos->respuestas = {{ruta}};
+    const std::optional<Adjunto> foto = runSync(SelectorAdjuntos::foto(*plataforma.archivos));
+    ASSERT_TRUE(foto);
+    // What was picked is held: the file may go away before the photo is sent.
+    ASSERT_TRUE(QFile::remove(ruta));
+    db.transaccion([&] {
+        EvidenciasFotografica f;
+        f.id = QStringLiteral("ev-galeria");
+        f.equipoIntervenidoId = QStringLiteral("eq-1");
+        f.intervencionId = QStringLiteral("int-1");
+        f.foto = foto->bytes();
+        f.fecha = FechaHora::local(2025, 3, 5, 9, 7, 3);
+        db.insertar(db.evidenciasFotograficas(), f);
+        ColaOffline::encolar(db, "evidencias_fotograficas.php", "EvidenciaFotografica", TipoOperacion::crear,
+                             Json{{"id", "ev-galeria"}, {"equipoIntervenidoId", "eq-1"}, {"intervencionId", "int-1"}}, "ev-galeria");
+    });
+
+    runSync(motor->sincronizarPendientes());
+
+    const auto peticiones = api.peticionesA("/evidencias_fotograficas.php");
+    ASSERT_EQ(peticiones.size(), 1u);
+    const CamposFormulario campos = camposFormulario(peticiones[0].cuerpo);
+    ASSERT_EQ(campos.size(), 5u);
+    ASSERT_EQ(campos[3].first, "foto");
+    const QImage enviada = QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(campos[3].second)));
+    ASSERT_EQ(enviada.size(), QSize(1600, 1067));
+    // The red quarter stays top left.
+    EXPECT_GT(enviada.pixelColor(400, 250).red(), 150);
+    EXPECT_GT(enviada.pixelColor(1200, 800).blue(), 150);
+    EXPECT_EQ(errorDeFila("ev-galeria"), QStringLiteral("<sin fila>"));
 }
 
 }  // namespace

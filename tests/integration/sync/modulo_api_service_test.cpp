@@ -20,7 +20,7 @@ const QString kSesionModulos = QStringLiteral("sesion-modulos-0123456789");
 
 class ModuloApiServiceTest : public ::testing::Test {
 protected:
-    void SetUp() override { establecerTokenSesionActual(kSesionModulos); }
+    void SetUp() override { sesion.establecerTokenSesionActual(kSesionModulos); }
     void TearDown() override { cliente.reset(); }
 
     void responder(const std::string& metodo, const Json& respuesta) {
@@ -29,7 +29,8 @@ protected:
 
     EntornoApi entorno;
     ApiSimulada& api = entorno.api;
-    std::unique_ptr<ApiClient> cliente = std::make_unique<ApiClient>();
+    SesionActual sesion;
+    std::unique_ptr<ApiClient> cliente = std::make_unique<ApiClient>(sesion);
     ModuloApiService servicio{*cliente};
 };
 

@@ -252,7 +252,8 @@ TEST_F(Envio, CadaFalloQuedaEnSuFilaYSeReintentaCuandoToca) {
 }
 
 TEST_F(Envio, LaSesionPerdidaEnMediaPasadaDetieneElEnvioSinPerderNada) {
-    establecerAlInvalidarSesion([this] { return SyncPendientesRepository::establecerUsuarioActivo(&db, std::nullopt); });
+    sesion.establecerAlInvalidarSesion(
+        [this] { return SyncPendientesRepository::establecerUsuarioActivo(&db, std::nullopt); });
     encolarEmpresa("e1");
     encolarEmpresa("e2");
     encolarEmpresa("e3");

@@ -23,7 +23,7 @@ protected:
 
     void SetUp() override {
         BaseCola::SetUp();
-        establecerTokenSesionActual(kSesion);
+        sesion.establecerTokenSesionActual(kSesion);
         diagnostico::establecerSalida([this](const QString& l) { lineas << l; });
     }
     void TearDown() override {
@@ -56,6 +56,8 @@ protected:
 
     EntornoApi entorno;
     ApiSimulada& api = entorno.api;
+    // The session of the database: the holders, the push engine and the tests' own clients use it.
+    SesionActual& sesion = SesionActual::de(db);
     QStringList lineas;
 };
 

@@ -68,7 +68,7 @@ protected:
     bool retener = false;
     int pasadas = 0;
     QTimer liberar;
-    std::unique_ptr<ApiClient> cliente = std::make_unique<ApiClient>();
+    std::unique_ptr<ApiClient> cliente = std::make_unique<ApiClient>(sesion);
     UsuarioDocumentoService servicio{*cliente};
     UsuarioDocumentoRepository documentos{db};
     UsuarioDocumentoProvider provider{db, documentos, servicio, [this] { return pasada(); }};
@@ -197,6 +197,33 @@ TEST_F(DocumentosUsuario, LaDescargaDejaLosDocumentosConCambiosEnCola) {
                                   "ID=d6 | USUARIO=u6 | TIPO=FOTO"}) {
         EXPECT_THAT(log.toStdString(),
                     ::testing::HasSubstr(std::string("USUARIO DOCUMENTO SYNC: protegido por operación pendiente | ") + protegido));
+    }
+}
+
+TEST_F(DocumentosUsuario, DeDosDocumentosDelServidorDelMismoTipoQuedaElMasRecienteEnCualquierOrden) {
+    const auto conFecha = [](const char* id, const char* usuario, const char* fecha) {
+        Json d = delServidor(id, usuario, "FIRMA");
+        d["fecha_actualizacion"] = fecha;
+        return d;
+    };
+    // u1: the newer one by time; u2: the same time, the later id (as a number) wins.
+    const Json nuevo = conFecha("d-nuevo", "u1", "2026-03-07 15:04:09");
+    const Json viejo = conFecha("d-viejo", "u1", "2026-03-01 08:00:00");
+    const Json nueve = conFecha("9", "u2", "2026-03-05 10:00:00");
+    const Json diez = conFecha("10", "u2", "2026-03-05 10:00:00");
+    for (const bool alReves : {false, true}) {
+        SCOPED_TRACE(alReves ? "el más reciente primero" : "el más reciente al final");
+        db.ejecutar("DELETE FROM usuarios_documentos");
+        responder("GET", "/usuarios_documentos.php",
+                  {{"status", "ok"}, {"data", alReves ? Json{nuevo, diez, viejo, nueve} : Json{viejo, nueve, nuevo, diez}}});
+
+        runSync(provider.sincronizarDocumentosDesdeApi());
+
+        QStringList guardados;
+        for (const auto& fila : db.consultar("SELECT usuario_id || ':' || id AS k FROM usuarios_documentos ORDER BY 1")) {
+            guardados << *fila.texto(u"k");
+        }
+        EXPECT_EQ(guardados, (QStringList{"u1:d-nuevo", "u2:10"}));
     }
 }
 

@@ -66,7 +66,6 @@ protected:
     void TearDown() override {
         db.ejecutar("DROP TRIGGER IF EXISTS falla_i");
         db.ejecutar("DROP TRIGGER IF EXISTS falla_u");
-        AppPermissions::establecerPermisosServidor(std::nullopt, {});
         proveedor.reset();
         BaseUsuarios::TearDown();
     }
@@ -145,8 +144,8 @@ TEST_F(UserProviderTest, IniciarYCerrarSesion) {
                                      {{"usuarios.ver", "all"}, {"dispositivos.retirar", "propios"}}));
     EXPECT_EQ(ContextoSincronizacion::de(db).usuarioActivo(), "sup-1");
     EXPECT_EQ(proveedor->usuarioActual()->id, "sup-1");
-    EXPECT_EQ(AppPermissions::rolPermisosServidor(), UserRole::supervisorServicios);
-    EXPECT_FALSE(AppPermissions::puedeVerCertificados(UserRole::supervisorServicios));  // the map decides
+    EXPECT_EQ(proveedor->permisos().rolPermisosServidor(), UserRole::supervisorServicios);
+    EXPECT_FALSE(proveedor->permisos().puedeVerCertificados(UserRole::supervisorServicios));  // the map decides
     EXPECT_TRUE(proveedor->puede("dispositivos.retirar"));
     EXPECT_FALSE(proveedor->puede("agenda.ver"));
     EXPECT_TRUE(proveedor->puedeVerInventarioPropio());
@@ -155,7 +154,7 @@ TEST_F(UserProviderTest, IniciarYCerrarSesion) {
 
     // A superAdministrador keeps the role defaults, but its own map still answers `puede`.
     runSync(proveedor->iniciarSesion(usuario("sa-1", "sa", UserRole::superAdministrador), {{"dispositivos.retirar", "all"}}));
-    EXPECT_EQ(AppPermissions::permisosServidor(), std::nullopt);
+    EXPECT_EQ(proveedor->permisos().permisosServidor(), std::nullopt);
     EXPECT_TRUE(proveedor->puede("dispositivos.retirar"));
     EXPECT_TRUE(proveedor->puedeAdministrarInventario());
 
@@ -176,11 +175,11 @@ TEST_F(UserProviderTest, SinContextoDeColaNoSeIniciaSesionPeroSiSeCierra) {
 
     EXPECT_NE(errorDe(proveedor->iniciarSesion(usuario("otro", "otro", UserRole::tecnico), {{"agenda.ver", "all"}})), "");
     EXPECT_EQ(proveedor->usuarioActual()->id, "yo-001");  // nothing changed
-    EXPECT_EQ(AppPermissions::rolPermisosServidor(), UserRole::gerencia);
+    EXPECT_EQ(proveedor->permisos().rolPermisosServidor(), UserRole::gerencia);
 
     runSync(proveedor->cerrarSesion());  // raises nothing
     EXPECT_EQ(proveedor->usuarioActual(), std::nullopt);
-    EXPECT_EQ(AppPermissions::permisosServidor(), std::nullopt);
+    EXPECT_EQ(proveedor->permisos().permisosServidor(), std::nullopt);
     bool registrado = false;
     for (const QString& l : registro()) {
         // The log masking takes "sesión:" for a secret's label and hides the first word after it.

@@ -23,7 +23,7 @@ protected:
         return u;
     }
 
-    UsuarioService servicio;
+    UsuarioService servicio{sesion};
 };
 
 }  // namespace

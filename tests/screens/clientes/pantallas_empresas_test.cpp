@@ -11,8 +11,12 @@
 #include "screens/clientes/empresa_detalle_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "marco_prueba.h"
+#include "../textos_pintados.h"
 #include "screens/menu/app_drawer.h"
 #include "widgets/barra_titulo.h"
+#include "theme.h"
+
+#include <set>
 
 using namespace korvan;
 using namespace korvan::pruebas;
@@ -80,6 +84,39 @@ TEST_F(PantallasEmpresas, LaListaSeFiltraAlEscribirYLaEliminacionEsSoloDeTresRol
     EXPECT_EQ(detalle->findChild<BarraTitulo*>()->titulo(), "Frigoríficos La Unión");
 }
 
+TEST_F(PantallasEmpresas, LaTarjetaLlevaNitYSoloElNombreComercialQueExiste) {
+    iniciarSesionComo(UserRole::gerencia);
+    EmpresaModel conComercial = empresa("e1", "900-1", "Básculas Ñandú");
+    conComercial.nombreComercial = "Ñandú";
+    EmpresaRepository(db).guardarOActualizarDesdeApi(conComercial);
+    EmpresaRepository(db).guardarOActualizarDesdeApi(empresa("e2", "800-2", "Frigoríficos La Unión"));
+    empresas.cargarEmpresas();
+    ClientesScreen* lista = abrirLista();
+    ventana.resize(600, 720);
+    procesarEventos();
+    ASSERT_EQ(lista->lista()->forma(), ListaResponsivaBase::Forma::tarjetas);
+    EXPECT_EQ(pruebas::textosPintados(*lista->lista()),
+              (QStringList{"Básculas Ñandú", "NIT: 900-1", "Ñandú", "Frigoríficos La Unión", "NIT: 800-2"}));
+}
+
+// Showing the list logs each company once per build of the list (the holder's list, then the
+// list read again after the first frame) and once for the reload itself; nothing more.
+TEST_F(PantallasEmpresas, MostrarLaListaRegistraCadaEmpresaUnaVezPorConstruccion) {
+    for (const QString id : {"e1", "e2", "e3"}) EmpresaRepository(db).guardarOActualizarDesdeApi(empresa(id, "NIT-" + id, "Empresa " + id));
+    empresas.cargarEmpresas();
+    lineas.clear();
+
+    abrirLista();
+
+    const QStringList log = registro();
+    for (const char* id : {"e1", "e2", "e3"}) {
+        const QString empresaLinea = QStringLiteral("Empresa %1 | ID: %1").arg(QString::fromLatin1(id));
+        EXPECT_EQ(log.filter("CLIENTES SCREEN: " + empresaLinea).size(), 2) << id;
+        EXPECT_EQ(log.filter("EMPRESA PROVIDER: " + empresaLinea).size(), 1) << id;
+    }
+    EXPECT_EQ(log.filter("CLIENTES SCREEN: empresas = 3").size(), 2);
+}
+
 TEST_F(PantallasEmpresas, EliminarPideConfirmacionYInformaElResultado) {
     iniciarSesionComo(UserRole::directorServicios);
     EmpresaRepository(db).guardarOActualizarDesdeApi(empresa("e1", "900-1", "Básculas"));
@@ -124,6 +161,71 @@ TEST_F(PantallasEmpresas, EliminarPideConfirmacionYInformaElResultado) {
     EXPECT_EQ(mensaje, "No se pudo eliminar la empresa: Sin conexión con el servidor. La empresa no se eliminó; "
                        "inténtelo de nuevo con conexión.");
     EXPECT_EQ(idsDe("empresas"), (QStringList{"e2", "e3"}));
+}
+
+TEST_F(PantallasEmpresas, LaEliminacionSeOfreceEnRojoSoloALosTresRoles) {
+    EmpresaRepository(db).guardarOActualizarDesdeApi(empresa("e1", "900-1", "Básculas"));
+    empresas.cargarEmpresas();
+    ClientesScreen* lista = abrirLista();
+    const auto accionesDeLaFila = [&] {
+        const QAbstractItemModel* filas = lista->lista()->filasMostradas();
+        return filas->index(0, filas->columnCount() - 1).data(rol::acciones).value<QList<AccionFila>>();
+    };
+    const std::set<UserRole> conEliminacion{UserRole::superAdministrador, UserRole::controlInternoCalidad,
+                                            UserRole::directorServicios};
+    std::vector<std::optional<UserRole>> casos{std::nullopt};
+    for (UserRole r : todosLosRoles()) casos.emplace_back(r);
+    casos.emplace_back(std::nullopt);  // signed out after a role that may delete
+    for (const std::optional<UserRole>& rol : casos) {
+        if (rol) iniciarSesionComo(*rol);
+        else runSync(usuarios.cerrarSesion());
+        procesarEventos();
+        const std::string nombre = rol ? nombreRol(*rol).toStdString() : "sin usuario";
+        const bool ofrece = rol && conEliminacion.contains(*rol);
+        EXPECT_EQ(lista->conEliminacion(), ofrece) << nombre;
+        EXPECT_EQ(lista->lista()->modeloBase()->columnaAcciones() >= 0, ofrece) << nombre;
+        const QList<AccionFila> acciones = accionesDeLaFila();
+        if (!ofrece) {
+            EXPECT_TRUE(acciones.isEmpty()) << nombre;
+            continue;
+        }
+        ASSERT_EQ(acciones.size(), 1) << nombre;
+        EXPECT_EQ(acciones[0].texto, "Eliminar definitivamente") << nombre;
+        EXPECT_EQ(acciones[0].color, QColor(colores::rojoError)) << nombre;
+        EXPECT_TRUE(acciones[0].habilitada) << nombre;
+    }
+}
+
+TEST_F(PantallasEmpresas, MientrasSeEliminaElBotonEstaApagadoYUnFalloDelServidorNoPrometeReintentos) {
+    iniciarSesionComo(UserRole::superAdministrador);
+    EmpresaRepository(db).guardarOActualizarDesdeApi(empresa("e1", "900-1", "Básculas"));
+    auto retenida = RespuestaGuion::json(503, R"({"status":"error","message":"Mantenimiento"})");
+    retenida.esperarLiberacion = true;
+    api.responder("DELETE", "/empresas.php", retenida);
+    ClientesScreen* lista = abrirLista();
+    const auto accion = [&] {
+        const QAbstractItemModel* filas = lista->lista()->filasMostradas();
+        return filas->index(0, filas->columnCount() - 1).data(rol::acciones).value<QList<AccionFila>>().value(0);
+    };
+
+    auto borrado = lista->eliminar(*empresas.buscarPorId("e1"));
+    boton(dialogo<DialogoFormulario>(), "botonConfirmar")->click();
+    esperarQue([&] { return api.cuantas() > 0; });
+    EXPECT_FALSE(accion().habilitada);
+    // Pressed again meanwhile (the keyboard's menu or a second window): nothing is asked or sent.
+    auto otra = lista->eliminar(*empresas.buscarPorId("e1"));
+    EXPECT_EQ(dialogo<DialogoFormulario>(), nullptr);
+    runSync(std::move(otra));
+
+    api.liberar();
+    esperarQue([&] { return dialogo<DialogoMensaje>() != nullptr; });
+    const QString mensaje = aceptarMensaje();
+    runSync(std::move(borrado));
+    EXPECT_EQ(mensaje, "No se pudo eliminar la empresa: Error del servidor. Inténtelo de nuevo más tarde.");
+    EXPECT_FALSE(mensaje.contains("reintentará", Qt::CaseInsensitive));
+    EXPECT_TRUE(accion().habilitada);
+    EXPECT_EQ(api.peticionesA("/empresas.php").size(), 1u);
+    EXPECT_EQ(idsDe("empresas"), QStringList{"e1"});
 }
 
 TEST_F(PantallasEmpresas, ElDetalleMuestraLasUbicacionesActivasConLaPrincipalPrimero) {

@@ -17,7 +17,7 @@
 #include "repositories/usuario_repository.h"
 #include "services/api/sesion_actual.h"
 #include "widgets/comunes.h"
-#include "widgets/dialogo_contenido.h"
+#include "widgets/capa_modal.h"
 #include "widgets/mensajes.h"
 
 #include <QLineEdit>
@@ -33,7 +33,7 @@ class BasePantallasUsuarios : public ::testing::Test {
 protected:
     void SetUp() override {
         reloj::fijar([this] { return ahora; });
-        establecerTokenSesionActual(QStringLiteral("sesion-pantallas-0123456789"));
+        sesion.establecerTokenSesionActual(QStringLiteral("sesion-pantallas-0123456789"));
         navegador = new Navegador;
         ventana.setCentralWidget(navegador);
         ventana.resize(1000, 720);
@@ -43,7 +43,6 @@ protected:
         // Dialogs and screens go before the holders they use.
         delete navegador;
         procesarEventos();
-        AppPermissions::establecerPermisosServidor(std::nullopt, {});
         reloj::restablecer();
     }
 
@@ -76,9 +75,11 @@ protected:
         return pantalla;
     }
 
-    DialogoContenido* dialogo() {
+    // The content dialog (a plain `CapaModal`) open on top, if any.
+    CapaModal* dialogo() {
         procesarEventos();
-        return DialogoContenido::abierto(&ventana);
+        CapaModal* d = CapaModal::superior(&ventana);
+        return d && d->metaObject() == &CapaModal::staticMetaObject ? d : nullptr;
     }
     // The result dialog open now, waiting up to 10 s for one (the server's answer comes from
     // another thread).
@@ -99,7 +100,7 @@ protected:
         m->findChild<QPushButton*>(QStringLiteral("botonAceptar"))->click();
         procesarEventos();
     }
-    void pulsar(DialogoContenido* d, int boton) {
+    void pulsar(CapaModal* d, int boton) {
         ASSERT_NE(d, nullptr);
         d->boton(boton)->click();
         procesarEventos();
@@ -126,6 +127,8 @@ protected:
     PlataformaFalsa plataforma;
     CarpetaTemporal carpeta;
     AppDatabase db{carpeta.ruta()};
+    // The session of the database: the directory's client and the screens' use it.
+    SesionActual& sesion = SesionActual::de(db);
     UserProvider usuarios{db, {}};
     QMainWindow ventana;
     Navegador* navegador = nullptr;

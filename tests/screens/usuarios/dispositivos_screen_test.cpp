@@ -25,7 +25,7 @@ const Json kRegistro = Json::parse(R"({"status":"ok","data":[
 class DispositivosScreenTest : public BasePantallasUsuarios {
 protected:
     DispositivosScreen* abrir(bool puedeLiberar) {
-        auto* s = mostrar(new DispositivosScreen(puedeLiberar));
+        auto* s = mostrar(new DispositivosScreen(puedeLiberar, sesion));
         esperarCarga(s);
         return s;
     }
@@ -89,7 +89,7 @@ TEST_F(DispositivosScreenTest, ErrorDeCargaYLiberacionConMotivo) {
     s->accionActualizar()->trigger();
     esperarCarga(s);
     emit s->lista()->finalPulsado(0, 0);
-    DialogoContenido* d = dialogo();
+    CapaModal* d = dialogo();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->titulo(), "Liberar Computador Windows");
     EXPECT_TRUE(textos(d).contains("Usuario: Luis\nEquipo: OFICINA-01"));

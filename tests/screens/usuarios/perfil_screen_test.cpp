@@ -37,7 +37,7 @@ class PerfilScreenTest : public BasePantallasUsuarios {
 protected:
     PerfilScreen* abrir() {
         directorio({usuario("tec-1", UserRole::tecnico)});
-        return mostrar(new PerfilScreen(usuarios, repositorio, documentos));
+        return mostrar(new PerfilScreen(usuarios, repositorio, documentos, *plataforma.archivos));
     }
     // A file in the test's folder.
     QString archivo(const QString& nombre, const QByteArray& bytes) {
@@ -62,7 +62,7 @@ protected:
         return r;
     }
 
-    std::unique_ptr<ApiClient> cliente = std::make_unique<ApiClient>();
+    std::unique_ptr<ApiClient> cliente = std::make_unique<ApiClient>(sesion);
     UsuarioDocumentoService servicio{*cliente};
     UsuarioDocumentoRepository repositorio{db};
     UsuarioDocumentoProvider documentos{db, repositorio, servicio};
@@ -70,7 +70,7 @@ protected:
 
 
 TEST_F(PerfilScreenTest, SinUsuarioSoloDiceQueNoHayUsuario) {
-    auto* s = mostrar(new PerfilScreen(usuarios, repositorio, documentos));
+    auto* s = mostrar(new PerfilScreen(usuarios, repositorio, documentos, *plataforma.archivos));
     EXPECT_EQ(textos(s), QStringList{"No hay un usuario activo."});
     EXPECT_EQ(s->lista(), nullptr);
 }
@@ -114,10 +114,10 @@ TEST_F(PerfilScreenTest, UnArchivoDeMasDe8MBSeRechazaSinGuardarNada) {
 TEST_F(PerfilScreenTest, FirmaDibujadaEnPantalla) {
     PerfilScreen* s = abrir();
     s->elegir(TipoDocumentoUsuario::firma);
-    DialogoContenido* hoja = dialogo();
+    CapaModal* hoja = dialogo();
     ASSERT_NE(hoja, nullptr);
     hoja->findChild<QPushButton*>("opcionFirmarEnPantalla")->click();
-    DialogoContenido* d = dialogo();
+    CapaModal* d = dialogo();
     ASSERT_NE(d, nullptr);
     ASSERT_NE(d, hoja);
     EXPECT_EQ(d->titulo(), "Firmar en pantalla");
@@ -193,7 +193,7 @@ TEST_F(PerfilScreenTest, ElVisorDecidePorElContenido) {
     aceptarMensaje();
     runSync(std::move(vacio));
     auto ver = visualizarDocumento(s, {.tipoDocumento = "CARNET", .mimeType = "image/png", .contenido = pdf});
-    DialogoContenido* d = dialogo();
+    CapaModal* d = dialogo();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->titulo(), "Documento: CARNET");
     EXPECT_EQ(d->findChild<VisorDocumento*>()->forma(), VisorDocumento::Forma::pdf);  // the content decides

@@ -44,7 +44,7 @@ protected:
     PermisosUsuarioDetalleScreen* abrirDetalle() {
         directorio({usuario("admin", UserRole::superAdministrador)});
         api.responder("GET", "/permisos_usuarios.php", RespuestaGuion::json(200, kDetalle.dump()));
-        auto* s = mostrar(new PermisosUsuarioDetalleScreen(usuarios, "7"));
+        auto* s = mostrar(new PermisosUsuarioDetalleScreen(usuarios, sesion, "7"));
         esperarPeticiones(1);
         (void)QTest::qWaitFor([&] { return s->detalle().has_value(); }, 5000);
         return s;
@@ -66,8 +66,8 @@ protected:
 
 TEST_F(PermisosScreenTest, SoloElSuperAdministradorEntraYNadaSePideParaOtros) {
     directorio({usuario("ger", UserRole::gerencia)});
-    auto* lista = mostrar(new PermisosUsuariosScreen(usuarios));
-    auto* detalle = mostrar(new PermisosUsuarioDetalleScreen(usuarios, "7"));
+    auto* lista = mostrar(new PermisosUsuariosScreen(usuarios, sesion));
+    auto* detalle = mostrar(new PermisosUsuarioDetalleScreen(usuarios, sesion, "7"));
     procesarEventos(10);
     for (QWidget* s : {static_cast<QWidget*>(lista), static_cast<QWidget*>(detalle)}) {
         EXPECT_EQ(textos(s), QStringList{"Solo el superadministrador puede ajustar los permisos por usuario."});
@@ -79,7 +79,7 @@ TEST_F(PermisosScreenTest, SoloElSuperAdministradorEntraYNadaSePideParaOtros) {
 
 TEST_F(PermisosScreenTest, ListaBuscaYAbreElDetalleSalvoDelSuperAdministrador) {
     directorio({usuario("admin", UserRole::superAdministrador)});
-    auto* s = mostrar(new PermisosUsuariosScreen(usuarios));
+    auto* s = mostrar(new PermisosUsuariosScreen(usuarios, sesion));
     const auto& modelo = s->lista()->modelo();
     ASSERT_TRUE(QTest::qWaitFor([&] { return modelo.rowCount() == 3; }, 5000)) << api.cuantas();
     EXPECT_EQ(modelo.index(0, 2).data().toString(), "2 ajuste(s)");

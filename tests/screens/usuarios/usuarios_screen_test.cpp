@@ -131,7 +131,7 @@ TEST_F(UsuariosScreenTest, SincronizarInformaElResultadoRealDeLaDescarga) {
 TEST_F(UsuariosScreenTest, EditarExigeLosCamposObligatoriosYEnviaLosVaciados) {
     UsuariosScreen* s = abrir(UserRole::superAdministrador);
     elegir(s, "tec-1", "Editar");
-    DialogoContenido* d = dialogo();
+    CapaModal* d = dialogo();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->titulo(), "Editar usuario");
     EXPECT_EQ(campo(d, "ID del usuario"), nullptr);
@@ -162,7 +162,7 @@ TEST_F(UsuariosScreenTest, EditarExigeLosCamposObligatoriosYEnviaLosVaciados) {
 TEST_F(UsuariosScreenTest, CrearValidaInformaYAbreLaContrasenaDelNuevoUsuario) {
     UsuariosScreen* s = abrir(UserRole::superAdministrador);
     s->findChild<QPushButton*>("botonNuevoUsuario")->click();
-    DialogoContenido* d = dialogo();
+    CapaModal* d = dialogo();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->titulo(), "Crear usuario");
     const std::vector<std::pair<QString, QString>> valores = {
@@ -185,7 +185,7 @@ TEST_F(UsuariosScreenTest, CrearValidaInformaYAbreLaContrasenaDelNuevoUsuario) {
     EXPECT_EQ(campos.at(3), (std::pair<std::string, std::string>{"correo", ""}));  // blanks: none
 
     aceptarMensaje();
-    DialogoContenido* clave = dialogo();
+    CapaModal* clave = dialogo();
     ASSERT_NE(clave, nullptr);
     EXPECT_EQ(clave->titulo(), "Gestionar contraseña");
     escribir(campo(clave, "Tu contraseña actual"), "admin-actual-1");

@@ -2,6 +2,7 @@
 // detail (with and without a main location), each step of the new-client wizard, the location
 // and contact dialogs and the deletion's confirmation, over a small database of sample clients.
 
+#include "entorno_api.h"
 #include "run_sync.h"
 
 #include "database/app_database.h"
@@ -26,6 +27,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -120,6 +122,16 @@ struct Ventana {
 
 QImage pantalla(QWidget* pagina, QSize tamano) { return Ventana(pagina, tamano).imagen(); }
 
+// Two images one under the other.
+QImage juntar(const QImage& arriba, const QImage& abajo) {
+    QImage r(qMax(arriba.width(), abajo.width()), arriba.height() + abajo.height(), QImage::Format_ARGB32);
+    r.fill(Qt::white);
+    QPainter p(&r);
+    p.drawImage(0, 0, arriba);
+    p.drawImage(0, arriba.height(), abajo);
+    return r;
+}
+
 // A dialog opened over a window: `abrir` starts it, `preparar` fills it in, the window is drawn,
 // then the dialog is closed.
 template <class Dialogo, class Tarea>
@@ -186,6 +198,31 @@ std::map<QString, std::function<QImage()>> piezasClientes() {
              lista->buscador()->controller()->setText(QStringLiteral("la"));
              lista->lista()->filtrar(QStringLiteral("la"));
              return v.imagen();
+         }},
+        {QStringLiteral("clientes_lista_eliminando"),
+         [] {
+             // The deletion of "Clínica San Rafael" waits for the server: its button is off.
+             pruebas::EntornoApi entorno;
+             auto retenida = pruebas::RespuestaGuion::json(500, R"({"status":"error","message":"Falla"})");
+             retenida.esperarLiberacion = true;
+             entorno.api.responder("DELETE", "/empresas.php", retenida);
+             auto borrado = clientes().empresas.eliminarEmpresa(QStringLiteral("e3"));
+             QImage imagen;
+             {
+                 Ventana v(new ClientesScreen(clientes().contexto()), QSize(1000, 460));
+                 while (entorno.api.cuantas() == 0) pruebas::procesarEventos(1);
+                 imagen = v.imagen();
+             }
+             {
+                 Ventana v(new ClientesScreen(clientes().contexto()), QSize(620, 560));
+                 imagen = imagen.isNull() ? imagen : juntar(imagen, v.imagen());
+             }
+             entorno.api.liberar();
+             try {
+                 pruebas::runSync(std::move(borrado));
+             } catch (...) {
+             }
+             return imagen;
          }},
         {QStringLiteral("empresa_detalle"),
          [] {

@@ -10,7 +10,7 @@
 #include "run_sync.h"
 #include "screens/notificaciones/correos_cliente.h"
 #include "screens/notificaciones/notificaciones_screen.h"
-#include "screens/notificaciones/partes_notificaciones.h"
+#include "screens/notificaciones/dialogos_notificaciones.h"
 #include "services/api/sesion_actual.h"
 
 #include <QElapsedTimer>
@@ -66,6 +66,39 @@ inline QImage pantalla(QSize tamano) {
     return capturarMarco(marco);
 }
 
+// One unread and one read notification of each class, side by side (newest first).
+inline QImage clases(QSize tamano) {
+    pruebas::MarcoPrueba marco({}, tamano);
+    marco.iniciarSesion(pruebas::usuarioDePrueba(UserRole::gerencia));
+    auto& notificaciones = marco.raiz().buscar<NotificacionProvider>();
+    const char* pares[][2] = {
+        {"Vencimiento de SOAT", "Revisión tecnomecánica por vencer"},
+        {"Repuesto dado de baja", "Inventario actualizado"},
+        {"Equipo ingresado al laboratorio", "Diagnóstico registrado"},
+        {"Solicitud de reprogramación", "Servicio reprogramado"},
+        {"Nuevo servicio programado", "Técnico asignado"},
+        {"Servicio incompleto", "Mantenimiento incompleto"},
+        {"Servicio finalizado", "Servicio completado"},
+        {"Llegada del técnico", "Desplazamiento iniciado"},
+        {"Recordatorio de reunión", "Bienvenida a la plataforma"},
+    };
+    int n = 0;
+    for (const auto& par : pares) {
+        for (int leida = 0; leida < 2; ++leida) {
+            const QString id = QStringLiteral("c%1").arg(++n);
+            notificaciones.agregarNotificacion({.id = id,
+                                                .titulo = QString::fromUtf8(par[leida]),
+                                                .mensaje = QStringLiteral("SRV-2025-01%1 · Básculas del Valle S.A.S.").arg(n, 2, 10, QChar(u'0')),
+                                                .servicioId = id,
+                                                .destinatarioRol = QStringLiteral("gerencia"),
+                                                .fecha = FechaHora::local(2025, 3, 20, 18, 0).sumarSegundos(-600 * n)});
+            if (leida) notificaciones.marcarComoLeida(id);
+        }
+    }
+    marco.navegador().apilar(new NotificacionesScreen(notificaciones, marco.raiz().buscar<UserProvider>()));
+    return capturarMarco(marco);
+}
+
 // Filters that leave nothing, for a technician (no tabs).
 inline QImage pantallaVacia() {
     pruebas::MarcoPrueba marco({}, {900, 640});
@@ -106,10 +139,10 @@ inline const char* kCorreosEjemplo = R"({"status":"ok","data":[
 inline QImage correos(bool conDialogo) {
     pruebas::EntornoApi entorno;
     entorno.api.responder("GET", "/notificaciones_correo.php", pruebas::RespuestaGuion::json(200, kCorreosEjemplo));
-    establecerTokenSesionActual(QStringLiteral("sesion-vista-previa"));
     QImage imagen;
     {
         pruebas::MarcoPrueba marco({}, {1100, 720});
+        marco.raiz().sesionActual().establecerTokenSesionActual(QStringLiteral("sesion-vista-previa"));
         marco.iniciarSesion(pruebas::usuarioDePrueba(UserRole::directorServicios));
         auto* p = new NotificacionesScreen(marco.raiz().buscar<NotificacionProvider>(), marco.raiz().buscar<UserProvider>());
         marco.navegador().apilar(p);
@@ -126,7 +159,6 @@ inline QImage correos(bool conDialogo) {
         }
         imagen = capturarMarco(marco);
     }
-    establecerTokenSesionActual(QString());
     return imagen;
 }
 

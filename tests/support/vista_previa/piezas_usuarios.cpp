@@ -19,7 +19,7 @@
 #include "services/api/api_client.h"
 #include "services/api/sesion_actual.h"
 #include "services/usuario_documento_service.h"
-#include "widgets/dialogo_contenido.h"
+#include "widgets/capa_modal.h"
 #include "widgets/lista_agrupada.h"
 #include "widgets/panel_firma.h"
 
@@ -116,8 +116,10 @@ struct Escena {
     pruebas::PlataformaFalsa plataforma;
     QTemporaryDir carpeta;
     std::unique_ptr<AppDatabase> db = std::make_unique<AppDatabase>(carpeta.path());
+    // The session of the database, which the holders' and the screens' clients use.
+    SesionActual& sesion = SesionActual::de(*db);
     std::unique_ptr<UserProvider> usuarios = std::make_unique<UserProvider>(*db, std::vector<UserModel>{});
-    std::unique_ptr<ApiClient> cliente = std::make_unique<ApiClient>();
+    std::unique_ptr<ApiClient> cliente = std::make_unique<ApiClient>(sesion);
     std::unique_ptr<UsuarioDocumentoService> servicio = std::make_unique<UsuarioDocumentoService>(*cliente);
     std::unique_ptr<UsuarioDocumentoRepository> documentos = std::make_unique<UsuarioDocumentoRepository>(*db);
     std::unique_ptr<UsuarioDocumentoProvider> proveedor =
@@ -126,7 +128,7 @@ struct Escena {
     Navegador* navegador = new Navegador;
 
     Escena(const char* actual, QSize tamano) {
-        establecerTokenSesionActual(QStringLiteral("sesion-vista-previa"));
+        sesion.establecerTokenSesionActual(QStringLiteral("sesion-vista-previa"));
         UsuarioRepository repositorio(*db);
         for (const UserModel& u : directorio()) repositorio.guardarOActualizarUsuario(u);
         usuarios->cargarUsuariosDesdeBaseLocal();
@@ -161,9 +163,11 @@ struct Escena {
         procesarEventos(6);
         return ventana->grab().toImage();
     }
-    DialogoContenido* dialogo() {
+    // The content dialog (a plain `CapaModal`) open on top, if any.
+    CapaModal* dialogo() {
         procesarEventos();
-        return DialogoContenido::abierto(ventana.get());
+        CapaModal* d = CapaModal::superior(ventana.get());
+        return d && d->metaObject() == &CapaModal::staticMetaObject ? d : nullptr;
     }
 };
 
@@ -172,7 +176,7 @@ QImage pantallaUsuarios(QSize tamano, int dialogo) {
     auto* s = e.mostrar(new UsuariosScreen(*e.usuarios));
     if (dialogo == 1) {
         s->findChild<QPushButton*>(QStringLiteral("botonNuevoUsuario"))->click();
-        DialogoContenido* d = e.dialogo();
+        CapaModal* d = e.dialogo();
         for (QLineEdit* campo : d->findChildren<QLineEdit*>()) {
             if (campo->accessibleName() == QStringLiteral("Nombre completo")) campo->setText(QStringLiteral("Camila Ríos"));
         }
@@ -180,7 +184,7 @@ QImage pantallaUsuarios(QSize tamano, int dialogo) {
     } else if (dialogo == 2) {
         QMenu* menu = s->menuDe(*e.usuarios->obtenerPorId(QStringLiteral("tecnico-001")));
         menu->actions().at(1)->trigger();
-        DialogoContenido* d = e.dialogo();
+        CapaModal* d = e.dialogo();
         for (QLineEdit* campo : d->findChildren<QLineEdit*>()) {
             if (campo->accessibleName() == QStringLiteral("Tu contraseña actual")) campo->setText(QStringLiteral("x"));
             if (campo->accessibleName() == QStringLiteral("Nueva contraseña")) campo->setText(QStringLiteral("tecnico2025"));
@@ -190,7 +194,7 @@ QImage pantallaUsuarios(QSize tamano, int dialogo) {
         menu->deleteLater();
     }
     QImage imagen = e.captura();
-    if (DialogoContenido* d = e.dialogo()) d->boton(0)->click();
+    if (CapaModal* d = e.dialogo()) d->boton(0)->click();
     procesarEventos();
     return imagen;
 }
@@ -206,11 +210,11 @@ QImage pantallaPerfil(int escena) {
             imagenPng(QSize(240, 240), QColor(0x8EC5E8)));
     guardar(TipoDocumentoUsuario::carnet, QStringLiteral("Carnet_Andrés_Gómez_2025_escaneado_a_color.pdf"),
             QStringLiteral("application/pdf"), pdfCarnet());
-    auto* s = e.mostrar(new PerfilScreen(*e.usuarios, *e.documentos, *e.proveedor));
+    auto* s = e.mostrar(new PerfilScreen(*e.usuarios, *e.documentos, *e.proveedor, *e.plataforma.archivos));
     if (escena == 1) {
         s->elegir(TipoDocumentoUsuario::firma);
         e.dialogo()->findChild<QPushButton*>(QStringLiteral("opcionFirmarEnPantalla"))->click();
-        DialogoContenido* d = e.dialogo();
+        CapaModal* d = e.dialogo();
         auto* panel = d->findChild<PanelFirma*>();
         QList<QPoint> trazo;
         for (int x = 40; x <= 440; x += 8) trazo << QPoint(x, 140 + static_cast<int>(45 * std::sin(x / 28.0)) - (x - 40) / 8);
@@ -222,7 +226,7 @@ QImage pantallaPerfil(int escena) {
         Q_UNUSED(ver);
     }
     QImage imagen = e.captura([s] { return !s->cargando(TipoDocumentoUsuario::carnet); });
-    if (DialogoContenido* d = e.dialogo()) d->boton(escena == 1 ? 1 : 0)->click();
+    if (CapaModal* d = e.dialogo()) d->boton(escena == 1 ? 1 : 0)->click();
     procesarEventos();
     return imagen;
 }
@@ -251,11 +255,11 @@ QImage pantallaPermisos(bool detalle) {
     Escena e("superadmin-001", QSize(1000, 720));
     if (!detalle) {
         e.responder("GET", "/permisos_usuarios.php", kPermisosUsuarios);
-        auto* s = e.mostrar(new PermisosUsuariosScreen(*e.usuarios));
+        auto* s = e.mostrar(new PermisosUsuariosScreen(*e.usuarios, e.sesion));
         return e.captura([s] { return s->lista()->modelo().rowCount() == 5; });
     }
     e.responder("GET", "/permisos_usuarios.php", kPermisosDetalle);
-    auto* s = e.mostrar(new PermisosUsuarioDetalleScreen(*e.usuarios, QStringLiteral("tecnico-001")));
+    auto* s = e.mostrar(new PermisosUsuarioDetalleScreen(*e.usuarios, e.sesion, QStringLiteral("tecnico-001")));
     (void)QTest::qWaitFor([s] { return s->detalle().has_value(); }, 10000);
     s->lista()->expand(s->lista()->indice(0));
     s->lista()->expand(s->lista()->indice(1));
@@ -273,15 +277,15 @@ const char* kDispositivos = R"({"status":"ok","data":[
 QImage pantallaDispositivos(bool liberar) {
     Escena e("superadmin-001", QSize(1000, 720));
     e.responder("GET", "/dispositivos.php", kDispositivos);
-    auto* s = e.mostrar(new DispositivosScreen(true));
+    auto* s = e.mostrar(new DispositivosScreen(true, e.sesion));
     (void)QTest::qWaitFor([s] { return !s->cargando(); }, 10000);
     if (liberar) {
         emit s->lista()->finalPulsado(0, 0);
-        DialogoContenido* d = e.dialogo();
+        CapaModal* d = e.dialogo();
         for (QLineEdit* campo : d->findChildren<QLineEdit*>()) campo->setText(QStringLiteral("Cambio de portátil"));
     }
     QImage imagen = e.captura();
-    if (DialogoContenido* d = e.dialogo()) d->boton(0)->click();
+    if (CapaModal* d = e.dialogo()) d->boton(0)->click();
     procesarEventos();
     return imagen;
 }

@@ -38,6 +38,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QTimeEdit>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -280,6 +284,64 @@ QWidget* controles() {
     }, 16);
 }
 
+// Every control kind, enabled on the left and disabled on the right.
+QWidget* controlesDeshabilitados() {
+    auto* rejilla = new QWidget;
+    auto* g = new QGridLayout(rejilla);
+    g->setContentsMargins(0, 0, 0, 0);
+    g->setHorizontalSpacing(24);
+    g->setVerticalSpacing(14);
+    g->addWidget(etiquetaTexto(QStringLiteral("Habilitado"), fuente(14, QFont::Bold)), 0, 0);
+    g->addWidget(etiquetaTexto(QStringLiteral("Deshabilitado"), fuente(14, QFont::Bold)), 0, 1);
+    const std::vector<std::function<QWidget*()>> tipos{
+        [] { return new QPushButton(QStringLiteral("Agregar sede")); },
+        [] {
+            auto* b = new QPushButton(QStringLiteral("Reintentar"));
+            b->setFlat(true);
+            return b;
+        },
+        [] { return new CustomButton({QStringLiteral("Guardar"), [] {}, false, std::nullopt}); },
+        [] {
+            CustomTextField::Propiedades p;
+            p.label = QStringLiteral("Nombre de la sede");
+            auto* c = new CustomTextField(p);
+            c->controller()->setText(QStringLiteral("Planta Funza"));
+            return c;
+        },
+        [] {
+            AppTextField::Propiedades p;
+            p.hint = QStringLiteral("Buscar por nombre, NIT o nombre comercial");
+            p.icon = icono(Icono::buscar);
+            return new AppTextField(p);
+        },
+        [] {
+            auto* c = new QComboBox;
+            c->addItems({QStringLiteral("Todos los roles"), QStringLiteral("Técnico")});
+            c->setMinimumHeight(40);
+            return c;
+        },
+        [] {
+            auto* c = new QCheckBox(QStringLiteral("Recordar sesión"));
+            c->setChecked(true);
+            return c;
+        },
+        [] {
+            auto* h = new QTimeEdit(QTime(8, 0));
+            h->setMinimumHeight(36);
+            return h;
+        },
+    };
+    int fila = 1;
+    for (const auto& crear : tipos) {
+        g->addWidget(crear(), fila, 0);
+        QWidget* apagado = crear();
+        apagado->setEnabled(false);
+        g->addWidget(apagado, fila, 1);
+        ++fila;
+    }
+    return rejilla;
+}
+
 // ---- whole screens of the frame, as the window shows them ----
 
 QImage capturar(pruebas::MarcoPrueba& marco) {
@@ -288,8 +350,7 @@ QImage capturar(pruebas::MarcoPrueba& marco) {
 }
 
 QImage pantallaInicio() {
-    SplashScreen::establecerPausa(std::chrono::hours(1));
-    pruebas::MarcoPrueba marco([] { return new SplashScreen; });
+    pruebas::MarcoPrueba marco([] { return new SplashScreen(std::chrono::hours(1)); });
     return capturar(marco);
 }
 
@@ -298,8 +359,7 @@ QImage pantallaInicioConError() {
     QTemporaryDir carpeta;
     pruebas::prepararBaseDetenidaEnMigracion58(carpeta.path());
     ajustes::establecerUrlBaseApi(QStringLiteral("http://127.0.0.1:9"));
-    SplashScreen::establecerPausa(std::chrono::milliseconds(0));
-    pruebas::MarcoPrueba marco([] { return new SplashScreen; }, {1280, 720}, carpeta.path());
+    pruebas::MarcoPrueba marco([] { return new SplashScreen(std::chrono::milliseconds(0)); }, {1280, 720}, carpeta.path());
     QElapsedTimer reloj;
     reloj.start();
     while (reloj.elapsed() < 20000) {
@@ -427,6 +487,7 @@ int main(int argc, char** argv) {
          }},
         {QStringLiteral("estados"), [] { return dibujar(estados(), 760); }},
         {QStringLiteral("controles"), [] { return dibujar(controles(), 480); }},
+        {QStringLiteral("controles_deshabilitados"), [] { return dibujar(controlesDeshabilitados(), 760); }},
         {QStringLiteral("splash"), pantallaInicio},
         {QStringLiteral("splash_error"), pantallaInicioConError},
         {QStringLiteral("login"), pantallaLogin},
@@ -438,6 +499,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("menu_superadmin"), [] { return pantallaTablero({1280, 720}, UserRole::superAdministrador, true); }},
         {QStringLiteral("notificaciones_1100"), [] { return vista_previa_notificaciones::pantalla({1100, 760}); }},
         {QStringLiteral("notificaciones_700"), [] { return vista_previa_notificaciones::pantalla({700, 900}); }},
+        {QStringLiteral("notificaciones_clases_tarjetas"), [] { return vista_previa_notificaciones::clases({700, 2480}); }},
+        {QStringLiteral("notificaciones_clases_tabla"), [] { return vista_previa_notificaciones::clases({1280, 1380}); }},
         {QStringLiteral("notificaciones_vacia"), [] { return vista_previa_notificaciones::pantallaVacia(); }},
         {QStringLiteral("notificaciones_fechas"), [] { return vista_previa_notificaciones::rangoFechas(); }},
         {QStringLiteral("correos_cliente"), [] { return vista_previa_notificaciones::correos(false); }},

@@ -2,6 +2,7 @@
 // counts, the overall status, the groups and the texts, with every secret masked.
 
 #include "sync/resumen_cola.h"
+#include "utils/secretos.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,13 @@ TEST(ResumenCola, ElMensajeMostradoNuncaLlevaSecretosYSeRecorta) {
     // A cut never leaves half a character.
     const QString emojis = QString(159, u'a') + QString::fromUtf8("😀😀");
     EXPECT_EQ(mensajeSeguroCola(emojis), QString(159, u'a') + QStringLiteral("…"));
+    // The text is masked before it is cut: a session value across the 160th character is hidden
+    // whole, not cut into a piece the masking no longer knows.
+    const QString sesion = QStringLiteral("f00dfeedcafe1234abcd");
+    secretos::registrar(sesion);
+    const QString cruzado = mensajeSeguroCola(QString(150, u'x') + u' ' + sesion + QStringLiteral(" fin"));
+    secretos::olvidar(sesion);
+    EXPECT_EQ(cruzado, QString(150, u'x') + QStringLiteral(" *** fin"));
 }
 
 TEST(ResumenCola, GruposEtiquetasYTextosDeLasFilas) {

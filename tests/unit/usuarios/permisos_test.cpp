@@ -15,7 +15,7 @@ using R = UserRole;
 
 struct Comprobacion {
     const char* nombre;
-    bool (*pregunta)(UserRole);
+    bool (AppPermissions::*pregunta)(UserRole) const;
     // One mark per role in the fixed order: tecnico, ingenieraJunior, directorServicios,
     // gerencia, controlInternoCalidad, superAdministrador, comercial, supervisorServicios,
     // logistica. "x" grants.
@@ -25,26 +25,26 @@ struct Comprobacion {
 // clang-format off
 const std::vector<Comprobacion> kComprobaciones = {
     //                                                                              tec ing dir ger cal sup com svs log
-    {"puedeVerUsuarios",                AppPermissions::puedeVerUsuarios,                ". . x x x x . x ."},
-    {"puedeVerHistorialEmpresas",       AppPermissions::puedeVerHistorialEmpresas,       ". . x x x x x x ."},
-    {"puedeVerCalibraciones",           AppPermissions::puedeVerCalibraciones,           ". x x x x x x x x"},
-    {"puedeCrearCalibraciones",         AppPermissions::puedeCrearCalibraciones,         ". . x . x x x x ."},
-    {"puedeGestionarCalibraciones",     AppPermissions::puedeGestionarCalibraciones,     ". x x . x x . x ."},
-    {"puedeEnviarALogistica",           AppPermissions::puedeEnviarALogistica,           "x x x . x x . x ."},
-    {"puedeVerLogistica",               AppPermissions::puedeVerLogistica,               ". x x x x x . x x"},
-    {"puedeGestionarLogistica",         AppPermissions::puedeGestionarLogistica,         ". x x . x x . x x"},
-    {"puedeVerCertificados",            AppPermissions::puedeVerCertificados,            "x x x x x x . x x"},
-    {"puedeEmitirCertificados",         AppPermissions::puedeEmitirCertificados,         "x x x . x x . x ."},
-    {"puedeAgendarServicios",           AppPermissions::puedeAgendarServicios,           ". . x . x x . x ."},
-    {"puedeVerAgenda",                  AppPermissions::puedeVerAgenda,                  "x . x x x x . x ."},
-    {"puedeExportarServicios",          AppPermissions::puedeExportarServicios,          ". . x x x x . x ."},
-    {"puedeResolverCorreos",            AppPermissions::puedeResolverCorreos,            ". . x . x x . . ."},
-    {"puedeVerInventarioPropio",        AppPermissions::puedeVerInventarioPropio,        "x x x x x x . x ."},
-    {"puedeAdministrarInventario",      AppPermissions::puedeAdministrarInventario,      ". . x . x x . . ."},
-    {"puedeVerInventarioGeneral",       AppPermissions::puedeVerInventarioGeneral,       ". x x x x x . x ."},
-    {"puedeVerInventariosTecnicos",     AppPermissions::puedeVerInventariosTecnicos,     ". . x x x x . x ."},
-    {"puedeGestionarLaboratorio",       AppPermissions::puedeGestionarLaboratorio,       ". x x . x x . x ."},
-    {"puedeAsignarTecnicosLaboratorio", AppPermissions::puedeAsignarTecnicosLaboratorio, ". x x . x x . x ."},
+    {"puedeVerUsuarios",                &AppPermissions::puedeVerUsuarios,               ". . x x x x . x ."},
+    {"puedeVerHistorialEmpresas",       &AppPermissions::puedeVerHistorialEmpresas,      ". . x x x x x x ."},
+    {"puedeVerCalibraciones",           &AppPermissions::puedeVerCalibraciones,          ". x x x x x x x x"},
+    {"puedeCrearCalibraciones",         &AppPermissions::puedeCrearCalibraciones,        ". . x . x x x x ."},
+    {"puedeGestionarCalibraciones",     &AppPermissions::puedeGestionarCalibraciones,    ". x x . x x . x ."},
+    {"puedeEnviarALogistica",           &AppPermissions::puedeEnviarALogistica,          "x x x . x x . x ."},
+    {"puedeVerLogistica",               &AppPermissions::puedeVerLogistica,              ". x x x x x . x x"},
+    {"puedeGestionarLogistica",         &AppPermissions::puedeGestionarLogistica,        ". x x . x x . x x"},
+    {"puedeVerCertificados",            &AppPermissions::puedeVerCertificados,           "x x x x x x . x x"},
+    {"puedeEmitirCertificados",         &AppPermissions::puedeEmitirCertificados,        "x x x . x x . x ."},
+    {"puedeAgendarServicios",           &AppPermissions::puedeAgendarServicios,          ". . x . x x . x ."},
+    {"puedeVerAgenda",                  &AppPermissions::puedeVerAgenda,                 "x . x x x x . x ."},
+    {"puedeExportarServicios",          &AppPermissions::puedeExportarServicios,         ". . x x x x . x ."},
+    {"puedeResolverCorreos",            &AppPermissions::puedeResolverCorreos,           ". . x . x x . . ."},
+    {"puedeVerInventarioPropio",        &AppPermissions::puedeVerInventarioPropio,       "x x x x x x . x ."},
+    {"puedeAdministrarInventario",      &AppPermissions::puedeAdministrarInventario,     ". . x . x x . . ."},
+    {"puedeVerInventarioGeneral",       &AppPermissions::puedeVerInventarioGeneral,      ". x x x x x . x ."},
+    {"puedeVerInventariosTecnicos",     &AppPermissions::puedeVerInventariosTecnicos,    ". . x x x x . x ."},
+    {"puedeGestionarLaboratorio",       &AppPermissions::puedeGestionarLaboratorio,      ". x x . x x . x ."},
+    {"puedeAsignarTecnicosLaboratorio", &AppPermissions::puedeAsignarTecnicosLaboratorio, ". x x . x x . x ."},
 };
 // clang-format on
 
@@ -52,17 +52,18 @@ bool porDefecto(const Comprobacion& c, UserRole rol) { return c.porDefecto[2 * s
 
 class Permisos : public ::testing::Test {
 protected:
-    void TearDown() override { AppPermissions::establecerPermisosServidor(std::nullopt, {}); }
-
     // Every check for every role but `rol` still gives its default.
-    static void otrosRolesSinCambio(UserRole rol) {
+    void otrosRolesSinCambio(UserRole rol) const {
         for (const Comprobacion& c : kComprobaciones) {
             for (const UserRole otro : todosLosRoles()) {
                 if (otro == rol) continue;
-                EXPECT_EQ(c.pregunta(otro), porDefecto(c, otro)) << c.nombre << " " << nombreRol(otro).toStdString();
+                EXPECT_EQ((permisos.*c.pregunta)(otro), porDefecto(c, otro))
+                    << c.nombre << " " << nombreRol(otro).toStdString();
             }
         }
     }
+
+    AppPermissions permisos;
 };
 
 }  // namespace
@@ -70,24 +71,24 @@ protected:
 TEST_F(Permisos, SinMapaCadaComprobacionDaElValorDelRol) {
     for (const Comprobacion& c : kComprobaciones) {
         for (const UserRole rol : todosLosRoles()) {
-            EXPECT_EQ(c.pregunta(rol), porDefecto(c, rol)) << c.nombre << " " << nombreRol(rol).toStdString();
+            EXPECT_EQ((permisos.*c.pregunta)(rol), porDefecto(c, rol)) << c.nombre << " " << nombreRol(rol).toStdString();
         }
     }
 }
 
 TEST_F(Permisos, UnMapaDelServidorSoloCambiaLasRespuestasDeSuRol) {
-    AppPermissions::establecerPermisosServidor(R::gerencia, {{"usuarios.ver", "all"}});
-    EXPECT_TRUE(AppPermissions::puedeVerUsuarios(R::gerencia));
-    EXPECT_FALSE(AppPermissions::puedeVerCertificados(R::gerencia));  // key absent: denied despite the default
-    EXPECT_FALSE(AppPermissions::puedeVerAgenda(R::gerencia));
-    EXPECT_TRUE(AppPermissions::puedeVerHistorialEmpresas(R::gerencia));  // never overridden
-    EXPECT_TRUE(AppPermissions::puedeExportarServicios(R::gerencia));
+    permisos.establecerPermisosServidor(R::gerencia, {{"usuarios.ver", "all"}});
+    EXPECT_TRUE(permisos.puedeVerUsuarios(R::gerencia));
+    EXPECT_FALSE(permisos.puedeVerCertificados(R::gerencia));  // key absent: denied despite the default
+    EXPECT_FALSE(permisos.puedeVerAgenda(R::gerencia));
+    EXPECT_TRUE(permisos.puedeVerHistorialEmpresas(R::gerencia));  // never overridden
+    EXPECT_TRUE(permisos.puedeExportarServicios(R::gerencia));
     otrosRolesSinCambio(R::gerencia);
 
-    AppPermissions::establecerPermisosServidor(R::directorServicios, {{"agenda.ver", "all"}});
-    EXPECT_TRUE(AppPermissions::puedeVerAgenda(R::directorServicios));
-    EXPECT_FALSE(AppPermissions::puedeAgendarServicios(R::directorServicios));
-    EXPECT_TRUE(AppPermissions::puedeVerCertificados(R::gerencia));  // the previous map is gone
+    permisos.establecerPermisosServidor(R::directorServicios, {{"agenda.ver", "all"}});
+    EXPECT_TRUE(permisos.puedeVerAgenda(R::directorServicios));
+    EXPECT_FALSE(permisos.puedeAgendarServicios(R::directorServicios));
+    EXPECT_TRUE(permisos.puedeVerCertificados(R::gerencia));  // the previous map is gone
     otrosRolesSinCambio(R::directorServicios);
 }
 
@@ -98,41 +99,41 @@ TEST_F(Permisos, ElAlcanceSeComparaExactoDondeSeExige) {
     };
     for (const Caso& caso : std::vector<Caso>{{"all", true}, {"own", false}, {"ALL", false}, {" all", false}}) {
         SCOPED_TRACE(caso.alcance);
-        AppPermissions::establecerPermisosServidor(R::supervisorServicios,
+        permisos.establecerPermisosServidor(R::supervisorServicios,
                                                    {{"inventario_tecnico.ver", caso.alcance},
                                                     {"lab_intervencion.ejecutar", caso.alcance},
                                                     {"usuarios.ver", caso.alcance}});
-        EXPECT_EQ(AppPermissions::puedeVerInventariosTecnicos(R::supervisorServicios), caso.esperado);
-        EXPECT_EQ(AppPermissions::puedeAsignarTecnicosLaboratorio(R::supervisorServicios), caso.esperado);
-        EXPECT_TRUE(AppPermissions::puedeVerUsuarios(R::supervisorServicios));  // no scope required
+        EXPECT_EQ(permisos.puedeVerInventariosTecnicos(R::supervisorServicios), caso.esperado);
+        EXPECT_EQ(permisos.puedeAsignarTecnicosLaboratorio(R::supervisorServicios), caso.esperado);
+        EXPECT_TRUE(permisos.puedeVerUsuarios(R::supervisorServicios));  // no scope required
     }
 }
 
 TEST_F(Permisos, NingunMapaDaLaAdministracionDelInventarioAIngenieraOSupervisor) {
     for (const UserRole rol : {R::ingenieraJunior, R::supervisorServicios}) {
-        AppPermissions::establecerPermisosServidor(rol, {{"inventario_general.editar", "all"},
+        permisos.establecerPermisosServidor(rol, {{"inventario_general.editar", "all"},
                                                          {"inventario_general.crear", "all"}});
-        EXPECT_FALSE(AppPermissions::puedeAdministrarInventario(rol));
-        EXPECT_FALSE(AppPermissions::puedeVerInventarioGeneral(rol));  // its own key is absent
+        EXPECT_FALSE(permisos.puedeAdministrarInventario(rol));
+        EXPECT_FALSE(permisos.puedeVerInventarioGeneral(rol));  // its own key is absent
     }
-    AppPermissions::establecerPermisosServidor(R::gerencia, {{"inventario_general.crear", "all"}});
-    EXPECT_TRUE(AppPermissions::puedeAdministrarInventario(R::gerencia));
+    permisos.establecerPermisosServidor(R::gerencia, {{"inventario_general.crear", "all"}});
+    EXPECT_TRUE(permisos.puedeAdministrarInventario(R::gerencia));
 }
 
 TEST_F(Permisos, SuperAdministradorOUnMapaVacioDejanSinMapa) {
-    AppPermissions::establecerPermisosServidor(R::tecnico, {{"usuarios.ver", "all"}});
-    EXPECT_TRUE(AppPermissions::puedeVerUsuarios(R::tecnico));
+    permisos.establecerPermisosServidor(R::tecnico, {{"usuarios.ver", "all"}});
+    EXPECT_TRUE(permisos.puedeVerUsuarios(R::tecnico));
 
-    AppPermissions::establecerPermisosServidor(R::superAdministrador, {{"usuarios.ver", "all"}});
-    EXPECT_EQ(AppPermissions::permisosServidor(), std::nullopt);
-    EXPECT_EQ(AppPermissions::rolPermisosServidor(), std::nullopt);
-    EXPECT_FALSE(AppPermissions::puedeVerUsuarios(R::tecnico));
-    EXPECT_TRUE(AppPermissions::puedeResolverCorreos(R::superAdministrador));
+    permisos.establecerPermisosServidor(R::superAdministrador, {{"usuarios.ver", "all"}});
+    EXPECT_EQ(permisos.permisosServidor(), std::nullopt);
+    EXPECT_EQ(permisos.rolPermisosServidor(), std::nullopt);
+    EXPECT_FALSE(permisos.puedeVerUsuarios(R::tecnico));
+    EXPECT_TRUE(permisos.puedeResolverCorreos(R::superAdministrador));
 
-    AppPermissions::establecerPermisosServidor(R::tecnico, {{"usuarios.ver", "all"}});
-    AppPermissions::establecerPermisosServidor(R::tecnico, {});
-    EXPECT_EQ(AppPermissions::permisosServidor(), std::nullopt);
-    EXPECT_TRUE(AppPermissions::puedeVerCertificados(R::tecnico));
+    permisos.establecerPermisosServidor(R::tecnico, {{"usuarios.ver", "all"}});
+    permisos.establecerPermisosServidor(R::tecnico, {});
+    EXPECT_EQ(permisos.permisosServidor(), std::nullopt);
+    EXPECT_TRUE(permisos.puedeVerCertificados(R::tecnico));
 }
 
 TEST(Roles, NombresEtiquetasYFormaDeTexto) {

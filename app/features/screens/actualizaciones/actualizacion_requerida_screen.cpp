@@ -1,6 +1,7 @@
 #include "screens/actualizaciones/actualizacion_requerida_screen.h"
 
 #include "navegador.h"
+#include "raiz_app.h"
 #include "services/api/api_client.h"
 #include "utils/tareas.h"
 #include "widgets/accion_pantalla.h"
@@ -68,7 +69,7 @@ ActualizacionRequeridaScreen::ActualizacionRequeridaScreen(ResultadoVersion resu
 QCoro::Task<bool> verificarVersionAntesDeSeguir(QPointer<QWidget> pantalla) {
     ResultadoVersion version;
     {
-        ApiClient api;
+        ApiClient api(RaizApp::exigir(pantalla).sesionActual());
         AppVersionService servicio(api);
         auto verificacion = servicio.verificar();
         version = co_await std::move(verificacion);

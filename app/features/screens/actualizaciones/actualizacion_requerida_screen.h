@@ -36,7 +36,8 @@ private:
 // The version check that the start-up and login screens run before they go on, for `pantalla`: an
 // obligatory update replaces the screen with the update screen and gives false (the caller stops
 // there); an optional one is shown over the screen, and the check returns true once the user has
-// left it. Raises TareaAbandonada when the screen is no longer shown after a wait.
+// left it. Raises TareaAbandonada when the screen is no longer shown after a wait, and
+// ErrorEstado for a screen outside the frame (its client is built on the frame's session).
 QCoro::Task<bool> verificarVersionAntesDeSeguir(QPointer<QWidget> pantalla);
 
 }  // namespace korvan

@@ -3,6 +3,7 @@
 #include "navegador.h"
 #include "providers/empresa_provider.h"
 #include "providers/user_provider.h"
+#include "services/api/api_exception.h"
 #include "screens/clientes/empresa_detalle_screen.h"
 #include "theme.h"
 #include "utils/diagnostico.h"
@@ -16,6 +17,7 @@
 #include "widgets/mensajes.h"
 
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -27,9 +29,14 @@ namespace korvan {
 namespace {
 const QString kEtiquetaClientes = QStringLiteral("CLIENTES SCREEN: ");
 constexpr int kBotonFlotante = 56;
+constexpr int kAvatarEmpresaTabla = 32;
+constexpr int kAvatarEmpresaTarjeta = 44;
+// The card: name, "NIT: ..." and the trade name, one line each.
+constexpr int kAltoNombreEmpresa = 22;
+constexpr int kAltoLineaEmpresa = 18;
 
-// The deletion is never queued: without the server nothing happened, whatever the API's usual
-// words for a missing connection say about sending later.
+// The deletion is never queued: without the server nothing happened, and nothing will try again,
+// whatever the API's usual words for a queued operation say about sending later.
 QString motivoDeFallo(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
@@ -39,7 +46,27 @@ QString motivoDeFallo(std::exception_ptr error) {
         }
     } catch (...) {
     }
-    return textoParaUsuario(error);
+    return textoParaUsuarioDirecto(error);
+}
+
+const QIcon& iconoEmpresa() {
+    static const QIcon edificio = icono(Icono::edificio);
+    return edificio;
+}
+
+// The table's first cell: the avatar and the name.
+void pintarCeldaEmpresa(QPainter& p, const QRect& caja, const EmpresaModel& e, const EstadoPintura&) {
+    pintarInsigniaConLineas(p, caja, kAvatarEmpresaTabla, QColor(0xE8EDF3), QColor(colores::azulOscuro), iconoEmpresa(), {},
+                            {{e.nombre, fuente(14, QFont::DemiBold), QColor(colores::textoPrincipal), caja.height()}});
+}
+
+// The card: the avatar, the name, "NIT: " and the number, and the trade name in grey when there
+// is one.
+void pintarTarjetaEmpresa(QPainter& p, const QRect& caja, const EmpresaModel& e, const EstadoPintura&) {
+    pintarInsigniaConLineas(p, caja, kAvatarEmpresaTarjeta, QColor(0xE8EDF3), QColor(colores::azulOscuro), iconoEmpresa(), {},
+                            {{e.nombre, fuente(16, QFont::Bold), QColor(colores::azulOscuro), kAltoNombreEmpresa},
+                             {QStringLiteral("NIT: ") + e.nit, fuente(14), QColor(colores::grisTextoOscuro), kAltoLineaEmpresa},
+                             {e.nombreComercial.value_or(QString()).trimmed(), fuente(13), QColor(colores::grisTexto), kAltoLineaEmpresa}});
 }
 
 bool puedeEliminar(const UserProvider& usuarios) {
@@ -82,12 +109,14 @@ ClientesScreen::ClientesScreen(ContextoClientes clientes, QWidget* padre) : QWid
 
     construirLista();
     connect(&_clientes.empresas, &EmpresaProvider::cambiado, this, &ClientesScreen::mostrarEmpresas);
+    connect(&_clientes.empresas, &EmpresaProvider::eliminacionCambiada, this,
+            [this](const QString& id) { _lista->modelo().redibujarClave(id); });
     // The deletion is offered by role: a change of the signed-in user rebuilds the rows.
     connect(&_clientes.usuarios, &UserProvider::cambiado, this, [this] {
         if (puedeEliminar(_clientes.usuarios) != _conEliminacion) construirLista();
     });
-    mostrarEmpresas();
-    // After the first frame the list is read again from the local table (never downloaded here).
+    // construirLista has shown (and logged) the holder's list once; after the first frame the list
+    // is read again from the local table (never downloaded here).
     QTimer::singleShot(0, this, [this] { _clientes.empresas.cargarEmpresas(); });
 }
 
@@ -95,21 +124,28 @@ void ClientesScreen::construirLista() {
     _conEliminacion = puedeEliminar(_clientes.usuarios);
     Lista::Propiedades p;
     p.columnas = {
-        {QStringLiteral("Empresa"), [](const EmpresaModel& e) { return e.nombre; }},
+        {.titulo = QStringLiteral("Empresa"),
+         .texto = [](const EmpresaModel& e) { return e.nombre; },
+         .pintar = &pintarCeldaEmpresa,
+         .anchoExtra = kAvatarEmpresaTabla + 12},
         {QStringLiteral("NIT"), [](const EmpresaModel& e) { return e.nit; }},
         {QStringLiteral("Nombre comercial"), [](const EmpresaModel& e) { return e.nombreComercial.value_or(QString()); },
          false, [](const EmpresaModel&) { return QColor(colores::grisTexto); }},
     };
     p.clave = [](const EmpresaModel& e) { return e.id.value_or(QString()); };
     if (_conEliminacion) {
+        // In red at the end of the row; off while that company's deletion runs.
         p.acciones = [this](const EmpresaModel& e) {
             return QList<AccionFila>{{.texto = QStringLiteral("Eliminar definitivamente"),
                                       .ayuda = QStringLiteral("Eliminar definitivamente"),
                                       .alPulsar = [this, e] {
                                           lanzarAccion(this, [e](Dueno<ClientesScreen> yo) { return yo->eliminar(e); }, kEtiquetaClientes);
-                                      }}};
+                                      },
+                                      .color = QColor(colores::rojoError),
+                                      .habilitada = !_clientes.empresas.eliminando(e.id.value_or(QString()))}};
         };
     }
+    p.tarjeta = {.alto = kAltoNombreEmpresa + 2 * kAltoLineaEmpresa, .pintar = &pintarTarjetaEmpresa, .accionesAlLado = true};
     p.alTocar = [this](const EmpresaModel& e) { abrirDetalle(e); };
     auto* nueva = new Lista(p);
     nueva->setObjectName(QStringLiteral("listaEmpresas"));
@@ -145,6 +181,8 @@ void ClientesScreen::resizeEvent(QResizeEvent* evento) {
 
 QCoro::Task<> ClientesScreen::eliminar(EmpresaModel empresa) {
     const Dueno<ClientesScreen> yo(this);
+    // Its deletion is already running (its button is off meanwhile).
+    if (empresa.id && _clientes.empresas.eliminando(*empresa.id)) co_return;
     auto pregunta = confirmar(this, QStringLiteral("Eliminar empresa definitivamente"),
                               QStringLiteral("¿Está seguro de eliminar definitivamente \"") + empresa.nombre +
                                   QStringLiteral("\"?\n\nEsta acción no se puede deshacer."),

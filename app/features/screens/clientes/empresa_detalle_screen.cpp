@@ -8,9 +8,12 @@
 #include "widgets/accion_pantalla.h"
 #include "widgets/barra_titulo.h"
 #include "widgets/comunes.h"
+#include "widgets/iconos.h"
 #include "widgets/tarjeta.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -31,6 +34,32 @@ QString tituloUbicacion(const UbicacionModel& u) {
 }
 
 QString ciudadYDepartamento(const UbicacionModel& u) { return u.ciudad + QStringLiteral(", ") + u.departamento; }
+
+constexpr int kInsigniaUbicacionTabla = 32;
+constexpr int kInsigniaUbicacionTarjeta = 40;
+constexpr int kAltoTituloUbicacion = 22;
+constexpr int kAltoLineaUbicacion = 18;
+const QColor kFondoInsigniaUbicacion(0xE8EDF3);
+
+// The main location carries a map pin, a branch a city.
+QIcon iconoUbicacion(const UbicacionModel& u) {
+    static const QIcon pin = icono(Icono::ubicacion);
+    static const QIcon ciudad = icono(Icono::ciudad);
+    return u.tipo == TipoUbicacion::empresa ? pin : ciudad;
+}
+
+void pintarCeldaUbicacion(QPainter& p, const QRect& caja, const UbicacionModel& u, const EstadoPintura&) {
+    pintarInsigniaConLineas(p, caja, kInsigniaUbicacionTabla, kFondoInsigniaUbicacion, QColor(colores::azulOscuro), iconoUbicacion(u), {},
+                            {{tituloUbicacion(u), fuente(14, QFont::DemiBold), QColor(colores::textoPrincipal), caja.height()}});
+}
+
+// The location's card: its icon, its title, the address and the city with the department in grey.
+void pintarTarjetaUbicacion(QPainter& p, const QRect& caja, const UbicacionModel& u, const EstadoPintura&) {
+    pintarInsigniaConLineas(p, caja, kInsigniaUbicacionTarjeta, kFondoInsigniaUbicacion, QColor(colores::azulOscuro), iconoUbicacion(u), {},
+                            {{tituloUbicacion(u), fuente(15, QFont::Bold), QColor(colores::azulOscuro), kAltoTituloUbicacion},
+                             {u.direccion, fuente(14), QColor(colores::textoPrincipal), kAltoLineaUbicacion},
+                             {ciudadYDepartamento(u), fuente(13), QColor(colores::grisTexto), kAltoLineaUbicacion}});
+}
 
 QWidget* avisoEnTarjeta(const QString& texto, QRgb color) {
     auto* tarjeta = new Tarjeta;
@@ -59,10 +88,15 @@ EmpresaDetalleScreen::EmpresaDetalleScreen(ContextoClientes clientes, EmpresaMod
     // The company as it was received; it is not read again after a location changes.
     auto* tarjeta = new Tarjeta;
     tarjeta->setObjectName(QStringLiteral("tarjetaEmpresa"));
-    auto* datos = static_cast<QVBoxLayout*>(tarjeta->layout());
+    auto* fila = new QHBoxLayout;
+    fila->setSpacing(16);
+    fila->addWidget(new Insignia(52, kFondoInsigniaUbicacion, QColor(colores::azulOscuro), icono(Icono::edificio)), 0, Qt::AlignVCenter);
+    auto* datos = new QVBoxLayout;
     datos->setSpacing(4);
     datos->addWidget(new TextoAjustado(_empresa.nombre, fuente(18, QFont::Bold), QColor(colores::azulOscuro)));
     datos->addWidget(etiquetaTexto(QStringLiteral("NIT: ") + _empresa.nit, fuente(14), QColor(colores::grisTextoOscuro)));
+    fila->addLayout(datos, 1);
+    static_cast<QVBoxLayout*>(tarjeta->layout())->addLayout(fila);
     cuerpo->addWidget(tarjeta);
 
     _error = new Tarjeta;
@@ -112,7 +146,10 @@ EmpresaDetalleScreen::EmpresaDetalleScreen(ContextoClientes clientes, EmpresaMod
 EmpresaDetalleScreen::Lista* EmpresaDetalleScreen::nuevaLista(bool principal) {
     Lista::Propiedades p;
     p.columnas = {
-        {principal ? QStringLiteral("Ubicación") : QStringLiteral("Sede"), &tituloUbicacion},
+        {.titulo = principal ? QStringLiteral("Ubicación") : QStringLiteral("Sede"),
+         .texto = &tituloUbicacion,
+         .pintar = &pintarCeldaUbicacion,
+         .anchoExtra = kInsigniaUbicacionTabla + 12},
         {QStringLiteral("Dirección"), [](const UbicacionModel& u) { return u.direccion; }},
         {QStringLiteral("Ciudad"), &ciudadYDepartamento, false, [](const UbicacionModel&) { return QColor(colores::grisTexto); }},
     };
@@ -125,6 +162,7 @@ EmpresaDetalleScreen::Lista* EmpresaDetalleScreen::nuevaLista(bool principal) {
                                           QStringLiteral("EMPRESA DETALLE: "));
                                   }}};
     };
+    p.tarjeta = {.alto = kAltoTituloUbicacion + 2 * kAltoLineaUbicacion, .pintar = &pintarTarjetaUbicacion, .accionesAlLado = true};
     auto* lista = new Lista(p);
     lista->setObjectName(principal ? QStringLiteral("listaPrincipal") : QStringLiteral("listaSedes"));
     // The height of the cards follows the width: the list is measured again when it changes.

@@ -6,7 +6,7 @@
 #include "widgets/barra_titulo.h"
 #include "widgets/comunes.h"
 #include "widgets/controles.h"
-#include "widgets/dialogo_contenido.h"
+#include "widgets/capa_modal.h"
 #include "widgets/iconos.h"
 #include "widgets/lista_agrupada.h"
 #include "widgets/mensajes.h"
@@ -34,8 +34,8 @@ constexpr QRgb kVerdeDispositivos = 0x2E7D32;
 enum PaginaDispositivos { kPaginaCargandoDispositivos, kPaginaErrorDispositivos, kPaginaListaDispositivos };
 }  // namespace
 
-DispositivosScreen::DispositivosScreen(bool puedeLiberar, LimitesApi limites, QWidget* padre)
-    : QWidget(padre), _puedeLiberar(puedeLiberar), _servicio(limites) {
+DispositivosScreen::DispositivosScreen(bool puedeLiberar, SesionActual& sesion, LimitesApi limites, QWidget* padre)
+    : QWidget(padre), _puedeLiberar(puedeLiberar), _servicio(sesion, limites) {
     setObjectName(QStringLiteral("dispositivosScreen"));
     aplicarFondoPantalla(this);
     auto* disposicion = new QVBoxLayout(this);
@@ -174,16 +174,17 @@ QCoro::Task<> DispositivosScreen::Flujos::flujoLiberar(Yo yo, DispositivoAutoriz
     motivo->controller()->setObjectName(QStringLiteral("motivoLiberacion"));
     cuerpo->addWidget(motivo);
     auto texto = std::make_shared<QString>();
-    auto* dialogo = new DialogoContenido(
+    auto* dialogo = new CapaModal(
         &yo.objeto(), {.titulo = QStringLiteral("Liberar ") + dispositivo.tipoEquipo(),
-                       .contenido = contenido,
-                       .botones = {{QStringLiteral("Cancelar")}, {QStringLiteral("Liberar"), true}},
+                       .cuerpo = contenido,
+                       .botones = {{QStringLiteral("Cancelar"), CapaModal::Rol::cancelar},
+                                   {QStringLiteral("Liberar"), CapaModal::Rol::principal}},
                        .alPulsar = [motivo, texto](int boton) {
                            // The reason is not checked here: the server decides.
                            if (boton == 1) *texto = motivo->controller()->text().trimmed();
                            return true;
                        }});
-    auto espera = ejecutarDialogo(dialogo);
+    auto espera = ejecutar(dialogo);
     const std::optional<int> respuesta = co_await mostrada(yo, std::move(espera));
     if (respuesta != 1) co_return;
 

@@ -21,11 +21,12 @@ class TextoAjustado;
 
 // "Dispositivos autorizados": the register of devices from which users may sign in, grouped by
 // user, read from the server each time. With `puedeLiberar` an active device can be released,
-// freeing its place for a replacement. Online only.
+// freeing its place for a replacement. Online only; its API client works on `sesion` (the
+// frame's).
 class DispositivosScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit DispositivosScreen(bool puedeLiberar, LimitesApi limites = {}, QWidget* padre = nullptr);
+    DispositivosScreen(bool puedeLiberar, SesionActual& sesion, LimitesApi limites = {}, QWidget* padre = nullptr);
 
     ListaAgrupada* lista() const { return _lista; }
     bool puedeLiberar() const { return _puedeLiberar; }

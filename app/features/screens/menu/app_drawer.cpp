@@ -1,5 +1,6 @@
 #include "screens/menu/app_drawer.h"
 
+#include "plataforma/servicios_plataforma.h"
 #include "raiz_app.h"
 #include "models/user_model.h"
 #include "navegador.h"
@@ -225,12 +226,14 @@ void AppDrawer::reconstruir() {
         const bool puedeLiberar = usuarios && usuarios->usuarioActual() &&
                                   (usuarios->puede(QStringLiteral("dispositivos.retirar")) ||
                                    usuarios->usuarioActual()->rol == UserRole::superAdministrador);
-        _abrirPantalla(new DispositivosScreen(puedeLiberar));
+        if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new DispositivosScreen(puedeLiberar, raiz->sesionActual()));
     });
     if (rol == UserRole::superAdministrador) {
         agregar(Icono::escudo, QStringLiteral("Permisos por usuario"),
                 [this] {
-                    if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new PermisosUsuariosScreen(raiz->buscar<UserProvider>()));
+                    if (RaizApp* raiz = RaizApp::de(this)) {
+                        _abrirPantalla(new PermisosUsuariosScreen(raiz->buscar<UserProvider>(), raiz->sesionActual()));
+                    }
                 });
     }
     // The super administrator's menu holds the general synchronisation panel (closed until its
@@ -246,7 +249,7 @@ void AppDrawer::reconstruir() {
     agregar(Icono::edificio, QStringLiteral("Empresas"), [this] {
         if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new ClientesScreen(contextoClientes(*raiz)));
     });
-    if (AppPermissions::puedeVerUsuarios(rol)) {
+    if (_usuarios->permisos().puedeVerUsuarios(rol)) {
         agregar(Icono::personas, QStringLiteral("Usuarios"),
                 [this] {
                     if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new UsuariosScreen(raiz->buscar<UserProvider>()));
@@ -257,7 +260,8 @@ void AppDrawer::reconstruir() {
         RaizApp* raiz = RaizApp::de(this);
         if (!raiz) return;
         _abrirPantalla(new PerfilScreen(raiz->buscar<UserProvider>(), raiz->buscar<UsuarioDocumentoRepository>(),
-                                        raiz->buscar<UsuarioDocumentoProvider>()));
+                                        raiz->buscar<UsuarioDocumentoProvider>(),
+                                        raiz->serviciosPlataforma().selectorArchivos()));
     });
     agregar(Icono::salir, QStringLiteral("Cerrar sesión"), [this] {
         lanzarAccion(this, [](Dueno<AppDrawer> yo) { return sesion_app::cerrarSesion(&yo.objeto()); },

@@ -12,20 +12,22 @@ struct ReglaClase {
     const char* modulo;
     const char* tipo;
     QRgb color;
+    Icono icono;
 };
 
 // In this order: the first row with a keyword in the text decides.
 const std::array<ReglaClase, 8>& reglasClase() {
     static const std::array<ReglaClase, 8> reglas{{
-        {{"vencimiento", "soat", "tecnomec", "vehícul"}, "Vehículos", "Vencimiento", 0xC62828},
-        {{"inventario", "repuesto"}, "Inventario", "Inventario", 0xEF6C00},
-        {{"laboratorio", "diagnóstico", "intervención", "recibido"}, "Laboratorio", "Laboratorio", 0x6A1B9A},
-        {{"reprogram"}, "Servicios", "Reprogramación", 0x6A1B9A},
-        {{"asignado", "programado"}, "Servicios", "Asignación", 0x1565C0},
-        {{"incompleto"}, "Servicios", "Novedad", 0xC62828},
-        {{"finalizado", "completado"}, "Servicios", "Cierre", 0x2E7D32},
+        {{"vencimiento", "soat", "tecnomec", "vehícul"}, "Vehículos", "Vencimiento", 0xC62828, Icono::vehiculo},
+        {{"inventario", "repuesto"}, "Inventario", "Inventario", 0xEF6C00, Icono::cajas},
+        {{"laboratorio", "diagnóstico", "intervención", "recibido"}, "Laboratorio", "Laboratorio", 0x6A1B9A,
+         Icono::laboratorio},
+        {{"reprogram"}, "Servicios", "Reprogramación", 0x6A1B9A, Icono::actualizar},
+        {{"asignado", "programado"}, "Servicios", "Asignación", 0x1565C0, Icono::personaAsignada},
+        {{"incompleto"}, "Servicios", "Novedad", 0xC62828, Icono::reporteProblema},
+        {{"finalizado", "completado"}, "Servicios", "Cierre", 0x2E7D32, Icono::tareaHecha},
         {{"llegada", "ingreso", "iniciado", "desplazamiento", "anuncio", "entrega"}, "Servicios", "Estado del servicio",
-         0x00838F},
+         0x00838F, Icono::navegacion},
     }};
     return reglas;
 }
@@ -37,11 +39,11 @@ ClaseNotificacion clasificarNotificacion(const NotificacionModel& notificacion) 
     for (const ReglaClase& regla : reglasClase()) {
         for (const char* palabra : regla.palabras) {
             if (texto.contains(QString::fromUtf8(palabra))) {
-                return {QString::fromUtf8(regla.modulo), QString::fromUtf8(regla.tipo), QColor(regla.color)};
+                return {QString::fromUtf8(regla.modulo), QString::fromUtf8(regla.tipo), QColor(regla.color), regla.icono};
             }
         }
     }
-    return {QStringLiteral("General"), QStringLiteral("General"), QColor(0x607D8B)};
+    return {QStringLiteral("General"), QStringLiteral("General"), QColor(0x607D8B), Icono::campana};
 }
 
 bool pasaFiltros(const NotificacionModel& notificacion, const FiltrosNotificaciones& filtros) {

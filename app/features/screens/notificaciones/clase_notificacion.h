@@ -4,6 +4,7 @@
 // applies to the list.
 
 #include "models/notificacion_model.h"
+#include "widgets/iconos.h"
 
 #include <QColor>
 #include <QDate>
@@ -17,6 +18,7 @@ struct ClaseNotificacion {
     QString modulo;
     QString tipo;
     QColor color;
+    Icono icono = Icono::campana;
 };
 
 // The first row of keywords found in the lower-cased title, a blank and the message decides:

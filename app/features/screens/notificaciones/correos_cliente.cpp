@@ -1,7 +1,8 @@
 #include "screens/notificaciones/correos_cliente.h"
 
-#include "models/app_permissions.h"
 #include "providers/user_provider.h"
+#include "raiz_app.h"
+#include "screens/notificaciones/dialogos_notificaciones.h"
 #include "screens/notificaciones/partes_notificaciones.h"
 #include "services/api/api_client.h"
 #include "services/api/api_exception.h"
@@ -145,7 +146,7 @@ CorreosClienteTab::CorreosClienteTab(UserProvider& usuarios, QWidget* padre) : Q
 
 bool CorreosClienteTab::sePuedeResolver(const Json& correo) const {
     const auto& usuario = _usuarios.usuarioActual();
-    if (!usuario || !AppPermissions::puedeResolverCorreos(usuario->rol)) return false;
+    if (!usuario || !_usuarios.permisos().puedeResolverCorreos(usuario->rol)) return false;
     const QString estado = textoCorreo(correo, "estado");
     return estado == QLatin1String("revision_requerida") || estado == QLatin1String("fallido");
 }
@@ -166,11 +167,11 @@ void CorreosClienteTab::cargar() {
     lanzarAccion(this, [carga](Dueno<CorreosClienteTab> yo) -> QCoro::Task<> {
         ParametrosApi parametros;
         if (!yo->_filtro.isEmpty()) parametros.append({QStringLiteral("estado"), yo->_filtro});
-        auto api = std::make_unique<ApiClient>();
-        ModuloApiService servicio(*api);
         std::optional<std::vector<Json>> lista;
         bool fallo = false;
         try {
+            auto api = std::make_unique<ApiClient>(RaizApp::exigir(&yo.objeto()).sesionActual());
+            ModuloApiService servicio(*api);
             auto consulta = servicio.listar(QString::fromLatin1(kEndpoint), parametros);
             lista = co_await yo(std::move(consulta));
         } catch (const TareaAbandonada&) {
@@ -209,9 +210,9 @@ void CorreosClienteTab::resolver(const Json& correo) {
                            {"id", json::miembro(correo, "id") ? correo.at("id") : Json("")},
                            {"resolucion", json::utf8(resolucion->resolucion)},
                            {"observacion", json::utf8(observacion)}};
-        auto api = std::make_unique<ApiClient>();
-        ModuloApiService servicio(*api);
         std::optional<QString> rechazo;
+        auto api = std::make_unique<ApiClient>(RaizApp::exigir(&yo.objeto()).sesionActual());
+        ModuloApiService servicio(*api);
         try {
             auto envio = servicio.enviarOperacion(QString::fromLatin1(kEndpoint), payload);
             co_await yo(std::move(envio));

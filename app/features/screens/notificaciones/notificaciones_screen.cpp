@@ -3,6 +3,7 @@
 #include "providers/notificacion_provider.h"
 #include "providers/user_provider.h"
 #include "screens/notificaciones/correos_cliente.h"
+#include "screens/notificaciones/dialogos_notificaciones.h"
 #include "screens/notificaciones/partes_notificaciones.h"
 #include "theme.h"
 #include "utils/formato.h"
@@ -16,6 +17,7 @@
 
 #include <QButtonGroup>
 #include <QMenu>
+#include <QPainter>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -43,6 +45,63 @@ QStringList distintos(const std::vector<NotificacionModel>& lista, QString (*cam
 
 QString moduloDeClase(const ClaseNotificacion& c) { return c.modulo; }
 QString tipoDeClase(const ClaseNotificacion& c) { return c.tipo; }
+
+// --- The notification as the list draws it ---
+
+constexpr int kInsigniaNotificacionCelda = 32;
+constexpr int kInsigniaNotificacionTarjeta = 40;
+constexpr int kAltoTituloNotificacion = 22;
+constexpr int kAltoMensajeNotificacion = 20;
+constexpr int kEspacioChipsNotificacion = 6;
+
+QString textoLectura(const NotificacionModel& n) { return n.leida ? QStringLiteral("Leída") : QStringLiteral("Pendiente"); }
+QColor colorLectura(const NotificacionModel& n) { return n.leida ? QColor(0x2E7D32) : QColor(0xEF6C00); }
+
+// Heavy while unread, medium once read.
+QFont fuenteTituloNotificacion(const NotificacionModel& n, int tamano) { return fuente(tamano, n.leida ? QFont::Medium : QFont::Black); }
+
+// The class icon in the class colour on a 12 % tint of it.
+void pintarInsigniaClase(QPainter& p, const QRectF& circulo, const ClaseNotificacion& clase) {
+    pintarInsignia(p, circulo, conOpacidad(clase.color, 0.12), clase.color, icono(clase.icono));
+}
+
+int altoChipNotificacion() { return tamanoChip(QStringLiteral("X"), fuenteChip()).height(); }
+
+void pintarCeldaNotificacion(QPainter& p, const QRect& caja, const NotificacionModel& n, const EstadoPintura&) {
+    const ClaseNotificacion clase = clasificarNotificacion(n);
+    pintarInsigniaClase(p, QRectF(caja.left(), caja.center().y() - kInsigniaNotificacionCelda / 2.0 + 0.5, kInsigniaNotificacionCelda, kInsigniaNotificacionCelda),
+                        clase);
+    pintarLinea(p, caja.adjusted(kInsigniaNotificacionCelda + 12, 0, 0, 0), n.titulo, fuenteTituloNotificacion(n, 14), QColor(colores::textoPrincipal));
+}
+
+// The card: the badge; the title with the date and time at its right; the message; the pills of
+// the module, the type and the reading state.
+void pintarTarjetaNotificacion(QPainter& p, const QRect& caja, const NotificacionModel& n, const EstadoPintura&) {
+    const ClaseNotificacion clase = clasificarNotificacion(n);
+    pintarInsigniaClase(p, QRectF(caja.left(), caja.top(), kInsigniaNotificacionTarjeta, kInsigniaNotificacionTarjeta), clase);
+    const int x = caja.left() + kInsigniaNotificacionTarjeta + 14;
+    const int ancho = caja.right() + 1 - x;
+    const QString fecha = formatoFecha(n.fecha, true);
+    const QFont fuenteFecha = fuente(12);
+    const int anchoFecha = QFontMetrics(fuenteFecha).horizontalAdvance(fecha) + 1;
+    pintarLinea(p, QRect(caja.right() + 1 - anchoFecha, caja.top(), anchoFecha, kAltoTituloNotificacion), fecha, fuenteFecha,
+                QColor(colores::grisTexto), Qt::AlignRight | Qt::AlignVCenter);
+    // The title never runs under the date.
+    pintarLinea(p, QRect(x, caja.top(), qMax(0, ancho - anchoFecha - 12), kAltoTituloNotificacion), n.titulo, fuenteTituloNotificacion(n, 16),
+                QColor(colores::azulOscuro));
+    pintarLinea(p, QRect(x, caja.top() + kAltoTituloNotificacion, ancho, kAltoMensajeNotificacion), n.mensaje, fuente(14),
+                QColor(colores::grisTextoOscuro));
+    const int yChips = caja.top() + kAltoTituloNotificacion + kAltoMensajeNotificacion + kEspacioChipsNotificacion;
+    int xChip = x;
+    const QList<std::pair<QString, QColor>> chips{
+        {clase.modulo, clase.color}, {clase.tipo, kGrisTipoNotificacion}, {textoLectura(n), colorLectura(n)}};
+    for (const auto& [texto, color] : chips) {
+        const QSize t = tamanoChip(texto, fuenteChip());
+        if (xChip + t.width() > caja.right() + 1) break;
+        pintarChip(p, QRectF(xChip, yChips, t.width(), t.height()), {texto}, color, fuenteChip());
+        xChip += t.width() + kEspacioChipsNotificacion;
+    }
+}
 
 }  // namespace
 
@@ -148,11 +207,11 @@ NotificacionesScreen::NotificacionesScreen(NotificacionProvider& notificaciones,
 
     _cuerpo = new QStackedWidget;
     _lista = new ListaResponsiva<NotificacionModel>({
-        .columnas = {{QStringLiteral("Notificación"), [](const NotificacionModel& n) { return n.titulo; }},
-                     {QStringLiteral("Estado"),
-                      [](const NotificacionModel& n) { return n.leida ? QStringLiteral("Leída") : QStringLiteral("Pendiente"); },
-                      true,
-                      [](const NotificacionModel& n) { return n.leida ? QColor(0x2E7D32) : QColor(0xEF6C00); }},
+        .columnas = {{.titulo = QStringLiteral("Notificación"),
+                      .texto = [](const NotificacionModel& n) { return n.titulo; },
+                      .pintar = &pintarCeldaNotificacion,
+                      .anchoExtra = kInsigniaNotificacionCelda + 12},
+                     {QStringLiteral("Estado"), &textoLectura, true, &colorLectura},
                      {QStringLiteral("Módulo"), [](const NotificacionModel& n) { return clasificarNotificacion(n).modulo; },
                       true, [](const NotificacionModel& n) { return clasificarNotificacion(n).color; }},
                      {QStringLiteral("Tipo"), [](const NotificacionModel& n) { return clasificarNotificacion(n).tipo; },
@@ -161,6 +220,12 @@ NotificacionesScreen::NotificacionesScreen(NotificacionProvider& notificaciones,
                      {QStringLiteral("Mensaje"), [](const NotificacionModel& n) { return n.mensaje; }}},
         .clave = [](const NotificacionModel& n) { return n.id; },
         .alTocar = [this](const NotificacionModel& n) { tocar(n); },
+        .tarjeta = {.alto = kAltoTituloNotificacion + kAltoMensajeNotificacion + kEspacioChipsNotificacion + altoChipNotificacion(),
+                    .pintar = &pintarTarjetaNotificacion},
+        // An outline in the class colour at half opacity while unread.
+        .contorno = [](const NotificacionModel& n) {
+            return n.leida ? QColor() : conOpacidad(clasificarNotificacion(n).color, 0.5);
+        },
     });
     _lista->setObjectName(QStringLiteral("listaNotificaciones"));
     _vacio = new EstadoVacio(icono(Icono::campanaTachada), QStringLiteral("No hay notificaciones con estos filtros."));

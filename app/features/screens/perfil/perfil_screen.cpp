@@ -13,7 +13,7 @@
 #include "utils/diagnostico.h"
 #include "widgets/barra_titulo.h"
 #include "widgets/comunes.h"
-#include "widgets/dialogo_contenido.h"
+#include "widgets/capa_modal.h"
 #include "widgets/iconos.h"
 #include "widgets/mensajes.h"
 #include "widgets/panel_firma.h"
@@ -179,8 +179,8 @@ void AvatarPerfil::mouseReleaseEvent(QMouseEvent* evento) {
 // --- PerfilScreen ---
 
 PerfilScreen::PerfilScreen(UserProvider& usuarios, UsuarioDocumentoRepository& repositorio,
-                           UsuarioDocumentoProvider& documentos, QWidget* padre)
-    : QWidget(padre), _usuarios(&usuarios), _repositorio(repositorio), _documentos(&documentos) {
+                           UsuarioDocumentoProvider& documentos, plataforma::SelectorArchivos& selector, QWidget* padre)
+    : QWidget(padre), _usuarios(&usuarios), _repositorio(repositorio), _documentos(&documentos), _selector(selector) {
     setObjectName(QStringLiteral("perfilScreen"));
     aplicarFondoPantalla(this);
     auto* disposicion = new QVBoxLayout(this);
@@ -343,7 +343,7 @@ QCoro::Task<> PerfilScreen::Flujos::seleccionarDocumento(Yo yo, QString t) {
                                         ? QStringList{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("pdf")}
                                         : QStringList{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
                                                       QStringLiteral("webp"), QStringLiteral("pdf")};
-    auto eleccion = plataforma::selectorArchivos().abrirArchivo(QStringLiteral("Seleccionar archivo"), extensiones);
+    auto eleccion = yo->_selector.abrirArchivo(QStringLiteral("Seleccionar archivo"), extensiones);
     const std::optional<QString> ruta = co_await mostrada(yo, std::move(eleccion));
     if (!ruta) co_return;
 
@@ -412,14 +412,14 @@ QCoro::Task<> PerfilScreen::Flujos::seleccionarFirma(Yo yo) {
         lista->addWidget(boton);
         botones << std::pair{boton, valor};
     }
-    auto* hoja = new DialogoContenido(&yo.objeto(), {.titulo = QStringLiteral("Firma"),
-                                                      .contenido = opciones,
-                                                      .botones = {{QStringLiteral("Cancelar")}},
-                                                      .posicion = DialogoContenido::Posicion::abajo});
+    auto* hoja = new CapaModal(&yo.objeto(), {.titulo = QStringLiteral("Firma"),
+                                               .cuerpo = opciones,
+                                               .botones = {{QStringLiteral("Cancelar"), CapaModal::Rol::cancelar}},
+                                               .posicion = CapaModal::Posicion::abajo});
     for (const auto& [boton, valor] : botones) {
-        connect(boton, &QPushButton::clicked, hoja, [hoja, valor] { hoja->terminarCon(valor); });
+        connect(boton, &QPushButton::clicked, hoja, [hoja, valor] { hoja->terminar(valor); });
     }
-    auto espera = ejecutarDialogo(hoja);
+    auto espera = ejecutar(hoja);
     const std::optional<int> eleccion = co_await mostrada(yo, std::move(espera));
     if (eleccion == kSubir) {
         auto subir = seleccionarDocumento(yo, tiposDocumento::firma);
@@ -433,11 +433,13 @@ QCoro::Task<> PerfilScreen::Flujos::seleccionarFirma(Yo yo) {
 QCoro::Task<> PerfilScreen::Flujos::firmarEnPantalla(Yo yo) {
     auto* panel = new PanelFirma;
     auto png = std::make_shared<QByteArray>();
-    auto* dialogo = new DialogoContenido(
+    auto* dialogo = new CapaModal(
         &yo.objeto(), {.titulo = QStringLiteral("Firmar en pantalla"),
-                       .contenido = panel,
-                       .botones = {{QStringLiteral("Limpiar")}, {QStringLiteral("Cancelar")}, {QStringLiteral("Guardar firma"), true}},
-                       .ancho = PanelFirma::kAncho,
+                       .cuerpo = panel,
+                       .botones = {{QStringLiteral("Limpiar")},
+                                   {QStringLiteral("Cancelar"), CapaModal::Rol::cancelar},
+                                   {QStringLiteral("Guardar firma"), CapaModal::Rol::principal}},
+                       .ancho = CapaModal::anchoParaCuerpo(PanelFirma::kAncho),
                        .alPulsar = [panel, png](int boton) {
                            if (boton == 0) {
                                panel->limpiar();
@@ -448,7 +450,7 @@ QCoro::Task<> PerfilScreen::Flujos::firmarEnPantalla(Yo yo) {
                            *png = panel->exportarPng();
                            return !png->isEmpty();
                        }});
-    auto espera = ejecutarDialogo(dialogo);
+    auto espera = ejecutar(dialogo);
     const std::optional<int> boton = co_await mostrada(yo, std::move(espera));
     QPointer<UserProvider> usuarios = yo->_usuarios;
     const std::optional<UserModel> actual = usuarios ? usuarios->usuarioActual() : std::nullopt;

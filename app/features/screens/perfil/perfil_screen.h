@@ -18,6 +18,9 @@ class AvatarPerfil;
 class UserProvider;
 class UsuarioDocumentoProvider;
 class UsuarioDocumentoRepository;
+namespace plataforma {
+class SelectorArchivos;
+}
 
 // "Mi Perfil": the signed-in user's own data and four personal documents (photo, identity card,
 // social-security certificate, signature), which the user adds, replaces and views. Documents
@@ -36,9 +39,10 @@ public:
     };
     using Lista = ListaResponsiva<FilaDocumento>;
 
-    // The holders, the repository and the provider must outlive the screen.
+    // The holders, the repository, the provider and the platform's file selection (from which
+    // documents are picked) must outlive the screen.
     PerfilScreen(UserProvider& usuarios, UsuarioDocumentoRepository& repositorio, UsuarioDocumentoProvider& documentos,
-                 QWidget* padre = nullptr);
+                 plataforma::SelectorArchivos& selector, QWidget* padre = nullptr);
 
     // The documents list ("Carnet", "Seguridad social", "Firma"); none without a signed-in user.
     Lista* lista() const { return _lista; }
@@ -64,6 +68,7 @@ private:
     QPointer<UserProvider> _usuarios;
     UsuarioDocumentoRepository& _repositorio;
     QPointer<UsuarioDocumentoProvider> _documentos;
+    plataforma::SelectorArchivos& _selector;
     QString _usuarioId;
     std::map<QString, FilaDocumento> _filas;
     AvatarPerfil* _avatar = nullptr;

@@ -2,7 +2,7 @@
 
 #include "theme.h"
 #include "widgets/comunes.h"
-#include "widgets/dialogo_contenido.h"
+#include "widgets/capa_modal.h"
 #include "widgets/mensajes.h"
 
 #include <QStyle>
@@ -155,11 +155,11 @@ QCoro::Task<> visualizarDocumento(QWidget* contexto, UsuarioDocumentoModel docum
         co_await std::move(aviso);
         co_return;
     }
-    auto* dialogo = new DialogoContenido(contexto, {.titulo = QStringLiteral("Documento: ") + documento.tipoDocumento,
-                                                     .contenido = new VisorDocumento(documento.contenido),
-                                                     .botones = {{QStringLiteral("Cerrar"), true}},
-                                                     .ancho = VisorDocumento::kAncho});
-    auto espera = ejecutarDialogo(dialogo);
+    auto* dialogo = new CapaModal(contexto, {.titulo = QStringLiteral("Documento: ") + documento.tipoDocumento,
+                                              .cuerpo = new VisorDocumento(documento.contenido),
+                                              .botones = {{QStringLiteral("Cerrar"), CapaModal::Rol::principal}},
+                                              .ancho = CapaModal::anchoParaCuerpo(VisorDocumento::kAncho)});
+    auto espera = ejecutar(dialogo);
     co_await std::move(espera);
 }
 

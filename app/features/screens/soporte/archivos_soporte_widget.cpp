@@ -2,6 +2,7 @@
 
 #include "navegador.h"
 #include "plataforma/servicios_plataforma.h"
+#include "raiz_app.h"
 #include "services/api/api_client.h"
 #include "theme.h"
 #include "utils/diagnostico.h"
@@ -208,11 +209,12 @@ QString rutaGuardadoSoporte(const QString& rutaElegida, const QString& nombre) {
     return QDir(elegida.absolutePath()).filePath(sanearNombreArchivo(elegida.fileName(), sanearNombreArchivo(nombre)));
 }
 
-QCoro::Task<std::optional<QString>> guardarArchivoSoporte(QByteArray bytes, QString nombre) {
-    const QString sugerido = sanearNombreArchivo(nombre);
-    const QString extension = QFileInfo(sugerido).suffix().toLower();
-    auto eleccion = plataforma::selectorArchivos().guardarArchivo(QStringLiteral("Guardar archivo"), sugerido,
-                                                                   extension.isEmpty() ? QStringList{} : QStringList{extension});
+namespace {
+
+// Writes `bytes` where the save dialog (already open) says; nothing of the selector is used once
+// it answers.
+QCoro::Task<std::optional<QString>> guardarDondeSeElija(QCoro::Task<std::optional<QString>> eleccion, QByteArray bytes,
+                                                        QString sugerido) {
     const std::optional<QString> ruta = co_await std::move(eleccion);
     if (!ruta || ruta->isEmpty()) co_return std::nullopt;
     const QString destino = rutaGuardadoSoporte(*ruta, sugerido);
@@ -224,8 +226,19 @@ QCoro::Task<std::optional<QString>> guardarArchivoSoporte(QByteArray bytes, QStr
     co_return destino;
 }
 
+}  // namespace
+
+QCoro::Task<std::optional<QString>> guardarArchivoSoporte(plataforma::SelectorArchivos& selector, QByteArray bytes,
+                                                          QString nombre) {
+    const QString sugerido = sanearNombreArchivo(nombre);
+    const QString extension = QFileInfo(sugerido).suffix().toLower();
+    return guardarDondeSeElija(selector.guardarArchivo(QStringLiteral("Guardar archivo"), sugerido,
+                                                       extension.isEmpty() ? QStringList{} : QStringList{extension}),
+                               std::move(bytes), sugerido);
+}
+
 ArchivosSoporteWidget::ArchivosSoporteWidget(const std::vector<EntradaSoporte>& entradas, QWidget* padre)
-    : QWidget(padre), _entradas(entradas), _api(std::make_unique<ApiClient>()) {
+    : QWidget(padre), _entradas(entradas) {
     setObjectName(QStringLiteral("archivosSoporte"));
     auto* columna = new QVBoxLayout(this);
     columna->setContentsMargins(0, 0, 0, 0);
@@ -270,6 +283,8 @@ bool ArchivosSoporteWidget::abrir(int fila) {
         [entrada](Dueno<ArchivosSoporteWidget> yo) -> QCoro::Task<> {
             QString error;
             try {
+                // Built at the first download, on the session of the frame that shows the list.
+                if (!yo->_api) yo->_api = std::make_unique<ApiClient>(RaizApp::exigir(&yo.objeto()).sesionActual());
                 auto descarga = yo->_api->descargarSesion(QStringLiteral("archivos_soporte.php"), {{QStringLiteral("id"), entrada.id}});
                 QByteArray bytes = co_await std::move(descarga);
                 exigirMostrada(yo);
@@ -358,7 +373,8 @@ void VisorArchivoSoporte::_guardar() {
     lanzarAccion(
         this,
         [](Dueno<VisorArchivoSoporte> yo) -> QCoro::Task<> {
-            auto guardado = guardarArchivoSoporte(yo->_bytes, yo->_nombre);
+            auto guardado = guardarArchivoSoporte(RaizApp::exigir(&yo.objeto()).serviciosPlataforma().selectorArchivos(),
+                                                  yo->_bytes, yo->_nombre);
             const std::optional<QString> ruta = co_await std::move(guardado);
             exigirMostrada(yo);
             if (!ruta) co_return;
@@ -372,7 +388,8 @@ void VisorArchivoSoporte::_imprimir() {
     lanzarAccion(
         this,
         [](Dueno<VisorArchivoSoporte> yo) -> QCoro::Task<> {
-            auto impresion = plataforma::impresion().imprimirPdf(yo->_bytes, yo->_nombre);
+            auto impresion =
+                RaizApp::exigir(&yo.objeto()).serviciosPlataforma().impresion().imprimirPdf(yo->_bytes, yo->_nombre);
             co_await std::move(impresion);
         },
         QStringLiteral("SOPORTES: "));

@@ -28,6 +28,9 @@ namespace korvan {
 
 class ApiClient;
 enum class Icono;
+namespace plataforma {
+class SelectorArchivos;
+}
 template <typename Fila>
 class ModeloLista;
 
@@ -51,10 +54,11 @@ Icono iconoCategoriaSoporte(const QString& categoria);
 // Where a file chosen as `rutaElegida` is written: that path's folder, under the chosen file name
 // sanitised (the sanitised `nombre` when nothing usable is left).
 QString rutaGuardadoSoporte(const QString& rutaElegida, const QString& nombre);
-// Asks the platform's file selection where to save `bytes` (suggesting the sanitised name) and
-// writes them there; the path written, or none when the user cancelled. Fails with a Spanish
-// message when the file cannot be written.
-QCoro::Task<std::optional<QString>> guardarArchivoSoporte(QByteArray bytes, QString nombre);
+// Asks the platform's file selection `selector` (opened before this returns) where to save
+// `bytes` (suggesting the sanitised name) and writes them there; the path written, or none when
+// the user cancelled. Fails with a Spanish message when the file cannot be written.
+QCoro::Task<std::optional<QString>> guardarArchivoSoporte(plataforma::SelectorArchivos& selector, QByteArray bytes,
+                                                          QString nombre);
 
 class ArchivosSoporteWidget : public QWidget {
     Q_OBJECT
@@ -70,6 +74,7 @@ public:
 
 private:
     std::vector<EntradaSoporte> _entradas;
+    // The client of the downloads, made at the first one (on the frame's session).
     std::unique_ptr<ApiClient> _api;
     ModeloLista<EntradaSoporte>* _modelo = nullptr;
     QListView* _vista = nullptr;

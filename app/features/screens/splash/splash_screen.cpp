@@ -29,11 +29,6 @@ namespace korvan {
 
 namespace {
 
-std::chrono::milliseconds& pausaInicio() {
-    static std::chrono::milliseconds p = SplashScreen::kPausa;
-    return p;
-}
-
 const QString kMigracionDetenidaInicio = QStringLiteral("Migración 58 detenida");
 
 // What the start-up screen says when the local database cannot be opened: a stopped upgrade in
@@ -86,7 +81,7 @@ private:
     int _angulo = 0;
 };
 
-SplashScreen::SplashScreen(QWidget* padre) : QWidget(padre) {
+SplashScreen::SplashScreen(std::chrono::milliseconds pausa, QWidget* padre) : QWidget(padre), _pausa(pausa) {
     setObjectName(QStringLiteral("splashScreen"));
     aplicarFondoPantalla(this);
 
@@ -114,8 +109,6 @@ SplashScreen::SplashScreen(QWidget* padre) : QWidget(padre) {
     columna->addStretch(1);
 }
 
-void SplashScreen::establecerPausa(std::chrono::milliseconds nueva) { pausaInicio() = nueva; }
-
 QString SplashScreen::textoError() const { return _error->isHidden() ? QString() : _error->texto(); }
 
 bool SplashScreen::indicadorGirando() const { return _indicador->girando(); }
@@ -141,7 +134,7 @@ void SplashScreen::mostrarError(const QString& texto) {
 namespace {
 
 QCoro::Task<> arrancarInicio(Dueno<SplashScreen> yo) {
-    auto espera = QCoro::sleepFor(pausaInicio());
+    auto espera = QCoro::sleepFor(yo->pausa());
     co_await std::move(espera);
     exigirMostrada(yo);
 

@@ -4,7 +4,7 @@
 #include "theme.h"
 #include "widgets/comunes.h"
 #include "widgets/controles.h"
-#include "widgets/dialogo_contenido.h"
+#include "widgets/capa_modal.h"
 #include "widgets/iconos.h"
 
 #include <QComboBox>
@@ -81,11 +81,11 @@ QCoro::Task<std::optional<DatosUsuario>> pedirDatosUsuario(QWidget* contexto, st
     auto datos = std::make_shared<std::optional<DatosUsuario>>();
     const QString titulo = crear ? QStringLiteral("Crear usuario") : QStringLiteral("Editar usuario");
     const QString aceptar = crear ? QStringLiteral("Crear usuario") : QStringLiteral("Guardar cambios");
-    auto* dialogo = new DialogoContenido(
+    auto* dialogo = new CapaModal(
         contexto, {.titulo = titulo,
-                   .contenido = formulario,
-                   .botones = {{QStringLiteral("Cancelar")}, {aceptar, true}},
-                   .ancho = 640,
+                   .cuerpo = formulario,
+                   .botones = {{QStringLiteral("Cancelar"), CapaModal::Rol::cancelar}, {aceptar, CapaModal::Rol::principal}},
+                   .ancho = CapaModal::anchoParaCuerpo(640),
                    .alPulsar = [=](int boton) {
                        if (boton != 1) return true;
                        if (!validarFormulario(formulario)) return false;
@@ -100,9 +100,9 @@ QCoro::Task<std::optional<DatosUsuario>> pedirDatosUsuario(QWidget* contexto, st
                                              .rol = rolDesdeNombre(rol->currentData().toString()).value_or(UserRole::tecnico)};
                        return true;
                    }});
-    auto espera = ejecutarDialogo(dialogo);
+    auto espera = ejecutar(dialogo);
     co_await std::move(espera);
-    co_return *datos;
+    co_return std::optional<DatosUsuario>(*datos);
 }
 
 QCoro::Task<std::optional<DatosPassword>> pedirPassword(QWidget* contexto) {
@@ -127,19 +127,20 @@ QCoro::Task<std::optional<DatosPassword>> pedirPassword(QWidget* contexto) {
     }
 
     auto datos = std::make_shared<std::optional<DatosPassword>>();
-    auto* dialogo = new DialogoContenido(
+    auto* dialogo = new CapaModal(
         contexto, {.titulo = QStringLiteral("Gestionar contraseña"),
-                   .contenido = formulario,
-                   .botones = {{QStringLiteral("Cancelar")}, {QStringLiteral("Guardar contraseña"), true}},
+                   .cuerpo = formulario,
+                   .botones = {{QStringLiteral("Cancelar"), CapaModal::Rol::cancelar},
+                               {QStringLiteral("Guardar contraseña"), CapaModal::Rol::principal}},
                    .alPulsar = [=](int boton) {
                        if (boton != 1) return true;
                        if (!validarFormulario(formulario)) return false;
                        *datos = DatosPassword{actual->controller()->text(), nueva->controller()->text()};
                        return true;
                    }});
-    auto espera = ejecutarDialogo(dialogo);
+    auto espera = ejecutar(dialogo);
     co_await std::move(espera);
-    co_return *datos;
+    co_return std::optional<DatosPassword>(*datos);
 }
 
 }  // namespace korvan

@@ -39,9 +39,9 @@ const QString kGrupoHistorialPermisos = QStringLiteral("historial");
 enum PaginaPermisos { kPaginaCargandoPermisos, kPaginaErrorPermisos, kPaginaContenidoPermisos };
 }  // namespace
 
-PermisosUsuarioDetalleScreen::PermisosUsuarioDetalleScreen(UserProvider& usuarios, QString usuarioId,
+PermisosUsuarioDetalleScreen::PermisosUsuarioDetalleScreen(UserProvider& usuarios, SesionActual& sesion, QString usuarioId,
                                                            LimitesApi limites, QWidget* padre)
-    : QWidget(padre), _usuarios(&usuarios), _usuarioId(std::move(usuarioId)), _api(limites) {
+    : QWidget(padre), _usuarios(&usuarios), _usuarioId(std::move(usuarioId)), _api(sesion, limites) {
     setObjectName(QStringLiteral("permisosUsuarioDetalleScreen"));
     aplicarFondoPantalla(this);
     auto* disposicion = new QVBoxLayout(this);

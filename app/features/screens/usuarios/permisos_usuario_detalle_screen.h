@@ -30,8 +30,8 @@ class UserProvider;
 class PermisosUsuarioDetalleScreen : public QWidget {
     Q_OBJECT
 public:
-    // The holder must outlive the screen.
-    PermisosUsuarioDetalleScreen(UserProvider& usuarios, QString usuarioId, LimitesApi limites = {},
+    // The holder must outlive the screen; the API client works on `sesion` (the frame's).
+    PermisosUsuarioDetalleScreen(UserProvider& usuarios, SesionActual& sesion, QString usuarioId, LimitesApi limites = {},
                                  QWidget* padre = nullptr);
 
     // None before the detail is loaded and on the page for other roles.

@@ -37,8 +37,9 @@ QString avisoSoloSuperAdministrador() {
     return QStringLiteral("Solo el superadministrador puede ajustar los permisos por usuario.");
 }
 
-PermisosUsuariosScreen::PermisosUsuariosScreen(UserProvider& usuarios, LimitesApi limites, QWidget* padre)
-    : QWidget(padre), _usuarios(&usuarios), _api(limites) {
+PermisosUsuariosScreen::PermisosUsuariosScreen(UserProvider& usuarios, SesionActual& sesion, LimitesApi limites,
+                                               QWidget* padre)
+    : QWidget(padre), _usuarios(&usuarios), _sesion(&sesion), _api(sesion, limites) {
     setObjectName(QStringLiteral("permisosUsuariosScreen"));
     aplicarFondoPantalla(this);
     auto* disposicion = new QVBoxLayout(this);
@@ -137,8 +138,8 @@ void PermisosUsuariosScreen::tocar(const pe::UsuarioPermisos& usuario) {
         return;
     }
     Navegador* navegador = Navegador::de(this);
-    if (!navegador || !_usuarios) return;
-    auto* detalle = new PermisosUsuarioDetalleScreen(*_usuarios, usuario.id);
+    if (!navegador || !_usuarios || !_sesion) return;
+    auto* detalle = new PermisosUsuarioDetalleScreen(*_usuarios, *_sesion, usuario.id);
     connect(detalle, &QObject::destroyed, this, &PermisosUsuariosScreen::recargar);
     navegador->apilar(detalle);
 }

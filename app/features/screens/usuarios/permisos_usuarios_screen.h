@@ -33,8 +33,8 @@ class PermisosUsuariosScreen : public QWidget {
 public:
     using Lista = ListaResponsiva<permisos_edicion::UsuarioPermisos>;
 
-    // The holder must outlive the screen.
-    explicit PermisosUsuariosScreen(UserProvider& usuarios, LimitesApi limites = {}, QWidget* padre = nullptr);
+    // The holder must outlive the screen; the API client works on `sesion` (the frame's).
+    PermisosUsuariosScreen(UserProvider& usuarios, SesionActual& sesion, LimitesApi limites = {}, QWidget* padre = nullptr);
 
     // None on the page for other roles.
     Lista* lista() const { return _lista; }
@@ -48,6 +48,7 @@ private:
     void tocar(const permisos_edicion::UsuarioPermisos& usuario);
 
     QPointer<UserProvider> _usuarios;
+    QPointer<SesionActual> _sesion;
     ApiClient _api;
     ModuloApiService _modulo{_api};
     std::vector<permisos_edicion::UsuarioPermisos> _todos;

@@ -9,7 +9,6 @@
 #include "widgets/barra_titulo.h"
 #include "widgets/comunes.h"
 #include "widgets/controles.h"
-#include "widgets/dialogo_contenido.h"
 #include "widgets/dialogo_formulario.h"
 #include "widgets/iconos.h"
 #include "widgets/kpi.h"
@@ -21,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -47,6 +47,33 @@ namespace {
 constexpr QRgb kVerdeUsuarios = 0x2E7D32;
 constexpr QRgb kRojoUsuarios = 0xC62828;
 constexpr QRgb kAzulUsuarios = 0x1565C0;
+constexpr int kInsigniaUsuarioTabla = 32;
+constexpr int kInsigniaUsuarioTarjeta = 44;
+constexpr int kAltoNombreUsuario = 22;
+constexpr int kAltoLineaUsuario = 18;
+
+// The round badge with the user's initial.
+const QColor kFondoInsigniaUsuario(0xFFE7D1);
+const QColor kTintaInsigniaUsuario(0xB34700);
+
+QString textoEstadoUsuario(const UserModel& u) { return u.activo ? QStringLiteral("Activo") : QStringLiteral("Inactivo"); }
+
+void pintarCeldaUsuario(QPainter& p, const QRect& caja, const UserModel& u, const EstadoPintura&) {
+    pintarInsigniaConLineas(p, caja, kInsigniaUsuarioTabla, kFondoInsigniaUsuario, kTintaInsigniaUsuario, {}, ru::inicial(u),
+                            {{u.nombre, fuente(14, QFont::DemiBold), QColor(colores::textoPrincipal), caja.height()}});
+}
+
+// The card: the badge, the name, "@" and the user name, the role line, the e-mail and the state.
+void pintarTarjetaUsuario(QPainter& p, const QRect& caja, const UserModel& u, const EstadoPintura&) {
+    pintarInsigniaConLineas(
+        p, caja, kInsigniaUsuarioTarjeta, kFondoInsigniaUsuario, kTintaInsigniaUsuario, {}, ru::inicial(u),
+        {{u.nombre, fuente(16, QFont::Bold), QColor(colores::azulOscuro), kAltoNombreUsuario},
+         {QStringLiteral("@") + u.usuario, fuente(13), QColor(colores::grisTexto), kAltoLineaUsuario},
+         {ru::lineaRol(u), fuente(14), QColor(colores::textoPrincipal), kAltoLineaUsuario},
+         {u.correo.value_or(QStringLiteral("Sin correo")), fuente(14), QColor(colores::grisTextoOscuro), kAltoLineaUsuario},
+         {textoEstadoUsuario(u), fuente(13, QFont::Bold), QColor(u.activo ? kVerdeUsuarios : kRojoUsuarios),
+          kAltoLineaUsuario}});
+}
 
 QWidget* filtroEtiquetadoUsuarios(const QString& etiqueta, QComboBox* combo) {
     auto* caja = new QWidget;
@@ -74,7 +101,7 @@ UsuariosScreen::UsuariosScreen(UserProvider& usuarios, QWidget* padre)
 
 UsuariosScreen::Acceso UsuariosScreen::accesoActual() const {
     const auto& actual = _usuarios ? _usuarios->usuarioActual() : std::optional<UserModel>();
-    if (!actual || !AppPermissions::puedeVerUsuarios(actual->rol)) return Acceso::ninguno;
+    if (!actual || !_usuarios->permisos().puedeVerUsuarios(actual->rol)) return Acceso::ninguno;
     return actual->rol == UserRole::superAdministrador ? Acceso::administracion : Acceso::lectura;
 }
 
@@ -164,12 +191,14 @@ void UsuariosScreen::construir() {
     const bool administra = _acceso == Acceso::administracion;
     Lista::Propiedades propiedades;
     propiedades.columnas = {
-        {QStringLiteral("Nombre"), [](const UserModel& u) { return u.nombre; }},
+        {.titulo = QStringLiteral("Nombre"),
+         .texto = [](const UserModel& u) { return u.nombre; },
+         .pintar = &pintarCeldaUsuario,
+         .anchoExtra = kInsigniaUsuarioTabla + 12},
         {QStringLiteral("Usuario"), [](const UserModel& u) { return QStringLiteral("@") + u.usuario; }},
         {QStringLiteral("Rol"), [](const UserModel& u) { return ru::lineaRol(u); }},
         {QStringLiteral("Correo"), [](const UserModel& u) { return u.correo.value_or(QStringLiteral("Sin correo")); }},
-        {QStringLiteral("Estado"), [](const UserModel& u) { return u.activo ? QStringLiteral("Activo") : QStringLiteral("Inactivo"); },
-         true, [](const UserModel& u) { return QColor(u.activo ? kVerdeUsuarios : kRojoUsuarios); }},
+        {QStringLiteral("Estado"), &textoEstadoUsuario, true, [](const UserModel& u) { return QColor(u.activo ? kVerdeUsuarios : kRojoUsuarios); }},
     };
     propiedades.clave = [](const UserModel& u) { return u.id; };
     propiedades.acciones = [this, administra](const UserModel& u) -> QList<AccionFila> {
@@ -178,6 +207,8 @@ void UsuariosScreen::construir() {
                      menuDe(u)->popup(QCursor::pos());
                  }}};
     };
+    propiedades.tarjeta = {.alto = kAltoNombreUsuario + 4 * kAltoLineaUsuario, .pintar = &pintarTarjetaUsuario,
+                           .accionesAlLado = true};
     _lista = new Lista(propiedades);
     _lista->setObjectName(QStringLiteral("listaUsuarios"));
     disposicion->addWidget(_lista, 1);

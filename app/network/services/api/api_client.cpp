@@ -63,8 +63,8 @@ QUrl direccion(const QString& endpoint, const ParametrosApi& consulta) {
     return QUrl::fromEncoded(texto.toUtf8(), QUrl::StrictMode);
 }
 
-QNetworkRequest peticion(const QUrl& url, Familia familia, const QString& tokenModulo = {}, bool aceptarJson = true,
-                         bool formulario = false) {
+QNetworkRequest peticion(const SesionActual* sesionActual, const QUrl& url, Familia familia,
+                         const QString& tokenModulo = {}, bool aceptarJson = true, bool formulario = false) {
     QNetworkRequest r(url);
     r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     // The server uses no cookies: none is kept or sent.
@@ -75,8 +75,8 @@ QNetworkRequest peticion(const QUrl& url, Familia familia, const QString& tokenM
     // An empty token still travels, as an empty header value.
     if (familia == Familia::Modulo) r.setRawHeader("X-KORVAN-TOKEN", QByteArray("", 0) + tokenModulo.toUtf8());
     for (const auto& [nombre, valor] : PlataformaCliente::cabeceras()) r.setRawHeader(nombre, valor);
-    if (familia != Familia::Publica) {
-        const QString sesion = tokenSesionActual();
+    if (familia != Familia::Publica && sesionActual) {
+        const QString& sesion = sesionActual->tokenSesionActual();
         if (!sesion.isEmpty()) r.setRawHeader("X-KORVAN-SESSION", sesion.toUtf8());
     }
     return r;
@@ -226,13 +226,15 @@ QCoro::Task<RespuestaHttp> intercambiar(std::shared_ptr<QNetworkAccessManager> r
 // of records takes longer to parse than the window may wait).
 constexpr qsizetype kCuerpoGrande = 256 * 1024;
 
-QCoro::Task<Json> pedirJson(std::shared_ptr<QNetworkAccessManager> red, QNetworkRequest req, Envio envio, Plazos plazos) {
+// `sesion` is the client's session, looked at again when the answer has come.
+QCoro::Task<Json> pedirJson(QPointer<SesionActual> sesion, std::shared_ptr<QNetworkAccessManager> red, QNetworkRequest req,
+                            Envio envio, Plazos plazos) {
     auto intercambio = intercambiar(std::move(red), std::move(req), std::move(envio), std::move(plazos));
     const RespuestaHttp respuesta = co_await std::move(intercambio);
-    if (respuesta.cuerpo.size() <= kCuerpoGrande) co_return respuesta_api::procesar(respuesta);
+    if (respuesta.cuerpo.size() <= kCuerpoGrande) co_return respuesta_api::procesar(respuesta, sesion.data());
     auto decodificacion = enSegundoPlano([cuerpo = respuesta.cuerpo] { return respuesta_api::decodificar(cuerpo); });
     respuesta_api::RespuestaDecodificada decodificada = co_await std::move(decodificacion);
-    co_return respuesta_api::procesar(respuesta, std::move(decodificada));
+    co_return respuesta_api::procesar(respuesta, std::move(decodificada), sesion.data());
 }
 
 Plazos ordinario(const LimitesApi& limites) {
@@ -252,8 +254,8 @@ Envio conMultipart(CuerpoMultipart& multipart, QNetworkRequest& req) {
 
 }  // namespace
 
-ApiClient::ApiClient(LimitesApi limites)
-    : _limites(limites), _red(new QNetworkAccessManager, BorrarDespues{}) {}
+ApiClient::ApiClient(SesionActual& sesion, LimitesApi limites)
+    : _sesion(&sesion), _limites(limites), _red(new QNetworkAccessManager, BorrarDespues{}) {}
 
 ApiClient::~ApiClient() = default;
 
@@ -266,25 +268,25 @@ void ApiClient::dispose() {
 }
 
 QCoro::Task<Json> ApiClient::get(QString endpoint, QString tokenModulo, ParametrosApi queryParameters) {
-    return pedirJson(_red, peticion(direccion(endpoint, queryParameters), Familia::Modulo, tokenModulo), sinCuerpo("GET"),
-                     ordinario(_limites));
+    return pedirJson(_sesion, _red, peticion(_sesion, direccion(endpoint, queryParameters), Familia::Modulo, tokenModulo),
+                     sinCuerpo("GET"), ordinario(_limites));
 }
 
 QCoro::Task<Json> ApiClient::post(Json data, QString endpoint, QString tokenModulo) {
     auto envio = conFormulario("POST", data);
-    return pedirJson(_red, peticion(direccion(endpoint, {}), Familia::Modulo, tokenModulo, true, true), std::move(envio),
-                     ordinario(_limites));
+    return pedirJson(_sesion, _red, peticion(_sesion, direccion(endpoint, {}), Familia::Modulo, tokenModulo, true, true),
+                     std::move(envio), ordinario(_limites));
 }
 
 QCoro::Task<Json> ApiClient::put(Json data, QString endpoint, QString tokenModulo) {
     auto envio = conFormulario("PUT", data);
-    return pedirJson(_red, peticion(direccion(endpoint, {}), Familia::Modulo, tokenModulo, true, true), std::move(envio),
-                     ordinario(_limites));
+    return pedirJson(_sesion, _red, peticion(_sesion, direccion(endpoint, {}), Familia::Modulo, tokenModulo, true, true),
+                     std::move(envio), ordinario(_limites));
 }
 
 QCoro::Task<Json> ApiClient::delete_(QString endpoint, ParametrosApi queryParameters, QString tokenModulo, Json data) {
     auto envio = conFormulario("DELETE", data);
-    return pedirJson(_red, peticion(direccion(endpoint, queryParameters), Familia::Modulo, tokenModulo, true, true),
+    return pedirJson(_sesion, _red, peticion(_sesion, direccion(endpoint, queryParameters), Familia::Modulo, tokenModulo, true, true),
                      std::move(envio), ordinario(_limites));
 }
 
@@ -303,41 +305,42 @@ QCoro::Task<Json> ApiClient::postMultipart(QList<ArchivoMultipart> archivos, Par
     const Plazos plazos{{_limites.multipartEnvio, QStringLiteral("Tiempo de espera agotado al enviar el archivo a la API.")},
                         Fase{_limites.multipartLectura,
                              QStringLiteral("Tiempo de espera agotado al recibir la respuesta de la API.")}};
-    QNetworkRequest req = peticion(direccion(endpoint, queryParameters), Familia::Modulo, tokenModulo);
+    QNetworkRequest req = peticion(_sesion, direccion(endpoint, queryParameters), Familia::Modulo, tokenModulo);
     auto envio = conMultipart(multipart, req);
-    return pedirJson(_red, std::move(req), std::move(envio), plazos);
+    return pedirJson(_sesion, _red, std::move(req), std::move(envio), plazos);
 }
 
 QCoro::Task<Json> ApiClient::getSesion() {
-    return pedirJson(_red, peticion(direccion(QStringLiteral("auth_me.php"), {}), Familia::Sesion), sinCuerpo("GET"),
-                     ordinario(_limites));
+    return pedirJson(_sesion, _red, peticion(_sesion, direccion(QStringLiteral("auth_me.php"), {}), Familia::Sesion),
+                     sinCuerpo("GET"), ordinario(_limites));
 }
 
 QCoro::Task<Json> ApiClient::getSesionConParametros(QString endpoint, ParametrosApi parametros) {
-    return pedirJson(_red, peticion(direccion(endpoint, parametros), Familia::Sesion), sinCuerpo("GET"),
+    return pedirJson(_sesion, _red, peticion(_sesion, direccion(endpoint, parametros), Familia::Sesion), sinCuerpo("GET"),
                      ordinario(_limites));
 }
 
 QCoro::Task<Json> ApiClient::postSesion(QString endpoint, Json data) {
     auto envio = conFormulario("POST", data);
-    return pedirJson(_red, peticion(direccion(endpoint, {}), Familia::Sesion, {}, true, true), std::move(envio),
-                     ordinario(_limites));
+    return pedirJson(_sesion, _red, peticion(_sesion, direccion(endpoint, {}), Familia::Sesion, {}, true, true),
+                     std::move(envio), ordinario(_limites));
 }
 
 QCoro::Task<QByteArray> ApiClient::descargarSesion(QString endpoint, ParametrosApi parametros) {
-    auto intercambio = intercambiar(_red, peticion(direccion(endpoint, parametros), Familia::Sesion, {}, false),
+    const QPointer<SesionActual> sesion = _sesion;
+    auto intercambio = intercambiar(_red, peticion(_sesion, direccion(endpoint, parametros), Familia::Sesion, {}, false),
                                     sinCuerpo("GET"), ordinario(_limites));
     const RespuestaHttp respuesta = co_await std::move(intercambio);
     if (respuesta.estado == 200 && !respuesta.tipoContenido.toLower().contains("application/json")) {
         co_return respuesta.cuerpo;
     }
-    respuesta_api::procesar(respuesta);
+    respuesta_api::procesar(respuesta, sesion.data());
     throw ApiException(QStringLiteral("No fue posible descargar el archivo."), respuesta.estado);
 }
 
 QCoro::Task<Json> ApiClient::postMultipartDesdeStreamSesion(ParametrosApi campos, std::shared_ptr<QIODevice> flujo,
                                                             qint64 longitud, QString nombreArchivo) {
-    if (tokenSesionActual().isEmpty()) {
+    if (!_sesion || _sesion->tokenSesionActual().isEmpty()) {
         throw ApiException(QStringLiteral("La sesión ha expirado. Inicie sesión nuevamente."), std::nullopt, std::nullopt,
                            CodigoError::sesionInvalida);
     }
@@ -349,20 +352,22 @@ QCoro::Task<Json> ApiClient::postMultipartDesdeStreamSesion(ParametrosApi campos
     multipart.agregarArchivo(QStringLiteral("archivo"), nombreArchivo, flujo, longitud);
     const Plazos plazos{{_limites.actualizacionEnvio, QStringLiteral("Se agotó el tiempo para subir la actualización.")},
                         Fase{_limites.actualizacionLectura, QStringLiteral("Se agotó el tiempo para recibir la respuesta.")}};
-    QNetworkRequest req = peticion(direccion(QStringLiteral("publicar_actualizacion.php"), {}), Familia::Sesion);
+    QNetworkRequest req = peticion(_sesion, direccion(QStringLiteral("publicar_actualizacion.php"), {}), Familia::Sesion);
     auto envio = conMultipart(multipart, req);
-    auto llamada = pedirJson(_red, std::move(req), std::move(envio), plazos);
+    auto llamada = pedirJson(_sesion, _red, std::move(req), std::move(envio), plazos);
     co_return co_await std::move(llamada);
 }
 
 QCoro::Task<Json> ApiClient::getPublico(ParametrosApi parametros) {
-    return pedirJson(_red, peticion(direccion(QStringLiteral("app_version.php"), parametros), Familia::Publica),
+    return pedirJson(_sesion, _red,
+                     peticion(_sesion, direccion(QStringLiteral("app_version.php"), parametros), Familia::Publica),
                      sinCuerpo("GET"), ordinario(_limites));
 }
 
 QCoro::Task<Json> ApiClient::postPublico(Json data) {
     auto envio = conFormulario("POST", data);
-    return pedirJson(_red, peticion(direccion(QStringLiteral("auth_login.php"), {}), Familia::Publica, {}, true, true),
+    return pedirJson(_sesion, _red,
+                     peticion(_sesion, direccion(QStringLiteral("auth_login.php"), {}), Familia::Publica, {}, true, true),
                      std::move(envio), ordinario(_limites));
 }
 

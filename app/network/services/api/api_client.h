@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -16,6 +17,8 @@ class QIODevice;
 class QNetworkAccessManager;
 
 namespace korvan {
+
+class SesionActual;
 
 // One file part of a multipart upload.
 struct ArchivoMultipart {
@@ -42,8 +45,9 @@ struct LimitesApi {
 //  - session calls (getSesion, getSesionConParametros, postSesion, descargarSesion,
 //    postMultipartDesdeStreamSesion) carry the session headers only;
 //  - public calls (getPublico, postPublico) carry only the two platform headers.
-// Session headers are the platform headers plus X-KORVAN-SESSION when a session token is set
-// (read at the moment each request is built).
+// Session headers are the platform headers plus X-KORVAN-SESSION when the client's session holds
+// a token (read at the moment each request is built); an answer with a session-loss code starts
+// that session's handler.
 //
 // Every call gives the answer object (or the bytes, for descargarSesion) or throws
 // ApiException; nothing is retried. Form data are JSON objects (null counts as empty): a null
@@ -52,10 +56,11 @@ struct LimitesApi {
 // errors are never ignored.
 //
 // An instance owns its network manager. Calls in flight when the instance is destroyed run to
-// their end; after `dispose` every call fails as "sin_conexion".
+// their end; after `dispose` every call fails as "sin_conexion". Once `sesion` is gone the
+// client sends no session token and starts no handler.
 class ApiClient {
 public:
-    explicit ApiClient(LimitesApi limites = {});
+    explicit ApiClient(SesionActual& sesion, LimitesApi limites = {});
     ~ApiClient();
     ApiClient(const ApiClient&) = delete;
     ApiClient& operator=(const ApiClient&) = delete;
@@ -92,6 +97,7 @@ public:
     void dispose();
 
 private:
+    QPointer<SesionActual> _sesion;
     LimitesApi _limites;
     std::shared_ptr<QNetworkAccessManager> _red;
 };

@@ -94,4 +94,30 @@ QString ApiException::mensajeUsuario() const {
     return message();
 }
 
+QString ApiException::mensajeUsuarioDirecto() const {
+    switch (codigoError()) {
+    case CodigoError::sinConexion:
+    case CodigoError::tiempoAgotado:
+        return QStringLiteral("Sin conexión con el servidor. No se hizo el cambio; inténtelo de nuevo con conexión.");
+    case CodigoError::payloadDemasiadoGrande:
+        return QStringLiteral("El envío es demasiado grande para el servidor.");
+    case CodigoError::respuestaNoJson:
+        return QStringLiteral("El servidor respondió con un error temporal. Inténtelo de nuevo más tarde.");
+    default:
+        break;
+    }
+    if (_statusCode.value_or(0) >= 500) return QStringLiteral("Error del servidor. Inténtelo de nuevo más tarde.");
+    return mensajeUsuario();
+}
+
+QString textoParaUsuarioDirecto(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiException& e) {
+        return e.mensajeUsuarioDirecto();
+    } catch (...) {
+    }
+    return textoParaUsuario(error);
+}
+
 }  // namespace korvan

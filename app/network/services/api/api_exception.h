@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <optional>
 
 namespace korvan {
@@ -36,6 +37,9 @@ public:
 
     // The text a screen shows to users for this error.
     QString mensajeUsuario() const override;
+    // The text for a call made directly (not queued): `mensajeUsuario` without its promises of a
+    // later send or an automatic retry, since nothing will send the call again.
+    QString mensajeUsuarioDirecto() const;
 
 private:
     std::optional<int> _statusCode;
@@ -43,6 +47,10 @@ private:
     std::optional<QString> _codigoServidor;  // a server code that is none of the client's own
     std::optional<qint64> _retryAfter;
 };
+
+// `textoParaUsuario` for the failure of a direct (unqueued) call: an API error gives its
+// `mensajeUsuarioDirecto`.
+QString textoParaUsuarioDirecto(std::exception_ptr error);
 
 // The wire names of the client's own codes ("sin_conexion", "tiempo_agotado",
 // "respuesta_no_json", "payload_demasiado_grande", "sesion_invalida"); none for other codes.

@@ -2,7 +2,6 @@
 
 #include "services/api/api_exception.h"
 #include "services/api/sesion_actual.h"
-#include "utils/tareas.h"
 #include "utils/texto.h"
 
 #include <QRegularExpression>
@@ -29,12 +28,6 @@ bool pareceRespuestaApi(const Json& objeto) {
         if (objeto.contains(clave)) return true;
     }
     return false;
-}
-
-// Holds its own copy of the handler, so that the handler's state outlives every suspension.
-QCoro::Task<> ejecutarManejador(ManejadorSesionPerdida manejador) {
-    auto tarea = manejador();
-    co_await std::move(tarea);
 }
 
 }  // namespace
@@ -86,9 +79,11 @@ RespuestaDecodificada decodificar(const QByteArray& cuerpo) {
     return r;
 }
 
-Json procesar(const RespuestaHttp& respuesta) { return procesar(respuesta, decodificar(respuesta.cuerpo)); }
+Json procesar(const RespuestaHttp& respuesta, SesionActual* sesion) {
+    return procesar(respuesta, decodificar(respuesta.cuerpo), sesion);
+}
 
-Json procesar(const RespuestaHttp& respuesta, RespuestaDecodificada decodificada) {
+Json procesar(const RespuestaHttp& respuesta, RespuestaDecodificada decodificada, SesionActual* sesion) {
     const int estado = respuesta.estado;
     const QString& texto = decodificada.texto;
     std::optional<Json>& objeto = decodificada.objeto;
@@ -107,12 +102,7 @@ Json procesar(const RespuestaHttp& respuesta, RespuestaDecodificada decodificada
     }
 
     std::optional<QString> codigo = json::textoFormaDe(*objeto, "code");
-    if (codigo && codigosSesionInvalida().contains(*codigo)) {
-        if (alInvalidarSesion()) {
-            lanzarSinEsperarDelProceso(ejecutarManejador(alInvalidarSesion()),
-                                       QStringLiteral("SESIÓN: error al cerrar la sesión perdida: "));
-        }
-    }
+    if (codigo && codigosSesionInvalida().contains(*codigo) && sesion) sesion->avisarSesionPerdida();
 
     if (estado < 200 || estado > 299) {
         const QString mensaje =

@@ -11,6 +11,10 @@
 
 #include <optional>
 
+namespace korvan {
+class SesionActual;
+}
+
 namespace korvan::respuesta_api {
 
 // What the transport gives back of one answer.
@@ -46,10 +50,10 @@ struct RespuestaDecodificada {
 RespuestaDecodificada decodificar(const QByteArray& cuerpo);
 
 // The answer rules: returns the answer object or throws ApiException. An answer object whose
-// "code" is a session-loss code starts the installed handler without waiting, whatever the
-// status, once per answer.
-Json procesar(const RespuestaHttp& respuesta);
+// "code" is a session-loss code starts the handler of `sesion` (the calling client's) without
+// waiting, whatever the status, once per answer.
+Json procesar(const RespuestaHttp& respuesta, SesionActual* sesion = nullptr);
 // The same over the answer already decoded from its body.
-Json procesar(const RespuestaHttp& respuesta, RespuestaDecodificada decodificada);
+Json procesar(const RespuestaHttp& respuesta, RespuestaDecodificada decodificada, SesionActual* sesion = nullptr);
 
 }  // namespace korvan::respuesta_api

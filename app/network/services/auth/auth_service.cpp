@@ -60,8 +60,12 @@ QString textoFalloLogin(std::exception_ptr error) {
     return textoParaUsuarioSi<AuthException>(error, QStringLiteral("No se pudo iniciar sesión. Intenta de nuevo."));
 }
 
-AuthService::AuthService(ObtenerIdDispositivo obtenerIdDispositivo, std::shared_ptr<SessionStore> sesiones)
-    : _obtenerIdDispositivo(std::move(obtenerIdDispositivo)), _sesiones(std::move(sesiones)) {}
+AuthService::AuthService(ObtenerIdDispositivo obtenerIdDispositivo, std::shared_ptr<SessionStore> sesiones,
+                         std::shared_ptr<SesionActual> sesion)
+    : _obtenerIdDispositivo(std::move(obtenerIdDispositivo)),
+      _sesiones(std::move(sesiones)),
+      _sesion(std::move(sesion)),
+      _api(*_sesion) {}
 
 AuthException AuthService::desdeApi(const ApiException& error) {
     const QString codigo = error.code().value_or(QString());
@@ -193,7 +197,7 @@ QCoro::Task<AuthResult> AuthService::login(QString usuario, QString password) {
 
     auto guardado = _sesiones->guardar(StoredSession{tokenSesion, *expira, FechaHora::ahoraUtc(), usuarioJson, permisos});
     co_await std::move(guardado);
-    establecerTokenSesionActual(tokenSesion);
+    _sesion->establecerTokenSesionActual(tokenSesion);
     co_return AuthResult{usuarioModelo, permisos};
 }
 
@@ -201,10 +205,10 @@ QCoro::Task<std::optional<AuthResult>> AuthService::restaurar() {
     auto lectura = _sesiones->leer();
     const std::optional<StoredSession> guardada = co_await std::move(lectura);
     if (!guardada) {
-        establecerTokenSesionActual({});
+        _sesion->establecerTokenSesionActual({});
         co_return std::nullopt;
     }
-    establecerTokenSesionActual(guardada->token);
+    _sesion->establecerTokenSesionActual(guardada->token);
 
     bool descartar = false;
     try {
@@ -257,7 +261,7 @@ QCoro::Task<std::optional<AuthResult>> AuthService::desdeGuardada(StoredSession 
 }
 
 QCoro::Task<> AuthService::logout() {
-    if (!tokenSesionActual().isEmpty()) {
+    if (!_sesion->tokenSesionActual().isEmpty()) {
         try {
             auto salida = _api.postSesion(QStringLiteral("auth_logout.php"));
             co_await std::move(salida);
@@ -270,7 +274,7 @@ QCoro::Task<> AuthService::logout() {
 }
 
 QCoro::Task<> AuthService::descartarSesion() {
-    establecerTokenSesionActual({});
+    _sesion->establecerTokenSesionActual({});
     auto borrado = _sesiones->borrar();
     co_await std::move(borrado);
 }

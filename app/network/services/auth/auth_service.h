@@ -2,6 +2,7 @@
 
 #include "models/user_model.h"
 #include "services/api/api_client.h"
+#include "services/api/sesion_actual.h"
 #include "services/auth/session_store.h"
 #include "utils/errores.h"
 #include "utils/json.h"
@@ -67,13 +68,14 @@ struct AuthResult {
 
 // Signs a user in, restores a stored session at start (usable without a network for 14 days
 // after its last successful validation, and never past its expiry) and signs out. Keeps the
-// stored session and the process-wide session token in step.
+// stored session and the token of the application's session (`sesion`) in step.
 class AuthService {
 public:
     using ObtenerIdDispositivo = std::function<QCoro::Task<QString>()>;
     static constexpr qint64 kGraciaSinConexionSegundos = 1209600;
 
-    AuthService(ObtenerIdDispositivo obtenerIdDispositivo, std::shared_ptr<SessionStore> sesiones);
+    AuthService(ObtenerIdDispositivo obtenerIdDispositivo, std::shared_ptr<SessionStore> sesiones,
+                std::shared_ptr<SesionActual> sesion);
 
     // Raises AuthException, or an error of the session store (the token is then not set).
     QCoro::Task<AuthResult> login(QString usuario, QString password);
@@ -101,6 +103,7 @@ private:
 
     ObtenerIdDispositivo _obtenerIdDispositivo;
     std::shared_ptr<SessionStore> _sesiones;
+    std::shared_ptr<SesionActual> _sesion;
     ApiClient _api;
 };
 

@@ -28,7 +28,9 @@ bool DeviceIdStore::esIdentificadorAceptable(const QString& valor) {
 }
 
 QCoro::Task<QString> DeviceIdStore::obtener() {
-    if (_cache) co_return *_cache;
+    // QCoro moves from a returned lvalue: the cache is handed out as a copy, or the next call
+    // would find it empty.
+    if (_cache) co_return QString(*_cache);
 
     std::optional<QString> guardado;
     try {
@@ -40,7 +42,7 @@ QCoro::Task<QString> DeviceIdStore::obtener() {
     }
     if (guardado && esIdentificadorAceptable(*guardado)) {
         _cache = guardado;
-        co_return *_cache;
+        co_return QString(*_cache);
     }
 
     const QString nuevo = nuevoIdentificador();

@@ -8,6 +8,7 @@
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
 #include "utils/tareas.h"
+#include "widgets/capa_modal.h"
 #include "widgets/controles.h"
 #include "widgets/mensajes.h"
 
@@ -26,6 +27,14 @@ CustomButton* botonPrincipal(const QString& texto, std::function<void()> alPulsa
 
 // One turn of the event loop, so that the busy state is drawn before the save.
 QCoro::Task<> dejarPintar();
+
+// Opens the dialog `D` (which offers `guardado`), waits until it ends and tells whether it saved.
+template <class D>
+QCoro::Task<bool> ejecutarHastaGuardar(D* dialogo) {
+    auto espera = ejecutar(dialogo, [](D& d, int) { return std::optional<bool>(d.guardado()); });
+    const std::optional<bool> guardado = co_await std::move(espera);
+    co_return guardado.value_or(false);
+}
 
 // Runs `escribir` on the dialog `D` (which offers establecerGuardando, terminadoYa and terminar)
 // as described above; `mensajeFallo` turns the error's text into the message shown, `etiqueta`

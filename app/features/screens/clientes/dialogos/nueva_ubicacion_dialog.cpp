@@ -28,14 +28,14 @@ NuevaUbicacionDialog::NuevaUbicacionDialog(QWidget* contexto, UbicacionProvider&
       _editar(std::move(ubicacionEditar)) {
     setObjectName(QStringLiteral("nuevaUbicacionDialog"));
     _formulario = new UbicacionStep(_tipo, false, _editar);
-    cuerpo()->addWidget(_formulario);
-    _cancelar = agregarBotonTexto(QStringLiteral("Cancelar"));
-    _cancelar->setObjectName(QStringLiteral("botonCancelar"));
-    connect(_cancelar, &QPushButton::clicked, this, &DialogoFormulario::terminar);
+    columna()->addWidget(_formulario);
+    establecerFoco(_formulario);
+    // After the form, so that Tab goes from the form to "Cancelar" and then to the main button.
+    _cancelar = agregarBoton({QStringLiteral("Cancelar"), Rol::cancelar, QStringLiteral("botonCancelar")});
     _guardar = guardado_dialogo::botonPrincipal(_editar ? QStringLiteral("Actualizar") : QStringLiteral("Guardar"), [this] {
         lanzarSinEsperar(this, [](Dueno<NuevaUbicacionDialog> yo) { return yo->guardar(); }, QStringLiteral("UBICACION: "));
     });
-    botones()->addWidget(_guardar);
+    agregarAFilaBotones(_guardar);
 }
 
 void NuevaUbicacionDialog::establecerGuardando(bool guardando) {
@@ -84,8 +84,7 @@ QCoro::Task<std::optional<QString>> NuevaUbicacionDialog::ejecutar(QWidget* cont
                                                                QString empresaId, QString tipo,
                                                                std::optional<UbicacionModel> ubicacionEditar) {
     auto* dialogo = new NuevaUbicacionDialog(contexto, ubicaciones, std::move(empresaId), std::move(tipo), std::move(ubicacionEditar));
-    return DialogoFormulario::mostrarYEsperar(dialogo, dialogo->formulario(), std::optional<QString>(),
-                                              [](NuevaUbicacionDialog& d) { return d.resultado(); });
+    return korvan::ejecutar(dialogo, [](NuevaUbicacionDialog& d, int) { return d.resultado(); });
 }
 
 }  // namespace korvan

@@ -91,24 +91,28 @@ QString nombreOdireccion(const UbicacionModel& u) {
 }  // namespace
 
 NuevoClienteDialog::NuevoClienteDialog(QWidget* contexto, ContextoClientes clientes)
-    : DialogoFormulario(contexto, {.titulo = QStringLiteral("Nueva Empresa"), .anchoMaximo = 800, .altoMaximo = 650,
-                                   .ocuparVentana = true}),
+    : DialogoFormulario(contexto, {.titulo = QStringLiteral("Nueva Empresa"),
+                                   .botones = {{QStringLiteral("Cancelar"), Rol::texto, QStringLiteral("botonIzquierdo")}},
+                                   .ancho = 800,
+                                   .altoMaximo = 650,
+                                   .ocuparVentana = true,
+                                   // The left button goes back a step, or leaves from the first.
+                                   .alPulsar = [this](int) {
+                                       botonIzquierdo();
+                                       return false;
+                                   }}),
       _clientes(clientes) {
     setObjectName(QStringLiteral("nuevoClienteDialog"));
     auto* indicador = new IndicadorPasos;
     _indicador = indicador;
     // The indicator and the step's heading sit above the scrolling form.
-    auto* panel = static_cast<QVBoxLayout*>(desplazable()->parentWidget()->layout());
-    const int posicion = panel->indexOf(desplazable());
-    panel->insertWidget(posicion, _indicador);
+    agregarSobreCuerpo(_indicador);
     _encabezado = etiquetaTexto(QString(), fuente(18, QFont::Bold), QColor(colores::azulOscuro));
     _encabezado->setObjectName(QStringLiteral("encabezadoPaso"));
-    panel->insertWidget(posicion + 1, _encabezado);
-
-    _izquierdo = agregarBotonTexto(QStringLiteral("Cancelar"));
-    _izquierdo->setObjectName(QStringLiteral("botonIzquierdo"));
-    connect(_izquierdo, &QPushButton::clicked, this, &NuevoClienteDialog::botonIzquierdo);
+    agregarSobreCuerpo(_encabezado);
+    _izquierdo = boton(0);
     mostrarPaso(0);
+    establecerFoco(_formulario);
 }
 
 void NuevoClienteDialog::mostrarPaso(int paso) {
@@ -131,7 +135,7 @@ void NuevoClienteDialog::mostrarPaso(int paso) {
     case 2: _formulario = new HorarioStep(ubicaciones); break;
     default: _formulario = new ContactoStep(ubicaciones); break;
     }
-    cuerpo()->addWidget(_formulario);
+    columna()->addWidget(_formulario);
     _formulario->show();
     desplazable()->verticalScrollBar()->setValue(0);
 
@@ -144,7 +148,7 @@ void NuevoClienteDialog::mostrarPaso(int paso) {
                                                 [this] {
         lanzarSinEsperar(this, [](Dueno<NuevoClienteDialog> yo) { return yo->siguientePaso(); }, QStringLiteral("NUEVO CLIENTE: "));
     });
-    botones()->addWidget(_derecho);
+    agregarAFilaBotones(_derecho);
     _derecho->show();
 }
 
@@ -281,9 +285,7 @@ QCoro::Task<> NuevoClienteDialog::guardar(std::map<int, std::vector<ContactoMode
 }
 
 QCoro::Task<bool> NuevoClienteDialog::ejecutar(QWidget* contexto, ContextoClientes clientes) {
-    auto* dialogo = new NuevoClienteDialog(contexto, clientes);
-    return DialogoFormulario::mostrarYEsperar(dialogo, dialogo->formularioActual(), false,
-                                              [](NuevoClienteDialog& d) { return d.guardado(); });
+    return guardado_dialogo::ejecutarHastaGuardar(new NuevoClienteDialog(contexto, clientes));
 }
 
 }  // namespace korvan

@@ -18,15 +18,15 @@ NuevoContactoDialog::NuevoContactoDialog(QWidget* contexto, ContactoProvider& co
       _tipo(std::move(tipo)) {
     setObjectName(QStringLiteral("nuevoContactoDialog"));
     _formulario = new ContactoStep(std::optional<QString>(_tipo));
-    cuerpo()->addWidget(_formulario);
-    _cancelar = agregarBotonTexto(QStringLiteral("Cancelar"));
-    _cancelar->setObjectName(QStringLiteral("botonCancelar"));
-    connect(_cancelar, &QPushButton::clicked, this, &DialogoFormulario::terminar);
+    columna()->addWidget(_formulario);
+    establecerFoco(_formulario);
+    // After the form, so that Tab goes from the form to "Cancelar" and then to the main button.
+    _cancelar = agregarBoton({QStringLiteral("Cancelar"), Rol::cancelar, QStringLiteral("botonCancelar")});
     _guardar = guardado_dialogo::botonPrincipal(QStringLiteral("Guardar"),
                                                 [this] {
         lanzarSinEsperar(this, [](Dueno<NuevoContactoDialog> yo) { return yo->guardar(); }, QStringLiteral("CONTACTO: "));
     });
-    botones()->addWidget(_guardar);
+    agregarAFilaBotones(_guardar);
 }
 
 void NuevoContactoDialog::establecerGuardando(bool guardando) {
@@ -52,9 +52,8 @@ QCoro::Task<> NuevoContactoDialog::guardar() {
 }
 
 QCoro::Task<bool> NuevoContactoDialog::ejecutar(QWidget* contexto, ContactoProvider& contactos, QString ubicacionId, QString tipo) {
-    auto* dialogo = new NuevoContactoDialog(contexto, contactos, std::move(ubicacionId), std::move(tipo));
-    return DialogoFormulario::mostrarYEsperar(dialogo, dialogo->formulario(), false,
-                                              [](NuevoContactoDialog& d) { return d.guardado(); });
+    return guardado_dialogo::ejecutarHastaGuardar(
+        new NuevoContactoDialog(contexto, contactos, std::move(ubicacionId), std::move(tipo)));
 }
 
 }  // namespace korvan

@@ -27,13 +27,15 @@ QString estiloChip() {
                "QPushButton { min-height: 34px; max-height: 34px; min-width: 52px; padding: 0 10px; border-radius: 17px;"
                " background: white; color: %1; border: 1px solid #CFD8DC; font-weight: 600; }"
                "QPushButton:checked { background: %2; color: white; border: 1px solid %2; }")
-        .arg(QColor(colores::textoPrincipal).name(), QColor(colores::naranjaPrimario).name());
+               .arg(QColor(colores::textoPrincipal).name(), QColor(colores::naranjaPrimario).name()) +
+           estiloDeshabilitado(QStringLiteral("QPushButton"));
 }
 
 QString estiloHora() {
     return QStringLiteral(
         "QPushButton { min-height: 44px; max-height: 44px; border-radius: 10px; background: #F8F8F8; color: #1B1C1F;"
-        " border: 1px solid #DADADA; font-size: 18px; font-weight: bold; padding: 0 16px; text-align: left; }");
+        " border: 1px solid #DADADA; font-size: 18px; font-weight: bold; padding: 0 16px; text-align: left; }") +
+           estiloDeshabilitado(QStringLiteral("QPushButton"));
 }
 
 QLabel* insignia(const QString& t, QRgb fondo) {

@@ -1,0 +1,123 @@
+// Peak memory of compacting a large, well-compressed RGBA PNG (7,900 x 7,900 pixels, about
+// 0.6 MB): the compaction beside the plain baseline of decoding the same file once. Each peak is
+// the kernel's high-water mark of resident memory (VmHWM), reset before the step
+// (/proc/self/clear_refs), less the resident size at the step's start: `compactar_mb`,
+// `base_mb` and their ratio `razon`. Large blocks go back to the system when freed, so each
+// step starts from the same resident size. Linux only.
+
+#include "utils/imagenes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QRandomGenerator>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+using namespace korvan;
+
+namespace {
+
+constexpr int kLado = 7900;
+
+// A field of /proc/self/status in kB; -1 when it cannot be read.
+long kbDeEstado(const std::string& campo) {
+    std::ifstream estado("/proc/self/status");
+    std::string linea;
+    while (std::getline(estado, linea)) {
+        if (linea.rfind(campo + ":", 0) != 0) continue;
+        std::istringstream valor(linea.substr(campo.size() + 1));
+        long kb = -1;
+        valor >> kb;
+        return kb;
+    }
+    return -1;
+}
+
+// Sets the high-water mark back to the resident size now.
+bool reiniciarPico() {
+    std::ofstream limpiar("/proc/self/clear_refs");
+    limpiar << "5";
+    limpiar.flush();
+    return limpiar.good();
+}
+
+// The peak above the resident size at the start of `paso`, in MB.
+template <class Paso>
+double picoMb(Paso paso) {
+    reiniciarPico();
+    const long antes = kbDeEstado("VmRSS");
+    paso();
+    return static_cast<double>(kbDeEstado("VmHWM") - antes) / 1024.0;
+}
+
+// A large drawing on a transparent background, as a scanned plan or a logo exported at full size
+// comes: mostly flat areas, soft-edged shapes, so the PNG is small and the decoded image is not.
+const QByteArray& pngGrande() {
+    static const QByteArray png = [] {
+        QImage imagen(kLado, kLado, QImage::Format_ARGB32_Premultiplied);
+        imagen.fill(Qt::transparent);
+        QPainter pintor(&imagen);
+        pintor.setRenderHint(QPainter::Antialiasing);
+        QRandomGenerator azar(17);
+        for (int i = 0; i < 12; ++i) {
+            const QColor color(static_cast<int>(azar.bounded(256)), static_cast<int>(azar.bounded(256)),
+                               static_cast<int>(azar.bounded(256)), 96 + static_cast<int>(azar.bounded(160)));
+            pintor.setPen(QPen(color.darker(), 6));
+            pintor.setBrush(color);
+            const int x = static_cast<int>(azar.bounded(kLado)), y = static_cast<int>(azar.bounded(kLado));
+            const int lado = 200 + static_cast<int>(azar.bounded(1400));
+            if (i % 2 == 0) {
+                pintor.drawEllipse(x - lado / 2, y - lado / 2, lado, lado);
+            } else {
+                pintor.drawRoundedRect(x - lado / 2, y - lado / 3, lado, 2 * lado / 3, 40, 40);
+            }
+        }
+        pintor.end();
+        QByteArray bytes;
+        QBuffer salida(&bytes);
+        salida.open(QIODevice::WriteOnly);
+        imagen.save(&salida, "png");
+        return bytes;
+    }();
+    return png;
+}
+
+void BM_CompactarPngGrande(benchmark::State& estado) {
+    const QByteArray& png = pngGrande();
+    if (!reiniciarPico() || kbDeEstado("VmHWM") < 0) {
+        estado.SkipWithError("sin /proc/self/clear_refs o VmHWM: no se puede medir el pico de memoria");
+        return;
+    }
+    double compactar = 0, base = 0;
+    for (auto _ : estado) {
+        QElapsedTimer reloj;
+        reloj.start();
+        compactar += picoMb([&] { benchmark::DoNotOptimize(compactarImagenAhora(png)); });
+        estado.SetIterationTime(static_cast<double>(reloj.nsecsElapsed()) / 1e9);
+        // The plain baseline: the same file decoded once, nothing else.
+        base += picoMb([&] {
+            QBuffer entrada;
+            entrada.setData(png);
+            entrada.open(QIODevice::ReadOnly);
+            QImageReader lector(&entrada);
+            lector.setAllocationLimit(0);
+            benchmark::DoNotOptimize(lector.read());
+        });
+    }
+    const double n = static_cast<double>(estado.iterations());
+    estado.counters["png_mb"] = static_cast<double>(png.size()) / (1024.0 * 1024.0);
+    estado.counters["compactar_mb"] = compactar / n;
+    estado.counters["base_mb"] = base / n;
+    estado.counters["razon"] = base > 0 ? compactar / base : 0;
+}
+
+}  // namespace
+
+BENCHMARK(BM_CompactarPngGrande)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

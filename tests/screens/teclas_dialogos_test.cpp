@@ -1,0 +1,178 @@
+// Escape and Enter in every kind of in-window dialog, pressed where the focus is when it opens.
+
+#include "navegador.h"
+#include "run_sync.h"
+#include "screens/notificaciones/dialogos_notificaciones.h"
+#include "widgets/capa_modal.h"
+#include "widgets/dialogo_formulario.h"
+#include "widgets/mensajes.h"
+#include "widgets/selector_hora.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace korvan {
+namespace {
+
+using pruebas::procesarEventos;
+using pruebas::runSync;
+
+// Opens `d` and gives the index it ended with, as text.
+QCoro::Task<QString> indiceComoTexto(CapaModal* d) {
+    auto espera = ejecutar(d);
+    const std::optional<int> boton = co_await std::move(espera);
+    co_return boton ? QString::number(*boton) : QStringLiteral("ninguno");
+}
+
+// Each kind of dialog, opened over `w`; the task gives what its caller receives, as text.
+struct TipoDialogo {
+    const char* nombre;
+    std::function<QCoro::Task<QString>(QWidget*)> abrir;
+    const char* foco;  // object name (or class) of the widget that has the focus once it is open
+};
+
+const TipoDialogo kTiposDialogo[] = {
+    {"formulario",
+     [](QWidget* w) -> QCoro::Task<QString> {
+         auto* d = new DialogoFormulario(w, {.titulo = QStringLiteral("Nuevo"),
+                                             .botones = {{QStringLiteral("Cancelar"), CapaModal::Rol::cancelar},
+                                                         {QStringLiteral("Guardar"), CapaModal::Rol::principal}}});
+         auto* campo = new QLineEdit;
+         campo->setObjectName(QStringLiteral("campo"));
+         d->columna()->addWidget(campo);
+         d->establecerFoco(campo);
+         return indiceComoTexto(d);
+     },
+     "campo"},
+    {"confirmacion",
+     [](QWidget* w) -> QCoro::Task<QString> {
+         auto pregunta = confirmar(w, QStringLiteral("Eliminar"), QStringLiteral("¿Seguro?"), QStringLiteral("Eliminar"));
+         const bool confirmado = co_await std::move(pregunta);
+         co_return confirmado ? QStringLiteral("confirmado") : QStringLiteral("cancelado");
+     },
+     "botonCancelar"},
+    {"hora",
+     [](QWidget* w) -> QCoro::Task<QString> {
+         auto pregunta = elegirHora(w, QTime(8, 30), QStringLiteral("Hora de inicio"));
+         const std::optional<QTime> hora = co_await std::move(pregunta);
+         co_return hora ? hora->toString(QStringLiteral("HH:mm")) : QStringLiteral("ninguno");
+     },
+     "editorHora"},
+    {"mensaje",
+     [](QWidget* w) -> QCoro::Task<QString> {
+         auto aviso = mostrarMensaje(w, QStringLiteral("Guardado"));
+         co_await std::move(aviso);
+         co_return QStringLiteral("cerrado");
+     },
+     "botonAceptar"},
+    {"contenido",
+     [](QWidget* w) -> QCoro::Task<QString> {
+         auto* cuerpo = new QWidget;
+         auto* campo = new QLineEdit(cuerpo);
+         campo->setObjectName(QStringLiteral("campo"));
+         (new QVBoxLayout(cuerpo))->addWidget(campo);
+         auto* d = new CapaModal(w, {.titulo = QStringLiteral("Motivo"),
+                                     .cuerpo = cuerpo,
+                                     .botones = {{QStringLiteral("Cancelar"), CapaModal::Rol::cancelar},
+                                                 {QStringLiteral("Aceptar"), CapaModal::Rol::principal}}});
+         return indiceComoTexto(d);
+     },
+     "campo"},
+    {"rango de fechas",
+     [](QWidget* w) -> QCoro::Task<QString> {
+         auto eleccion = DialogoRangoFechas::elegir(w, RangoFechas{QDate(2025, 3, 3), QDate(2025, 3, 5)});
+         const std::optional<RangoFechas> rango = co_await std::move(eleccion);
+         co_return rango ? rango->desde.toString(Qt::ISODate) + u'/' + rango->hasta.toString(Qt::ISODate) : QStringLiteral("ninguno");
+     },
+     "qt_calendar_calendarview"},
+    {"resolver correo",
+     [](QWidget* w) -> QCoro::Task<QString> {
+         auto pedido = DialogoResolverCorreo::pedir(w, Json{{"asunto", "Certificado"}, {"destinatario_correo", "a@b.co"}});
+         const std::optional<ResolucionCorreo> r = co_await std::move(pedido);
+         co_return r ? r->resolucion : QStringLiteral("ninguno");
+     },
+     "campoObservacion"},
+};
+
+struct CasoTecla {
+    const char* tipo;
+    Qt::Key tecla;
+    const char* resultado;  // what the caller receives; nullptr: the key leaves the dialog open
+};
+
+// The rules: Escape cancels the confirmation, the content dialog and the two notification
+// dialogs and does nothing in the entry forms, the time picker and the result message; Enter
+// presses the main button of the content dialog and of the result message and does nothing in
+// the others.
+const CasoTecla kCasosTeclas[] = {
+    {"formulario", Qt::Key_Escape, nullptr},
+    {"formulario", Qt::Key_Return, nullptr},
+    {"confirmacion", Qt::Key_Escape, "cancelado"},
+    {"confirmacion", Qt::Key_Return, nullptr},
+    {"hora", Qt::Key_Escape, nullptr},
+    {"hora", Qt::Key_Return, nullptr},
+    {"mensaje", Qt::Key_Escape, nullptr},
+    {"mensaje", Qt::Key_Return, "cerrado"},
+    {"mensaje", Qt::Key_Enter, "cerrado"},
+    {"contenido", Qt::Key_Escape, "-1"},
+    {"contenido", Qt::Key_Return, "1"},
+    {"contenido", Qt::Key_Enter, "1"},
+    {"rango de fechas", Qt::Key_Escape, "ninguno"},
+    {"rango de fechas", Qt::Key_Return, nullptr},
+    {"resolver correo", Qt::Key_Escape, "ninguno"},
+    {"resolver correo", Qt::Key_Return, nullptr},
+};
+
+TEST(TeclasDialogos, EscapeYEnterSegunElTipoDeDialogo) {
+    QMainWindow ventana;
+    auto* navegador = new Navegador;
+    ventana.setCentralWidget(navegador);
+    auto* pagina = new QWidget;
+    navegador->apilar(pagina);
+    ventana.resize(1000, 720);
+    ventana.show();
+    ventana.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ventana));
+
+    for (const CasoTecla& caso : kCasosTeclas) {
+        const TipoDialogo* tipo = nullptr;
+        for (const TipoDialogo& t : kTiposDialogo) {
+            if (QString::fromUtf8(t.nombre) == QString::fromUtf8(caso.tipo)) tipo = &t;
+        }
+        ASSERT_NE(tipo, nullptr) << caso.tipo;
+        const std::string donde = std::string(caso.tipo) + (caso.tecla == Qt::Key_Escape ? " / Escape" : " / Enter");
+        QCoro::Task<QString> tarea = tipo->abrir(pagina);
+        procesarEventos();
+        QPointer<CapaModal> dialogo = CapaModal::superior(&ventana);
+        ASSERT_TRUE(dialogo) << donde;
+        QWidget* foco = QApplication::focusWidget();
+        ASSERT_TRUE(foco && dialogo->isAncestorOf(foco)) << donde;
+        EXPECT_EQ(foco->objectName().isEmpty() ? QString::fromLatin1(foco->metaObject()->className()) : foco->objectName(),
+                  QString::fromUtf8(tipo->foco))
+            << donde;
+
+        QTest::keyClick(foco, caso.tecla);
+        procesarEventos();
+        if (caso.resultado) {
+            EXPECT_EQ(CapaModal::superior(&ventana), nullptr) << donde;
+            ASSERT_TRUE(tarea.isReady()) << donde;
+            EXPECT_EQ(runSync(std::move(tarea)), QString::fromUtf8(caso.resultado)) << donde;
+        } else {
+            EXPECT_EQ(CapaModal::superior(&ventana), dialogo.data()) << donde << ": sigue abierto";
+            EXPECT_FALSE(tarea.isReady()) << donde;
+            delete dialogo.data();
+            runSync(std::move(tarea));
+        }
+        procesarEventos();
+    }
+}
+
+}  // namespace
+}  // namespace korvan
