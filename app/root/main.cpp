@@ -33,7 +33,7 @@ QCoro::Task<> confirmarArranqueTrasPrimerCuadro(QPointer<KorvanApp> raiz) {
         auto confirmacion = confirmador->confirmarArranque();
         co_await std::move(confirmacion);
     } catch (...) {
-        diagnostico::escribir(QStringLiteral("ACTUALIZACIÓN: "),
+        diagnostico::escribir(diagnostico::categoria::actualizacion(), QStringLiteral("ACTUALIZACIÓN: "),
                               QStringLiteral("error al confirmar el arranque: ") +
                                   diagnostico::textoDeExcepcion(std::current_exception()));
     }
@@ -58,6 +58,7 @@ QCoro::Task<KorvanApp*> main(Anfitrion anfitrion) {
     if (!ventana) throw ErrorArgumento(QStringLiteral("No hay ventana principal para la aplicación."));
     if (!anfitrion.plataforma) throw ErrorArgumento(QStringLiteral("No hay servicios de plataforma para la aplicación."));
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Colombia));
+    diagnostico::instalar();
 
     // The database file is opened by its first statement: clearing the queue's active user.
     // A failure here is only logged; the start-up screen's probe then stops start-up visibly.
@@ -70,7 +71,7 @@ QCoro::Task<KorvanApp*> main(Anfitrion anfitrion) {
         auto limpieza = SyncPendientesRepository::establecerUsuarioActivo(database.get(), std::nullopt);
         co_await std::move(limpieza);
     } catch (...) {
-        diagnostico::escribir(QStringLiteral("COLA: "),
+        diagnostico::escribir(diagnostico::categoria::sync(), QStringLiteral("COLA: "),
                               QStringLiteral("no se pudo limpiar el usuario activo al iniciar: ") +
                                   diagnostico::textoDeExcepcion(std::current_exception()));
     }

@@ -3,6 +3,8 @@
 // A run whose every case was skipped (none passed or failed) ends with kCodigoOmitida, which CTest
 // reports as "Not Run" instead of "Passed".
 
+#include "utils/diagnostico.h"
+
 #include <QApplication>
 #include <QLocale>
 
@@ -12,6 +14,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication aplicacion(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Colombia));
+    // The program's lines reach the printer through the toolkit's logging, as in the application.
+    korvan::diagnostico::instalar();
     ::testing::InitGoogleTest(&argc, argv);
     const int resultado = RUN_ALL_TESTS();
     const ::testing::UnitTest& pruebas = *::testing::UnitTest::GetInstance();

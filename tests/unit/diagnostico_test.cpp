@@ -25,13 +25,32 @@ protected:
 }  // namespace
 
 TEST_F(Diagnostico, UnaLineaPorEventoConCamposEnmascarada) {
-    diagnostico::escribir(QStringLiteral("COLA: "), QStringLiteral("encolado"),
+    diagnostico::escribir(diagnostico::categoria::sync(), QStringLiteral("COLA: "), QStringLiteral("encolado"),
                           {{QStringLiteral("ENDPOINT"), QStringLiteral("servicios_tecnicos.php")},
                            {QStringLiteral("DETALLE"), QStringLiteral("password=abc token: KORVAN-XYZ")}});
-    diagnostico::error(QStringLiteral("SYNC: "), QStringLiteral("falló: "), std::runtime_error("X-KORVAN-SESSION: s3cr3t"));
+    diagnostico::error(diagnostico::categoria::sync(), QStringLiteral("SYNC: "), QStringLiteral("falló: "), std::runtime_error("X-KORVAN-SESSION: s3cr3t"));
     ASSERT_EQ(lineas.size(), 2);
     EXPECT_EQ(lineas[0], QStringLiteral("COLA: encolado | ENDPOINT: servicios_tecnicos.php | DETALLE: password=*** token=***"));
     EXPECT_EQ(lineas[1], QStringLiteral("SYNC: falló: X-KORVAN-SESSION=***"));
+}
+
+// Every line of the program goes out through its category: the level decides, and the toolkit's
+// logging carries it to this printer (masked, in the same form), also a line written with the
+// toolkit's own macro. No logging rule (the environment's included) turns the program's levels.
+TEST_F(Diagnostico, CadaCategoriaImprimeDesdeInformacionSinQueReglasExternasLaCambien) {
+    // Rules as QT_LOGGING_RULES would give them.
+    QLoggingCategory::setFilterRules(QStringLiteral("korvan.*.debug=true\nkorvan.clientes.info=false"));
+    diagnostico::escribir(diagnostico::categoria::clientes(), QStringLiteral("EMPRESA PROVIDER: "), QStringLiteral("cargadas"),
+                          {{QStringLiteral("DETALLE"), QStringLiteral("token=abc")}});
+    diagnostico::escribir(diagnostico::categoria::sync(), QStringLiteral("COLA: "), QStringLiteral("oculta"), {},
+                          diagnostico::Nivel::depuracion);
+    diagnostico::escribir(diagnostico::categoria::sync(), QStringLiteral("ERROR: "), QStringLiteral("falló"), {},
+                          diagnostico::Nivel::error);
+    qCInfo(diagnostico::categoria::api()).noquote() << "directa password=xyz";
+    QLoggingCategory::setFilterRules(QString());
+
+    EXPECT_EQ(lineas, (QStringList{QStringLiteral("EMPRESA PROVIDER: cargadas | DETALLE: token=***"), QStringLiteral("ERROR: falló"),
+                                   QStringLiteral("directa password=***")}));
 }
 
 TEST_F(Diagnostico, ElExcesoEsperaSuTurnoSinPerderseNiDesordenarse) {
@@ -39,7 +58,7 @@ TEST_F(Diagnostico, ElExcesoEsperaSuTurnoSinPerderseNiDesordenarse) {
     std::chrono::steady_clock::time_point ahora{};
     diagnostico::establecerReloj([&] { return ahora; });
     diagnostico::establecerLimite(25, 50);
-    for (int i = 0; i < 9; ++i) diagnostico::escribir(QStringLiteral("T: "), QStringLiteral("linea %1").arg(i));
+    for (int i = 0; i < 9; ++i) diagnostico::escribir(diagnostico::categoria::ui(), QStringLiteral("T: "), QStringLiteral("linea %1").arg(i));
     // "T: linea 0" is 10 characters plus the line end: a window takes lines until 25 are used.
     EXPECT_EQ(lineas.size(), 3);
     ahora += std::chrono::milliseconds(49);
@@ -54,7 +73,7 @@ TEST_F(Diagnostico, ElExcesoEsperaSuTurnoSinPerderseNiDesordenarse) {
 
 TEST_F(Diagnostico, VaciarImprimeTodoLoPendiente) {
     diagnostico::establecerLimite(1, 60000);
-    for (int i = 0; i < 5; ++i) diagnostico::escribir(QStringLiteral("T: "), QString::number(i));
+    for (int i = 0; i < 5; ++i) diagnostico::escribir(diagnostico::categoria::ui(), QStringLiteral("T: "), QString::number(i));
     EXPECT_EQ(lineas.size(), 1);
     diagnostico::vaciar();
     EXPECT_EQ(lineas.size(), 5);

@@ -5,14 +5,31 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <mutex>
 
 namespace korvan::diagnostico {
 
+namespace categoria {
+Q_LOGGING_CATEGORY(sync, "korvan.sync", QtInfoMsg)
+Q_LOGGING_CATEGORY(db, "korvan.db", QtInfoMsg)
+Q_LOGGING_CATEGORY(api, "korvan.api", QtInfoMsg)
+Q_LOGGING_CATEGORY(ui, "korvan.ui", QtInfoMsg)
+Q_LOGGING_CATEGORY(tareas, "korvan.tareas", QtInfoMsg)
+Q_LOGGING_CATEGORY(archivos, "korvan.archivos", QtInfoMsg)
+Q_LOGGING_CATEGORY(clientes, "korvan.clientes", QtInfoMsg)
+Q_LOGGING_CATEGORY(usuarios, "korvan.usuarios", QtInfoMsg)
+Q_LOGGING_CATEGORY(notificaciones, "korvan.notificaciones", QtInfoMsg)
+Q_LOGGING_CATEGORY(actualizacion, "korvan.actualizacion", QtInfoMsg)
+}  // namespace categoria
+
 namespace {
+
+constexpr char kPrefijoCategorias[] = "korvan.";
 
 constexpr qsizetype kCapacidadPorDefecto = 12 * 1024;
 constexpr int kVentanaPorDefectoMs = 1000;
@@ -98,16 +115,75 @@ void encolar(QString linea) {
     drenarBloqueado(e, false);
 }
 
-}  // namespace
-
-void escribir(const QString& prefijo, const QString& texto, std::initializer_list<Campo> campos) {
-    QString linea = prefijo + texto;
-    for (const Campo& c : campos) linea += QStringLiteral(" | ") + c.nombre + QStringLiteral(": ") + c.valor;
-    encolar(std::move(linea));
+bool esDelPrograma(const char* categoria) {
+    return categoria && std::strncmp(categoria, kPrefijoCategorias, sizeof kPrefijoCategorias - 1) == 0;
 }
 
-void error(const QString& prefijo, const QString& texto, const std::exception& e) {
-    encolar(prefijo + texto + QString::fromUtf8(e.what()));
+QtMsgType tipoDe(Nivel nivel) {
+    switch (nivel) {
+    case Nivel::depuracion: return QtDebugMsg;
+    case Nivel::aviso: return QtWarningMsg;
+    case Nivel::error: return QtCriticalMsg;
+    case Nivel::informacion: break;
+    }
+    return QtInfoMsg;
+}
+
+// The handler and the category filter that were there before `instalar`; written once at
+// installation, read from any thread afterwards.
+std::atomic<QtMessageHandler> manejadorAnterior{nullptr};
+std::atomic<bool> instalado{false};
+QLoggingCategory::CategoryFilter filtroAnterior = nullptr;
+
+void manejador(QtMsgType tipo, const QMessageLogContext& contexto, const QString& mensaje) {
+    if (esDelPrograma(contexto.category)) {
+        encolar(mensaje);
+        return;
+    }
+    // The toolkit's own messages keep their way out, masked.
+    if (QtMessageHandler anterior = manejadorAnterior.load()) anterior(tipo, contexto, secretos::enmascarar(mensaje));
+}
+
+void filtrar(QLoggingCategory* categoria) {
+    if (filtroAnterior) filtroAnterior(categoria);
+    if (!esDelPrograma(categoria->categoryName())) return;
+    categoria->setEnabled(QtDebugMsg, false);
+    for (QtMsgType tipo : {QtInfoMsg, QtWarningMsg, QtCriticalMsg}) categoria->setEnabled(tipo, true);
+}
+
+void emitir(const QLoggingCategory& categoria, Nivel nivel, QString linea) {
+    const QtMsgType tipo = tipoDe(nivel);
+    if (!categoria.isEnabled(tipo)) return;
+    if (!instalado.load()) {
+        encolar(std::move(linea));
+        return;
+    }
+    const QMessageLogger registro(nullptr, 0, nullptr, categoria.categoryName());
+    switch (tipo) {
+    case QtDebugMsg: registro.debug().noquote() << linea; break;
+    case QtWarningMsg: registro.warning().noquote() << linea; break;
+    case QtCriticalMsg: registro.critical().noquote() << linea; break;
+    default: registro.info().noquote() << linea; break;
+    }
+}
+
+}  // namespace
+
+void escribir(const QLoggingCategory& categoria, const QString& prefijo, const QString& texto,
+              std::initializer_list<Campo> campos, Nivel nivel) {
+    QString linea = prefijo + texto;
+    for (const Campo& c : campos) linea += QStringLiteral(" | ") + c.nombre + QStringLiteral(": ") + c.valor;
+    emitir(categoria, nivel, std::move(linea));
+}
+
+void error(const QLoggingCategory& categoria, const QString& prefijo, const QString& texto, const std::exception& e) {
+    emitir(categoria, Nivel::error, prefijo + texto + QString::fromUtf8(e.what()));
+}
+
+void instalar() {
+    if (instalado.exchange(true)) return;
+    filtroAnterior = QLoggingCategory::installFilter(&filtrar);
+    manejadorAnterior.store(qInstallMessageHandler(&manejador));
 }
 
 QString textoDeExcepcion(std::exception_ptr e) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLoggingCategory>
 #include <QString>
 
 #include <chrono>
@@ -9,19 +10,47 @@
 
 namespace korvan::diagnostico {
 
+// The program's logging categories, "korvan.<area>": one per layer of concern and one per
+// feature. Their levels are fixed by the program (information and above are printed, debug is
+// not); no environment variable changes them.
+namespace categoria {
+Q_DECLARE_LOGGING_CATEGORY(sync)            // queue, push engine, central download, triggers
+Q_DECLARE_LOGGING_CATEGORY(db)              // local database, upgrade, repositories
+Q_DECLARE_LOGGING_CATEGORY(api)             // web API client, sign-in, module services
+Q_DECLARE_LOGGING_CATEGORY(ui)              // frame, menu, dashboard, shared screen parts
+Q_DECLARE_LOGGING_CATEGORY(tareas)          // tasks that ended with an error nobody awaited
+Q_DECLARE_LOGGING_CATEGORY(archivos)        // attachments, images, supporting files
+Q_DECLARE_LOGGING_CATEGORY(clientes)        // companies, locations, contacts, catalogue
+Q_DECLARE_LOGGING_CATEGORY(usuarios)        // users, profile, permissions, devices
+Q_DECLARE_LOGGING_CATEGORY(notificaciones)  // in-app notifications and client e-mails
+Q_DECLARE_LOGGING_CATEGORY(actualizacion)   // version check, start-up confirmation, updates
+}  // namespace categoria
+
+enum class Nivel { depuracion, informacion, aviso, error };
+
 struct Campo {
     QString nombre;  // upper case, e.g. "ENDPOINT"
     QString valor;
 };
 
-// One diagnostic line on standard output: `prefijo` (the component's tag with its own
-// punctuation, e.g. "COLA: " or "[KORVAN LOGIN] "), the text, then " | NOMBRE: valor" per field.
-// Every line passes through the secret masking. Output is throttled: at most a burst of
-// characters per second reaches the console and the rest waits, in order; nothing is dropped.
-void escribir(const QString& prefijo, const QString& texto, std::initializer_list<Campo> campos = {});
+// One diagnostic line of `categoria` at `nivel` on standard output: `prefijo` (the component's
+// tag with its own punctuation, e.g. "COLA: " or "[KORVAN LOGIN] "), the text, then
+// " | NOMBRE: valor" per field. Nothing when the category does not print that level. The line
+// goes through the toolkit's logging under the category, whose message handler is this printer
+// (`instalar`): every line passes through the secret masking, and output is throttled (at most
+// a burst of characters per second reaches the console, the rest waits in order; nothing is
+// dropped).
+void escribir(const QLoggingCategory& categoria, const QString& prefijo, const QString& texto,
+              std::initializer_list<Campo> campos = {}, Nivel nivel = Nivel::informacion);
 
-// `prefijo` + `texto` + the exception's text.
-void error(const QString& prefijo, const QString& texto, const std::exception& e);
+// `prefijo` + `texto` + the exception's text, at the error level.
+void error(const QLoggingCategory& categoria, const QString& prefijo, const QString& texto, const std::exception& e);
+
+// Makes this printer the toolkit's message handler for the program's categories (messages of
+// other categories, the toolkit's own, are masked and passed to the handler that was there) and
+// fixes the categories' levels. Entry points call it once; lines written before it are printed
+// directly.
+void instalar();
 
 // Text of any exception that reaches a catch-all; "error desconocido" for non-standard ones.
 QString textoDeExcepcion(std::exception_ptr e);

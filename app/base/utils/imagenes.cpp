@@ -106,7 +106,7 @@ bool decodificaComoImagen(const QByteArray& bytes) {
 }
 
 void registrarOmision(const QString& motivo, const QString& ruta) {
-    diagnostico::escribir(QStringLiteral("ARCHIVO LOCAL: "), motivo, {{QStringLiteral("RUTA"), ruta}});
+    diagnostico::escribir(diagnostico::categoria::archivos(), QStringLiteral("ARCHIVO LOCAL: "), motivo, {{QStringLiteral("RUTA"), ruta}});
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ void registrarFalloDeTarea(std::exception_ptr error, const QString& prefijo) {
     } catch (const TareaAbandonada&) {
         // Its owner is gone: the task ended where it should.
     } catch (...) {
-        diagnostico::escribir(prefijo, diagnostico::textoDeExcepcion(std::current_exception()));
+        diagnostico::escribir(diagnostico::categoria::tareas(), prefijo, diagnostico::textoDeExcepcion(std::current_exception()), {}, diagnostico::Nivel::error);
     }
 }
 

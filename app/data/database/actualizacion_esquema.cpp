@@ -107,7 +107,7 @@ void ActualizacionEsquema::establecerSondaReconstruccion(std::function<void(cons
 }
 
 void ActualizacionEsquema::ejecutar(int desde) {
-    diagnostico::escribir(kEtiquetaActualizacion, QStringLiteral("actualizando el esquema de la base local."),
+    diagnostico::escribir(diagnostico::categoria::db(), kEtiquetaActualizacion, QStringLiteral("actualizando el esquema de la base local."),
                           {{QStringLiteral("DESDE"), QString::number(desde)},
                            {QStringLiteral("HASTA"), QString::number(AppDatabase::schemaVersion)}});
     _recuperarReconstruccionInterrumpida();
@@ -247,7 +247,7 @@ void ActualizacionEsquema::ejecutar(int desde) {
 // and came before the drop), so it takes the table's name back before any step looks for it.
 void ActualizacionEsquema::_recuperarReconstruccionInterrumpida() {
     if (_existeTabla(kInformes) || !_existeTabla(kInformesCopia)) return;
-    diagnostico::escribir(kEtiquetaActualizacion, QStringLiteral("se recupera la tabla de informes de una reconstrucción interrumpida."),
+    diagnostico::escribir(diagnostico::categoria::db(), kEtiquetaActualizacion, QStringLiteral("se recupera la tabla de informes de una reconstrucción interrumpida."),
                           {{QStringLiteral("TABLA"), kInformesCopia}});
     _db.ejecutar(QStringLiteral("ALTER TABLE informes_generales_new RENAME TO informes_generales"));
 }

@@ -76,7 +76,7 @@ void AppDatabase::_abrir() {
         if (version == 0) {
             _crearEsquema();
         } else if (version > schemaVersion) {
-            diagnostico::escribir(kEtiqueta,
+            diagnostico::escribir(diagnostico::categoria::db(), kEtiqueta,
                                   QStringLiteral("el archivo tiene una versión de esquema más nueva que esta compilación; "
                                                  "se abre sin cambiar su versión."),
                                   {{QStringLiteral("VERSION"), QString::number(version)},
@@ -354,7 +354,7 @@ void AppDatabase::_revertirTransaccion(int nivel) {
         }
     } catch (const std::exception& e) {
         // The block's own error is what reaches the caller; this one is only logged.
-        diagnostico::error(kEtiqueta, QStringLiteral("no se pudo deshacer la transacción: "), e);
+        diagnostico::error(diagnostico::categoria::db(), kEtiqueta, QStringLiteral("no se pudo deshacer la transacción: "), e);
     }
 }
 

@@ -28,7 +28,7 @@ void ConsultaVigilada::leerAhora() {
         if (_alFallar) {
             _alFallar(std::current_exception());
         } else {
-            diagnostico::escribir(QStringLiteral("BASE LOCAL: "),
+            diagnostico::escribir(diagnostico::categoria::db(), QStringLiteral("BASE LOCAL: "),
                                   QStringLiteral("no se pudo leer una consulta vigilada: ") +
                                       diagnostico::textoDeExcepcion(std::current_exception()));
         }

@@ -112,7 +112,7 @@ void EmpresaRepository::_validarNitDisponible(const QString& nit, const std::opt
 EmpresaModel EmpresaRepository::agregarEmpresa(const EmpresaModel& empresa) {
     const QString id = empresa.id ? *empresa.id : nuevoIdRegistro();
     const auto existente = buscarPorId(id);
-    diagnostico::escribir(kDiagnostico,
+    diagnostico::escribir(diagnostico::categoria::clientes(), kDiagnostico,
                           QStringLiteral("id=%1 | yaExistia=%2 | nombreExistente=%3")
                               .arg(id, existente ? QStringLiteral("true") : QStringLiteral("false"),
                                    existente ? existente->nombre : QStringLiteral("null")));
@@ -120,12 +120,12 @@ EmpresaModel EmpresaRepository::agregarEmpresa(const EmpresaModel& empresa) {
         _validarNitDisponible(empresa.nit, std::nullopt);
         _db.insertar(_db.empresas(), aFila(empresa, id));
     });
-    diagnostico::escribir(kDiagnostico, QStringLiteral("empresas guardadas en la base local: %1")
+    diagnostico::escribir(diagnostico::categoria::clientes(), kDiagnostico, QStringLiteral("empresas guardadas en la base local: %1")
                                             .arg(_db.consultar(QStringLiteral("SELECT COUNT(*) AS n FROM empresas"))
                                                      .front()
                                                      .entero(u"n")
                                                      .value_or(0)));
-    diagnostico::escribir(QStringLiteral("ULTIMA EMPRESA INSERTADA: "), empresa.nombre + QStringLiteral(" | ID: ") + id);
+    diagnostico::escribir(diagnostico::categoria::clientes(), QStringLiteral("ULTIMA EMPRESA INSERTADA: "), empresa.nombre + QStringLiteral(" | ID: ") + id);
     return empresa.copyWith(id);
 }
 
@@ -306,7 +306,7 @@ void EmpresaRepository::eliminarEmpresa(const QString& id) {
         if (!buscarPorId(id)) throw ErrorEstado(QStringLiteral("No se encontró la empresa para eliminar. ID: ") + id);
         Cascada(_db, id).ejecutar(limpio);
     });
-    diagnostico::escribir(QStringLiteral("EMPRESA REPOSITORY: "),
+    diagnostico::escribir(diagnostico::categoria::clientes(), QStringLiteral("EMPRESA REPOSITORY: "),
                           QStringLiteral("eliminación local completada. ID=") + limpio);
 }
 

@@ -253,7 +253,7 @@ void SyncPendientesRepository::registrarError(const QString& id, const QString& 
                          {FechaHora::ahoraUtc().aIso8601(), id});
         } catch (const std::exception& e) {
             // Without the time the retry simply does not wait; the attempt itself is recorded.
-            diagnostico::error(QStringLiteral("COLA: "), QStringLiteral("no se pudo guardar la hora del intento: "), e);
+            diagnostico::error(diagnostico::categoria::sync(), QStringLiteral("COLA: "), QStringLiteral("no se pudo guardar la hora del intento: "), e);
         }
     });
 }
@@ -323,7 +323,7 @@ std::int64_t SyncPendientesRepository::recuperarPropietariosIdentificables() {
         }
         return total;
     });
-    diagnostico::escribir(QStringLiteral("COLA: "), QString::number(recuperadas) +
+    diagnostico::escribir(diagnostico::categoria::sync(), QStringLiteral("COLA: "), QString::number(recuperadas) +
                                                         QStringLiteral(" operaciones sin propietario recuperadas con su autor original."));
     return recuperadas;
 }

@@ -75,7 +75,7 @@ std::optional<UsuarioDocumentoModel> UsuarioDocumentoRepository::obtenerPorTipo(
                                            .limite = 2});
     if (filas.empty()) return std::nullopt;
     if (filas.size() > 1) {
-        diagnostico::escribir(QStringLiteral("USUARIO DOCUMENTO: "),
+        diagnostico::escribir(diagnostico::categoria::usuarios(), QStringLiteral("USUARIO DOCUMENTO: "),
                               QStringLiteral("hay más de un documento del mismo tipo; se usa el más reciente"),
                               {{QStringLiteral("USUARIO"), usuarioId},
                                {QStringLiteral("TIPO"), tipoDocumento},

@@ -78,13 +78,13 @@ QCoro::Task<> DescargaCentralService::ejecutarCon(ModulosDescarga m, bool comple
             const PasoDescarga::CargaLocal& carga = *p.paso.cargaLocal;
             try {
                 p.preparado.cargarLocal();
-                diagnostico::escribir(QStringLiteral("CARGA LOCAL: "), carga.nombre + QStringLiteral(" completado"));
+                diagnostico::escribir(diagnostico::categoria::sync(), QStringLiteral("CARGA LOCAL: "), carga.nombre + QStringLiteral(" completado"));
             } catch (const TareaAbandonada&) {
                 throw;
             } catch (...) {
                 const QString error = diagnostico::textoDeExcepcion(std::current_exception());
                 errores.insert(QStringLiteral("Carga local ") + carga.clave, error);
-                diagnostico::escribir(QStringLiteral("ERROR CARGA LOCAL ") + carga.clave.toUpper() + QStringLiteral(": "), error);
+                diagnostico::escribir(diagnostico::categoria::sync(), QStringLiteral("ERROR CARGA LOCAL ") + carga.clave.toUpper() + QStringLiteral(": "), error, {}, diagnostico::Nivel::error);
             }
         }
     }
@@ -102,7 +102,7 @@ QCoro::Task<> DescargaCentralService::ejecutarCon(ModulosDescarga m, bool comple
         // A sign-out or another user's sign-in ends the download here; what ran stays done.
         if (!usuarios) throw TareaAbandonada();
         if (idUsuarioActual(*usuarios) != idInicial) {
-            diagnostico::escribir(kEtiquetaDescargaCentral,
+            diagnostico::escribir(diagnostico::categoria::sync(), kEtiquetaDescargaCentral,
                                   QStringLiteral("detenida antes de ") + nombre + QStringLiteral(": cambió el usuario."));
             break;
         }
@@ -111,13 +111,13 @@ QCoro::Task<> DescargaCentralService::ejecutarCon(ModulosDescarga m, bool comple
         try {
             auto tarea = p.preparado.ejecutar(inicio);
             co_await std::move(tarea);
-            diagnostico::escribir(kEtiquetaDescargaCentral, nombre + QStringLiteral(" completado en %1 ms").arg(reloj.elapsed()));
+            diagnostico::escribir(diagnostico::categoria::sync(), kEtiquetaDescargaCentral, nombre + QStringLiteral(" completado en %1 ms").arg(reloj.elapsed()));
         } catch (const TareaAbandonada&) {
             throw;
         } catch (...) {
             const QString error = diagnostico::textoDeExcepcion(std::current_exception());
             errores.insert(nombre, error);
-            diagnostico::escribir(kEtiquetaDescargaCentral,
+            diagnostico::escribir(diagnostico::categoria::sync(), kEtiquetaDescargaCentral,
                                   nombre + QStringLiteral(" falló después de %1 ms: ").arg(reloj.elapsed()) + error);
         }
     }

@@ -104,7 +104,7 @@ bool mismaEmpresa(const EmpresaModel& servidor, const Json& payload, const QStri
 void registrarDiferenciasEmpresa(const EmpresaModel& servidor, const Json& payload, const QString& registroId) {
     const QString prefijo = QStringLiteral("EMPRESA DEBUG ");
     const auto delPayload = [&](std::string_view clave) { return texto(payload, clave).value_or(QString()); };
-    diagnostico::escribir(prefijo, QStringLiteral("id: ") + servidor.id.value_or(QString()) + QStringLiteral(" / ") + registroId);
+    diagnostico::escribir(diagnostico::categoria::sync(), prefijo, QStringLiteral("id: ") + servidor.id.value_or(QString()) + QStringLiteral(" / ") + registroId);
     const std::pair<const char*, QString> campos[] = {
         {"nombre", servidor.nombre},
         {"nit", servidor.nit},
@@ -112,10 +112,10 @@ void registrarDiferenciasEmpresa(const EmpresaModel& servidor, const Json& paylo
         {"nombreComercial", servidor.nombreComercial.value_or(QString())},
     };
     for (const auto& [clave, valor] : campos) {
-        diagnostico::escribir(prefijo, QString::fromLatin1(clave) + QStringLiteral(": ") + entreComillas(valor) +
+        diagnostico::escribir(diagnostico::categoria::sync(), prefijo, QString::fromLatin1(clave) + QStringLiteral(": ") + entreComillas(valor) +
                                            QStringLiteral(" / ") + entreComillas(delPayload(clave)));
     }
-    diagnostico::escribir(prefijo, QStringLiteral("activa: ") + (servidor.activa ? QStringLiteral("true") : QStringLiteral("false")) +
+    diagnostico::escribir(diagnostico::categoria::sync(), prefijo, QStringLiteral("activa: ") + (servidor.activa ? QStringLiteral("true") : QStringLiteral("false")) +
                                        QStringLiteral(" / ") + json::textoFormaDe(payload, "activa").value_or(QStringLiteral("null")));
 }
 
@@ -149,7 +149,7 @@ QCoro::Task<> procesarEmpresa(std::shared_ptr<ServiciosEnvio> s, SyncPendiente p
                         QStringLiteral(" ya existe en el servidor, pero no se pudo verificar."));
         }
         if (mismaEmpresa(enServidor->empresa, datos, p.registroId)) {
-            diagnostico::escribir(QStringLiteral("SYNC MANAGER: "),
+            diagnostico::escribir(diagnostico::categoria::sync(), QStringLiteral("SYNC MANAGER: "),
                                   QStringLiteral("Empresa ") + p.registroId +
                                       QStringLiteral(" ya estaba creada con los mismos datos. Se acepta como sincronizada."));
             co_return;
@@ -173,7 +173,7 @@ QCoro::Task<> procesarEmpresa(std::shared_ptr<ServiciosEnvio> s, SyncPendiente p
         }
         auto envio = s->servicio<EmpresaService>().eliminar(id);
         co_await std::move(envio);
-        diagnostico::escribir(QStringLiteral("SYNC EMPRESAS: "),
+        diagnostico::escribir(diagnostico::categoria::sync(), QStringLiteral("SYNC EMPRESAS: "),
                               QStringLiteral("empresa ") + id +
                                   QStringLiteral(" y sus dependencias eliminadas correctamente en el servidor."));
         co_return;
@@ -292,7 +292,7 @@ QCoro::Task<> procesarHorarioEmpresa(std::shared_ptr<ServiciosEnvio> s, SyncPend
         auto lectura = s->servicio<HorarioEmpresaService>().obtenerPorId(id);
         const HorarioEmpresaModel enServidor = co_await std::move(lectura);
         if (mismoHorario(enServidor, datos, id)) {
-            diagnostico::escribir(QStringLiteral("SYNC MANAGER: "),
+            diagnostico::escribir(diagnostico::categoria::sync(), QStringLiteral("SYNC MANAGER: "),
                                   QStringLiteral("HorarioEmpresa ") + id +
                                       QStringLiteral(" ya existe con los mismos datos. Se acepta como sincronizado."));
             co_return;

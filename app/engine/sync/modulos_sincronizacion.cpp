@@ -32,8 +32,8 @@ using despacho::procesarUbicacion;
 using despacho::procesarUsuarioDocumento;
 using Op = TipoOperacion;
 
-void registrarMotor(const QString& texto) { diagnostico::escribir(QStringLiteral("SYNC MANAGER: "), texto); }
-void registrarSync(const QString& texto) { diagnostico::escribir(QStringLiteral("SYNC: "), texto); }
+void registrarMotor(const QString& texto) { diagnostico::escribir(diagnostico::categoria::sync(), QStringLiteral("SYNC MANAGER: "), texto); }
+void registrarSync(const QString& texto) { diagnostico::escribir(diagnostico::categoria::sync(), QStringLiteral("SYNC: "), texto); }
 
 // A reception of a written-off part waits for the write-off's create or update.
 EsperaEnCola recepcionTrasSuBaja() {
@@ -66,16 +66,16 @@ void registrarDiagnosticoVehiculo(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const ApiException& e) {
-        diagnostico::escribir(prefijo, QStringLiteral("TIPO: ApiException"));
-        diagnostico::escribir(prefijo, QStringLiteral("HTTP: ") +
+        diagnostico::escribir(diagnostico::categoria::sync(), prefijo, QStringLiteral("TIPO: ApiException"));
+        diagnostico::escribir(diagnostico::categoria::sync(), prefijo, QStringLiteral("HTTP: ") +
                                            (e.statusCode() ? QString::number(*e.statusCode()) : QStringLiteral("null")));
-        diagnostico::escribir(prefijo, QStringLiteral("CODE: ") + e.code().value_or(QStringLiteral("null")));
-        diagnostico::escribir(prefijo, QStringLiteral("BODY: ") + e.body().value_or(QStringLiteral("null")));
+        diagnostico::escribir(diagnostico::categoria::sync(), prefijo, QStringLiteral("CODE: ") + e.code().value_or(QStringLiteral("null")));
+        diagnostico::escribir(diagnostico::categoria::sync(), prefijo, QStringLiteral("BODY: ") + e.body().value_or(QStringLiteral("null")));
     } catch (const std::exception& e) {
-        diagnostico::escribir(prefijo, QStringLiteral("TIPO: ") + QString::fromLatin1(typeid(e).name()));
-        diagnostico::escribir(prefijo, QStringLiteral("DETALLE: ") + QString::fromUtf8(e.what()));
+        diagnostico::escribir(diagnostico::categoria::sync(), prefijo, QStringLiteral("TIPO: ") + QString::fromLatin1(typeid(e).name()));
+        diagnostico::escribir(diagnostico::categoria::sync(), prefijo, QStringLiteral("DETALLE: ") + QString::fromUtf8(e.what()));
     } catch (...) {
-        diagnostico::escribir(prefijo, QStringLiteral("TIPO: desconocido"));
+        diagnostico::escribir(diagnostico::categoria::sync(), prefijo, QStringLiteral("TIPO: desconocido"));
     }
 }
 

@@ -92,7 +92,7 @@ QCoro::Task<> SincronizacionConectividadService::_pasoEnvio(Puntero servicio) {
     } catch (const TareaAbandonada&) {
         throw;
     } catch (...) {
-        diagnostico::escribir(kPrefijoConectividad, QStringLiteral("error de sincronización: ") +
+        diagnostico::escribir(diagnostico::categoria::sync(), kPrefijoConectividad, QStringLiteral("error de sincronización: ") +
                                             diagnostico::textoDeExcepcion(std::current_exception()));
     }
 }
@@ -112,7 +112,7 @@ QCoro::Task<> SincronizacionConectividadService::_pasoDescarga(Puntero servicio)
     } catch (const TareaAbandonada&) {
         throw;
     } catch (...) {
-        diagnostico::escribir(kPrefijoConectividad, QStringLiteral("error en la descarga periódica: ") +
+        diagnostico::escribir(diagnostico::categoria::sync(), kPrefijoConectividad, QStringLiteral("error en la descarga periódica: ") +
                                             diagnostico::textoDeExcepcion(std::current_exception()));
     }
     yo->_descargaEnCurso = false;

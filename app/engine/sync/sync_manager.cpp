@@ -19,7 +19,7 @@ namespace {
 
 const QString kPrefijoMotor = QStringLiteral("SYNC MANAGER: ");
 
-void registrar(const QString& texto) { diagnostico::escribir(kPrefijoMotor, texto); }
+void registrar(const QString& texto) { diagnostico::escribir(diagnostico::categoria::sync(), kPrefijoMotor, texto); }
 
 bool contiene(const std::vector<TipoOperacion>& operaciones, const QString& operacion) {
     const std::optional<TipoOperacion> op = operacionDesdeTexto(operacion);
@@ -257,7 +257,7 @@ QCoro::Task<> SyncManager::_pasada(QPointer<SyncManager> motor, bool forzar) {
         registrar(QString::number(pendientes.size()) + QStringLiteral(" operaciones pendientes."));
 
         for (const SyncPendiente& p : pendientes) {
-            diagnostico::escribir(QStringLiteral("DIAG PENDIENTE: "), QStringLiteral("endpoint=") + p.endpoint + QStringLiteral(" id=") +
+            diagnostico::escribir(diagnostico::categoria::sync(), QStringLiteral("DIAG PENDIENTE: "), QStringLiteral("endpoint=") + p.endpoint + QStringLiteral(" id=") +
                                                                         p.registroId + QStringLiteral(" operacion=") + p.operacion);
             const QString clave = claveRegistro(p.endpoint, p.entidad, p.registroId);
 

@@ -39,8 +39,8 @@ QCoro::Task<> confirmarDesdePantalla(Dueno<QWidget> yo) {
         auto confirmacion = confirmador->confirmarArranque();
         co_await std::move(confirmacion);
     } catch (...) {
-        diagnostico::escribir(QStringLiteral("ERROR CONFIRMANDO ARRANQUE WINDOWS: "),
-                              diagnostico::textoDeExcepcion(std::current_exception()));
+        diagnostico::escribir(diagnostico::categoria::actualizacion(), QStringLiteral("ERROR CONFIRMANDO ARRANQUE WINDOWS: "),
+                              diagnostico::textoDeExcepcion(std::current_exception()), {}, diagnostico::Nivel::error);
     }
 }
 

@@ -25,7 +25,7 @@ const QString kEtiquetaCierreSesion = QStringLiteral("SESIÓN: ");
 // error and reports it over the login screen.
 void mostrarLoginUnico(Navegador* navegador, std::exception_ptr error) {
     if (error) {
-        diagnostico::escribir(kEtiquetaCierreSesion, QStringLiteral("el cierre de sesión no se completó: ") +
+        diagnostico::escribir(diagnostico::categoria::ui(), kEtiquetaCierreSesion, QStringLiteral("el cierre de sesión no se completó: ") +
                                                    diagnostico::textoDeExcepcion(error));
     }
     if (!navegador) return;
@@ -62,15 +62,15 @@ QCoro::Task<> terminarTrasLogin(QCoro::Task<> descarga, EnlacesSincronizacion en
     try {
         co_await std::move(descarga);
     } catch (...) {
-        diagnostico::escribir(QStringLiteral("ERROR DESCARGA CENTRAL: "),
-                              diagnostico::textoDeExcepcion(std::current_exception()));
+        diagnostico::escribir(diagnostico::categoria::ui(), QStringLiteral("ERROR DESCARGA CENTRAL: "),
+                              diagnostico::textoDeExcepcion(std::current_exception()), {}, diagnostico::Nivel::error);
     }
     if (!enlaces.iniciarConectividad) co_return;
     try {
         auto inicio = enlaces.iniciarConectividad();
         co_await std::move(inicio);
     } catch (...) {
-        diagnostico::escribir(QStringLiteral("No se pudo iniciar la sincronización automática: "),
+        diagnostico::escribir(diagnostico::categoria::ui(), QStringLiteral("No se pudo iniciar la sincronización automática: "),
                               diagnostico::textoDeExcepcion(std::current_exception()));
     }
 }

@@ -70,12 +70,12 @@ QCoro::Task<> ConfirmacionArranqueWindows::confirmarArranque() {
         }
         renombrar(temporal, ruta);
     } catch (const std::exception& e) {
-        diagnostico::error(kPrefijo, QStringLiteral("no se pudo confirmar el arranque: "), e);
+        diagnostico::error(diagnostico::categoria::actualizacion(), kPrefijo, QStringLiteral("no se pudo confirmar el arranque: "), e);
         QFile::remove(temporal);
         throw;
     }
     _confirmado = true;
-    diagnostico::escribir(kPrefijo, QStringLiteral("arranque confirmado correctamente."));
+    diagnostico::escribir(diagnostico::categoria::actualizacion(), kPrefijo, QStringLiteral("arranque confirmado correctamente."));
 }
 
 }  // namespace korvan

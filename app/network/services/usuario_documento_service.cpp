@@ -94,7 +94,7 @@ QCoro::Task<> UsuarioDocumentoService::actualizarDocumento(UsuarioDocumentoModel
     if (filas && filas->is_number() && filas->get<double>() == 0.0) {
         // The server does not hold the document (its creation never arrived): an update would
         // be refused for ever, so the same document is created instead.
-        diagnostico::escribir(QStringLiteral("USUARIO DOCUMENTO SYNC: "),
+        diagnostico::escribir(diagnostico::categoria::usuarios(), QStringLiteral("USUARIO DOCUMENTO SYNC: "),
                               QStringLiteral("el documento no existe en el servidor; se envía como creación"),
                               {{QStringLiteral("ID"), id}});
         auto creacion = crearDocumento(std::move(documento));

@@ -54,11 +54,11 @@ QCoro::Task<> ContactoProvider::cargarContactosDesdeApi() {
         const ContactoModel& c = (*recibidos)[i];
         const QString id = c.id.value_or(QString());
         if (id.isEmpty()) {
-            diagnostico::escribir(kEtiquetaContactos, QStringLiteral("registro ignorado porque no tiene ID."));
+            diagnostico::escribir(diagnostico::categoria::clientes(), kEtiquetaContactos, QStringLiteral("registro ignorado porque no tiene ID."));
             return;
         }
         if (conPendientes.contains(id)) {
-            diagnostico::escribir(QStringLiteral("CONTACTO: "), QStringLiteral("se conserva el registro local ") + id +
+            diagnostico::escribir(diagnostico::categoria::clientes(), QStringLiteral("CONTACTO: "), QStringLiteral("se conserva el registro local ") + id +
                                                                     QStringLiteral(" porque tiene una operación pendiente."));
             return;
         }
@@ -74,7 +74,7 @@ QCoro::Task<> ContactoProvider::sincronizarContactosDesdeApi() {
     const Dueno<ContactoProvider> yo(this);
     auto descarga = cargarContactosDesdeApi();
     co_await yo(std::move(descarga));
-    diagnostico::escribir(kEtiquetaContactos, QStringLiteral("contactos en la base local: %1").arg(_contactos.size()));
+    diagnostico::escribir(diagnostico::categoria::clientes(), kEtiquetaContactos, QStringLiteral("contactos en la base local: %1").arg(_contactos.size()));
 }
 
 }  // namespace korvan

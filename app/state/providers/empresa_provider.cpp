@@ -47,20 +47,20 @@ QCoro::Task<> EmpresaProvider::_inicializar() {
     } catch (const TareaAbandonada&) {
         throw;
     } catch (...) {
-        diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("no fue posible sincronizar desde API. Se conserva la información local."));
-        diagnostico::escribir(QStringLiteral("ERROR: "), diagnostico::textoDeExcepcion(std::current_exception()));
+        diagnostico::escribir(diagnostico::categoria::clientes(), kEtiquetaEmpresas, QStringLiteral("no fue posible sincronizar desde API. Se conserva la información local."));
+        diagnostico::escribir(diagnostico::categoria::clientes(), QStringLiteral("ERROR: "), diagnostico::textoDeExcepcion(std::current_exception()), {}, diagnostico::Nivel::error);
     }
 }
 
 namespace {
 void registrarEmpresaCargada(const EmpresaModel& e) {
-    diagnostico::escribir(kEtiquetaEmpresas, e.nombre + QStringLiteral(" | ID: ") + e.id.value_or(QString()));
+    diagnostico::escribir(diagnostico::categoria::clientes(), kEtiquetaEmpresas, e.nombre + QStringLiteral(" | ID: ") + e.id.value_or(QString()));
 }
 }  // namespace
 
 void EmpresaProvider::cargarEmpresas() {
     _empresas = _repositorio.obtenerEmpresas();
-    diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("empresas cargadas desde la base local: %1").arg(_empresas.size()));
+    diagnostico::escribir(diagnostico::categoria::clientes(), kEtiquetaEmpresas, QStringLiteral("empresas cargadas desde la base local: %1").arg(_empresas.size()));
     for (const EmpresaModel& e : _empresas) registrarEmpresaCargada(e);
     emit cambiado();
 }
@@ -80,11 +80,11 @@ QCoro::Task<> EmpresaProvider::sincronizarEmpresasDesdeApi() {
         const EmpresaRecibida& recibida = (*recibidas)[i];
         const QString id = recibida.empresa.id.value_or(QString());
         if (id.isEmpty()) {
-            diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("empresa ignorada porque no tiene ID."));
+            diagnostico::escribir(diagnostico::categoria::clientes(), kEtiquetaEmpresas, QStringLiteral("empresa ignorada porque no tiene ID."));
             return;
         }
         if (conPendientes.contains(id)) {
-            diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("se conserva la versión local de ") + id +
+            diagnostico::escribir(diagnostico::categoria::clientes(), kEtiquetaEmpresas, QStringLiteral("se conserva la versión local de ") + id +
                                                          QStringLiteral(" porque tiene una operación pendiente."));
             return;
         }
@@ -92,11 +92,11 @@ QCoro::Task<> EmpresaProvider::sincronizarEmpresasDesdeApi() {
             yo->_repositorio.guardarOActualizarDesdeApi(recibida.empresa, !recibida.conFechaCreacion, escritura->nits);
         } catch (const ErrorEstado& e) {
             ++escritura->conErrores;
-            diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("conflicto de datos al sincronizar ID=") + id +
+            diagnostico::escribir(diagnostico::categoria::clientes(), kEtiquetaEmpresas, QStringLiteral("conflicto de datos al sincronizar ID=") + id +
                                                          QStringLiteral(": ") + e.texto());
         } catch (...) {
             ++escritura->conErrores;
-            diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("error al sincronizar ID=") + id + QStringLiteral(": ") +
+            diagnostico::escribir(diagnostico::categoria::clientes(), kEtiquetaEmpresas, QStringLiteral("error al sincronizar ID=") + id + QStringLiteral(": ") +
                                                          diagnostico::textoDeExcepcion(std::current_exception()));
         }
     };
@@ -113,21 +113,21 @@ QCoro::Task<> EmpresaProvider::sincronizarEmpresasDesdeApi() {
     auto lectura = EmpresaRepository::obtenerEmpresasPorTramos(this, &_db, &registrarEmpresaCargada);
     std::vector<EmpresaModel> todas = co_await yo(std::move(lectura));
     yo->_empresas = std::move(todas);
-    diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("empresas cargadas desde la base local: %1").arg(yo->_empresas.size()));
+    diagnostico::escribir(diagnostico::categoria::clientes(), kEtiquetaEmpresas, QStringLiteral("empresas cargadas desde la base local: %1").arg(yo->_empresas.size()));
     Q_EMIT yo->cambiado();
-    diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("sincronización terminada. Empresas locales: %1 | registros con errores: %2")
+    diagnostico::escribir(diagnostico::categoria::clientes(), kEtiquetaEmpresas, QStringLiteral("sincronización terminada. Empresas locales: %1 | registros con errores: %2")
                                                  .arg(yo->_empresas.size())
                                                  .arg(escritura->conErrores));
 }
 
 EmpresaModel EmpresaProvider::agregarEmpresaEnTransaccion(const EmpresaModel& empresa) {
-    diagnostico::escribir(kDiagnosticoAlta, QStringLiteral("inicio de agregarEmpresa | nombre=") + empresa.nombre +
+    diagnostico::escribir(diagnostico::categoria::clientes(), kDiagnosticoAlta, QStringLiteral("inicio de agregarEmpresa | nombre=") + empresa.nombre +
                                             QStringLiteral(" | id=") + empresa.id.value_or(QStringLiteral("null")));
     return _db.transaccion([&] {
         const EmpresaModel guardada = _repositorio.agregarEmpresa(empresa);
         const QString id = *guardada.id;
-        diagnostico::escribir(kDiagnosticoAlta, QStringLiteral("empresa guardada en la base local | id=") + id);
-        diagnostico::escribir(kDiagnosticoAlta, QStringLiteral("encolando CREAR | id=") + id + QStringLiteral(" | error=(cola)"));
+        diagnostico::escribir(diagnostico::categoria::clientes(), kDiagnosticoAlta, QStringLiteral("empresa guardada en la base local | id=") + id);
+        diagnostico::escribir(diagnostico::categoria::clientes(), kDiagnosticoAlta, QStringLiteral("encolando CREAR | id=") + id + QStringLiteral(" | error=(cola)"));
         try {
             if (const auto leida = _repositorio.buscarPorId(id)) {
                 SyncPendientesRepository(_db).agregar({.endpoint = modulos::empresas.endpoint,
@@ -136,10 +136,10 @@ EmpresaModel EmpresaProvider::agregarEmpresaEnTransaccion(const EmpresaModel& em
                                                        .id = modulos::empresas.entidad + u'_' + id + QStringLiteral("_CREAR"),
                                                        .payload = leida->mapaParaApi(),
                                                        .registroId = id});
-                diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("CREAR agregado a SyncPendientes. ID=") + id);
+                diagnostico::escribir(diagnostico::categoria::clientes(), kEtiquetaEmpresas, QStringLiteral("CREAR agregado a SyncPendientes. ID=") + id);
             }
         } catch (...) {
-            diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("error agregando CREAR a SyncPendientes. ID=") + id +
+            diagnostico::escribir(diagnostico::categoria::clientes(), kEtiquetaEmpresas, QStringLiteral("error agregando CREAR a SyncPendientes. ID=") + id +
                                                  QStringLiteral(" | ERROR=") +
                                                  diagnostico::textoDeExcepcion(std::current_exception()));
             throw;
@@ -187,12 +187,12 @@ QCoro::Task<> EmpresaProvider::eliminarEmpresa(QString id) {
     } catch (const ApiException& e) {
         if (!EmpresasEnServidor::diceEmpresaInexistente(e)) throw;
         yo.comprobar();
-        diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("la empresa ya no existe en el servidor; se completa la eliminación local. ID=") + id);
+        diagnostico::escribir(diagnostico::categoria::clientes(), kEtiquetaEmpresas, QStringLiteral("la empresa ya no existe en el servidor; se completa la eliminación local. ID=") + id);
     }
 
     yo->_repositorio.eliminarEmpresa(id);
     yo->cargarEmpresas();
-    diagnostico::escribir(kEtiquetaEmpresas, QStringLiteral("empresa eliminada definitivamente. ID=") + id);
+    diagnostico::escribir(diagnostico::categoria::clientes(), kEtiquetaEmpresas, QStringLiteral("empresa eliminada definitivamente. ID=") + id);
 }
 
 }  // namespace korvan

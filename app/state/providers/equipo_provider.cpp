@@ -19,7 +19,7 @@ EquipoProvider::EquipoProvider(AppDatabase& db, QObject* padre)
     try {
         cargarEquipos();
     } catch (...) {
-        diagnostico::escribir(kEtiquetaEquipos, QStringLiteral("error cargando equipos: ") +
+        diagnostico::escribir(diagnostico::categoria::clientes(), kEtiquetaEquipos, QStringLiteral("error cargando equipos: ") +
                                              diagnostico::textoDeExcepcion(std::current_exception()));
     }
 }
@@ -49,7 +49,7 @@ QCoro::Task<> EquipoProvider::sincronizarEquiposDesdeApi() {
     auto escribirUno = [yo, recibidos](std::size_t i, const QSet<QString>& conPendientes) {
         const EquipoModel& e = (*recibidos)[i];
         if (!e.id || e.id->isEmpty()) {
-            diagnostico::escribir(kEtiquetaEquipos, QStringLiteral("equipo ignorado porque no tiene ID."));
+            diagnostico::escribir(diagnostico::categoria::clientes(), kEtiquetaEquipos, QStringLiteral("equipo ignorado porque no tiene ID."));
             return;
         }
         yo->_repositorio.guardarOActualizarDesdeApi(e, conPendientes);
@@ -62,7 +62,7 @@ QCoro::Task<> EquipoProvider::sincronizarEquiposDesdeApi() {
     std::vector<EquipoModel> todos = co_await yo(std::move(lectura));
     yo->_equipos = std::move(todos);
     Q_EMIT yo->cambiado();
-    diagnostico::escribir(kEtiquetaEquipos, QStringLiteral("equipos en la base local: %1").arg(yo->_equipos.size()));
+    diagnostico::escribir(diagnostico::categoria::clientes(), kEtiquetaEquipos, QStringLiteral("equipos en la base local: %1").arg(yo->_equipos.size()));
 }
 
 }  // namespace korvan

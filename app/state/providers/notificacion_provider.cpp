@@ -44,10 +44,10 @@ NotificacionProvider::NotificacionProvider(AppDatabase& db, QObject* padre)
 
 void NotificacionProvider::cargarNotificaciones() {
     _notificaciones = _repositorio.obtenerNotificaciones();
-    diagnostico::escribir(kEtiquetaProviderNotificaciones,
+    diagnostico::escribir(diagnostico::categoria::notificaciones(), kEtiquetaProviderNotificaciones,
                           QStringLiteral("notificaciones cargadas = %1").arg(_notificaciones.size()));
     for (const NotificacionModel& n : _notificaciones) {
-        diagnostico::escribir(kEtiquetaProviderNotificaciones, QStringLiteral("titulo=") + n.titulo + QStringLiteral(", rol=") +
+        diagnostico::escribir(diagnostico::categoria::notificaciones(), kEtiquetaProviderNotificaciones, QStringLiteral("titulo=") + n.titulo + QStringLiteral(", rol=") +
                                                                    n.destinatarioRol + QStringLiteral(", id=") + n.id);
     }
     Q_EMIT cambiado();
@@ -136,7 +136,7 @@ QCoro::Task<> NotificacionProvider::sincronizarDesdeApi(std::optional<UserModel>
     }
     _repositorio.guardarDesdeApi(recibidas);
     cargarNotificaciones();
-    diagnostico::escribir(QStringLiteral("🔔 NOTIFICACIONES: "),
+    diagnostico::escribir(diagnostico::categoria::notificaciones(), QStringLiteral("🔔 NOTIFICACIONES: "),
                           QStringLiteral("%1 recibidas del servidor para ").arg(recibidas.size()) +
                               (usuario ? nombreRol(usuario->rol) : QString()));
 }

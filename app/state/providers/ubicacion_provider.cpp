@@ -68,11 +68,11 @@ QCoro::Task<> UbicacionProvider::cargarUbicacionesDesdeApi() {
         const UbicacionModel& u = (*recibidas)[i];
         const QString id = u.id.value_or(QString());
         if (id.isEmpty()) {
-            diagnostico::escribir(kEtiquetaUbicaciones, QStringLiteral("registro ignorado porque no tiene ID."));
+            diagnostico::escribir(diagnostico::categoria::clientes(), kEtiquetaUbicaciones, QStringLiteral("registro ignorado porque no tiene ID."));
             return;
         }
         if (conPendientes.contains(id)) {
-            diagnostico::escribir(kEtiquetaUbicaciones, QStringLiteral("se conserva la versión local de ") + id +
+            diagnostico::escribir(diagnostico::categoria::clientes(), kEtiquetaUbicaciones, QStringLiteral("se conserva la versión local de ") + id +
                                                             QStringLiteral(" porque tiene una operación pendiente."));
             return;
         }

@@ -85,11 +85,11 @@ std::vector<UserModel> UserProvider::usuariosInicialesPorDefecto() {
 void UserProvider::cargarUsuariosDesdeBaseLocal() {
     try {
         const std::vector<UserModel> guardados = _repositorio.obtenerUsuarios();
-        diagnostico::escribir(kEtiqueta, QStringLiteral("usuarios en la base local: %1").arg(guardados.size()));
+        diagnostico::escribir(diagnostico::categoria::usuarios(), kEtiqueta, QStringLiteral("usuarios en la base local: %1").arg(guardados.size()));
         if (guardados.empty()) {
             _usuarios.clear();
             Q_EMIT cambiado();
-            diagnostico::escribir(kEtiqueta, QStringLiteral("la base local no tiene usuarios."));
+            diagnostico::escribir(diagnostico::categoria::usuarios(), kEtiqueta, QStringLiteral("la base local no tiene usuarios."));
             return;
         }
         std::vector<UserModel> completos;
@@ -102,26 +102,26 @@ void UserProvider::cargarUsuariosDesdeBaseLocal() {
         }
         _usuarios = std::move(completos);
         Q_EMIT cambiado();
-        diagnostico::escribir(kEtiqueta, QStringLiteral("usuarios cargados: %1").arg(_usuarios.size()));
+        diagnostico::escribir(diagnostico::categoria::usuarios(), kEtiqueta, QStringLiteral("usuarios cargados: %1").arg(_usuarios.size()));
     } catch (...) {
-        diagnostico::escribir(kEtiqueta, QStringLiteral("error cargando usuarios desde la base local: ") +
+        diagnostico::escribir(diagnostico::categoria::usuarios(), kEtiqueta, QStringLiteral("error cargando usuarios desde la base local: ") +
                                              diagnostico::textoDeExcepcion(std::current_exception()));
     }
 }
 
 QCoro::Task<> UserProvider::descargarUsuariosDesdeApi() {
     QPointer<UserProvider> yo(this);
-    diagnostico::escribir(kEtiquetaSync, QStringLiteral("inicio"));
+    diagnostico::escribir(diagnostico::categoria::usuarios(), kEtiquetaSync, QStringLiteral("inicio"));
     try {
         auto descarga = _servicio.obtenerUsuariosDesdeApi();
         const std::vector<UserModel> recibidos = co_await std::move(descarga);
         if (!yo) co_return;
-        diagnostico::escribir(kEtiquetaSync, QStringLiteral("recibidos desde API = %1").arg(recibidos.size()));
+        diagnostico::escribir(diagnostico::categoria::usuarios(), kEtiquetaSync, QStringLiteral("recibidos desde API = %1").arg(recibidos.size()));
         for (const UserModel& u : recibidos) _repositorio.guardarOActualizarUsuario(u);
         cargarUsuariosDesdeBaseLocal();
-        diagnostico::escribir(kEtiquetaSync, QStringLiteral("usuarios de la API guardados en la base local."));
+        diagnostico::escribir(diagnostico::categoria::usuarios(), kEtiquetaSync, QStringLiteral("usuarios de la API guardados en la base local."));
     } catch (...) {
-        diagnostico::escribir(kEtiquetaSync,
+        diagnostico::escribir(diagnostico::categoria::usuarios(), kEtiquetaSync,
                               QStringLiteral("error = ") + diagnostico::textoDeExcepcion(std::current_exception()));
         throw;
     }
@@ -164,7 +164,7 @@ QCoro::Task<> UserProvider::cerrarSesion() {
         auto cambio = _establecerUsuarioCola(std::nullopt);
         co_await std::move(cambio);
     } catch (...) {
-        diagnostico::escribir(QStringLiteral("USUARIO: "),
+        diagnostico::escribir(diagnostico::categoria::usuarios(), QStringLiteral("USUARIO: "),
                               QStringLiteral("no se pudo actualizar el contexto de la cola al cerrar sesión: ") +
                                   diagnostico::textoDeExcepcion(std::current_exception()));
     }

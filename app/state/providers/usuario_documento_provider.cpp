@@ -20,7 +20,7 @@ namespace korvan {
 namespace {
 const QString kEtiquetaSyncDocumentos = QStringLiteral("USUARIO DOCUMENTO SYNC: ");
 
-void registrarSyncDocumentos(const QString& texto) { diagnostico::escribir(kEtiquetaSyncDocumentos, texto); }
+void registrarSyncDocumentos(const QString& texto) { diagnostico::escribir(diagnostico::categoria::usuarios(), kEtiquetaSyncDocumentos, texto); }
 
 QString claveUsuarioTipo(const QString& usuarioId, const QString& tipo) { return usuarioId + QStringLiteral("::") + tipo; }
 
@@ -182,7 +182,7 @@ QCoro::Task<UsuarioDocumentoModel> UsuarioDocumentoProvider::guardarDocumentoCon
             auto pasada = _pasadaPush();
             co_await std::move(pasada);
         } catch (...) {
-            diagnostico::escribir(QStringLiteral("DOCUMENTO PENDIENTE DE SINCRONIZACIÓN: "),
+            diagnostico::escribir(diagnostico::categoria::usuarios(), QStringLiteral("DOCUMENTO PENDIENTE DE SINCRONIZACIÓN: "),
                                   diagnostico::textoDeExcepcion(std::current_exception()));
         }
     }

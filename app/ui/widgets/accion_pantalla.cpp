@@ -11,7 +11,7 @@ bool sigueMostrada(const QWidget* pantalla) { return pantalla && Navegador::de(p
 namespace detalle {
 
 QCoro::Task<> informarFalloDeAccion(QPointer<QWidget> pantalla, std::exception_ptr error, QString etiqueta) {
-    diagnostico::escribir(etiqueta, diagnostico::textoDeExcepcion(error));
+    diagnostico::escribir(diagnostico::categoria::ui(), etiqueta, diagnostico::textoDeExcepcion(error));
     if (!sigueMostrada(pantalla)) co_return;
     auto dialogo = mostrarMensaje(pantalla, textoParaUsuario(error), {.error = true});
     co_await std::move(dialogo);

@@ -161,9 +161,9 @@ void ClientesScreen::construirLista() {
 
 void ClientesScreen::mostrarEmpresas() {
     const std::vector<EmpresaModel>& empresas = _clientes.empresas.empresas();
-    diagnostico::escribir(kEtiquetaClientes, QStringLiteral("empresas = %1").arg(empresas.size()));
+    diagnostico::escribir(diagnostico::categoria::clientes(), kEtiquetaClientes, QStringLiteral("empresas = %1").arg(empresas.size()));
     for (const EmpresaModel& e : empresas) {
-        diagnostico::escribir(kEtiquetaClientes, e.nombre + QStringLiteral(" | ID: ") + e.id.value_or(QString()));
+        diagnostico::escribir(diagnostico::categoria::clientes(), kEtiquetaClientes, e.nombre + QStringLiteral(" | ID: ") + e.id.value_or(QString()));
     }
     _lista->establecerFilas(empresas);
     _cuerpo->setCurrentWidget(empresas.empty() ? _vacio : static_cast<QWidget*>(_lista));

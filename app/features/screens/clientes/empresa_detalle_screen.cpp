@@ -200,7 +200,7 @@ void EmpresaDetalleScreen::cargarUbicaciones() {
         }
         _ubicaciones = std::move(activas);
     } catch (...) {
-        diagnostico::escribir(QStringLiteral("EMPRESA DETALLE: "),
+        diagnostico::escribir(diagnostico::categoria::clientes(), QStringLiteral("EMPRESA DETALLE: "),
                               QStringLiteral("error al cargar las ubicaciones: ") +
                                   diagnostico::textoDeExcepcion(std::current_exception()));
         _error->show();

@@ -11,7 +11,7 @@ namespace korvan {
 
 namespace {
 void registrarFalloTablero(std::exception_ptr error) {
-    diagnostico::escribir(QStringLiteral("DASHBOARD: "), QStringLiteral("no se pudo leer la base local: ") +
+    diagnostico::escribir(diagnostico::categoria::ui(), QStringLiteral("DASHBOARD: "), QStringLiteral("no se pudo leer la base local: ") +
                                                              diagnostico::textoDeExcepcion(std::move(error)));
 }
 }  // namespace

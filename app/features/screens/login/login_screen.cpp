@@ -35,7 +35,7 @@ void registrarRechazoLogin(const AuthException& e) {
     const QString prefijoTipo = QStringLiteral("AuthFailure.");
     QString motivo = textoDe(e.failure());
     if (motivo.startsWith(prefijoTipo)) motivo.remove(0, prefijoTipo.size());
-    diagnostico::escribir(kEtiquetaLogin, QStringLiteral("motivo=") + motivo + QStringLiteral(" HTTP=") +
+    diagnostico::escribir(diagnostico::categoria::ui(), kEtiquetaLogin, QStringLiteral("motivo=") + motivo + QStringLiteral(" HTTP=") +
                                          (e.httpStatus() ? QString::number(*e.httpStatus()) : QStringLiteral("null")) +
                                          QStringLiteral(" codigo=") + e.codigo().value_or(QStringLiteral("sin_codigo")));
 }
@@ -165,13 +165,13 @@ QCoro::Task<> intentarLogin(Dueno<LoginScreen> yo) {
         fallo = std::current_exception();
     }
     if (fallo) {
-        diagnostico::escribir(kEtiquetaLogin, QStringLiteral("no se pudo completar el inicio de sesión: ") +
+        diagnostico::escribir(diagnostico::categoria::ui(), kEtiquetaLogin, QStringLiteral("no se pudo completar el inicio de sesión: ") +
                                              diagnostico::textoDeExcepcion(fallo));
         try {
             auto descarte = auth->descartarSesion();
             co_await std::move(descarte);
         } catch (...) {
-            diagnostico::escribir(kEtiquetaLogin, QStringLiteral("no se pudo descartar la sesión: ") +
+            diagnostico::escribir(diagnostico::categoria::ui(), kEtiquetaLogin, QStringLiteral("no se pudo descartar la sesión: ") +
                                                  diagnostico::textoDeExcepcion(std::current_exception()));
         }
         exigirMostrada(yo);

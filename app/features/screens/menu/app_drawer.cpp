@@ -53,7 +53,7 @@ QImage fotoDelUsuarioMenu(RaizApp* raiz, const QString& usuarioId) {
         lector.setAutoTransform(true);
         return lector.read();
     } catch (...) {
-        diagnostico::escribir(QStringLiteral("MENÚ: "), QStringLiteral("no se pudo leer la foto del usuario: ") +
+        diagnostico::escribir(diagnostico::categoria::ui(), QStringLiteral("MENÚ: "), QStringLiteral("no se pudo leer la foto del usuario: ") +
                                                            diagnostico::textoDeExcepcion(std::current_exception()));
         return {};
     }

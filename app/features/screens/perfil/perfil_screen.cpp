@@ -307,13 +307,13 @@ void PerfilScreen::cargarTipo(const QString& t) {
     try {
         std::optional<UsuarioDocumentoModel> d = _repositorio.obtenerPorTipo(_usuarioId, t);
         if (t == tiposDocumento::foto) {
-            diagnostico::escribir(kEtiquetaPerfil, QStringLiteral("foto de perfil"),
+            diagnostico::escribir(diagnostico::categoria::usuarios(), kEtiquetaPerfil, QStringLiteral("foto de perfil"),
                                   {{QStringLiteral("USUARIO"), _usuarioId},
                                    {QStringLiteral("TAMANO"), d ? QString::number(d->contenido.size()) : QStringLiteral("sin foto")}});
         }
         mostrar(t, d ? EstadoDocumento::presente : EstadoDocumento::vacio, std::move(d));
     } catch (...) {
-        diagnostico::escribir(kEtiquetaPerfil, QStringLiteral("no se pudo leer el documento ") + t + QStringLiteral(": ") +
+        diagnostico::escribir(diagnostico::categoria::usuarios(), kEtiquetaPerfil, QStringLiteral("no se pudo leer el documento ") + t + QStringLiteral(": ") +
                                                 textoForma(std::current_exception()));
         mostrar(t, EstadoDocumento::ilegible, std::nullopt);
     }

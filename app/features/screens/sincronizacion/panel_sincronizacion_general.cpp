@@ -663,7 +663,7 @@ void PanelSincronizacionGeneral::_recibir(const std::vector<SyncPendiente>& fila
 
 void PanelSincronizacionGeneral::_fallar(std::exception_ptr error) {
     const QString texto = diagnostico::textoDeExcepcion(error);
-    diagnostico::escribir(QStringLiteral("SYNC: "), QStringLiteral("no se pudo leer la cola local: ") + texto);
+    diagnostico::escribir(diagnostico::categoria::sync(), QStringLiteral("SYNC: "), QStringLiteral("no se pudo leer la cola local: ") + texto);
     _error = mensajeSeguroCola(texto);
     // While the error is the latest event the rest of the panel is drawn over an empty list.
     _operaciones.clear();
@@ -725,7 +725,7 @@ void PanelSincronizacionGeneral::_recuperarPropietarios() {
                 throw;
             } catch (...) {
                 const QString texto = diagnostico::textoDeExcepcion(std::current_exception());
-                diagnostico::escribir(QStringLiteral("SYNC: "), QStringLiteral("no fue posible revisar la cola: ") + texto);
+                diagnostico::escribir(diagnostico::categoria::sync(), QStringLiteral("SYNC: "), QStringLiteral("no fue posible revisar la cola: ") + texto);
                 exigirMostrada(yo);
                 mensaje = QStringLiteral("No fue posible revisar la cola: ") + mensajeSeguroCola(texto);
                 error = true;

@@ -257,7 +257,7 @@ void PanelSincronizacionVehiculos::_recibir(const std::vector<SyncPendiente>& fi
 
 void PanelSincronizacionVehiculos::_fallar(std::exception_ptr error) {
     _error = textoParaUsuario(error);
-    diagnostico::escribir(QStringLiteral("SYNC: "), QStringLiteral("no se pudo leer la cola de vehículos: ") + *_error);
+    diagnostico::escribir(diagnostico::categoria::sync(), QStringLiteral("SYNC: "), QStringLiteral("no se pudo leer la cola de vehículos: ") + *_error);
     _actualizar();
 }
 

@@ -297,7 +297,7 @@ bool ArchivosSoporteWidget::abrir(int fila) {
             } catch (...) {
                 error = diagnostico::textoDeExcepcion(std::current_exception());
             }
-            diagnostico::escribir(QStringLiteral("SOPORTES: "), QStringLiteral("no se pudo abrir el archivo: ") + error);
+            diagnostico::escribir(diagnostico::categoria::archivos(), QStringLiteral("SOPORTES: "), QStringLiteral("no se pudo abrir el archivo: ") + error);
             if (!yo.vive() || !sigueMostrada(&yo.objeto())) co_return;
             auto aviso = mostrarMensaje(&yo.objeto(), QStringLiteral("No se pudo abrir el archivo: ") + error, {.error = true});
             co_await std::move(aviso);

@@ -145,7 +145,7 @@ QCoro::Task<> arrancarInicio(Dueno<SplashScreen> yo) {
     } catch (const TareaAbandonada&) {
         throw;
     } catch (...) {
-        diagnostico::escribir(QStringLiteral("No se pudo verificar la versión: "),
+        diagnostico::escribir(diagnostico::categoria::ui(), QStringLiteral("No se pudo verificar la versión: "),
                               diagnostico::textoDeExcepcion(std::current_exception()));
     }
 
@@ -155,8 +155,8 @@ QCoro::Task<> arrancarInicio(Dueno<SplashScreen> yo) {
         raiz->database().consultar(QStringLiteral("SELECT 1"));
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        diagnostico::escribir(QStringLiteral("ERROR CRÍTICO: "), QStringLiteral("no se pudo inicializar la base local: ") +
-                                                                    diagnostico::textoDeExcepcion(error));
+        diagnostico::escribir(diagnostico::categoria::ui(), QStringLiteral("ERROR CRÍTICO: "), QStringLiteral("no se pudo inicializar la base local: ") +
+                                                                    diagnostico::textoDeExcepcion(error), {}, diagnostico::Nivel::error);
         yo->mostrarError(textoFalloBaseLocal(error));
         co_return;
     }
@@ -169,7 +169,7 @@ QCoro::Task<> arrancarInicio(Dueno<SplashScreen> yo) {
             auto restauracion = auth->restaurar();
             restaurada = co_await std::move(restauracion);
         } catch (...) {
-            diagnostico::escribir(QStringLiteral("No se pudo restaurar la sesión: "),
+            diagnostico::escribir(diagnostico::categoria::ui(), QStringLiteral("No se pudo restaurar la sesión: "),
                                   diagnostico::textoDeExcepcion(std::current_exception()));
         }
         exigirMostrada(yo);

@@ -294,12 +294,12 @@ QCoro::Task<Json> ApiClient::postMultipart(QList<ArchivoMultipart> archivos, Par
                                            QString tokenModulo, ParametrosApi queryParameters) {
     CuerpoMultipart multipart = multipartConCampos(campos);
     const QString prefijo;
-    diagnostico::escribir(prefijo, QStringLiteral("=== DIAGNÓSTICO MULTIPART ==="));
-    diagnostico::escribir(prefijo, QStringLiteral("Archivos recibidos: %1").arg(archivos.size()));
+    diagnostico::escribir(diagnostico::categoria::api(), prefijo, QStringLiteral("=== DIAGNÓSTICO MULTIPART ==="));
+    diagnostico::escribir(diagnostico::categoria::api(), prefijo, QStringLiteral("Archivos recibidos: %1").arg(archivos.size()));
     for (const ArchivoMultipart& archivo : archivos) multipart.agregarArchivo(archivo.campo, archivo.nombreArchivo, archivo.bytes);
-    diagnostico::escribir(prefijo, QStringLiteral("Archivos agregados: %1").arg(archivos.size()));
+    diagnostico::escribir(diagnostico::categoria::api(), prefijo, QStringLiteral("Archivos agregados: %1").arg(archivos.size()));
     for (const ArchivoMultipart& archivo : archivos) {
-        diagnostico::escribir(prefijo, QStringLiteral("Campo: ") + archivo.campo, {{QStringLiteral("Nombre"), archivo.nombreArchivo},
+        diagnostico::escribir(diagnostico::categoria::api(), prefijo, QStringLiteral("Campo: ") + archivo.campo, {{QStringLiteral("Nombre"), archivo.nombreArchivo},
                                                                                   {QStringLiteral("Bytes"), QString::number(archivo.bytes.size())}});
     }
     const Plazos plazos{{_limites.multipartEnvio, QStringLiteral("Tiempo de espera agotado al enviar el archivo a la API.")},

@@ -176,7 +176,7 @@ QCoro::Task<AuthResult> AuthService::login(QString usuario, QString password) {
         auto envio = _api.postPublico(std::move(campos));
         respuesta = co_await std::move(envio);
     } catch (const ApiException& e) {
-        diagnostico::escribir(QStringLiteral("[KORVAN AUTH API] "),
+        diagnostico::escribir(diagnostico::categoria::api(), QStringLiteral("[KORVAN AUTH API] "),
                               QStringLiteral("HTTP=") + (e.statusCode() ? QString::number(*e.statusCode()) : QStringLiteral("null")) +
                                   QStringLiteral(" codigo=") + e.code().value_or(QStringLiteral("sin_codigo")));
         throw desdeApi(e);

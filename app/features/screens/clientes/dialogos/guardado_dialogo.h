@@ -55,7 +55,7 @@ QCoro::Task<> guardar(D* dialogo, QString etiqueta, std::function<void(D&)> escr
         throw;
     } catch (...) {
         error = textoParaUsuario(std::current_exception());
-        diagnostico::escribir(etiqueta, QStringLiteral("error al guardar: ") +
+        diagnostico::escribir(diagnostico::categoria::clientes(), etiqueta, QStringLiteral("error al guardar: ") +
                                             diagnostico::textoDeExcepcion(std::current_exception()));
     }
     if (!error) {

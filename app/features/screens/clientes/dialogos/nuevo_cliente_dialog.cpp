@@ -215,7 +215,7 @@ QCoro::Task<> NuevoClienteDialog::siguientePaso() {
 QString NuevoClienteDialog::guardarEnTransaccion(const std::map<int, std::vector<ContactoModel>>& contactos,
                                                  std::vector<UbicacionModel>& guardadas) {
     const auto log = [](const char* etiqueta, const QString& texto) {
-        diagnostico::escribir(QString::fromUtf8(etiqueta), texto);
+        diagnostico::escribir(diagnostico::categoria::clientes(), QString::fromUtf8(etiqueta), texto);
     };
     const EmpresaModel empresa = _clientes.empresas.agregarEmpresaEnTransaccion(*_empresa);
     const QString empresaId = empresa.id.value_or(QString());

@@ -44,7 +44,7 @@ QCoro::Task<> NuevoContactoDialog::guardar() {
                                                                               : d._formulario->obtenerSolicitante();
             const ContactoModel guardado = d._contactos.agregarContacto(datos.copyWith(std::nullopt, d._ubicacionId));
             d._guardado = true;
-            diagnostico::escribir(QStringLiteral("CONTACTO GUARDADO: "),
+            diagnostico::escribir(diagnostico::categoria::clientes(), QStringLiteral("CONTACTO GUARDADO: "),
                                   guardado.id.value_or(QString()) + QStringLiteral(" -> ubicación: ") + d._ubicacionId);
         },
         [](const QString& error) { return QStringLiteral("No fue posible guardar el contacto: ") + error; });
