@@ -1,6 +1,6 @@
 // A full central download of 20,000 companies with 40,000 locations and a catalogue of 20,000
-// instruments from the loopback stand-in of the web API, through the real steps (users and
-// contacts answer empty lists), into a new database. Beside it, in the same iteration, the bare
+// instruments from the loopback stand-in of the web API, through the real steps (users,
+// contacts and technical services answer empty lists), into a new database. Beside it, in the same iteration, the bare
 // baseline: the same three GET requests through QNetworkAccessManager, the same JSON parse, and
 // the same rows written with one prepared SQLite insert per table inside one transaction, into a
 // new file with the same tables. Reports the download's milliseconds (`descarga_ms`, also the benchmark's time), the
@@ -19,6 +19,8 @@
 #include "providers/contacto_provider.h"
 #include "providers/empresa_provider.h"
 #include "providers/equipo_provider.h"
+#include "providers/notificacion_provider.h"
+#include "providers/servicio_tecnico_provider.h"
 #include "providers/ubicacion_provider.h"
 #include "providers/user_provider.h"
 #include "services/api/sesion_actual.h"
@@ -278,7 +280,7 @@ void descargaCompleta(benchmark::State& estado, bool enMemoria) {
     api.responder("GET", "/ubicaciones.php", pruebas::RespuestaGuion::json(200, listaUbicaciones()));
     api.responder("GET", "/equipos.php", pruebas::RespuestaGuion::json(200, listaEquipos()));
     const std::string vacia = R"({"status":"ok","data":[]})";
-    for (const char* ruta : {"/usuarios.php", "/contactos.php"}) {
+    for (const char* ruta : {"/usuarios.php", "/contactos.php", "/servicios_tecnicos.php"}) {
         api.responder("GET", ruta, pruebas::RespuestaGuion::json(200, vacia));
     }
     ajustes::establecerUrlBaseApi(api.urlBase());
@@ -303,8 +305,10 @@ void descargaCompleta(benchmark::State& estado, bool enMemoria) {
         UbicacionProvider ubicaciones(db);
         ContactoProvider contactos(db);
         EquipoProvider equipos(db);
+        NotificacionProvider notificaciones(db);
+        ServicioTecnicoProvider servicios(db, notificaciones, usuarios, false);
         ModulosDescarga modulos{.contexto = &contexto};
-        modulos.titulares.con(&usuarios).con(&empresas).con(&ubicaciones).con(&contactos).con(&equipos);
+        modulos.titulares.con(&usuarios).con(&empresas).con(&ubicaciones).con(&contactos).con(&equipos).con(&servicios);
 
         QElapsedTimer t;
         t.start();
