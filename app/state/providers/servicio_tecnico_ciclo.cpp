@@ -104,6 +104,14 @@ void ServicioTecnicoProvider::registrarEntregaEquipos() {
                    "Se ha registrado la entrega de equipos para el servicio {consecutivo}.", nullptr});
 }
 
+void ServicioTecnicoProvider::_cambioDeEstado(const ServicioTecnicoModel& cambiado, const QString& titulo,
+                                              const QString& mensajeRoles, const std::optional<QString>& mensajeTecnico) {
+    actualizarServicio(cambiado);
+    _crearNotificacion(cambiado, titulo, mensajeRoles);
+    if (mensajeTecnico) _crearNotificacionTecnico(cambiado, titulo, *mensajeTecnico);
+    _notificar();
+}
+
 void ServicioTecnicoProvider::iniciarEjecucionServicio() {
     if (!_seleccionado) return;
     exigirServicioPropio(*_seleccionado);
@@ -111,13 +119,9 @@ void ServicioTecnicoProvider::iniciarEjecucionServicio() {
     _registrarEventoOperativo(EventoOperativo::inicioServicio);
     const ServicioTecnicoModel cambiado =
         _seleccionado->copyWith({.fechaInicio = FechaHora::ahora(), .estado = EstadoServicioTecnico::enProceso});
-    actualizarServicio(cambiado);
-    _crearNotificacion(cambiado, QStringLiteral("Servicio iniciado"),
-                       conConsecutivo(QStringLiteral("El servicio {consecutivo} ha iniciado su ejecución."), cambiado.consecutivo));
-    _crearNotificacionTecnico(cambiado, QStringLiteral("Servicio iniciado"),
-                              conConsecutivo(QStringLiteral("Se ha iniciado la ejecución del servicio {consecutivo}."),
-                                             cambiado.consecutivo));
-    _notificar();
+    _cambioDeEstado(cambiado, QStringLiteral("Servicio iniciado"),
+                    conConsecutivo(QStringLiteral("El servicio {consecutivo} ha iniciado su ejecución."), cambiado.consecutivo),
+                    conConsecutivo(QStringLiteral("Se ha iniciado la ejecución del servicio {consecutivo}."), cambiado.consecutivo));
 }
 
 void ServicioTecnicoProvider::finalizarServicio() {
@@ -127,23 +131,17 @@ void ServicioTecnicoProvider::finalizarServicio() {
     if (!esUnoDe(_seleccionado->estado, {&completado, &incompleto, &reprogramado})) return;
     _registrarEventoOperativo(EventoOperativo::finServicio);
     const ServicioTecnicoModel cambiado = _seleccionado->copyWith({.fechaFinalizacion = FechaHora::ahora(), .estado = finalizado});
-    actualizarServicio(cambiado);
     const QString mensaje = conConsecutivo(QStringLiteral("El servicio {consecutivo} ha sido finalizado."), cambiado.consecutivo);
-    _crearNotificacion(cambiado, QStringLiteral("Servicio finalizado"), mensaje);
-    _crearNotificacionTecnico(cambiado, QStringLiteral("Servicio finalizado"), mensaje);
-    _notificar();
+    _cambioDeEstado(cambiado, QStringLiteral("Servicio finalizado"), mensaje, mensaje);
 }
 
 void ServicioTecnicoProvider::marcarCompletado() {
     if (!_seleccionado) return;
     exigirServicioPropio(*_seleccionado);
     const ServicioTecnicoModel cambiado = _seleccionado->copyWith({.estado = EstadoServicioTecnico::completado});
-    actualizarServicio(cambiado);
     const QString mensaje =
         conConsecutivo(QStringLiteral("El servicio {consecutivo} ha sido marcado como completado."), cambiado.consecutivo);
-    _crearNotificacion(cambiado, QStringLiteral("Servicio completado"), mensaje);
-    _crearNotificacionTecnico(cambiado, QStringLiteral("Servicio completado"), mensaje);
-    _notificar();
+    _cambioDeEstado(cambiado, QStringLiteral("Servicio completado"), mensaje, mensaje);
 }
 
 void ServicioTecnicoProvider::marcarIncompleto(const QString& motivo) {
@@ -151,13 +149,9 @@ void ServicioTecnicoProvider::marcarIncompleto(const QString& motivo) {
     exigirServicioPropio(*_seleccionado);
     const ServicioTecnicoModel cambiado =
         _seleccionado->copyWith({.estado = EstadoServicioTecnico::incompleto, .observaciones = motivo});
-    actualizarServicio(cambiado);
-    const QString mensaje = conConsecutivo(QStringLiteral("El servicio {consecutivo} ha quedado incompleto.\nMotivo: "),
-                                           cambiado.consecutivo) +
-                            motivo;
-    _crearNotificacion(cambiado, QStringLiteral("Servicio incompleto"), mensaje);
-    _crearNotificacionTecnico(cambiado, QStringLiteral("Servicio incompleto"), mensaje);
-    _notificar();
+    const QString mensaje =
+        conConsecutivo(QStringLiteral("El servicio {consecutivo} ha quedado incompleto.\nMotivo: "), cambiado.consecutivo) + motivo;
+    _cambioDeEstado(cambiado, QStringLiteral("Servicio incompleto"), mensaje, mensaje);
 }
 
 void ServicioTecnicoProvider::marcarReprogramado(const QString& motivo) {
@@ -165,12 +159,11 @@ void ServicioTecnicoProvider::marcarReprogramado(const QString& motivo) {
     exigirServicioPropio(*_seleccionado);
     const ServicioTecnicoModel cambiado =
         _seleccionado->copyWith({.estado = EstadoServicioTecnico::solicitudReprogramacion, .observaciones = motivo});
-    actualizarServicio(cambiado);
-    _crearNotificacion(cambiado, QStringLiteral("Solicitud de reprogramación"),
-                       conConsecutivo(QStringLiteral("El servicio {consecutivo} solicita reprogramación.\nMotivo: "),
-                                      cambiado.consecutivo) +
-                           motivo);
-    _notificar();
+    _cambioDeEstado(cambiado, QStringLiteral("Solicitud de reprogramación"),
+                    conConsecutivo(QStringLiteral("El servicio {consecutivo} solicita reprogramación.\nMotivo: "),
+                                   cambiado.consecutivo) +
+                        motivo,
+                    std::nullopt);
 }
 
 void ServicioTecnicoProvider::reprogramarServicio(const QString& motivo, const FechaHora& nuevaFecha, const QString& rol) {

@@ -124,6 +124,10 @@ private:
     void _registrarEventoOperativo(const QString& evento);
     struct PasoDeEvento;
     void _pasoDeEvento(const PasoDeEvento& paso);
+    // Writes the changed service (selected), then the roles' notification and, when given, the
+    // technician's; notifies.
+    void _cambioDeEstado(const ServicioTecnicoModel& cambiado, const QString& titulo, const QString& mensajeRoles,
+                         const std::optional<QString>& mensajeTecnico);
 
     // The notifications of a service (sent now, not awaited; a failure is only logged).
     void _crearNotificacion(const ServicioTecnicoModel& servicio, const QString& titulo, const QString& mensaje);
