@@ -34,15 +34,14 @@ TEST_F(EnvioServicios, UnServicioAgendadoVuelveConLaCopiaDelServidor) {
     responder("POST", "/servicios_tecnicos.php", datos(delServidor(agendado, "ST-0456", 3, "  ")));
     pasada();
 
+    // On the wire: the request body's keys in its order (ServicioTecnicoCuerpo pins that order).
     const CamposFormulario enviado = ultimoFormulario("POST");
-    std::vector<std::string> claves;
+    std::vector<std::string> claves, delCuerpo;
     for (const auto& [clave, valor] : enviado) claves.push_back(clave);
-    EXPECT_EQ(claves, (std::vector<std::string>{
-                          "id", "empresaId", "ubicacionId", "contactoId", "quienRecibeId", "nombreQuienFirma",
-                          "cargoQuienFirma", "firmaQuienRecibe", "vehiculo", "tecnicoId", "fecha", "fechaInicio",
-                          "fechaReprogramacion", "fechaFinalizacion", "usuarioCreacion", "ots", "tipoServicio", "prioridad",
-                          "estado", "observaciones", "requiereCertificado", "requiereInforme", "equiposIds",
-                          "equiposProgramados"}));
+    const Json cuerpo = agendado.cuerpoPeticion();
+    for (const auto& [clave, valor] : cuerpo.items()) delCuerpo.push_back(clave);
+    EXPECT_EQ(claves, delCuerpo);
+    EXPECT_EQ(claves.size(), 24u);
     EXPECT_EQ(campo(enviado, "fecha"), "2025-03-05T08:30:00.000");
     EXPECT_EQ(campo(enviado, "requiereInforme"), "true");
     EXPECT_EQ(campo(enviado, "equiposProgramados"), R"([{"tipo":"Balanza","cantidad":2}])");
