@@ -15,8 +15,13 @@ std::optional<Json> lista(const Json& objeto, std::string_view clave) {
     const Json* valor = presente(objeto, clave);
     if (!valor) return std::nullopt;
     if (valor->is_array()) return *valor;
-    const QString texto = json::textoForma(*valor).trimmed();
-    if (texto.isEmpty()) return std::nullopt;
+    // Only a text can hold a list (the text of a number, a flag or an object never is one).
+    if (!valor->is_string()) return std::nullopt;
+    std::string_view texto = valor->get_ref<const std::string&>();
+    const auto blanco = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    while (!texto.empty() && blanco(texto.front())) texto.remove_prefix(1);
+    while (!texto.empty() && blanco(texto.back())) texto.remove_suffix(1);
+    if (texto.empty()) return std::nullopt;
     std::optional<Json> leida = json::parsear(texto);
     if (!leida || !leida->is_array()) return std::nullopt;
     return leida;
