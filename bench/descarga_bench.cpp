@@ -238,20 +238,11 @@ void descargaCompleta(benchmark::State& estado, bool enMemoria) {
         plana += medirBase([&] { pruebas::runSync(descargaPlana(red, base)); });
         pruebas::procesarEventos();
     }
-    informarDescarga(estado, "descarga_ms", descarga, plana, pausaMaxima);
+    informarDescarga(estado, nombreVariante("descarga_central", enMemoria), "descarga_ms", descarga, plana, pausaMaxima);
     ajustes::restablecerUrlBaseApi();
     diagnostico::restablecer();
 }
 
 }  // namespace
 
-const bool registradosDescarga = [] {
-    for (const bool enMemoria : {true, false}) {
-        benchmark::RegisterBenchmark(enMemoria ? "descarga_central/memoria" : "descarga_central/disco",
-                                     [enMemoria](benchmark::State& estado) { descargaCompleta(estado, enMemoria); })
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(3);
-    }
-    return true;
-}();
+const bool registradosDescarga = bench::registrarEnMemoriaYDisco("descarga_central", &descargaCompleta);

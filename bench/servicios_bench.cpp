@@ -166,7 +166,8 @@ void descargaServicios(benchmark::State& estado, bool enMemoria) {
     const auto red = std::make_shared<QNetworkAccessManager>();
 
     double paso = 0, plana = 0, pausaMaxima = 0;
-    for (auto _ : estado) {
+    // One round: the step and the baseline, each into a new database; timed when `medida`.
+    const auto ronda = [&](bool medida) {
         const auto carpeta = carpetaDescarga(enMemoria);
         const QString base = archivoBase(*carpeta);
         AppDatabase db(carpeta->path());
@@ -178,33 +179,34 @@ void descargaServicios(benchmark::State& estado, bool enMemoria) {
         NotificacionProvider notificaciones(db);
         ServicioTecnicoProvider servicios(db, notificaciones, usuarios, false);
 
-        paso += medirDescarga(estado, pausaMaxima, [&] { pruebas::runSync(servicios.sincronizarServiciosDesdeApi()); });
+        double pausa = 0;
+        const auto descarga = [&] { pruebas::runSync(servicios.sincronizarServiciosDesdeApi()); };
+        const double msPaso = medida ? medirDescarga(estado, pausa, descarga) : medirBase(descarga);
         if (contarFilas(db, QStringLiteral("servicios_tecnicos")) != kServicios || servicios.servicios().size() != kServicios ||
             contarFilas(db, QStringLiteral("korvan_versiones_remotas")) != kServicios) {
             estado.SkipWithError("la descarga no llenó la tabla");
-            break;
+            return false;
         }
-
-        plana += medirBase([&] { pruebas::runSync(descargaServiciosPlana(red, base)); });
+        const double msBase = medirBase([&] { pruebas::runSync(descargaServiciosPlana(red, base)); });
         pruebas::procesarEventos();
+        if (medida) {
+            paso += msPaso;
+            plana += msBase;
+            pausaMaxima = std::max(pausaMaxima, pausa);
+        }
+        return true;
+    };
+    // A first round untimed: the connection to the stand-in, the thread pool and the heap are
+    // warm for both sides alike.
+    if (!ronda(false)) return;
+    for (auto _ : estado) {
+        if (!ronda(true)) break;
     }
-    informarDescarga(estado, "servicios_ms", paso, plana, pausaMaxima);
-    const double n = static_cast<double>(estado.iterations());
-    std::printf("descarga_servicios/%s: paso %.1f ms, base %.1f ms, razón %.2f, pausa máxima %.1f ms\n",
-                enMemoria ? "memoria" : "disco", paso / n, plana / n, plana > 0 ? paso / plana : 0.0, pausaMaxima);
+    informarDescarga(estado, nombreVariante("descarga_servicios", enMemoria), "servicios_ms", paso, plana, pausaMaxima);
     ajustes::restablecerUrlBaseApi();
     diagnostico::restablecer();
 }
 
 }  // namespace
 
-const bool registradosServicios = [] {
-    for (const bool enMemoria : {true, false}) {
-        benchmark::RegisterBenchmark(enMemoria ? "descarga_servicios/memoria" : "descarga_servicios/disco",
-                                     [enMemoria](benchmark::State& estado) { descargaServicios(estado, enMemoria); })
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(3);
-    }
-    return true;
-}();
+const bool registradosServicios = bench::registrarEnMemoriaYDisco("descarga_servicios", &descargaServicios);

@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace korvan::bench {
 
@@ -99,13 +100,35 @@ inline double medirBase(const std::function<void()>& paso) {
     return milisegundos(t);
 }
 
-// The averages of the run: ours under `cifra`, the baseline's, their ratio and the longest stall.
-inline void informarDescarga(benchmark::State& estado, const char* cifra, double nuestra, double base, double pausaMaxima) {
+// The name of a variant: "grupo/memoria" or "grupo/disco".
+inline std::string nombreVariante(const std::string& grupo, bool enMemoria) {
+    return grupo + (enMemoria ? "/memoria" : "/disco");
+}
+
+// The averages of the run: ours under `cifra`, the baseline's, their ratio and the longest stall,
+// as counters and as one printed line headed by `nombre`.
+inline void informarDescarga(benchmark::State& estado, const std::string& nombre, const char* cifra, double nuestra, double base,
+                             double pausaMaxima) {
     const double n = static_cast<double>(estado.iterations());
+    const double razon = base > 0 ? nuestra / base : 0;
     estado.counters[cifra] = nuestra / n;
     estado.counters["base_ms"] = base / n;
-    estado.counters["razon"] = base > 0 ? nuestra / base : 0;
+    estado.counters["razon"] = razon;
     estado.counters["pausa_max_ms"] = pausaMaxima;
+    std::printf("%s: %s %.1f ms, base %.1f ms, razón %.2f, pausa máxima %.1f ms\n", nombre.c_str(), cifra, nuestra / n,
+                base / n, razon, pausaMaxima);
+}
+
+// Registers `grupo`/memoria and `grupo`/disco: `medir(estado, enMemoria)`, three timed iterations.
+inline bool registrarEnMemoriaYDisco(const std::string& grupo, void (*medir)(benchmark::State&, bool)) {
+    for (const bool enMemoria : {true, false}) {
+        benchmark::RegisterBenchmark(nombreVariante(grupo, enMemoria).c_str(),
+                                     [medir, enMemoria](benchmark::State& estado) { medir(estado, enMemoria); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+    }
+    return true;
 }
 
 // A module GET as the application makes it (token, platform and session headers).
