@@ -142,6 +142,7 @@ TEST(InstaladorWindows, OrdenDeLosPasos) {
         "[System.IO.File]::WriteAllText($ArchivoListo",
         "Start-Transcript",
         "$procesoAnterior.WaitForExit(500)",
+        "Get-Process -Id $ProcesoObjetivo",
         "'El paquete no contiene archivos.'",
         "'El paquete preparado no coincide con su manifiesto: '",
         "[System.IO.Directory]::CreateDirectory($CarpetaRespaldo)",

@@ -61,6 +61,11 @@ try {
 
     if ($null -ne $procesoAnterior) {
         while (-not $procesoAnterior.WaitForExit(500)) { }
+    } else {
+        # No handle could be taken: the process is looked for by its id.
+        while ($null -ne (Get-Process -Id $ProcesoObjetivo -ErrorAction SilentlyContinue)) {
+            Start-Sleep -Milliseconds 500
+        }
     }
 
     $CarpetaPreparacion = (Get-Item -LiteralPath $CarpetaPreparacion -Force).FullName.TrimEnd('\')
