@@ -26,10 +26,9 @@ namespace korvan {
 namespace {
 
 // The files of the package. The fixed names come first in each group; the toolkit's files are
-// those this program's Windows build installs beside the executable: the Qt runtime libraries
-// in the folder of the executable and Qt's plug-ins and translations in "data/qt", the folder
-// the host hands to Qt as its plug-in folder, which also holds the application's images and
-// certificate templates.
+// those of this program's Windows build: the Qt runtime libraries beside the executable, and
+// Qt's plug-ins and translations in "data/qt", the toolkit's folder of the installation, which
+// also holds the application's images and certificate templates.
 std::vector<RutaPaquete> construirRutas() {
     const auto r = [](const char* ruta, bool requerida = false) { return RutaPaquete{QString::fromUtf8(ruta), requerida}; };
     return {
