@@ -35,6 +35,13 @@ function Get-Sha256([string]$ruta) {
     return (Get-FileHash -LiteralPath $ruta -Algorithm SHA256).Hash
 }
 
+# Copies over the destination (creating its folder); true when both digests agree.
+function Copy-Verificado([string]$origen, [string]$destino) {
+    [System.IO.Directory]::CreateDirectory([System.IO.Path]::GetDirectoryName($destino)) | Out-Null
+    [System.IO.File]::Copy($origen, $destino, $true)
+    return ((Get-Sha256 $origen) -eq (Get-Sha256 $destino))
+}
+
 function Remove-Temporales {
     Remove-Item -LiteralPath $CarpetaRespaldo -Recurse -Force -ErrorAction SilentlyContinue
     Remove-Item -LiteralPath $CarpetaPreparacion -Recurse -Force -ErrorAction SilentlyContinue
@@ -108,10 +115,7 @@ try {
     foreach ($relativa in $relativas) {
         $destino = Join-Path $CarpetaInstalacion $relativa
         if (Test-Path -LiteralPath $destino -PathType Leaf) {
-            $copia = Join-Path $CarpetaRespaldo $relativa
-            [System.IO.Directory]::CreateDirectory([System.IO.Path]::GetDirectoryName($copia)) | Out-Null
-            [System.IO.File]::Copy($destino, $copia, $true)
-            if ((Get-Sha256 $destino) -ne (Get-Sha256 $copia)) {
+            if (-not (Copy-Verificado $destino (Join-Path $CarpetaRespaldo $relativa))) {
                 throw ('El respaldo no pudo verificarse: ' + $relativa)
             }
             Write-Output ('Respaldo verificado: ' + $relativa)
@@ -122,11 +126,8 @@ try {
     $instalacionIniciada = $true
 
     foreach ($relativa in $relativas) {
-        $origen = Join-Path $CarpetaPreparacion $relativa
         $destino = Join-Path $CarpetaInstalacion $relativa
-        [System.IO.Directory]::CreateDirectory([System.IO.Path]::GetDirectoryName($destino)) | Out-Null
-        [System.IO.File]::Copy($origen, $destino, $true)
-        if ((Get-Sha256 $origen) -ne (Get-Sha256 $destino)) {
+        if (-not (Copy-Verificado (Join-Path $CarpetaPreparacion $relativa) $destino)) {
             throw ('No se pudo verificar el archivo instalado: ' + $relativa)
         }
         Write-Output ('Archivo instalado y verificado: ' + $relativa)
@@ -237,9 +238,7 @@ catch {
                 $destino = Join-Path $CarpetaInstalacion $relativa
                 $copia = Join-Path $CarpetaRespaldo $relativa
                 if (Test-Path -LiteralPath $copia -PathType Leaf) {
-                    [System.IO.Directory]::CreateDirectory([System.IO.Path]::GetDirectoryName($destino)) | Out-Null
-                    [System.IO.File]::Copy($copia, $destino, $true)
-                    if ((Get-Sha256 $copia) -ne (Get-Sha256 $destino)) {
+                    if (-not (Copy-Verificado $copia $destino)) {
                         $restauracionCorrecta = $false
                         Write-Warning ('No se verificó la restauración: ' + $relativa)
                     }
