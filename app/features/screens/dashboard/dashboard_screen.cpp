@@ -1,6 +1,7 @@
 #include "screens/dashboard/dashboard_screen.h"
 
 #include "raiz_app.h"
+#include "providers/inventario_provider.h"
 #include "providers/notificacion_provider.h"
 #include "providers/user_provider.h"
 #include "screens/confirmacion_arranque_pantalla.h"
@@ -91,7 +92,7 @@ DashboardScreen::DashboardScreen(QWidget* padre) : QWidget(padre) {
     if (RaizApp* raiz = RaizApp::de(this)) {
         _usuarios = &raiz->buscar<UserProvider>();
         _notificaciones = &raiz->buscar<NotificacionProvider>();
-        _fuente = new FuenteTablero(raiz->database(), this);
+        _fuente = new FuenteTablero(raiz->database(), &raiz->buscar<InventarioProvider>(), this);
     }
     if (_usuarios) connect(_usuarios, &UserProvider::cambiado, this, &DashboardScreen::_redibujar);
     if (_fuente) connect(_fuente, &FuenteTablero::cambiado, this, &DashboardScreen::_redibujar);

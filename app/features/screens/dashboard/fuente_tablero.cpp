@@ -3,8 +3,8 @@
 #include "database/app_database.h"
 #include "database/consulta_vigilada.h"
 #include "database/tablas/equipos_en_servicio.h"
-#include "database/tablas/inventarios.h"
 #include "database/tablas/servicios_tecnicos.h"
+#include "providers/inventario_provider.h"
 #include "utils/diagnostico.h"
 
 namespace korvan {
@@ -16,7 +16,8 @@ void registrarFalloTablero(std::exception_ptr error) {
 }
 }  // namespace
 
-FuenteTablero::FuenteTablero(AppDatabase& db, QObject* padre) : QObject(padre) {
+FuenteTablero::FuenteTablero(AppDatabase& db, InventarioProvider* inventario, QObject* padre)
+    : QObject(padre), _inventario(inventario) {
     _consultas.push_back(db.vigilar(db.serviciosTecnicos(), {}, [this](const std::vector<ServiciosTecnico>& filas) {
         _servicios.clear();
         _servicios.reserve(filas.size());
@@ -29,11 +30,10 @@ FuenteTablero::FuenteTablero(AppDatabase& db, QObject* padre) : QObject(padre) {
         _equiposEnServicio = static_cast<int>(filas.size());
         emit cambiado();
     }, registrarFalloTablero));
-    _consultas.push_back(db.vigilar(db.inventarios(), {}, [this](const std::vector<Inventario>& filas) {
-        _partesInventario = static_cast<int>(filas.size());
-        emit cambiado();
-    }, registrarFalloTablero));
+    if (_inventario) connect(_inventario, &InventarioProvider::cambiado, this, &FuenteTablero::cambiado);
 }
+
+int FuenteTablero::partesInventario() const { return _inventario ? static_cast<int>(_inventario->inventario().size()) : 0; }
 
 FuenteTablero::~FuenteTablero() = default;
 

@@ -3,6 +3,7 @@
 #include "screens/dashboard/figuras_tablero.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 #include <vector>
@@ -11,23 +12,26 @@ namespace korvan {
 
 class AppDatabase;
 class ConsultaVigilada;
+class InventarioProvider;
 
-// Where the dashboard's figures come from: the technical services, the items held in the
-// laboratory and the general stock, each read whole from its local table, in
-// table order (what their state holders load), by a watched query, so every figure follows its
-// table as it changes. `cambiado` is emitted after each new reading.
+// Where the dashboard's figures come from: the technical services and the items held in the
+// laboratory, each read whole from its local table, in table order (what their state holders
+// load), by a watched query, so every figure follows its table as it changes; and the general
+// stock, the list its state holder has loaded (0 until it loads). `cambiado` is emitted after
+// each new reading and each change a holder announces.
 //
-// The state holders of those modules take this place as they come: the dashboard then reads
+// The state holders of the other modules take this place as they come: the dashboard then reads
 // their lists and redraws when they announce a change.
 class FuenteTablero : public QObject {
     Q_OBJECT
 public:
-    explicit FuenteTablero(AppDatabase& db, QObject* padre = nullptr);
+    // Without `inventario` the stock figure stays 0.
+    explicit FuenteTablero(AppDatabase& db, InventarioProvider* inventario = nullptr, QObject* padre = nullptr);
     ~FuenteTablero() override;
 
     const std::vector<ServicioTablero>& servicios() const { return _servicios; }
     int equiposEnServicio() const { return _equiposEnServicio; }
-    int partesInventario() const { return _partesInventario; }
+    int partesInventario() const;
 
 signals:
     void cambiado();
@@ -35,7 +39,7 @@ signals:
 private:
     std::vector<ServicioTablero> _servicios;
     int _equiposEnServicio = 0;
-    int _partesInventario = 0;
+    QPointer<InventarioProvider> _inventario;
     std::vector<std::unique_ptr<ConsultaVigilada>> _consultas;
 };
 
