@@ -13,6 +13,7 @@
 
 #include "api_simulada.h"
 #include "run_sync.h"
+#include "soporte_descarga.h"
 
 #include "ajustes.h"
 #include "database/app_database.h"
@@ -48,6 +49,7 @@
 #include <string>
 
 using namespace korvan;
+using namespace korvan::bench;
 
 namespace {
 
@@ -111,70 +113,6 @@ std::string listaEquipos() {
                         {"observaciones", i % 5 ? Json(nullptr) : Json("Revisar nivelación")}});
     }
     return Json{{"status", "ok"}, {"data", std::move(data)}}.dump();
-}
-
-// A folder in memory when the system offers one (and `enMemoria`), else a temporary folder.
-std::unique_ptr<QTemporaryDir> carpetaTemporal(bool enMemoria) {
-    if (enMemoria && QDir(QStringLiteral("/dev/shm")).exists()) {
-        return std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/korvan-descarga-XXXXXX"));
-    }
-    return std::make_unique<QTemporaryDir>();
-}
-
-double ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
-
-// The longest lateness of a 10 ms repeating timer while it runs.
-class MedidorPausas {
-public:
-    MedidorPausas() {
-        _temporizador.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&_temporizador, &QTimer::timeout, [this] {
-            const double ahora = ms(_reloj);
-            _maxima = std::max(_maxima, ahora - _ultimo - 10.0);
-            _ultimo = ahora;
-        });
-        _reloj.start();
-        _temporizador.start(10);
-    }
-    double maxima() {
-        const double ahora = ms(_reloj);
-        return std::max(_maxima, ahora - _ultimo - 10.0);
-    }
-
-private:
-    QTimer _temporizador;
-    QElapsedTimer _reloj;
-    double _ultimo = 0;
-    double _maxima = 0;
-};
-
-// ---- the baseline ----
-
-const QString kSesionBench = QStringLiteral("sesion-bench-0123456789abcdef");
-
-QNetworkRequest peticionModulo(const QString& endpoint, const QString& modulo) {
-    QNetworkRequest p(QUrl(ajustes::urlBaseApi() + u'/' + endpoint));
-    p.setRawHeader("Accept", "application/json");
-    p.setRawHeader("X-KORVAN-TOKEN", ajustes::tokenModulo(modulo).toUtf8());
-    for (const auto& [nombre, valor] : PlataformaCliente::cabeceras()) p.setRawHeader(nombre, valor);
-    p.setRawHeader("X-KORVAN-SESSION", kSesionBench.toUtf8());
-    return p;
-}
-
-QCoro::Task<Json> obtenerPlano(std::shared_ptr<QNetworkAccessManager> red, QNetworkRequest peticion) {
-    QNetworkReply* respuesta = red->get(peticion);
-    co_await qCoro(respuesta).waitForFinished();
-    const QByteArray cuerpo = respuesta->readAll();
-    respuesta->deleteLater();
-    if (respuesta->error() != QNetworkReply::NoError) std::abort();
-    co_return Json::parse(cuerpo.constData(), cuerpo.constData() + cuerpo.size());
-}
-
-void exigir(int resultado, sqlite3* db) {
-    if (resultado != SQLITE_OK && resultado != SQLITE_DONE) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::abort();
-    }
 }
 
 void enlazarTexto(sqlite3_stmt* s, int i, const Json& v) {

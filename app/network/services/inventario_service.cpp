@@ -119,7 +119,7 @@ void InventarioService::ajustarStock(QString inventarioId, QString usuarioId, do
         const double diferencia = nuevoStock - parte.stock;
         if (diferencia == 0) return;
         const std::int64_t micros = reloj::microsegundosUnicos();
-        const FechaHora ahora = FechaHora::desdeMicrosegundos(micros);
+        const FechaHora ahora = FechaHora::ahora();
         const QString operacion = QStringLiteral("AJUSTE_STOCK_") + QString::number(micros);
         const MovimientoInventarioModel movimiento{
             .id = QStringLiteral("MOV_") + operacion,
@@ -161,7 +161,7 @@ void InventarioService::asignarRepuestoATecnico(QString inventarioId, QString te
                         json::textoNumero(parte.stock));
         }
         const std::int64_t micros = reloj::microsegundosUnicos();
-        const FechaHora ahora = FechaHora::desdeMicrosegundos(micros);
+        const FechaHora ahora = FechaHora::ahora();
         const QString operacion =
             QStringLiteral("ASIGNACION_") + tecnicoId + u'_' + inventarioId + u'_' + QString::number(micros);
         const auto& s = db.inventariosTecnicos();
@@ -232,8 +232,7 @@ void InventarioService::registrarRecepcionBaja(QString bajaId, QString usuarioId
             throw ErrorEstado(QStringLiteral("El total de bajas pendientes no coincide con el saldo asignado. Revise las bajas "
                                              "pendientes antes de registrar la recepción."));
         }
-        const std::int64_t micros = reloj::microsegundosUnicos();
-        const FechaHora ahora = FechaHora::desdeMicrosegundos(micros);
+        const FechaHora ahora = FechaHora::ahora();
         const QString movimiento = QStringLiteral("BAJA_") + bajaId;
         db.actualizar(s, InventariosTecnicosCompanion{.cantidad = saldo->cantidad - baja->cantidad}, s.id().igual(saldo->id));
         MovimientosInventarioRepository(db).insertar({.id = movimiento,
