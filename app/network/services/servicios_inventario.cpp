@@ -15,6 +15,13 @@ T confirmado(const Json& respuesta, T registro, const char* sinOk) {
     return registro;
 }
 
+// Awaits the send and gives the record when the answer confirms it (`confirmado`).
+template <class T>
+QCoro::Task<T> enviarConfirmado(QCoro::Task<Json> envio, T registro, const char* sinOk) {
+    const Json respuesta = co_await std::move(envio);
+    co_return confirmado(respuesta, std::move(registro), sinOk);
+}
+
 ParametrosApi conId(const QString& id) { return {{QStringLiteral("id"), id}}; }
 
 void validarBaja(const Json& respuesta, const char* accion) {
@@ -47,18 +54,16 @@ QCoro::Task<InventarioTecnicoModel> InventarioTecnicoService::crear(InventarioTe
     if (!saldo.id || saldo.id->isEmpty()) {
         throw ErrorArgumento(QStringLiteral("No se puede crear una asignación de inventario técnico sin id."));
     }
-    auto envio = _cliente.post(saldo.toApiMap());
-    const Json respuesta = co_await std::move(envio);
-    co_return confirmado(respuesta, std::move(saldo), "La API no confirmó la creación del inventario técnico.");
+    auto envio = enviarConfirmado(_cliente.post(saldo.toApiMap()), saldo, "La API no confirmó la creación del inventario técnico.");
+    co_return co_await std::move(envio);
 }
 
 QCoro::Task<InventarioTecnicoModel> InventarioTecnicoService::actualizar(InventarioTecnicoModel saldo) {
     if (!saldo.id || saldo.id->isEmpty()) {
         throw ErrorArgumento(QStringLiteral("No se puede actualizar una asignación de inventario técnico sin id."));
     }
-    auto envio = _cliente.put(saldo.toApiMap());
-    const Json respuesta = co_await std::move(envio);
-    co_return confirmado(respuesta, std::move(saldo), "La API no confirmó la actualización del inventario técnico.");
+    auto envio = enviarConfirmado(_cliente.put(saldo.toApiMap()), saldo, "La API no confirmó la actualización del inventario técnico.");
+    co_return co_await std::move(envio);
 }
 
 QCoro::Task<> InventarioTecnicoService::eliminar(QString id) {
@@ -78,16 +83,14 @@ QCoro::Task<std::vector<MovimientoInventarioModel>> MovimientosInventarioService
 
 QCoro::Task<MovimientoInventarioModel> MovimientosInventarioService::crear(MovimientoInventarioModel movimiento) {
     if (movimiento.id.isEmpty()) throw ErrorArgumento(QStringLiteral("No se puede crear un movimiento de inventario sin id."));
-    auto envio = _cliente.post(movimiento.toApiMap());
-    const Json respuesta = co_await std::move(envio);
-    co_return confirmado(respuesta, std::move(movimiento), "La API no confirmó la creación del movimiento de inventario.");
+    auto envio = enviarConfirmado(_cliente.post(movimiento.toApiMap()), movimiento, "La API no confirmó la creación del movimiento de inventario.");
+    co_return co_await std::move(envio);
 }
 
 QCoro::Task<MovimientoInventarioModel> MovimientosInventarioService::actualizar(MovimientoInventarioModel movimiento) {
     if (movimiento.id.isEmpty()) throw ErrorArgumento(QStringLiteral("No se puede actualizar un movimiento de inventario sin id."));
-    auto envio = _cliente.put(movimiento.toApiMap());
-    const Json respuesta = co_await std::move(envio);
-    co_return confirmado(respuesta, std::move(movimiento), "La API no confirmó la actualización del movimiento de inventario.");
+    auto envio = enviarConfirmado(_cliente.put(movimiento.toApiMap()), movimiento, "La API no confirmó la actualización del movimiento de inventario.");
+    co_return co_await std::move(envio);
 }
 
 QCoro::Task<> MovimientosInventarioService::eliminar(QString id) {
