@@ -222,7 +222,7 @@ void descargaCompleta(benchmark::State& estado, bool enMemoria) {
     ajustes::establecerUrlBaseApi(api.urlBase());
     const auto red = std::make_shared<QNetworkAccessManager>();
 
-    double descarga = 0, base = 0, pausaMaxima = 0;
+    MedicionDescarga medicion(estado);
     for (auto _ : estado) {
         const auto carpeta = carpetaTemporal(enMemoria);
         const QString carpetaBase = carpeta->path() + QStringLiteral("/base");
@@ -244,32 +244,16 @@ void descargaCompleta(benchmark::State& estado, bool enMemoria) {
         ModulosDescarga modulos{.contexto = &contexto};
         modulos.titulares.con(&usuarios).con(&empresas).con(&ubicaciones).con(&contactos).con(&equipos);
 
-        QElapsedTimer t;
-        t.start();
-        {
-            MedidorPausas pausas;
-            pruebas::runSync(DescargaCentralService::ejecutarCon(modulos, true));
-            pausaMaxima = std::max(pausaMaxima, pausas.maxima());
-        }
-        const double e = ms(t);
-        descarga += e;
-        estado.SetIterationTime(e / 1000);
-        if (!contexto.ultimosErrores().isEmpty() || contar(db, QStringLiteral("empresas")) != kEmpresas ||
-            contar(db, QStringLiteral("ubicaciones")) != kUbicaciones || contar(db, QStringLiteral("equipos")) != kEquipos) {
-            estado.SkipWithError("la descarga no llenó las tablas");
-            break;
-        }
-
-        t.restart();
-        pruebas::runSync(descargaPlana(red, carpetaBase + u'/' + QString::fromLatin1(AppDatabase::nombreArchivo)));
-        base += ms(t);
-        pruebas::procesarEventos();
+        const bool llena = medicion.medir(
+            [&] {
+                pruebas::runSync(DescargaCentralService::ejecutarCon(modulos, true));
+                return contexto.ultimosErrores().isEmpty() && contar(db, QStringLiteral("empresas")) == kEmpresas &&
+                       contar(db, QStringLiteral("ubicaciones")) == kUbicaciones && contar(db, QStringLiteral("equipos")) == kEquipos;
+            },
+            [&] { pruebas::runSync(descargaPlana(red, carpetaBase + u'/' + QString::fromLatin1(AppDatabase::nombreArchivo))); });
+        if (!llena) break;
     }
-    const double n = static_cast<double>(estado.iterations());
-    estado.counters["descarga_ms"] = descarga / n;
-    estado.counters["base_ms"] = base / n;
-    estado.counters["razon"] = base > 0 ? descarga / base : 0;
-    estado.counters["pausa_max_ms"] = pausaMaxima;
+    medicion.publicar();
     ajustes::restablecerUrlBaseApi();
     diagnostico::restablecer();
 }

@@ -192,7 +192,7 @@ void descargaInventario(benchmark::State& estado, bool enMemoria) {
     ajustes::establecerUrlBaseApi(api.urlBase());
     const auto red = std::make_shared<QNetworkAccessManager>();
 
-    double descarga = 0, base = 0, pausaMaxima = 0;
+    MedicionDescarga medicion(estado);
     for (auto _ : estado) {
         const auto carpeta = carpetaTemporal(enMemoria);
         const QString carpetaBase = carpeta->path() + QStringLiteral("/base");
@@ -222,34 +222,18 @@ void descargaInventario(benchmark::State& estado, bool enMemoria) {
         modulos.titulares.con(&usuarios).con(&empresas).con(&ubicaciones).con(&contactos);
         modulos.titulares.con(&inventario).con(&tecnicos).con(&movimientos);
 
-        QElapsedTimer t;
-        t.start();
-        {
-            MedidorPausas pausas;
-            pruebas::runSync(DescargaCentralService::ejecutarCon(modulos, false));
-            pausaMaxima = std::max(pausaMaxima, pausas.maxima());
-        }
-        const double e = ms(t);
-        descarga += e;
-        estado.SetIterationTime(e / 1000);
-        if (!contexto.ultimosErrores().isEmpty() || filasDe(db, QStringLiteral("inventarios")) != kPartes ||
-            filasDe(db, QStringLiteral("inventarios_tecnicos")) != kSaldos ||
-            filasDe(db, QStringLiteral("movimientos_inventario")) != kMovimientos ||
-            movimientos.movimientos().size() != static_cast<std::size_t>(kMovimientos)) {
-            estado.SkipWithError("la descarga no llenó las tablas");
-            break;
-        }
-
-        t.restart();
-        pruebas::runSync(inventarioPlano(red, carpetaBase + u'/' + QString::fromLatin1(AppDatabase::nombreArchivo)));
-        base += ms(t);
-        pruebas::procesarEventos();
+        const bool llena = medicion.medir(
+            [&] {
+                pruebas::runSync(DescargaCentralService::ejecutarCon(modulos, false));
+                return contexto.ultimosErrores().isEmpty() && filasDe(db, QStringLiteral("inventarios")) == kPartes &&
+                       filasDe(db, QStringLiteral("inventarios_tecnicos")) == kSaldos &&
+                       filasDe(db, QStringLiteral("movimientos_inventario")) == kMovimientos &&
+                       movimientos.movimientos().size() == static_cast<std::size_t>(kMovimientos);
+            },
+            [&] { pruebas::runSync(inventarioPlano(red, carpetaBase + u'/' + QString::fromLatin1(AppDatabase::nombreArchivo))); });
+        if (!llena) break;
     }
-    const double n = static_cast<double>(estado.iterations());
-    estado.counters["descarga_ms"] = descarga / n;
-    estado.counters["base_ms"] = base / n;
-    estado.counters["razon"] = base > 0 ? descarga / base : 0;
-    estado.counters["pausa_max_ms"] = pausaMaxima;
+    medicion.publicar();
     ajustes::restablecerUrlBaseApi();
     diagnostico::restablecer();
 }

@@ -89,4 +89,48 @@ inline void exigir(int resultado, sqlite3* db) {
     }
 }
 
+// The figures of a download beside its baseline over the benchmark's iterations: `descarga`
+// runs with the stall meter (its time is the iteration's) and says whether it filled the
+// tables, then `base` runs; `publicar` sets descarga_ms, base_ms, razon and pausa_max_ms.
+class MedicionDescarga {
+public:
+    explicit MedicionDescarga(benchmark::State& estado) : _estado(estado) {}
+
+    template <class Descarga, class Base>
+    bool medir(Descarga descarga, Base base) {
+        QElapsedTimer t;
+        t.start();
+        bool llena = false;
+        {
+            MedidorPausas pausas;
+            llena = descarga();
+            _pausaMaxima = std::max(_pausaMaxima, pausas.maxima());
+        }
+        const double e = ms(t);
+        _descarga += e;
+        _estado.SetIterationTime(e / 1000);
+        if (!llena) {
+            _estado.SkipWithError("la descarga no llenó las tablas");
+            return false;
+        }
+        t.restart();
+        base();
+        _base += ms(t);
+        QCoreApplication::processEvents();
+        return true;
+    }
+
+    void publicar() {
+        const double n = static_cast<double>(_estado.iterations());
+        _estado.counters["descarga_ms"] = _descarga / n;
+        _estado.counters["base_ms"] = _base / n;
+        _estado.counters["razon"] = _base > 0 ? _descarga / _base : 0;
+        _estado.counters["pausa_max_ms"] = _pausaMaxima;
+    }
+
+private:
+    benchmark::State& _estado;
+    double _descarga = 0, _base = 0, _pausaMaxima = 0;
+};
+
 }  // namespace korvan::bench
