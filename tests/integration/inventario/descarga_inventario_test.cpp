@@ -9,8 +9,6 @@
 #include "services/usuario_documento_service.h"
 #include "sync/descarga_central_service.h"
 
-#include <QRegularExpression>
-
 using namespace korvan;
 using namespace korvan::pruebas;
 
@@ -44,15 +42,6 @@ protected:
         m.titulares.con<UsuarioDocumentoProvider>(&documentos);
         m.titulares.con<InventarioProvider>(&general).con(&tecnicos).con(&movimientosLog);
         return m;
-    }
-
-    QStringList pasosRegistrados() {
-        static const QRegularExpression paso(QStringLiteral("^DESCARGA CENTRAL: (.+) (?:completado en|falló después de) \\d+ ms"));
-        QStringList r;
-        for (const QString& linea : registro()) {
-            if (const auto m = paso.match(linea); m.hasMatch()) r << m.captured(1);
-        }
-        return r;
     }
 
     EquipoProvider equipos{db};
