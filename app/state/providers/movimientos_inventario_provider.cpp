@@ -21,12 +21,16 @@ void MovimientosInventarioProvider::cargarMovimientos() {
     try {
         _movimientos = _repositorio.obtenerMovimientos();
     } catch (...) {
-        _error = QStringLiteral("No fue posible cargar los movimientos de inventario.");
-        diagnostico::escribir(diagnostico::categoria::inventario(), QStringLiteral("Error al cargar movimientos de inventario: "),
-                              diagnostico::textoDeExcepcion(std::current_exception()), {}, diagnostico::Nivel::error);
+        _fallarCarga(std::current_exception());
     }
     _cargando = false;
     emit cambiado();
+}
+
+void MovimientosInventarioProvider::_fallarCarga(std::exception_ptr error) {
+    _error = QStringLiteral("No fue posible cargar los movimientos de inventario.");
+    diagnostico::escribir(diagnostico::categoria::inventario(), QStringLiteral("Error al cargar movimientos de inventario: "),
+                          diagnostico::textoDeExcepcion(error), {}, diagnostico::Nivel::error);
 }
 
 QCoro::Task<> MovimientosInventarioProvider::sincronizarDesdeApi() {
@@ -39,9 +43,18 @@ QCoro::Task<> MovimientosInventarioProvider::sincronizarDesdeApi() {
     yo->_cargando = true;
     yo->_error.reset();
     Q_EMIT yo->cambiado();
-    auto lectura = MovimientosInventarioRepository::obtenerMovimientosPorTramos(this, &yo->_db);
-    std::vector<MovimientoInventarioModel> todos = co_await yo(std::move(lectura));
-    yo->_movimientos = std::move(todos);
+    // The reload fails as `cargarMovimientos` does: the error is shown, not raised.
+    std::exception_ptr fallo;
+    try {
+        auto lectura = MovimientosInventarioRepository::obtenerMovimientosPorTramos(this, &yo->_db);
+        std::vector<MovimientoInventarioModel> todos = co_await yo(std::move(lectura));
+        yo->_movimientos = std::move(todos);
+    } catch (const TareaAbandonada&) {
+        throw;
+    } catch (...) {
+        fallo = std::current_exception();
+    }
+    if (fallo) yo->_fallarCarga(fallo);
     yo->_cargando = false;
     Q_EMIT yo->cambiado();
 }

@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <optional>
 #include <vector>
 
@@ -31,13 +32,16 @@ public:
     void cargarMovimientos();
     // Downloads the whole log, adds the entries it does not have (in batches,
     // InventarioSyncRepository::guardarMovimientosDesdeApi) and reads the log back in slices.
-    // Errors reach the caller.
+    // Errors of the download and of its writes reach the caller; the read back fails as
+    // `cargarMovimientos` does.
     virtual QCoro::Task<> sincronizarDesdeApi();
 
 signals:
     void cambiado();
 
 private:
+    void _fallarCarga(std::exception_ptr error);
+
     AppDatabase& _db;
     MovimientosInventarioRepository _repositorio;
     std::vector<MovimientoInventarioModel> _movimientos;

@@ -66,6 +66,19 @@ TEST_F(SaldosMovimientosBajas, ElRegistroDeMovimientosAgregaLoNuevoYQuedaDelMasR
     runSync(movimientosLog.sincronizarDesdeApi());
     EXPECT_EQ(movimientosLog.movimientos().size(), 3u) << "\"data\" objeto: nada, sin error";
 
+    // An entry stored with a date out of range cannot be read: the local load and the download's
+    // read back both keep the list, show the error and raise nothing.
+    fila(db.movimientosInventario(), {{"id", "m-rota"}, {"inventario_id", "p1"}, {"tipo", "BAJA"}, {"cantidad", "1"},
+                                      {"fecha", "9000000000000000000"}});
+    movimientosLog.cargarMovimientos();
+    const QString errorCarga = QStringLiteral("No fue posible cargar los movimientos de inventario.");
+    EXPECT_EQ(movimientosLog.error(), errorCarga);
+    responder("GET", "/movimientos_inventario.php", {{"status", "ok"}, {"data", Json::array()}});
+    EXPECT_EQ(errorDe(movimientosLog.sincronizarDesdeApi()), QString());
+    EXPECT_EQ(movimientosLog.error(), errorCarga);
+    EXPECT_FALSE(movimientosLog.cargando());
+    EXPECT_EQ(movimientosLog.movimientos().size(), 3u);
+
     MovimientosInventarioService servicioMovimientos(sesion);
     responder("POST", "/movimientos_inventario.php", {{"status", "OK"}});
     EXPECT_EQ(errorDe(servicioMovimientos.crear({.id = QStringLiteral("m1")})),
