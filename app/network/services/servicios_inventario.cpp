@@ -7,22 +7,10 @@ namespace korvan {
 
 namespace {
 
-// The record sent when the answer's "status" is exactly "ok"; otherwise ApiException `sinOk`
-// with the answer as its body.
-template <class T>
-T confirmado(const Json& respuesta, T registro, const char* sinOk) {
-    if (!estadoOk(respuesta)) throw ApiException(QString::fromUtf8(sinOk), std::nullopt, json::texto(respuesta));
-    return registro;
-}
-
-// Awaits the send and gives the record when the answer confirms it (`confirmado`).
-template <class T>
-QCoro::Task<T> enviarConfirmado(QCoro::Task<Json> envio, T registro, const char* sinOk) {
-    const Json respuesta = co_await std::move(envio);
-    co_return confirmado(respuesta, std::move(registro), sinOk);
-}
-
 ParametrosApi conId(const QString& id) { return {{QStringLiteral("id"), id}}; }
+
+bool sinId(const QString& id) { return id.isEmpty(); }
+bool sinId(const std::optional<QString>& id) { return !id || id->isEmpty(); }
 
 void validarBaja(const Json& respuesta, const char* accion) {
     if (!estadoOkEnMinusculas(respuesta)) {
@@ -33,71 +21,59 @@ void validarBaja(const Json& respuesta, const char* accion) {
 
 }  // namespace
 
-// ---- balances ----
+// ---- balances and movements ----
 
-QCoro::Task<std::vector<InventarioTecnicoModel>> InventarioTecnicoService::obtenerTodos() {
-    auto consulta = _cliente.listarSiHay();
+template <class T>
+QCoro::Task<std::vector<T>> ServicioRegistrosConfirmados<T>::_listar(ParametrosApi query) {
+    auto consulta = _cliente.listarSiHay(std::move(query));
     std::vector<Json> objetos = co_await std::move(consulta);
-    auto lectura = ClienteModulo::leerComo(std::move(objetos), &InventarioTecnicoModel::fromApiMap);
+    auto lectura = ClienteModulo::leerComo(std::move(objetos), &T::fromApiMap);
     co_return co_await std::move(lectura);
 }
+
+template <class T>
+QCoro::Task<T> ServicioRegistrosConfirmados<T>::_enviar(bool crear, T registro) {
+    if (sinId(registro.id)) throw ErrorArgumento(QString::fromUtf8(crear ? _textos.crearSinId : _textos.actualizarSinId));
+    auto envio = crear ? _cliente.post(registro.toApiMap()) : _cliente.put(registro.toApiMap());
+    const Json respuesta = co_await std::move(envio);
+    if (!estadoOk(respuesta)) {
+        throw ApiException(QString::fromUtf8(crear ? _textos.crearSinConfirmar : _textos.actualizarSinConfirmar), std::nullopt,
+                           json::texto(respuesta));
+    }
+    co_return registro;
+}
+
+template <class T>
+QCoro::Task<> ServicioRegistrosConfirmados<T>::eliminar(QString id) {
+    if (id.isEmpty()) throw ErrorArgumento(QString::fromUtf8(_textos.eliminarSinId));
+    auto envio = _cliente.delete_(conId(id));
+    co_await std::move(envio);
+}
+
+template class ServicioRegistrosConfirmados<InventarioTecnicoModel>;
+template class ServicioRegistrosConfirmados<MovimientoInventarioModel>;
+
+InventarioTecnicoService::InventarioTecnicoService(SesionActual& sesion, LimitesApi limites)
+    : ServicioRegistrosConfirmados(sesion, modulos::inventariosTecnicos, limites,
+                                   {.crearSinId = "No se puede crear una asignación de inventario técnico sin id.",
+                                    .actualizarSinId = "No se puede actualizar una asignación de inventario técnico sin id.",
+                                    .eliminarSinId = "No se puede eliminar una asignación de inventario técnico sin id.",
+                                    .crearSinConfirmar = "La API no confirmó la creación del inventario técnico.",
+                                    .actualizarSinConfirmar = "La API no confirmó la actualización del inventario técnico."}) {}
 
 QCoro::Task<std::vector<InventarioTecnicoModel>> InventarioTecnicoService::obtenerPorTecnico(QString tecnicoId) {
     if (tecnicoId.isEmpty()) throw ErrorArgumento(QStringLiteral("No se puede consultar inventario técnico sin tecnicoId."));
-    auto consulta = _cliente.listarSiHay({{QStringLiteral("tecnico_id"), tecnicoId}});
-    std::vector<Json> objetos = co_await std::move(consulta);
-    auto lectura = ClienteModulo::leerComo(std::move(objetos), &InventarioTecnicoModel::fromApiMap);
-    co_return co_await std::move(lectura);
+    auto lista = _listar({{QStringLiteral("tecnico_id"), tecnicoId}});
+    co_return co_await std::move(lista);
 }
 
-QCoro::Task<InventarioTecnicoModel> InventarioTecnicoService::crear(InventarioTecnicoModel saldo) {
-    if (!saldo.id || saldo.id->isEmpty()) {
-        throw ErrorArgumento(QStringLiteral("No se puede crear una asignación de inventario técnico sin id."));
-    }
-    auto envio = enviarConfirmado(_cliente.post(saldo.toApiMap()), saldo, "La API no confirmó la creación del inventario técnico.");
-    co_return co_await std::move(envio);
-}
-
-QCoro::Task<InventarioTecnicoModel> InventarioTecnicoService::actualizar(InventarioTecnicoModel saldo) {
-    if (!saldo.id || saldo.id->isEmpty()) {
-        throw ErrorArgumento(QStringLiteral("No se puede actualizar una asignación de inventario técnico sin id."));
-    }
-    auto envio = enviarConfirmado(_cliente.put(saldo.toApiMap()), saldo, "La API no confirmó la actualización del inventario técnico.");
-    co_return co_await std::move(envio);
-}
-
-QCoro::Task<> InventarioTecnicoService::eliminar(QString id) {
-    if (id.isEmpty()) throw ErrorArgumento(QStringLiteral("No se puede eliminar una asignación de inventario técnico sin id."));
-    auto envio = _cliente.delete_(conId(id));
-    co_await std::move(envio);
-}
-
-// ---- movements ----
-
-QCoro::Task<std::vector<MovimientoInventarioModel>> MovimientosInventarioService::obtenerTodos() {
-    auto consulta = _cliente.listarSiHay();
-    std::vector<Json> objetos = co_await std::move(consulta);
-    auto lectura = ClienteModulo::leerComo(std::move(objetos), &MovimientoInventarioModel::fromApiMap);
-    co_return co_await std::move(lectura);
-}
-
-QCoro::Task<MovimientoInventarioModel> MovimientosInventarioService::crear(MovimientoInventarioModel movimiento) {
-    if (movimiento.id.isEmpty()) throw ErrorArgumento(QStringLiteral("No se puede crear un movimiento de inventario sin id."));
-    auto envio = enviarConfirmado(_cliente.post(movimiento.toApiMap()), movimiento, "La API no confirmó la creación del movimiento de inventario.");
-    co_return co_await std::move(envio);
-}
-
-QCoro::Task<MovimientoInventarioModel> MovimientosInventarioService::actualizar(MovimientoInventarioModel movimiento) {
-    if (movimiento.id.isEmpty()) throw ErrorArgumento(QStringLiteral("No se puede actualizar un movimiento de inventario sin id."));
-    auto envio = enviarConfirmado(_cliente.put(movimiento.toApiMap()), movimiento, "La API no confirmó la actualización del movimiento de inventario.");
-    co_return co_await std::move(envio);
-}
-
-QCoro::Task<> MovimientosInventarioService::eliminar(QString id) {
-    if (id.isEmpty()) throw ErrorArgumento(QStringLiteral("No se puede eliminar un movimiento de inventario sin id."));
-    auto envio = _cliente.delete_(conId(id));
-    co_await std::move(envio);
-}
+MovimientosInventarioService::MovimientosInventarioService(SesionActual& sesion, LimitesApi limites)
+    : ServicioRegistrosConfirmados(sesion, modulos::movimientosInventario, limites,
+                                   {.crearSinId = "No se puede crear un movimiento de inventario sin id.",
+                                    .actualizarSinId = "No se puede actualizar un movimiento de inventario sin id.",
+                                    .eliminarSinId = "No se puede eliminar un movimiento de inventario sin id.",
+                                    .crearSinConfirmar = "La API no confirmó la creación del movimiento de inventario.",
+                                    .actualizarSinConfirmar = "La API no confirmó la actualización del movimiento de inventario."}) {}
 
 // ---- write-offs ----
 

@@ -16,46 +16,55 @@
 
 namespace korvan {
 
-// "inventarios_tecnicos.php".
-class InventarioTecnicoService {
+// What the balance and the movement services share, over their family's module client: the
+// records of a GET's "data" list (none when it is not a list; read off the GUI thread when the
+// list is long); POST / PUT of a record's API map, refused without id (ErrorArgumento, no
+// request), ApiException with the answer as body unless its "status" is exactly "ok"; DELETE
+// with "id", refused for an empty id. `T` gives `fromApiMap`, `toApiMap` and `id` (a text, or
+// an optional one).
+template <class T>
+class ServicioRegistrosConfirmados {
 public:
-    explicit InventarioTecnicoService(SesionActual& sesion, LimitesApi limites = {})
-        : _cliente(sesion, modulos::inventariosTecnicos, limites) {}
+    // The refusals' texts.
+    struct Textos {
+        const char* crearSinId;
+        const char* actualizarSinId;
+        const char* eliminarSinId;
+        const char* crearSinConfirmar;
+        const char* actualizarSinConfirmar;
+    };
 
-    // GET: the balances of the "data" list (none when it is not a list), read off the GUI thread
-    // when the list is long.
-    QCoro::Task<std::vector<InventarioTecnicoModel>> obtenerTodos();
-    // The same with "tecnico_id"; ErrorArgumento without a request for an empty id.
-    QCoro::Task<std::vector<InventarioTecnicoModel>> obtenerPorTecnico(QString tecnicoId);
-    // POST / PUT of the balance's form fields; ErrorArgumento without id (no request);
-    // ApiException unless the answer's "status" is exactly "ok".
-    QCoro::Task<InventarioTecnicoModel> crear(InventarioTecnicoModel saldo);
-    QCoro::Task<InventarioTecnicoModel> actualizar(InventarioTecnicoModel saldo);
-    // DELETE with "id"; ErrorArgumento without a request for an empty id.
+    ServicioRegistrosConfirmados(SesionActual& sesion, const ModuloApi& modulo, LimitesApi limites, Textos textos)
+        : _cliente(sesion, modulo, limites), _textos(textos) {}
+
+    QCoro::Task<std::vector<T>> obtenerTodos() { return _listar({}); }
+    QCoro::Task<T> crear(T registro) { return _enviar(true, std::move(registro)); }
+    QCoro::Task<T> actualizar(T registro) { return _enviar(false, std::move(registro)); }
     QCoro::Task<> eliminar(QString id);
 
+protected:
+    QCoro::Task<std::vector<T>> _listar(ParametrosApi query);
+
 private:
+    QCoro::Task<T> _enviar(bool crear, T registro);
+
     ClienteModulo _cliente;
+    Textos _textos;
+};
+
+// "inventarios_tecnicos.php".
+class InventarioTecnicoService : public ServicioRegistrosConfirmados<InventarioTecnicoModel> {
+public:
+    explicit InventarioTecnicoService(SesionActual& sesion, LimitesApi limites = {});
+
+    // The same list with "tecnico_id"; ErrorArgumento without a request for an empty id.
+    QCoro::Task<std::vector<InventarioTecnicoModel>> obtenerPorTecnico(QString tecnicoId);
 };
 
 // "movimientos_inventario.php".
-class MovimientosInventarioService {
+class MovimientosInventarioService : public ServicioRegistrosConfirmados<MovimientoInventarioModel> {
 public:
-    explicit MovimientosInventarioService(SesionActual& sesion, LimitesApi limites = {})
-        : _cliente(sesion, modulos::movimientosInventario, limites) {}
-
-    // GET: the entries of the "data" list (none when it is not a list), read off the GUI thread
-    // when the list is long.
-    QCoro::Task<std::vector<MovimientoInventarioModel>> obtenerTodos();
-    // POST / PUT of the API map; ErrorArgumento without id (no request); ApiException unless the
-    // answer's "status" is exactly "ok".
-    QCoro::Task<MovimientoInventarioModel> crear(MovimientoInventarioModel movimiento);
-    QCoro::Task<MovimientoInventarioModel> actualizar(MovimientoInventarioModel movimiento);
-    // DELETE with "id"; ErrorArgumento without a request for an empty id.
-    QCoro::Task<> eliminar(QString id);
-
-private:
-    ClienteModulo _cliente;
+    explicit MovimientosInventarioService(SesionActual& sesion, LimitesApi limites = {});
 };
 
 // "repuestos_dados_de_baja.php": every answer's "status" must be "ok" in any case, otherwise
