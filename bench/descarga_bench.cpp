@@ -205,52 +205,34 @@ QCoro::Task<> descargaPlana(std::shared_ptr<QNetworkAccessManager> red, QString 
     escribirPlano(ruta, listaE, listaU, listaQ);
 }
 
-std::int64_t contar(AppDatabase& db, const QString& tabla) {
-    return db.consultar(QStringLiteral("SELECT COUNT(*) AS n FROM ") + tabla).front().entero(u"n").value_or(0);
-}
-
 void descargaCompleta(benchmark::State& estado, bool enMemoria) {
     diagnostico::establecerSalida([](const QString&) {});
     pruebas::ApiSimulada api;
-    api.responder("GET", "/empresas.php", pruebas::RespuestaGuion::json(200, listaEmpresas()));
-    api.responder("GET", "/ubicaciones.php", pruebas::RespuestaGuion::json(200, listaUbicaciones()));
-    api.responder("GET", "/equipos.php", pruebas::RespuestaGuion::json(200, listaEquipos()));
-    const std::string vacia = R"({"status":"ok","data":[]})";
-    for (const char* ruta : {"/usuarios.php", "/contactos.php"}) {
-        api.responder("GET", ruta, pruebas::RespuestaGuion::json(200, vacia));
-    }
+    responderListas(api,
+                    {{"/empresas.php", listaEmpresas()}, {"/ubicaciones.php", listaUbicaciones()}, {"/equipos.php", listaEquipos()}},
+                    {"/usuarios.php", "/contactos.php"});
     ajustes::establecerUrlBaseApi(api.urlBase());
     const auto red = std::make_shared<QNetworkAccessManager>();
 
     MedicionDescarga medicion(estado);
     for (auto _ : estado) {
-        const auto carpeta = carpetaTemporal(enMemoria);
-        const QString carpetaBase = carpeta->path() + QStringLiteral("/base");
-        QDir().mkpath(carpetaBase);
-        {
-            // The baseline's file: the same tables, made by the application and then left alone.
-            AppDatabase plantilla(carpetaBase);
-            plantilla.consultar(QStringLiteral("SELECT 1"));
-        }
-        AppDatabase db(carpeta->path());
-        db.consultar(QStringLiteral("SELECT 1"));
-        ContextoSincronizacion contexto(db);
-        SesionActual::de(db).establecerTokenSesionActual(kSesionBench);
+        BasesIteracion bases(enMemoria);
+        AppDatabase& db = bases.db;
         UserProvider usuarios(db, {});
         EmpresaProvider empresas(db, usuarios, false);
         UbicacionProvider ubicaciones(db);
         ContactoProvider contactos(db);
         EquipoProvider equipos(db);
-        ModulosDescarga modulos{.contexto = &contexto};
+        ModulosDescarga modulos{.contexto = &bases.contexto};
         modulos.titulares.con(&usuarios).con(&empresas).con(&ubicaciones).con(&contactos).con(&equipos);
 
         const bool llena = medicion.medir(
             [&] {
                 pruebas::runSync(DescargaCentralService::ejecutarCon(modulos, true));
-                return contexto.ultimosErrores().isEmpty() && contar(db, QStringLiteral("empresas")) == kEmpresas &&
-                       contar(db, QStringLiteral("ubicaciones")) == kUbicaciones && contar(db, QStringLiteral("equipos")) == kEquipos;
+                return bases.contexto.ultimosErrores().isEmpty() && filasDe(db, QStringLiteral("empresas")) == kEmpresas &&
+                       filasDe(db, QStringLiteral("ubicaciones")) == kUbicaciones && filasDe(db, QStringLiteral("equipos")) == kEquipos;
             },
-            [&] { pruebas::runSync(descargaPlana(red, carpetaBase + u'/' + QString::fromLatin1(AppDatabase::nombreArchivo))); });
+            [&] { pruebas::runSync(descargaPlana(red, bases.archivoBase)); });
         if (!llena) break;
     }
     medicion.publicar();

@@ -175,36 +175,21 @@ QCoro::Task<> inventarioPlano(std::shared_ptr<QNetworkAccessManager> red, QStrin
     escribirInventarioPlano(ruta, listaP, listaS, listaM);
 }
 
-std::int64_t filasDe(AppDatabase& db, const QString& tabla) {
-    return db.consultar(QStringLiteral("SELECT COUNT(*) AS n FROM ") + tabla).front().entero(u"n").value_or(0);
-}
-
 void descargaInventario(benchmark::State& estado, bool enMemoria) {
     diagnostico::establecerSalida([](const QString&) {});
     pruebas::ApiSimulada api;
-    api.responder("GET", "/inventarios.php", pruebas::RespuestaGuion::json(200, listaPartes()));
-    api.responder("GET", "/inventarios_tecnicos.php", pruebas::RespuestaGuion::json(200, listaSaldos()));
-    api.responder("GET", "/movimientos_inventario.php", pruebas::RespuestaGuion::json(200, listaMovimientos()));
-    const std::string vacia = R"({"status":"ok","data":[]})";
-    for (const char* ruta : {"/usuarios.php", "/empresas.php", "/ubicaciones.php", "/contactos.php"}) {
-        api.responder("GET", ruta, pruebas::RespuestaGuion::json(200, vacia));
-    }
+    responderListas(api,
+                    {{"/inventarios.php", listaPartes()},
+                     {"/inventarios_tecnicos.php", listaSaldos()},
+                     {"/movimientos_inventario.php", listaMovimientos()}},
+                    {"/usuarios.php", "/empresas.php", "/ubicaciones.php", "/contactos.php"});
     ajustes::establecerUrlBaseApi(api.urlBase());
     const auto red = std::make_shared<QNetworkAccessManager>();
 
     MedicionDescarga medicion(estado);
     for (auto _ : estado) {
-        const auto carpeta = carpetaTemporal(enMemoria);
-        const QString carpetaBase = carpeta->path() + QStringLiteral("/base");
-        QDir().mkpath(carpetaBase);
-        {
-            AppDatabase plantilla(carpetaBase);
-            plantilla.consultar(QStringLiteral("SELECT 1"));
-        }
-        AppDatabase db(carpeta->path());
-        db.consultar(QStringLiteral("SELECT 1"));
-        ContextoSincronizacion contexto(db);
-        SesionActual::de(db).establecerTokenSesionActual(kSesionBench);
+        BasesIteracion bases(enMemoria);
+        AppDatabase& db = bases.db;
         UserProvider usuarios(db, {});
         UserModel administrador;
         administrador.id = QStringLiteral("admin-1");
@@ -218,19 +203,19 @@ void descargaInventario(benchmark::State& estado, bool enMemoria) {
         InventarioProvider inventario(db, usuarios);
         InventarioTecnicoProvider tecnicos(db, usuarios);
         MovimientosInventarioProvider movimientos(db);
-        ModulosDescarga modulos{.contexto = &contexto};
+        ModulosDescarga modulos{.contexto = &bases.contexto};
         modulos.titulares.con(&usuarios).con(&empresas).con(&ubicaciones).con(&contactos);
         modulos.titulares.con(&inventario).con(&tecnicos).con(&movimientos);
 
         const bool llena = medicion.medir(
             [&] {
                 pruebas::runSync(DescargaCentralService::ejecutarCon(modulos, false));
-                return contexto.ultimosErrores().isEmpty() && filasDe(db, QStringLiteral("inventarios")) == kPartes &&
+                return bases.contexto.ultimosErrores().isEmpty() && filasDe(db, QStringLiteral("inventarios")) == kPartes &&
                        filasDe(db, QStringLiteral("inventarios_tecnicos")) == kSaldos &&
                        filasDe(db, QStringLiteral("movimientos_inventario")) == kMovimientos &&
                        movimientos.movimientos().size() == static_cast<std::size_t>(kMovimientos);
             },
-            [&] { pruebas::runSync(inventarioPlano(red, carpetaBase + u'/' + QString::fromLatin1(AppDatabase::nombreArchivo))); });
+            [&] { pruebas::runSync(inventarioPlano(red, bases.archivoBase)); });
         if (!llena) break;
     }
     medicion.publicar();

@@ -4,9 +4,13 @@
 // stall, and the pieces of the bare baseline (a module GET through a plain
 // QNetworkAccessManager with the same headers, its JSON parse, SQLite's result check).
 
+#include "api_simulada.h"
 #include "soporte_bench.h"
 
 #include "ajustes.h"
+#include "cola/contexto_sincronizacion.h"
+#include "database/app_database.h"
+#include "services/api/sesion_actual.h"
 #include "services/auth/plataforma_cliente.h"
 #include "utils/json.h"
 
@@ -25,7 +29,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace korvan::bench {
 
@@ -132,5 +139,43 @@ private:
     benchmark::State& _estado;
     double _descarga = 0, _base = 0, _pausaMaxima = 0;
 };
+
+// The stand-in's GET answers: each route of `listas` with its answer, each of `vacias` with an
+// empty list.
+inline void responderListas(pruebas::ApiSimulada& api, std::initializer_list<std::pair<const char*, std::string>> listas,
+                            std::initializer_list<const char*> vacias) {
+    for (const auto& [ruta, respuesta] : listas) api.responder("GET", ruta, pruebas::RespuestaGuion::json(200, respuesta));
+    for (const char* ruta : vacias) api.responder("GET", ruta, pruebas::RespuestaGuion::json(200, R"({"status":"ok","data":[]})"));
+}
+
+// One iteration's databases in a new folder: the baseline's file (the same tables, made by the
+// application and then left alone) in "base/", and the application's database with its
+// synchronisation context and a session.
+struct BasesIteracion {
+    explicit BasesIteracion(bool enMemoria)
+        : carpeta(carpetaTemporal(enMemoria)), archivoBase(crearBase(carpeta->path())), db(carpeta->path()), contexto(db) {
+        db.consultar(QStringLiteral("SELECT 1"));
+        SesionActual::de(db).establecerTokenSesionActual(kSesionBench);
+    }
+
+    std::unique_ptr<QTemporaryDir> carpeta;
+    QString archivoBase;
+    AppDatabase db;
+    ContextoSincronizacion contexto;
+
+private:
+    static QString crearBase(const QString& carpeta) {
+        const QString ruta = carpeta + QStringLiteral("/base");
+        QDir().mkpath(ruta);
+        AppDatabase plantilla(ruta);
+        plantilla.consultar(QStringLiteral("SELECT 1"));
+        return ruta + u'/' + QString::fromLatin1(AppDatabase::nombreArchivo);
+    }
+};
+
+// The number of rows of `tabla`.
+inline std::int64_t filasDe(AppDatabase& db, const QString& tabla) {
+    return db.consultar(QStringLiteral("SELECT COUNT(*) AS n FROM ") + tabla).front().entero(u"n").value_or(0);
+}
 
 }  // namespace korvan::bench
