@@ -14,6 +14,7 @@
 #include "services/api/sesion_actual.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
+#include "utils/segundo_plano.h"
 
 #include <cmath>
 
@@ -54,6 +55,33 @@ void encolar(AppDatabase& db, const ModuloApi& modulo, const QString& id, const 
                                           .registroId = registroId});
 }
 
+// Logs the inventory answer (whole, the kind of its "data", the id, code and name of each
+// element) and gives the objects of its "data" list in order; ApiException when it is not a
+// list.
+std::vector<Json> objetosDelInventario(Json respuesta) {
+    const auto& categoria = diagnostico::categoria::inventario();
+    diagnostico::escribir(categoria, QStringLiteral("DIAGNOSTICO RESPUESTA COMPLETA INVENTARIOS: "), json::texto(respuesta));
+    const Json* datos = json::miembro(respuesta, "data");
+    diagnostico::escribir(categoria, QStringLiteral("DIAGNOSTICO TIPO DATA: "),
+                          datos ? QString::fromLatin1(datos->type_name()) : QStringLiteral("null"));
+    if (!datos || !datos->is_array()) {
+        throw ApiException(QStringLiteral("La API no devolvió una lista de inventario."), std::nullopt, json::texto(respuesta));
+    }
+    std::vector<Json> objetos;
+    objetos.reserve(datos->size());
+    QStringList resumen;
+    for (Json& elemento : respuesta["data"]) {
+        if (!elemento.is_object()) continue;
+        resumen << QStringLiteral("{id: %1, codigo: %2, nombre: %3}")
+                       .arg(json::textoFormaDe(elemento, "id").value_or(QStringLiteral("null")),
+                            json::textoFormaDe(elemento, "codigo").value_or(QStringLiteral("null")),
+                            json::textoFormaDe(elemento, "nombre").value_or(QStringLiteral("null")));
+        objetos.push_back(std::move(elemento));
+    }
+    diagnostico::escribir(categoria, QStringLiteral("DIAGNOSTICO INVENTARIO API: "), resumen.join(QStringLiteral(", ")));
+    return objetos;
+}
+
 }  // namespace
 
 InventarioService::InventarioService(AppDatabase& db, LimitesApi limites)
@@ -84,27 +112,12 @@ QCoro::Task<Json> InventarioService::asignarRepuestoEnApi(Json mapa) { return _a
 QCoro::Task<std::vector<Json>> InventarioService::obtenerInventarioDesdeApi() {
     auto consulta = _inventarios.get();
     Json respuesta = co_await std::move(consulta);
-    const auto& categoria = diagnostico::categoria::inventario();
-    diagnostico::escribir(categoria, QStringLiteral("DIAGNOSTICO RESPUESTA COMPLETA INVENTARIOS: "), json::texto(respuesta));
     const Json* datos = json::miembro(respuesta, "data");
-    diagnostico::escribir(categoria, QStringLiteral("DIAGNOSTICO TIPO DATA: "),
-                          datos ? QString::fromLatin1(datos->type_name()) : QStringLiteral("null"));
-    if (!datos || !datos->is_array()) {
-        throw ApiException(QStringLiteral("La API no devolvió una lista de inventario."), std::nullopt, json::texto(respuesta));
-    }
-    std::vector<Json> objetos;
-    objetos.reserve(datos->size());
-    QStringList resumen;
-    for (Json& elemento : respuesta["data"]) {
-        if (!elemento.is_object()) continue;
-        resumen << QStringLiteral("{id: %1, codigo: %2, nombre: %3}")
-                       .arg(json::textoFormaDe(elemento, "id").value_or(QStringLiteral("null")),
-                            json::textoFormaDe(elemento, "codigo").value_or(QStringLiteral("null")),
-                            json::textoFormaDe(elemento, "nombre").value_or(QStringLiteral("null")));
-        objetos.push_back(std::move(elemento));
-    }
-    diagnostico::escribir(categoria, QStringLiteral("DIAGNOSTICO INVENTARIO API: "), resumen.join(QStringLiteral(", ")));
-    co_return objetos;
+    // A long answer is logged and split off the GUI thread: masking its whole text alone takes
+    // longer than a frame.
+    if (!datos || !datos->is_array() || datos->size() < ClienteModulo::kListaLarga) co_return objetosDelInventario(std::move(respuesta));
+    auto division = enSegundoPlano([respuesta = std::move(respuesta)]() mutable { return objetosDelInventario(std::move(respuesta)); });
+    co_return co_await std::move(division);
 }
 
 void InventarioService::ajustarStock(QString inventarioId, QString usuarioId, double nuevoStock, QString nota) {

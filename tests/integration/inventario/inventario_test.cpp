@@ -64,6 +64,15 @@ TEST_F(Inventario, LaDescargaLeeLosMapasYRespetaLoEncolado) {
     const QString diagnostico = registro().join(u'\n');
     EXPECT_TRUE(diagnostico.contains(QStringLiteral("DIAGNOSTICO TIPO DATA: array")));
     EXPECT_TRUE(diagnostico.contains(QStringLiteral("DIAGNOSTICO INVENTARIO API: {id: p1, codigo: C1, nombre: Filtro}")));
+
+    // A long answer is logged and read off the GUI thread, to the same result.
+    Json larga = Json::array();
+    for (int i = 0; i < 2000; ++i) larga.push_back({{"id", "l" + std::to_string(i)}, {"nombre", "Larga"}, {"stock", "1,5"}});
+    responder("GET", "/inventarios.php", {{"status", "ok"}, {"data", std::move(larga)}});
+    runSync(inventario.sincronizarDesdeApi());
+    EXPECT_EQ(inventario.inventario().size(), 2007u);
+    EXPECT_EQ(stockDe(QStringLiteral("l1999")), QStringLiteral("1.5"));
+    EXPECT_TRUE(registro().join(u'\n').contains(QStringLiteral("DIAGNOSTICO INVENTARIO API: {id: l0, codigo: null, nombre: Larga}")));
 }
 
 TEST_F(Inventario, UnaDescargaIlegibleNoEscribeNada) {
