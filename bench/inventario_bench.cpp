@@ -15,6 +15,7 @@
 #include "database/app_database.h"
 #include "providers/contacto_provider.h"
 #include "providers/empresa_provider.h"
+#include "providers/equipo_provider.h"
 #include "providers/inventario_provider.h"
 #include "providers/inventario_tecnico_provider.h"
 #include "providers/movimientos_inventario_provider.h"
@@ -200,11 +201,12 @@ void descargaInventario(benchmark::State& estado, bool enMemoria) {
         EmpresaProvider empresas(db, usuarios, false);
         UbicacionProvider ubicaciones(db);
         ContactoProvider contactos(db);
+        EquipoProvider equipos(db);  // its step is full-only: not run here
         InventarioProvider inventario(db, usuarios);
         InventarioTecnicoProvider tecnicos(db, usuarios);
         MovimientosInventarioProvider movimientos(db);
         ModulosDescarga modulos{.contexto = &bases.contexto};
-        modulos.titulares.con(&usuarios).con(&empresas).con(&ubicaciones).con(&contactos);
+        modulos.titulares.con(&usuarios).con(&empresas).con(&ubicaciones).con(&contactos).con(&equipos);
         modulos.titulares.con(&inventario).con(&tecnicos).con(&movimientos);
 
         const bool llena = medicion.medir(
