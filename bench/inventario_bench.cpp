@@ -227,13 +227,4 @@ void descargaInventario(benchmark::State& estado, bool enMemoria) {
 
 }  // namespace
 
-const bool registradosInventario = [] {
-    for (const bool enMemoria : {true, false}) {
-        benchmark::RegisterBenchmark(enMemoria ? "descarga_inventario/memoria" : "descarga_inventario/disco",
-                                     [enMemoria](benchmark::State& estado) { descargaInventario(estado, enMemoria); })
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(3);
-    }
-    return true;
-}();
+const bool registradosInventario = registrarDescarga("descarga_inventario", &descargaInventario);

@@ -178,4 +178,17 @@ inline std::int64_t filasDe(AppDatabase& db, const QString& tabla) {
     return db.consultar(QStringLiteral("SELECT COUNT(*) AS n FROM ") + tabla).front().entero(u"n").value_or(0);
 }
 
+// Registers "<nombre>/memoria" and "<nombre>/disco": `correr` with its databases in memory or on
+// disk, three iterations each, timed by the times the iterations set.
+inline bool registrarDescarga(const std::string& nombre, void (*correr)(benchmark::State&, bool enMemoria)) {
+    for (const bool enMemoria : {true, false}) {
+        benchmark::RegisterBenchmark((nombre + (enMemoria ? "/memoria" : "/disco")).c_str(),
+                                     [correr, enMemoria](benchmark::State& estado) { correr(estado, enMemoria); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+    }
+    return true;
+}
+
 }  // namespace korvan::bench
