@@ -89,80 +89,47 @@ std::string listaMovimientos() {
     return Json{{"status", "ok"}, {"data", std::move(data)}}.dump();
 }
 
-void enlazar(sqlite3_stmt* s, int i, const Json& v) {
-    if (v.is_string()) {
-        const std::string& t = v.get_ref<const std::string&>();
-        sqlite3_bind_text(s, i, t.data(), static_cast<int>(t.size()), SQLITE_STATIC);
-    } else if (v.is_number()) {
-        sqlite3_bind_double(s, i, v.get<double>());
-    } else {
-        sqlite3_bind_null(s, i);
-    }
-}
-
 double decimal(const Json& v) {
     if (v.is_number()) return v.get<double>();
     return QString::fromStdString(v.get<std::string>()).replace(u',', u'.').toDouble();
 }
 
-sqlite3_int64 segundosDe(const Json& v) {
-    return QDateTime::fromString(QString::fromStdString(v.get<std::string>()), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-        .toSecsSinceEpoch();
-}
-
 // One prepared insert per table, in one transaction.
 void escribirInventarioPlano(const QString& ruta, const Json& partes, const Json& saldos, const Json& movimientos) {
-    sqlite3* db = nullptr;
-    exigir(sqlite3_open(ruta.toUtf8().constData(), &db), db);
-    exigir(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
-    sqlite3_stmt* s = nullptr;
-    exigir(sqlite3_prepare_v2(db,
-                              "INSERT OR REPLACE INTO inventarios (id, codigo, nombre, marca, categoria, unidad, stock, "
-                              "stock_minimo, ubicacion, observaciones) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                              -1, &s, nullptr),
-           db);
-    for (const Json& p : partes.at("data")) {
-        int i = 0;
-        for (const char* c : {"id", "codigo", "nombre", "marca", "categoria", "unidad"}) enlazar(s, ++i, p.at(c));
-        sqlite3_bind_double(s, ++i, decimal(p.at("stock")));
-        sqlite3_bind_double(s, ++i, decimal(p.at("stock_minimo")));
-        enlazar(s, ++i, p.at("ubicacion"));
-        enlazar(s, ++i, p.at("observaciones"));
-        exigir(sqlite3_step(s), db);
-        sqlite3_reset(s);
-    }
-    sqlite3_finalize(s);
-    exigir(sqlite3_prepare_v2(db,
-                              "INSERT OR REPLACE INTO inventarios_tecnicos (id, inventario_id, tecnico_id, cantidad, "
-                              "fecha_asignacion, observaciones) VALUES (?, ?, ?, ?, ?, ?)",
-                              -1, &s, nullptr),
-           db);
-    for (const Json& a : saldos.at("data")) {
-        int i = 0;
-        for (const char* c : {"id", "inventario_id", "tecnico_id", "cantidad"}) enlazar(s, ++i, a.at(c));
-        sqlite3_bind_int64(s, ++i, segundosDe(a.at("fecha_asignacion")));
-        enlazar(s, ++i, a.at("observaciones"));
-        exigir(sqlite3_step(s), db);
-        sqlite3_reset(s);
-    }
-    sqlite3_finalize(s);
-    exigir(sqlite3_prepare_v2(db,
-                              "INSERT OR IGNORE INTO movimientos_inventario (id, inventario_id, tecnico_id, servicio_id, tipo, "
-                              "cantidad, fecha, usuario_id, observaciones) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                              -1, &s, nullptr),
-           db);
-    for (const Json& m : movimientos.at("data")) {
-        int i = 0;
-        for (const char* c : {"id", "inventario_id", "tecnico_id", "servicio_id", "tipo", "cantidad"}) enlazar(s, ++i, m.at(c));
-        sqlite3_bind_int64(s, ++i, segundosDe(m.at("fecha")));
-        enlazar(s, ++i, m.at("usuario_id"));
-        enlazar(s, ++i, m.at("observaciones"));
-        exigir(sqlite3_step(s), db);
-        sqlite3_reset(s);
-    }
-    sqlite3_finalize(s);
-    exigir(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
-    sqlite3_close(db);
+    enTransaccionPlana(ruta, [&](sqlite3* db) {
+        insertarPlano(db,
+                      "INSERT OR REPLACE INTO inventarios (id, codigo, nombre, marca, categoria, unidad, stock, "
+                      "stock_minimo, ubicacion, observaciones) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                      partes, [](sqlite3_stmt* s, const Json& p) {
+                          int i = 0;
+                          for (const char* c : {"id", "codigo", "nombre", "marca", "categoria", "unidad"}) enlazarValor(s, ++i, p.at(c));
+                          sqlite3_bind_double(s, ++i, decimal(p.at("stock")));
+                          sqlite3_bind_double(s, ++i, decimal(p.at("stock_minimo")));
+                          enlazarValor(s, ++i, p.at("ubicacion"));
+                          enlazarValor(s, ++i, p.at("observaciones"));
+                      });
+        insertarPlano(db,
+                      "INSERT OR REPLACE INTO inventarios_tecnicos (id, inventario_id, tecnico_id, cantidad, "
+                      "fecha_asignacion, observaciones) VALUES (?, ?, ?, ?, ?, ?)",
+                      saldos, [](sqlite3_stmt* s, const Json& a) {
+                          int i = 0;
+                          for (const char* c : {"id", "inventario_id", "tecnico_id", "cantidad"}) enlazarValor(s, ++i, a.at(c));
+                          sqlite3_bind_int64(s, ++i, segundosPlano(a.at("fecha_asignacion")));
+                          enlazarValor(s, ++i, a.at("observaciones"));
+                      });
+        insertarPlano(db,
+                      "INSERT OR IGNORE INTO movimientos_inventario (id, inventario_id, tecnico_id, servicio_id, tipo, "
+                      "cantidad, fecha, usuario_id, observaciones) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                      movimientos, [](sqlite3_stmt* s, const Json& m) {
+                          int i = 0;
+                          for (const char* c : {"id", "inventario_id", "tecnico_id", "servicio_id", "tipo", "cantidad"}) {
+                              enlazarValor(s, ++i, m.at(c));
+                          }
+                          sqlite3_bind_int64(s, ++i, segundosPlano(m.at("fecha")));
+                          enlazarValor(s, ++i, m.at("usuario_id"));
+                          enlazarValor(s, ++i, m.at("observaciones"));
+                      });
+    });
 }
 
 QCoro::Task<> inventarioPlano(std::shared_ptr<QNetworkAccessManager> red, QString ruta) {

@@ -14,6 +14,7 @@
 #include "services/auth/plataforma_cliente.h"
 #include "utils/json.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -189,6 +190,50 @@ inline bool registrarDescarga(const std::string& nombre, void (*correr)(benchmar
             ->Iterations(3);
     }
     return true;
+}
+
+// The bare baseline's writing: `escribir(db)` inside one transaction on a plain connection to
+// the file `ruta`.
+template <class F>
+void enTransaccionPlana(const QString& ruta, F escribir) {
+    sqlite3* db = nullptr;
+    exigir(sqlite3_open(ruta.toUtf8().constData(), &db), db);
+    exigir(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+    escribir(db);
+    exigir(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    sqlite3_close(db);
+}
+
+// One prepared insert `sql`, stepped once per element of the answer's "data", each bound by
+// `enlazar(sentencia, elemento)`.
+template <class F>
+void insertarPlano(sqlite3* db, const char* sql, const Json& respuesta, F enlazar) {
+    sqlite3_stmt* s = nullptr;
+    exigir(sqlite3_prepare_v2(db, sql, -1, &s, nullptr), db);
+    for (const Json& elemento : respuesta.at("data")) {
+        enlazar(s, elemento);
+        exigir(sqlite3_step(s), db);
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+}
+
+// A JSON value bound as it is: a text, a number (as a real) or null.
+inline void enlazarValor(sqlite3_stmt* s, int i, const Json& v) {
+    if (v.is_string()) {
+        const std::string& t = v.get_ref<const std::string&>();
+        sqlite3_bind_text(s, i, t.data(), static_cast<int>(t.size()), SQLITE_STATIC);
+    } else if (v.is_number()) {
+        sqlite3_bind_double(s, i, v.get<double>());
+    } else {
+        sqlite3_bind_null(s, i);
+    }
+}
+
+// The baseline's date: the seconds of a local "yyyy-MM-dd HH:mm:ss" text.
+inline sqlite3_int64 segundosPlano(const Json& v) {
+    return QDateTime::fromString(QString::fromStdString(v.get<std::string>()), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+        .toSecsSinceEpoch();
 }
 
 }  // namespace korvan::bench
