@@ -1,6 +1,6 @@
 // A full central download of 20,000 companies with 40,000 locations and a catalogue of 20,000
-// instruments from the loopback stand-in of the web API, through the real steps (users,
-// contacts and technical services answer empty lists), into a new database. Beside it, in the same iteration, the bare
+// instruments from the loopback stand-in of the web API, through the real steps (users and
+// contacts answer empty lists), into a new database. Beside it, in the same iteration, the bare
 // baseline: the same three GET requests through QNetworkAccessManager, the same JSON parse, and
 // the same rows written with one prepared SQLite insert per table inside one transaction, into a
 // new file with the same tables. Reports the download's milliseconds (`descarga_ms`, also the benchmark's time), the
@@ -25,6 +25,7 @@
 #include "providers/ubicacion_provider.h"
 #include "providers/user_provider.h"
 #include "services/api/sesion_actual.h"
+#include "services/auth/plataforma_cliente.h"
 #include "cola/contexto_sincronizacion.h"
 #include "sync/descarga_central_service.h"
 #include "utils/diagnostico.h"
@@ -32,10 +33,15 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
+
+#include <qcoro/qcoronetworkreply.h>
 
 #include <sqlite3.h>
 
@@ -111,87 +117,52 @@ std::string listaEquipos() {
     return Json{{"status", "ok"}, {"data", std::move(data)}}.dump();
 }
 
-// ---- the baseline ----
-
-const QString kSesionBench = QStringLiteral("sesion-bench-0123456789abcdef");
-
-sqlite3_int64 segundos(const Json& v) {
-    return QDateTime::fromString(QString::fromStdString(v.get<std::string>()), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-        .toSecsSinceEpoch();
-}
-
 // Writes the three lists with one prepared insert per table, in one transaction.
 void escribirPlano(const QString& ruta, const Json& empresas, const Json& ubicaciones, const Json& equipos) {
-    sqlite3* db = nullptr;
-    exigir(sqlite3_open(ruta.toUtf8().constData(), &db), db);
-    exigir(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
-    sqlite3_stmt* s = nullptr;
-    exigir(sqlite3_prepare_v2(db,
-                              "INSERT OR REPLACE INTO empresas (id, nombre, nit, codigo_cliente, nombre_comercial, activa, "
-                              "fecha_creacion, fecha_actualizacion) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                              -1, &s, nullptr),
-           db);
-    for (const Json& e : empresas.at("data")) {
-        enlazarTexto(s, 1, e.at("id"));
-        enlazarTexto(s, 2, e.at("nombre"));
-        enlazarTexto(s, 3, e.at("nit"));
-        enlazarTexto(s, 4, e.at("codigoCliente"));
-        enlazarTexto(s, 5, e.at("nombreComercial"));
-        sqlite3_bind_int(s, 6, e.at("activa").get<int>() == 1);
-        sqlite3_bind_int64(s, 7, segundos(e.at("fechaCreacion")));
-        sqlite3_bind_int64(s, 8, segundos(e.at("fechaActualizacion")));
-        exigir(sqlite3_step(s), db);
-        sqlite3_reset(s);
-    }
-    sqlite3_finalize(s);
-    exigir(sqlite3_prepare_v2(db,
-                              "INSERT OR REPLACE INTO ubicaciones (id, empresa_id, nombre, tipo, direccion, ciudad, "
-                              "departamento, telefono, correo, activa) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                              -1, &s, nullptr),
-           db);
-    for (const Json& u : ubicaciones.at("data")) {
-        enlazarTexto(s, 1, u.at("id"));
-        enlazarTexto(s, 2, u.at("empresaId"));
-        enlazarTexto(s, 3, u.at("nombre"));
-        enlazarTexto(s, 4, u.at("tipo"));
-        enlazarTexto(s, 5, u.at("direccion"));
-        enlazarTexto(s, 6, u.at("ciudad"));
-        enlazarTexto(s, 7, u.at("departamento"));
-        enlazarTexto(s, 8, u.at("telefono"));
-        enlazarTexto(s, 9, u.at("correo"));
-        sqlite3_bind_int(s, 10, u.at("activa").get<int>() == 1);
-        exigir(sqlite3_step(s), db);
-        sqlite3_reset(s);
-    }
-    sqlite3_finalize(s);
-    static const char* const kColumnasEquipo[] = {"id", "empresa_id", "ubicacion_id", "codigo_interno", "codigo_cliente",
-                                                  "serial", "serial_interno", "activo_fijo", "nombre", "tipo", "marca",
-                                                  "modelo", "fabricante", "rango", "resolucion", "capacidad", "estado",
-                                                  "observaciones"};
-    exigir(sqlite3_prepare_v2(db,
-                              "INSERT OR REPLACE INTO equipos (id, empresa_id, ubicacion_id, codigo_interno, codigo_cliente, "
-                              "serial, serial_interno, activo_fijo, nombre, tipo, marca, modelo, fabricante, rango, "
-                              "resolucion, capacidad, estado, observaciones) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                              "?, ?, ?, ?, ?, ?)",
-                              -1, &s, nullptr),
-           db);
-    for (const Json& e : equipos.at("data")) {
-        int i = 0;
-        for (const char* columna : kColumnasEquipo) enlazarTexto(s, ++i, e.at(columna));
-        exigir(sqlite3_step(s), db);
-        sqlite3_reset(s);
-    }
-    sqlite3_finalize(s);
-    exigir(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
-    sqlite3_close(db);
+    enTransaccionPlana(ruta, [&](sqlite3* db) {
+        insertarPlano(db,
+                      "INSERT OR REPLACE INTO empresas (id, nombre, nit, codigo_cliente, nombre_comercial, activa, "
+                      "fecha_creacion, fecha_actualizacion) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                      empresas, [](sqlite3_stmt* s, const Json& e) {
+                          int i = 0;
+                          for (const char* c : {"id", "nombre", "nit", "codigoCliente", "nombreComercial"}) enlazarValor(s, ++i, e.at(c));
+                          sqlite3_bind_int(s, ++i, e.at("activa").get<int>() == 1);
+                          sqlite3_bind_int64(s, ++i, segundosPlano(e.at("fechaCreacion")));
+                          sqlite3_bind_int64(s, ++i, segundosPlano(e.at("fechaActualizacion")));
+                      });
+        insertarPlano(db,
+                      "INSERT OR REPLACE INTO ubicaciones (id, empresa_id, nombre, tipo, direccion, ciudad, "
+                      "departamento, telefono, correo, activa) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                      ubicaciones, [](sqlite3_stmt* s, const Json& u) {
+                          int i = 0;
+                          for (const char* c : {"id", "empresaId", "nombre", "tipo", "direccion", "ciudad", "departamento",
+                                                "telefono", "correo"}) {
+                              enlazarValor(s, ++i, u.at(c));
+                          }
+                          sqlite3_bind_int(s, ++i, u.at("activa").get<int>() == 1);
+                      });
+        insertarPlano(db,
+                      "INSERT OR REPLACE INTO equipos (id, empresa_id, ubicacion_id, codigo_interno, codigo_cliente, "
+                      "serial, serial_interno, activo_fijo, nombre, tipo, marca, modelo, fabricante, rango, "
+                      "resolucion, capacidad, estado, observaciones) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                      "?, ?, ?, ?, ?, ?)",
+                      equipos, [](sqlite3_stmt* s, const Json& e) {
+                          int i = 0;
+                          for (const char* c : {"id", "empresa_id", "ubicacion_id", "codigo_interno", "codigo_cliente", "serial",
+                                                "serial_interno", "activo_fijo", "nombre", "tipo", "marca", "modelo", "fabricante",
+                                                "rango", "resolucion", "capacidad", "estado", "observaciones"}) {
+                              enlazarValor(s, ++i, e.at(c));
+                          }
+                      });
+    });
 }
 
 QCoro::Task<> descargaPlana(std::shared_ptr<QNetworkAccessManager> red, QString ruta) {
-    auto empresas = obtenerPlano(red, peticionModulo(QStringLiteral("empresas.php"), QStringLiteral("empresas"), kSesionBench));
+    auto empresas = obtenerPlano(red, peticionModulo(QStringLiteral("empresas.php"), QStringLiteral("empresas")));
     const Json listaE = co_await std::move(empresas);
-    auto ubicaciones = obtenerPlano(red, peticionModulo(QStringLiteral("ubicaciones.php"), QStringLiteral("ubicaciones"), kSesionBench));
+    auto ubicaciones = obtenerPlano(red, peticionModulo(QStringLiteral("ubicaciones.php"), QStringLiteral("ubicaciones")));
     const Json listaU = co_await std::move(ubicaciones);
-    auto equipos = obtenerPlano(red, peticionModulo(QStringLiteral("equipos.php"), QStringLiteral("equipos"), kSesionBench));
+    auto equipos = obtenerPlano(red, peticionModulo(QStringLiteral("equipos.php"), QStringLiteral("equipos")));
     const Json listaQ = co_await std::move(equipos);
     escribirPlano(ruta, listaE, listaU, listaQ);
 }
@@ -199,24 +170,16 @@ QCoro::Task<> descargaPlana(std::shared_ptr<QNetworkAccessManager> red, QString 
 void descargaCompleta(benchmark::State& estado, bool enMemoria) {
     diagnostico::establecerSalida([](const QString&) {});
     pruebas::ApiSimulada api;
-    api.responder("GET", "/empresas.php", pruebas::RespuestaGuion::json(200, listaEmpresas()));
-    api.responder("GET", "/ubicaciones.php", pruebas::RespuestaGuion::json(200, listaUbicaciones()));
-    api.responder("GET", "/equipos.php", pruebas::RespuestaGuion::json(200, listaEquipos()));
-    const std::string vacia = R"({"status":"ok","data":[]})";
-    for (const char* ruta : {"/usuarios.php", "/contactos.php", "/servicios_tecnicos.php"}) {
-        api.responder("GET", ruta, pruebas::RespuestaGuion::json(200, vacia));
-    }
+    responderListas(api,
+                    {{"/empresas.php", listaEmpresas()}, {"/ubicaciones.php", listaUbicaciones()}, {"/equipos.php", listaEquipos()}},
+                    {"/usuarios.php", "/contactos.php", "/servicios_tecnicos.php"});
     ajustes::establecerUrlBaseApi(api.urlBase());
     const auto red = std::make_shared<QNetworkAccessManager>();
 
-    double descarga = 0, plana = 0, pausaMaxima = 0;
+    MedicionDescarga medicion(estado);
     for (auto _ : estado) {
-        const auto carpeta = carpetaDescarga(enMemoria);
-        const QString base = archivoBase(*carpeta);
-        AppDatabase db(carpeta->path());
-        db.consultar(QStringLiteral("SELECT 1"));
-        ContextoSincronizacion contexto(db);
-        SesionActual::de(db).establecerTokenSesionActual(kSesionBench);
+        BasesIteracion bases(enMemoria);
+        AppDatabase& db = bases.db;
         UserProvider usuarios(db, {});
         EmpresaProvider empresas(db, usuarios, false);
         UbicacionProvider ubicaciones(db);
@@ -224,25 +187,23 @@ void descargaCompleta(benchmark::State& estado, bool enMemoria) {
         EquipoProvider equipos(db);
         NotificacionProvider notificaciones(db);
         ServicioTecnicoProvider servicios(db, notificaciones, usuarios, false);
-        ModulosDescarga modulos{.contexto = &contexto};
+        ModulosDescarga modulos{.contexto = &bases.contexto};
         modulos.titulares.con(&usuarios).con(&empresas).con(&ubicaciones).con(&contactos).con(&equipos).con(&servicios);
 
-        descarga += medirDescarga(estado, pausaMaxima,
-                                  [&] { pruebas::runSync(DescargaCentralService::ejecutarCon(modulos, true)); });
-        if (!contexto.ultimosErrores().isEmpty() || contarFilas(db, QStringLiteral("empresas")) != kEmpresas ||
-            contarFilas(db, QStringLiteral("ubicaciones")) != kUbicaciones || contarFilas(db, QStringLiteral("equipos")) != kEquipos) {
-            estado.SkipWithError("la descarga no llenó las tablas");
-            break;
-        }
-
-        plana += medirBase([&] { pruebas::runSync(descargaPlana(red, base)); });
-        pruebas::procesarEventos();
+        const bool llena = medicion.medir(
+            [&] {
+                pruebas::runSync(DescargaCentralService::ejecutarCon(modulos, true));
+                return bases.contexto.ultimosErrores().isEmpty() && filasDe(db, QStringLiteral("empresas")) == kEmpresas &&
+                       filasDe(db, QStringLiteral("ubicaciones")) == kUbicaciones && filasDe(db, QStringLiteral("equipos")) == kEquipos;
+            },
+            [&] { pruebas::runSync(descargaPlana(red, bases.archivoBase)); });
+        if (!llena) break;
     }
-    informarDescarga(estado, nombreVariante("descarga_central", enMemoria), "descarga_ms", descarga, plana, pausaMaxima);
+    medicion.publicar();
     ajustes::restablecerUrlBaseApi();
     diagnostico::restablecer();
 }
 
 }  // namespace
 
-const bool registradosDescarga = bench::registrarEnMemoriaYDisco("descarga_central", &descargaCompleta);
+const bool registradosDescarga = registrarDescarga("descarga_central", &descargaCompleta);

@@ -5,7 +5,7 @@
 // services the server does not list, 500 of the instrument catalogue). Beside it, in the same
 // iteration, the bare baseline: the same GET through QNetworkAccessManager, the same JSON parse
 // and the same rows written with one prepared SQLite insert inside one transaction, into a new
-// file with the same tables. Reports the step's milliseconds (`servicios_ms`, also the
+// file with the same tables. Reports the step's milliseconds (`descarga_ms`, also the
 // benchmark's time), the baseline's (`base_ms`), their ratio (`razon`, goal under 1.5) and the
 // longest stall of the event loop during the step (`pausa_max_ms`).
 //
@@ -45,7 +45,6 @@ namespace {
 
 constexpr int kServicios = 20000;
 constexpr int kEncolados = 1000;
-const QString kSesionServicios = QStringLiteral("sesion-bench-servicios-0123456789");
 
 std::string listaServicios() {
     static const char* const kEstados[] = {"Programado", "En proceso", "Completado", "Finalizado"};
@@ -105,7 +104,7 @@ void enlazar(sqlite3_stmt* s, int i, const Json& v) {
     if (v.is_number_integer()) {
         sqlite3_bind_int64(s, i, v.get<std::int64_t>());
     } else {
-        enlazarTexto(s, i, v);
+        enlazarValor(s, i, v);
     }
 }
 
@@ -118,42 +117,33 @@ void enlazarFecha(sqlite3_stmt* s, int i, const Json& v) {
 }
 
 void escribirServiciosPlano(const QString& ruta, const Json& lista) {
-    sqlite3* db = nullptr;
-    exigir(sqlite3_open(ruta.toUtf8().constData(), &db), db);
-    exigir(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
-    sqlite3_stmt* s = nullptr;
-    exigir(sqlite3_prepare_v2(db,
-                                    "INSERT OR REPLACE INTO servicios_tecnicos (id, consecutivo, empresa_id, ubicacion_id, "
-                                    "contacto_id, quien_recibe_id, nombre_quien_firma, cargo_quien_firma, vehiculo, tecnico_id, "
-                                    "fecha, fecha_inicio, fecha_finalizacion, usuario_creacion, ots, tipo_servicio, prioridad, "
-                                    "estado, observaciones, requiere_certificado, requiere_informe, equipos_ids, "
-                                    "equipos_programados) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                    "?, ?)",
-                                    -1, &s, nullptr),
-                 db);
-    static const char* const kTextos[] = {"id", "consecutivo", "empresa_id", "ubicacion_id", "contacto_id", "quien_recibe_id",
-                                          "nombre_quien_firma", "cargo_quien_firma", "vehiculo", "tecnico_id"};
-    for (const Json& e : lista.at("data")) {
-        int i = 0;
-        for (const char* clave : kTextos) enlazar(s, ++i, e.at(clave));
-        enlazarFecha(s, ++i, e.at("fecha"));
-        enlazarFecha(s, ++i, e.at("fecha_inicio"));
-        enlazarFecha(s, ++i, e.at("fecha_finalizacion"));
-        for (const char* clave : {"usuario_creacion", "ots", "tipo_servicio", "prioridad", "estado", "observaciones",
-                                  "requiere_certificado", "requiere_informe", "equipos_ids", "equipos_programados"}) {
-            enlazar(s, ++i, e.at(clave));
-        }
-        exigir(sqlite3_step(s), db);
-        sqlite3_reset(s);
-    }
-    sqlite3_finalize(s);
-    exigir(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
-    sqlite3_close(db);
+    enTransaccionPlana(ruta, [&](sqlite3* db) {
+        insertarPlano(db,
+                      "INSERT OR REPLACE INTO servicios_tecnicos (id, consecutivo, empresa_id, ubicacion_id, "
+                      "contacto_id, quien_recibe_id, nombre_quien_firma, cargo_quien_firma, vehiculo, tecnico_id, "
+                      "fecha, fecha_inicio, fecha_finalizacion, usuario_creacion, ots, tipo_servicio, prioridad, "
+                      "estado, observaciones, requiere_certificado, requiere_informe, equipos_ids, "
+                      "equipos_programados) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                      "?, ?)",
+                      lista, [](sqlite3_stmt* s, const Json& e) {
+                          int i = 0;
+                          for (const char* clave : {"id", "consecutivo", "empresa_id", "ubicacion_id", "contacto_id",
+                                                    "quien_recibe_id", "nombre_quien_firma", "cargo_quien_firma", "vehiculo",
+                                                    "tecnico_id"}) {
+                              enlazar(s, ++i, e.at(clave));
+                          }
+                          for (const char* clave : {"fecha", "fecha_inicio", "fecha_finalizacion"}) enlazarFecha(s, ++i, e.at(clave));
+                          for (const char* clave : {"usuario_creacion", "ots", "tipo_servicio", "prioridad", "estado",
+                                                    "observaciones", "requiere_certificado", "requiere_informe", "equipos_ids",
+                                                    "equipos_programados"}) {
+                              enlazar(s, ++i, e.at(clave));
+                          }
+                      });
+    });
 }
 
 QCoro::Task<> descargaServiciosPlana(std::shared_ptr<QNetworkAccessManager> red, QString ruta) {
-    auto consulta = obtenerPlano(red, peticionModulo(QStringLiteral("servicios_tecnicos.php"),
-                                                     QStringLiteral("servicios_tecnicos"), kSesionServicios));
+    auto consulta = obtenerPlano(red, peticionModulo(QStringLiteral("servicios_tecnicos.php"), QStringLiteral("servicios_tecnicos")));
     const Json lista = co_await std::move(consulta);
     escribirServiciosPlano(ruta, lista);
 }
@@ -161,52 +151,41 @@ QCoro::Task<> descargaServiciosPlana(std::shared_ptr<QNetworkAccessManager> red,
 void descargaServicios(benchmark::State& estado, bool enMemoria) {
     diagnostico::establecerSalida([](const QString&) {});
     pruebas::ApiSimulada api;
-    api.responder("GET", "/servicios_tecnicos.php", pruebas::RespuestaGuion::json(200, listaServicios()));
+    responderListas(api, {{"/servicios_tecnicos.php", listaServicios()}}, {});
     ajustes::establecerUrlBaseApi(api.urlBase());
     const auto red = std::make_shared<QNetworkAccessManager>();
 
-    double paso = 0, plana = 0, pausaMaxima = 0;
-    // One round: the step and the baseline, each into a new database; timed when `medida`.
-    const auto ronda = [&](bool medida) {
-        const auto carpeta = carpetaDescarga(enMemoria);
-        const QString base = archivoBase(*carpeta);
-        AppDatabase db(carpeta->path());
-        db.consultar(QStringLiteral("SELECT 1"));
-        ContextoSincronizacion contexto(db);
-        SesionActual::de(db).establecerTokenSesionActual(kSesionServicios);
+    MedicionDescarga medicion(estado);
+    // One round: the step and the baseline, each into a new database.
+    const auto ronda = [&](MedicionDescarga& m) {
+        BasesIteracion bases(enMemoria);
+        AppDatabase& db = bases.db;
         encolarOtros(db);
         UserProvider usuarios(db, {});
         NotificacionProvider notificaciones(db);
         ServicioTecnicoProvider servicios(db, notificaciones, usuarios, false);
-
-        double pausa = 0;
-        const auto descarga = [&] { pruebas::runSync(servicios.sincronizarServiciosDesdeApi()); };
-        const double msPaso = medida ? medirDescarga(estado, pausa, descarga) : medirBase(descarga);
-        if (contarFilas(db, QStringLiteral("servicios_tecnicos")) != kServicios || servicios.servicios().size() != kServicios ||
-            contarFilas(db, QStringLiteral("korvan_versiones_remotas")) != kServicios) {
-            estado.SkipWithError("la descarga no llenó la tabla");
-            return false;
-        }
-        const double msBase = medirBase([&] { pruebas::runSync(descargaServiciosPlana(red, base)); });
-        pruebas::procesarEventos();
-        if (medida) {
-            paso += msPaso;
-            plana += msBase;
-            pausaMaxima = std::max(pausaMaxima, pausa);
-        }
-        return true;
+        return m.medir(
+            [&] {
+                pruebas::runSync(servicios.sincronizarServiciosDesdeApi());
+                return filasDe(db, QStringLiteral("servicios_tecnicos")) == kServicios && servicios.servicios().size() == kServicios &&
+                       filasDe(db, QStringLiteral("korvan_versiones_remotas")) == kServicios;
+            },
+            [&] { pruebas::runSync(descargaServiciosPlana(red, bases.archivoBase)); });
     };
-    // A first round untimed: the connection to the stand-in, the thread pool and the heap are
-    // warm for both sides alike.
-    if (!ronda(false)) return;
-    for (auto _ : estado) {
-        if (!ronda(true)) break;
+    // A first round outside the figures: the connection to the stand-in, the thread pool and the
+    // heap are warm for both sides alike.
+    {
+        MedicionDescarga calentamiento(estado, true);
+        if (!ronda(calentamiento)) return;
     }
-    informarDescarga(estado, nombreVariante("descarga_servicios", enMemoria), "servicios_ms", paso, plana, pausaMaxima);
+    for (auto _ : estado) {
+        if (!ronda(medicion)) break;
+    }
+    medicion.publicar();
     ajustes::restablecerUrlBaseApi();
     diagnostico::restablecer();
 }
 
 }  // namespace
 
-const bool registradosServicios = bench::registrarEnMemoriaYDisco("descarga_servicios", &descargaServicios);
+const bool registradosServicios = registrarDescarga("descarga_servicios", &descargaServicios);

@@ -6,6 +6,7 @@
 #include "database/tablas/sync_pendientes.h"
 #include "korvan_app.h"
 #include "marco_prueba.h"
+#include "providers/inventario_provider.h"
 #include "providers/notificacion_provider.h"
 #include "providers/servicio_tecnico_provider.h"
 #include "providers/user_provider.h"
@@ -71,6 +72,10 @@ TEST(Tablero, CuentaLoQueHayEnLasTablasYSigueSusCambios) {
                                                  QStringLiteral("Técnico de campo")));
 
     DashboardScreen* tablero = abrirTablero(marco);
+    EXPECT_EQ(valores(*tablero), (QStringList{"2", "1", "2", "2", "2", "0"})) << "el inventario cuenta 0 hasta que se carga";
+    auto& inventario = marco.raiz().buscar<InventarioProvider>();
+    inventario.cargarInventario();
+    procesarEventos(5);
     EXPECT_EQ(valores(*tablero), (QStringList{"2", "1", "2", "2", "2", "1"}));
     EXPECT_EQ(tablero->cabecera().nombre, QStringLiteral("Andrés Gómez"));
     EXPECT_EQ(tablero->cabecera().cargo, QStringLiteral("Técnico de campo"));
@@ -78,6 +83,9 @@ TEST(Tablero, CuentaLoQueHayEnLasTablasYSigueSusCambios) {
     EXPECT_TRUE(tablero->campana()->conInsignia());
 
     pruebas::agregarParteInventario(db, QStringLiteral("r2"));
+    procesarEventos(5);
+    EXPECT_EQ(tablero->tarjetas()[5]->item().valor, QStringLiteral("1")) << "la lista de su titular, no la tabla";
+    inventario.cargarInventario();
     marco.raiz().buscar<NotificacionProvider>().marcarTodasComoLeidas(marco.raiz().buscar<UserProvider>().usuarioActual());
     procesarEventos(5);
     EXPECT_EQ(tablero->tarjetas()[5]->item().valor, QStringLiteral("2"));

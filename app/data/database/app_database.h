@@ -162,6 +162,10 @@ public:
     }
     bool enTransaccion() const { return !_cambiosPorNivel.empty(); }
 
+    // A test hook: called with the table's name after every typed or announced write that
+    // changed rows (a crash test ends the process there, inside the transaction).
+    void establecerSondaEscritura(std::function<void(const QString& tabla)> sonda) { _sondaEscritura = std::move(sonda); }
+
 Q_SIGNALS:
     // Tables changed by a write through this object; inside a transaction, sent once after the
     // outermost commit (not at all after a rollback, and without the tables of a savepoint that
@@ -224,6 +228,7 @@ private:
     // them; a level rolled back drops them.
     std::vector<QSet<QString>> _cambiosPorNivel;
     QString _ultimaAnunciada;  // the one table the innermost level's last write recorded
+    std::function<void(const QString&)> _sondaEscritura;
     std::unordered_map<ClaveInsercion, SentenciaInsercion, HashClaveInsercion> _sqlInserciones;
     SentenciaInsercion _insercionSuelta;  // the text of an insert whose columns come out of order
 };

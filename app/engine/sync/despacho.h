@@ -25,6 +25,7 @@
 
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 
@@ -46,14 +47,18 @@ struct ServiciosEnvio {
     LimitesApi limites;
     UsuarioDocumentoService& documentos;
 
-    // The module service `S` (constructed on the session with the time limits). ErrorEstado once
-    // the session is gone.
+    // The module service `S` (constructed on the session with the time limits, or on the
+    // database for a service built with it). ErrorEstado once the session is gone.
     template <class S>
     S& servicio() {
         std::shared_ptr<void>& instancia = _servicios[std::type_index(typeid(S))];
         if (!instancia) {
-            if (!sesion) throw ErrorEstado(QStringLiteral("La sesión de la aplicación se cerró durante el envío."));
-            instancia = std::make_shared<S>(*sesion, limites);
+            if (!sesion || !db) throw ErrorEstado(QStringLiteral("La sesión de la aplicación se cerró durante el envío."));
+            if constexpr (std::is_constructible_v<S, AppDatabase&, LimitesApi>) {
+                instancia = std::make_shared<S>(*db, limites);
+            } else {
+                instancia = std::make_shared<S>(*sesion, limites);
+            }
         }
         return *static_cast<S*>(instancia.get());
     }
@@ -106,6 +111,18 @@ QCoro::Task<> procesarUsuarioDocumento(std::shared_ptr<ServiciosEnvio> servicios
 // A stale base version is the permanent conflict "CONFLICTO_VERSION" naming the changed fields.
 // "ELIMINAR" deletes on the server and writes nothing.
 QCoro::Task<> procesarServicioTecnico(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
+// The handlers of the spare-part stock (sync/despacho_inventario.cpp). They write nothing
+// locally. The part's create, update and delete, and the write-off's, map one to one onto
+// their service; balances and movements are rebuilt from the payload; an adjustment, an
+// assignment and a reception check their payload's fields in order before any request and
+// need the answer's "status" "ok" (in any case).
+QCoro::Task<> procesarInventarioGeneral(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
+QCoro::Task<> procesarInventarioTecnico(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
+QCoro::Task<> procesarMovimientoInventario(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
+QCoro::Task<> procesarAjusteStockInventario(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
+QCoro::Task<> procesarAsignacionRepuesto(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
+QCoro::Task<> procesarRepuestoDadoDeBaja(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
+QCoro::Task<> procesarRecepcionBaja(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
 
 // The endpoints that need no module service of their own.
 //  - The generic handler sends the queued map as it is to the photo evidence, service

@@ -45,6 +45,19 @@ QCoro::Task<std::vector<Json>> ClienteModulo::listar(QString mensajeSinLista) {
     co_return objetos;
 }
 
+QCoro::Task<std::vector<Json>> ClienteModulo::listarSiHay(ParametrosApi query) {
+    auto consulta = _api.get(_modulo.endpoint, token(), std::move(query));
+    Json respuesta = co_await std::move(consulta);
+    std::vector<Json> objetos;
+    const Json* datos = json::miembro(respuesta, "data");
+    if (!datos || !datos->is_array()) co_return objetos;
+    objetos.reserve(datos->size());
+    for (Json& elemento : respuesta["data"]) {
+        if (elemento.is_object()) objetos.push_back(std::move(elemento));
+    }
+    co_return objetos;
+}
+
 QCoro::Task<Json> ClienteModulo::postSesion(QString endpoint, Json formulario) {
     auto envio = _api.postSesion(std::move(endpoint), std::move(formulario));
     co_return co_await std::move(envio);
@@ -53,6 +66,14 @@ QCoro::Task<Json> ClienteModulo::postSesion(QString endpoint, Json formulario) {
 bool estadoOk(const Json& respuesta) {
     const Json* status = json::miembro(respuesta, "status");
     return status && status->is_string() && status->get_ref<const std::string&>() == "ok";
+}
+
+bool estadoOkEnMinusculas(const Json& respuesta) {
+    return json::textoFormaDe(respuesta, "status").value_or(QString()).toLower() == QStringLiteral("ok");
+}
+
+QString mensajeORespuesta(const Json& respuesta) {
+    return json::textoFormaDe(respuesta, "message").value_or(json::texto(respuesta));
 }
 
 }  // namespace korvan

@@ -40,6 +40,16 @@ public:
     QCoro::Task<std::vector<T>> listarComo(QString mensajeSinLista, T (*leer)(const Json&)) {
         auto consulta = listar(std::move(mensajeSinLista));
         std::vector<Json> objetos = co_await std::move(consulta);
+        auto lectura = leerComo(std::move(objetos), leer);
+        co_return co_await std::move(lectura);
+    }
+    // GET with `query`: the objects of the answer's "data" list (other elements are skipped);
+    // an empty list when "data" is not a list.
+    QCoro::Task<std::vector<Json>> listarSiHay(ParametrosApi query = {});
+    // Objects read into records by `leer` (a plain function of the object); from kListaLarga
+    // records on, off the GUI thread.
+    template <class T>
+    static QCoro::Task<std::vector<T>> leerComo(std::vector<Json> objetos, T (*leer)(const Json&)) {
         const bool larga = objetos.size() >= kListaLarga;
         auto leerTodos = [leer, objetos = std::move(objetos)] {
             std::vector<T> registros;
@@ -67,5 +77,9 @@ private:
 
 // True when the answer's "status" is exactly the text "ok".
 bool estadoOk(const Json& respuesta);
+// True when the text form of the answer's "status", in lower case, is "ok".
+bool estadoOkEnMinusculas(const Json& respuesta);
+// The answer's "message" (its text form), or the whole answer as JSON text when it has none.
+QString mensajeORespuesta(const Json& respuesta);
 
 }  // namespace korvan

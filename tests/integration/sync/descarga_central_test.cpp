@@ -99,16 +99,6 @@ protected:
         return m;
     }
 
-    // The steps the log reports as ended (completed or failed), in order.
-    QStringList pasosRegistrados() {
-        static const QRegularExpression paso(QStringLiteral("^DESCARGA CENTRAL: (.+) (?:completado en|falló después de) \\d+ ms"));
-        QStringList r;
-        for (const QString& linea : registro()) {
-            if (const auto m = paso.match(linea); m.hasMatch()) r << m.captured(1);
-        }
-        return r;
-    }
-
     QString nombreEmpresa(const QString& id) { return empresas.buscarPorId(id).value_or(EmpresaModel{}).nombre; }
 
     EquipoProvider equipos{db};

@@ -246,7 +246,12 @@ TEST(DespachoManejo, ElGenericoYElDeModulosAtiendenSusEndpointsYLosModulosPorCon
         {"certificados_emitidos.php", Manejo::Manejado},     {"laboratorio_intervenciones.php", Manejo::Manejado},
         {"servicios_tecnicos.php", Manejo::Manejado},       {"solicitudes_ingresos.php", Manejo::ManejadorPendiente},
         {"equipo_intervenidos.php", Manejo::ManejadorPendiente},
-        {"inventarios.php", Manejo::ManejadorPendiente},     {"inventario_herramientas.php", Manejo::ManejadorPendiente},
+        {"inventarios.php", Manejo::Manejado},               {"inventarios_tecnicos.php", Manejo::Manejado},
+        {"movimientos_inventario.php", Manejo::Manejado},    {"ajustar_stock_inventario.php", Manejo::Manejado},
+        {"asignar_repuesto_tecnico.php", Manejo::Manejado},  {"repuestos_dados_de_baja.php", Manejo::Manejado},
+        {"recibir_repuesto_dado_de_baja.php", Manejo::Manejado},
+        {"inventario_herramientas.php", Manejo::ManejadorPendiente},
+        {"inventario_equipos.php", Manejo::ManejadorPendiente},
         {"vehiculos.php", Manejo::ManejadorPendiente},       {"Equipos.php", Manejo::Desconocido},
         {"logistica", Manejo::Desconocido},
     };

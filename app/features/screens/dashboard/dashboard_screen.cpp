@@ -1,6 +1,7 @@
 #include "screens/dashboard/dashboard_screen.h"
 
 #include "raiz_app.h"
+#include "providers/inventario_provider.h"
 #include "providers/notificacion_provider.h"
 #include "providers/servicio_tecnico_provider.h"
 #include "providers/user_provider.h"
@@ -94,7 +95,7 @@ DashboardScreen::DashboardScreen(QWidget* padre) : QWidget(padre) {
         _usuarios = &raiz->buscar<UserProvider>();
         _notificaciones = &raiz->buscar<NotificacionProvider>();
         _servicios = &raiz->buscar<ServicioTecnicoProvider>();
-        _fuente = new FuenteTablero(raiz->database(), *_servicios, this);
+        _fuente = new FuenteTablero(raiz->database(), *_servicios, &raiz->buscar<InventarioProvider>(), this);
     }
     if (_usuarios) connect(_usuarios, &UserProvider::cambiado, this, &DashboardScreen::_redibujar);
     if (_fuente) connect(_fuente, &FuenteTablero::cambiado, this, &DashboardScreen::_redibujar);

@@ -3,7 +3,7 @@
 #include "database/app_database.h"
 #include "database/consulta_vigilada.h"
 #include "database/tablas/equipos_en_servicio.h"
-#include "database/tablas/inventarios.h"
+#include "providers/inventario_provider.h"
 #include "providers/servicio_tecnico_provider.h"
 #include "utils/diagnostico.h"
 
@@ -16,7 +16,9 @@ void registrarFalloTablero(std::exception_ptr error) {
 }
 }  // namespace
 
-FuenteTablero::FuenteTablero(AppDatabase& db, ServicioTecnicoProvider& servicios, QObject* padre) : QObject(padre) {
+FuenteTablero::FuenteTablero(AppDatabase& db, ServicioTecnicoProvider& servicios, InventarioProvider* inventario,
+                             QObject* padre)
+    : QObject(padre), _inventario(inventario) {
     const auto leerServicios = [this, titular = QPointer(&servicios)] {
         if (!titular) return;
         _servicios.clear();
@@ -32,11 +34,10 @@ FuenteTablero::FuenteTablero(AppDatabase& db, ServicioTecnicoProvider& servicios
         _equiposEnServicio = static_cast<int>(filas.size());
         emit cambiado();
     }, registrarFalloTablero));
-    _consultas.push_back(db.vigilar(db.inventarios(), {}, [this](const std::vector<Inventario>& filas) {
-        _partesInventario = static_cast<int>(filas.size());
-        emit cambiado();
-    }, registrarFalloTablero));
+    if (_inventario) connect(_inventario, &InventarioProvider::cambiado, this, &FuenteTablero::cambiado);
 }
+
+int FuenteTablero::partesInventario() const { return _inventario ? static_cast<int>(_inventario->inventario().size()) : 0; }
 
 FuenteTablero::~FuenteTablero() = default;
 
