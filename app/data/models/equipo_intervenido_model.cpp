@@ -10,14 +10,14 @@ namespace korvan {
 namespace {
 
 // The first member of `claves` that is not null; an empty text counts as missing.
-std::optional<QString> primerTexto(const Json& mapa, std::initializer_list<std::string_view> claves) {
+std::optional<QString> textoDeEquipo(const Json& mapa, std::initializer_list<std::string_view> claves) {
     std::optional<QString> texto = campos_api::textoFormaDeAlguna(mapa, claves);
     if (texto && texto->isEmpty()) return std::nullopt;
     return texto;
 }
 
 // A server's yes or no: true and false, a number, or the texts of both; anything else is none.
-std::optional<bool> siONo(const Json& valor) {
+std::optional<bool> siONoDeEquipo(const Json& valor) {
     if (valor.is_boolean()) return valor.get<bool>();
     if (valor.is_number()) return valor.get<double>() != 0;
     const QString texto = json::textoForma(valor).toLower();
@@ -25,8 +25,6 @@ std::optional<bool> siONo(const Json& valor) {
     if (texto == u"0" || texto == u"false" || texto == u"no") return false;
     return std::nullopt;
 }
-
-Json textoONulo(const std::optional<QString>& t) { return campos_api::textoONulo(t); }
 
 }  // namespace
 
@@ -41,6 +39,7 @@ QString EquipoIntervenidoModel::idNuevo() const {
 }
 
 Json EquipoIntervenidoModel::toApiMap() const {
+    using campos_api::textoONulo;
     Json m = Json::object();
     if (id) m["id"] = json::utf8(*id);
     m["intervencionId"] = json::utf8(intervencionId);
@@ -67,31 +66,31 @@ Json EquipoIntervenidoModel::toApiMap() const {
 
 EquipoIntervenidoModel EquipoIntervenidoModel::desdeApi(const Json& mapa) {
     EquipoIntervenidoModel e;
-    e.id = primerTexto(mapa, {"id"});
-    e.intervencionId = primerTexto(mapa, {"intervencionId", "intervencion_id"}).value_or(QString());
-    const std::optional<QString> fecha = primerTexto(mapa, {"fechaIntervencion", "fecha_intervencion"});
+    e.id = textoDeEquipo(mapa, {"id"});
+    e.intervencionId = textoDeEquipo(mapa, {"intervencionId", "intervencion_id"}).value_or(QString());
+    const std::optional<QString> fecha = textoDeEquipo(mapa, {"fechaIntervencion", "fecha_intervencion"});
     const std::optional<FechaHora> leida = fecha ? FechaHora::parsear(*fecha) : std::nullopt;
     e.fechaIntervencion = leida.value_or(FechaHora::ahora());
-    e.tipoIntervencion = primerTexto(mapa, {"tipoIntervencion", "tipo_intervencion"}).value_or(QString());
-    e.tipoServicioRealizado = primerTexto(mapa, {"tipoServicioRealizado", "tipo_servicio_realizado"});
-    e.magnitudVariable = primerTexto(mapa, {"magnitudVariable", "magnitud_variable"});
-    e.equipoId = primerTexto(mapa, {"equipoId", "equipo_id"});
-    e.nombre = primerTexto(mapa, {"nombre"}).value_or(QString());
-    e.marca = primerTexto(mapa, {"marca"});
-    e.modelo = primerTexto(mapa, {"modelo"});
-    e.serial = primerTexto(mapa, {"serial"});
-    e.serialInterno = primerTexto(mapa, {"serialInterno", "serial_interno"});
-    e.capacidad = primerTexto(mapa, {"capacidad"});
-    e.ubicacion = primerTexto(mapa, {"ubicacion"});
-    e.estadoEquipo = primerTexto(mapa, {"estadoEquipo", "estado_equipo"}).value_or(QString());
-    e.trabajoRealizado = primerTexto(mapa, {"trabajoRealizado", "trabajo_realizado"});
-    e.selloServicio = primerTexto(mapa, {"selloServicio", "sello_servicio"});
-    e.observaciones = primerTexto(mapa, {"observaciones"});
-    e.recomendaciones = primerTexto(mapa, {"recomendaciones"});
+    e.tipoIntervencion = textoDeEquipo(mapa, {"tipoIntervencion", "tipo_intervencion"}).value_or(QString());
+    e.tipoServicioRealizado = textoDeEquipo(mapa, {"tipoServicioRealizado", "tipo_servicio_realizado"});
+    e.magnitudVariable = textoDeEquipo(mapa, {"magnitudVariable", "magnitud_variable"});
+    e.equipoId = textoDeEquipo(mapa, {"equipoId", "equipo_id"});
+    e.nombre = textoDeEquipo(mapa, {"nombre"}).value_or(QString());
+    e.marca = textoDeEquipo(mapa, {"marca"});
+    e.modelo = textoDeEquipo(mapa, {"modelo"});
+    e.serial = textoDeEquipo(mapa, {"serial"});
+    e.serialInterno = textoDeEquipo(mapa, {"serialInterno", "serial_interno"});
+    e.capacidad = textoDeEquipo(mapa, {"capacidad"});
+    e.ubicacion = textoDeEquipo(mapa, {"ubicacion"});
+    e.estadoEquipo = textoDeEquipo(mapa, {"estadoEquipo", "estado_equipo"}).value_or(QString());
+    e.trabajoRealizado = textoDeEquipo(mapa, {"trabajoRealizado", "trabajo_realizado"});
+    e.selloServicio = textoDeEquipo(mapa, {"selloServicio", "sello_servicio"});
+    e.observaciones = textoDeEquipo(mapa, {"observaciones"});
+    e.recomendaciones = textoDeEquipo(mapa, {"recomendaciones"});
     for (const char* clave : {"requiereCertificado", "requiere_certificado"}) {
         const Json* valor = json::miembro(mapa, clave);
         if (!valor || valor->is_null()) continue;
-        e.requiereCertificado = siONo(*valor).value_or(false);
+        e.requiereCertificado = siONoDeEquipo(*valor).value_or(false);
         break;
     }
     return e;

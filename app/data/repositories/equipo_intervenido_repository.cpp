@@ -5,24 +5,15 @@
 
 namespace korvan {
 
-namespace {
-
-std::vector<EquipoIntervenidoModel> comoEquipos(const std::vector<EquipoIntervenido>& filas) {
-    std::vector<EquipoIntervenidoModel> r;
-    r.reserve(filas.size());
-    for (const EquipoIntervenido& f : filas) r.push_back(f.como<EquipoIntervenidoModel>());
-    return r;
-}
-
-}  // namespace
-
 std::vector<EquipoIntervenidoModel> EquipoIntervenidoRepository::obtenerPorIntervencion(const QString& intervencionId) {
     const auto& t = _db.equipoIntervenidos();
-    return comoEquipos(_db.seleccionar(t, {.donde = t.intervencionId().igual(intervencionId), .orden = {Orden{QStringLiteral("rowid")}}}));
+    return comoModelos<EquipoIntervenidoModel>(
+        _db.seleccionar(t, {.donde = t.intervencionId().igual(intervencionId), .orden = {Orden{QStringLiteral("rowid")}}}));
 }
 
 std::vector<EquipoIntervenidoModel> EquipoIntervenidoRepository::obtenerEquipos() {
-    return comoEquipos(_db.seleccionar(_db.equipoIntervenidos(), {.orden = {Orden{QStringLiteral("rowid")}}}));
+    return comoModelos<EquipoIntervenidoModel>(
+        _db.seleccionar(_db.equipoIntervenidos(), {.orden = {Orden{QStringLiteral("rowid")}}}));
 }
 
 std::optional<EquipoIntervenidoModel> EquipoIntervenidoRepository::obtenerPorIntervencionYEquipo(const QString& intervencionId,

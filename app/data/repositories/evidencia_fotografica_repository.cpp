@@ -14,13 +14,6 @@ namespace korvan {
 
 namespace {
 
-std::vector<EvidenciaFotograficaModel> comoFotos(const std::vector<EvidenciasFotografica>& filas) {
-    std::vector<EvidenciaFotograficaModel> r;
-    r.reserve(filas.size());
-    for (const EvidenciasFotografica& f : filas) r.push_back(f.como<EvidenciaFotograficaModel>());
-    return r;
-}
-
 void encolarFoto(AppDatabase& db, TipoOperacion operacion, const QString& id) {
     ColaOffline::encolar(db, modulos::evidencias, operacion, Json{{"id", json::utf8(id)}}, id);
 }
@@ -35,12 +28,13 @@ bool fotoProtegida(AppDatabase& db, const QString& id) {
 
 std::vector<EvidenciaFotograficaModel> EvidenciaFotograficaRepository::obtenerPorEquipoIntervenido(const QString& equipoIntervenidoId) {
     const auto& t = _db.evidenciasFotograficas();
-    return comoFotos(_db.seleccionar(t, {.donde = t.equipoIntervenidoId().igual(equipoIntervenidoId),
-                                         .orden = {Orden{QStringLiteral("rowid")}}}));
+    return comoModelos<EvidenciaFotograficaModel>(_db.seleccionar(
+        t, {.donde = t.equipoIntervenidoId().igual(equipoIntervenidoId), .orden = {Orden{QStringLiteral("rowid")}}}));
 }
 
 std::vector<EvidenciaFotograficaModel> EvidenciaFotograficaRepository::obtenerEvidencias() {
-    return comoFotos(_db.seleccionar(_db.evidenciasFotograficas(), {.orden = {Orden{QStringLiteral("rowid")}}}));
+    return comoModelos<EvidenciaFotograficaModel>(
+        _db.seleccionar(_db.evidenciasFotograficas(), {.orden = {Orden{QStringLiteral("rowid")}}}));
 }
 
 void EvidenciaFotograficaRepository::sincronizarPorEquipoIntervenido(const QString& equipoIntervenidoId,

@@ -11,13 +11,6 @@ namespace korvan {
 
 namespace {
 
-std::vector<RepuestoUtilizadoModel> comoRepuestos(const std::vector<RepuestosUtilizado>& filas) {
-    std::vector<RepuestoUtilizadoModel> r;
-    r.reserve(filas.size());
-    for (const RepuestosUtilizado& f : filas) r.push_back(f.como<RepuestoUtilizadoModel>());
-    return r;
-}
-
 RepuestoUtilizadoModel conIdUsable(const RepuestoUtilizadoModel& repuesto) {
     if (repuesto.tieneId()) return repuesto;
     RepuestoUtilizadoModel copia = repuesto;
@@ -29,11 +22,13 @@ RepuestoUtilizadoModel conIdUsable(const RepuestoUtilizadoModel& repuesto) {
 
 std::vector<RepuestoUtilizadoModel> RepuestoUtilizadoRepository::obtenerPorIntervencion(const QString& intervencionId) {
     const auto& t = _db.repuestosUtilizados();
-    return comoRepuestos(_db.seleccionar(t, {.donde = t.intervencionId().igual(intervencionId), .orden = {Orden{QStringLiteral("rowid")}}}));
+    return comoModelos<RepuestoUtilizadoModel>(
+        _db.seleccionar(t, {.donde = t.intervencionId().igual(intervencionId), .orden = {Orden{QStringLiteral("rowid")}}}));
 }
 
 std::vector<RepuestoUtilizadoModel> RepuestoUtilizadoRepository::obtenerRepuestos() {
-    return comoRepuestos(_db.seleccionar(_db.repuestosUtilizados(), {.orden = {Orden{QStringLiteral("rowid")}}}));
+    return comoModelos<RepuestoUtilizadoModel>(
+        _db.seleccionar(_db.repuestosUtilizados(), {.orden = {Orden{QStringLiteral("rowid")}}}));
 }
 
 void RepuestoUtilizadoRepository::_encolar(TipoOperacion operacion, const RepuestoUtilizadoModel& repuesto) {
@@ -70,7 +65,7 @@ void RepuestoUtilizadoRepository::eliminarPorEquipoIntervenido(const QString& in
     const auto& t = _db.repuestosUtilizados();
     const Condicion delEquipo = t.intervencionId().igual(intervencionId) && t.equipoId().igual(equipoId);
     _db.transaccion([&] {
-        for (const RepuestoUtilizadoModel& r : comoRepuestos(_db.seleccionar(t, {.donde = delEquipo}))) {
+        for (const RepuestoUtilizadoModel& r : comoModelos<RepuestoUtilizadoModel>(_db.seleccionar(t, {.donde = delEquipo}))) {
             _encolar(TipoOperacion::eliminar, r);
         }
         _db.eliminar(t, delEquipo);

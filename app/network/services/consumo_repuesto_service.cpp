@@ -26,12 +26,12 @@ public:
     ConsumoRepuestoInvalido() : Fallo(QStringLiteral("Consumo de repuestos rechazado.")) {}
 };
 
-void exigir(bool condicion) {
+void exigirConsumo(bool condicion) {
     if (!condicion) throw ConsumoRepuestoInvalido();
 }
 
-void registrar(const QString& texto) { diagnostico::escribir(diagnostico::categoria::inventario(), QString(), texto); }
-QString numero(double valor) { return json::textoNumero(valor); }
+void registrarConsumo(const QString& texto) { diagnostico::escribir(diagnostico::categoria::inventario(), QString(), texto); }
+QString textoCantidad(double valor) { return json::textoNumero(valor); }
 
 // The quantities asked for per stock id, in the order of their first appearance.
 struct Solicitudes {
@@ -45,7 +45,7 @@ struct Solicitudes {
             it = totales.insert(clave, 0.0);
         }
         *it += cantidad;
-        exigir(std::isfinite(*it));
+        exigirConsumo(std::isfinite(*it));
     }
 };
 
@@ -88,12 +88,13 @@ void ConsumoRepuestoService::_consumir(const std::vector<RepuestoUtilizadoModel>
     Solicitudes solicitudes;
     for (const RepuestoUtilizadoModel& r : repuestos) {
         const QString clave = r.inventarioId.trimmed();
-        exigir(!clave.isEmpty() && std::isfinite(r.cantidad) && r.cantidad > 0);
+        exigirConsumo(!clave.isEmpty() && std::isfinite(r.cantidad) && r.cantidad > 0);
         solicitudes.sumar(clave, r.cantidad);
     }
     const auto& m = _db.movimientosInventario();
     const Condicion delServicio = m.tecnicoId().igual(tecnicoId) && m.servicioId().igual(servicioId);
-    for (const MovimientosInventarioData& anterior : _db.seleccionar(m, {.donde = delServicio, .orden = {Orden{QStringLiteral("rowid")}}})) {
+    const Orden porTabla{QStringLiteral("rowid")};
+    for (const MovimientosInventarioData& anterior : _db.seleccionar(m, {.donde = delServicio, .orden = {porTabla}})) {
         // A part no longer asked for is given back whole.
         if (!solicitudes.totales.contains(anterior.inventarioId)) solicitudes.sumar(anterior.inventarioId, 0.0);
     }
@@ -103,36 +104,36 @@ void ConsumoRepuestoService::_consumir(const std::vector<RepuestoUtilizadoModel>
     for (const QString& clave : solicitudes.claves) {
         const double solicitada = solicitudes.totales.value(clave);
         const auto saldo = _db.seleccionarUno(s, {.donde = s.tecnicoId().igual(tecnicoId) && s.inventarioId().igual(clave)});
-        exigir(saldo.has_value());
+        exigirConsumo(saldo.has_value());
         const double asignada = saldo->cantidad;
-        exigir(std::isfinite(asignada) && asignada >= 0);
-        registrar(QStringLiteral("========== CONSUMO BD =========="));
-        registrar(QStringLiteral("TECNICO: ") + tecnicoId);
-        registrar(QStringLiteral("INVENTARIO: ") + clave);
-        registrar(QStringLiteral("CANTIDAD SOLICITADA: ") + numero(solicitada));
-        registrar(QStringLiteral("ASIGNACION ID: ") + saldo->id);
-        registrar(QStringLiteral("CANTIDAD BD ANTES: ") + numero(asignada));
-        registrar(QStringLiteral("================================"));
+        exigirConsumo(std::isfinite(asignada) && asignada >= 0);
+        registrarConsumo(QStringLiteral("========== CONSUMO BD =========="));
+        registrarConsumo(QStringLiteral("TECNICO: ") + tecnicoId);
+        registrarConsumo(QStringLiteral("INVENTARIO: ") + clave);
+        registrarConsumo(QStringLiteral("CANTIDAD SOLICITADA: ") + textoCantidad(solicitada));
+        registrarConsumo(QStringLiteral("ASIGNACION ID: ") + saldo->id);
+        registrarConsumo(QStringLiteral("CANTIDAD BD ANTES: ") + textoCantidad(asignada));
+        registrarConsumo(QStringLiteral("================================"));
 
         const std::vector<MovimientosInventarioData> movimientos =
-            _db.seleccionar(m, {.donde = m.inventarioId().igual(clave) && delServicio, .orden = {Orden{QStringLiteral("rowid")}}});
-        registrar(QStringLiteral("=============================================="));
-        registrar(QStringLiteral("🔎 BUSCANDO MOVIMIENTOS ANTERIORES"));
-        registrar(QStringLiteral("SERVICIO: ") + servicioId);
-        registrar(QStringLiteral("TÉCNICO: ") + tecnicoId);
-        registrar(QStringLiteral("INVENTARIO: ") + clave);
-        registrar(QStringLiteral("MOVIMIENTOS ENCONTRADOS: ") + QString::number(movimientos.size()));
+            _db.seleccionar(m, {.donde = m.inventarioId().igual(clave) && delServicio, .orden = {porTabla}});
+        registrarConsumo(QStringLiteral("=============================================="));
+        registrarConsumo(QStringLiteral("🔎 BUSCANDO MOVIMIENTOS ANTERIORES"));
+        registrarConsumo(QStringLiteral("SERVICIO: ") + servicioId);
+        registrarConsumo(QStringLiteral("TÉCNICO: ") + tecnicoId);
+        registrarConsumo(QStringLiteral("INVENTARIO: ") + clave);
+        registrarConsumo(QStringLiteral("MOVIMIENTOS ENCONTRADOS: ") + QString::number(movimientos.size()));
         double consumida = 0;
         double devuelta = 0;
         for (const MovimientosInventarioData& mov : movimientos) {
-            registrar(QStringLiteral("➡️ ID: ") + mov.id + QStringLiteral(" | TIPO: ") + mov.tipo + QStringLiteral(" | CANTIDAD: ") +
-                      numero(mov.cantidad) + QStringLiteral(" | SERVICIO: ") + mov.servicioId.value_or(QStringLiteral("null")) +
+            registrarConsumo(QStringLiteral("➡️ ID: ") + mov.id + QStringLiteral(" | TIPO: ") + mov.tipo + QStringLiteral(" | CANTIDAD: ") +
+                      textoCantidad(mov.cantidad) + QStringLiteral(" | SERVICIO: ") + mov.servicioId.value_or(QStringLiteral("null")) +
                       QStringLiteral(" | TÉCNICO: ") + mov.tecnicoId.value_or(QStringLiteral("null")) +
                       QStringLiteral(" | INVENTARIO: ") + mov.inventarioId);
             if (mov.tipo == tipo_movimiento::consumoServicio) consumida += mov.cantidad;
             if (mov.tipo == tipo_movimiento::devolucionServicio) devuelta += mov.cantidad;
         }
-        registrar(QStringLiteral("=============================================="));
+        registrarConsumo(QStringLiteral("=============================================="));
 
         const double diferencia = solicitada - (consumida - devuelta);
         if (diferencia > 0) {
@@ -140,23 +141,23 @@ void ConsumoRepuestoService::_consumir(const std::vector<RepuestoUtilizadoModel>
             for (const RepuestosDadosDeBajaData& baja :
                  _db.seleccionar(b, {.donde = b.tecnicoId().igual(tecnicoId) && b.inventarioId().igual(clave) &&
                                               b.estado().igual(estado_baja::pendiente)})) {
-                exigir(std::isfinite(baja.cantidad) && baja.cantidad > 0);
+                exigirConsumo(std::isfinite(baja.cantidad) && baja.cantidad > 0);
                 pendiente += baja.cantidad;
             }
-            exigir(std::isfinite(pendiente));
-            exigir(diferencia <= asignada - pendiente);
+            exigirConsumo(std::isfinite(pendiente));
+            exigirConsumo(diferencia <= asignada - pendiente);
             const double nueva = asignada - diferencia;
-            registrar(QStringLiteral("========== DESCUENTO INVENTARIO =========="));
-            registrar(QStringLiteral("CANTIDAD ANTES: ") + numero(asignada));
-            registrar(QStringLiteral("DIFERENCIA A DESCONTAR: ") + numero(diferencia));
-            registrar(QStringLiteral("CANTIDAD NUEVA: ") + numero(nueva));
-            registrar(QStringLiteral("ASIGNACION ID: ") + saldo->id);
-            registrar(QStringLiteral("==========================================="));
+            registrarConsumo(QStringLiteral("========== DESCUENTO INVENTARIO =========="));
+            registrarConsumo(QStringLiteral("CANTIDAD ANTES: ") + textoCantidad(asignada));
+            registrarConsumo(QStringLiteral("DIFERENCIA A DESCONTAR: ") + textoCantidad(diferencia));
+            registrarConsumo(QStringLiteral("CANTIDAD NUEVA: ") + textoCantidad(nueva));
+            registrarConsumo(QStringLiteral("ASIGNACION ID: ") + saldo->id);
+            registrarConsumo(QStringLiteral("==========================================="));
             _db.actualizar(s, InventariosTecnicosCompanion{.cantidad = nueva}, s.id().igual(saldo->id));
             const auto despues = _db.seleccionarUno(s, {.donde = s.id().igual(saldo->id)});
-            registrar(QStringLiteral("========== VERIFICACIÓN DESPUÉS =========="));
-            registrar(QStringLiteral("CANTIDAD BD DESPUÉS: ") + (despues ? numero(despues->cantidad) : QStringLiteral("null")));
-            registrar(QStringLiteral("==========================================="));
+            registrarConsumo(QStringLiteral("========== VERIFICACIÓN DESPUÉS =========="));
+            registrarConsumo(QStringLiteral("CANTIDAD BD DESPUÉS: ") + (despues ? textoCantidad(despues->cantidad) : QStringLiteral("null")));
+            registrarConsumo(QStringLiteral("==========================================="));
             escribirMovimiento(_db, clave, tecnicoId, servicioId, tipo_movimiento::consumoServicio, diferencia);
         } else if (diferencia < 0) {
             _db.actualizar(s, InventariosTecnicosCompanion{.cantidad = asignada + std::abs(diferencia)}, s.id().igual(saldo->id));

@@ -53,7 +53,8 @@ QCoro::Task<std::vector<EvidenciaFotograficaModel>> EvidenciaFotograficaService:
     std::vector<EvidenciaFotograficaModel> fotos;
     for (const Json& elemento : *datos) {
         if (!elemento.is_object()) continue;
-        if (std::optional<EvidenciaFotograficaModel> foto = fotoDelServidor(elemento, equipoIntervenidoId)) fotos.push_back(std::move(*foto));
+        std::optional<EvidenciaFotograficaModel> foto = fotoDelServidor(elemento, equipoIntervenidoId);
+        if (foto) fotos.push_back(std::move(*foto));
     }
     co_return fotos;
 }
