@@ -34,10 +34,15 @@ void ModuloDocumentoRepository::_asegurarTabla() {
 }
 
 void ModuloDocumentoRepository::guardar(const QString& modulo, const QString& id, const Json& documento, bool local) {
+    guardarTexto(modulo, id, json::texto(documento), local);
+}
+
+void ModuloDocumentoRepository::guardarTexto(const QString& modulo, const QString& id, const QString& documento,
+                                             bool local) {
     _asegurarTabla();
     _db.ejecutar(QStringLiteral("INSERT OR REPLACE INTO modulo_documentos (modulo, id, datos, actualizado_en, origen) "
                                 "VALUES (?, ?, ?, ?, ?)"),
-                 {modulo, id, json::texto(documento), FechaHora::ahora().aIso8601(),
+                 {modulo, id, documento, FechaHora::ahora().aIso8601(),
                   local ? QStringLiteral("local") : QStringLiteral("remoto")});
 }
 
