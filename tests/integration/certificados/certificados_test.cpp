@@ -302,6 +302,20 @@ TEST_F(ProviderCertificados, CargarDescargaSinPisarLoEncoladoYConservaLoNoListad
     EXPECT_EQ(delOrigen[0].id(), "nuevo");
 }
 
+TEST_F(ProviderCertificados, UnaDescargaQueFallaAMitadDejaDocumentosEnteros) {
+    // One document per batch; the store refuses the second one.
+    contexto.establecerDuracionLoteDescarga(std::chrono::milliseconds(0));
+    db.ejecutar(QStringLiteral("CREATE TEMP TRIGGER rechazo BEFORE INSERT ON modulo_documentos WHEN NEW.id = 'b' "
+                               "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END"));
+    const Json a{{"id", "a"}, {"consecutivo", "K-1"}, {"datos", {{"general", {{"cliente", "Lácteos"}}}}}};
+    responder("GET", kRuta, BaseEnvio::lista({a, Json{{"id", "b"}}, Json{{"id", "c"}}}));
+    runSync(proveedor->cargar());
+    EXPECT_TRUE(proveedor->sinConexion());
+    EXPECT_EQ(lista(), QStringList{"a/K-1"});
+    EXPECT_EQ(proveedor->completo(QStringLiteral("a"))->mapa(), a);
+    EXPECT_FALSE(proveedor->completo(QStringLiteral("c")));
+}
+
 TEST_F(ProviderCertificados, SinConexionQuedanLosLocales) {
     guardar(origenEquipo("eq-1"), generalCompleto());
     api.responder("GET", kRuta, RespuestaGuion::cerrada());
