@@ -2,6 +2,7 @@
 
 #include "cola/contexto_sincronizacion.h"
 #include "database/app_database.h"
+#include "database/valor_sql.h"
 #include "repositories/tabla_bajo_demanda.h"
 #include "utils/errores.h"
 #include "utils/json.h"
@@ -35,15 +36,6 @@ const QString& consultaListado() {
     return sql;
 }
 
-// The text form of a value json_extract gave: a JSON text as it is, a number in decimal.
-std::optional<QString> textoDeCampo(const ValorSql& valor) {
-    if (const auto* t = std::get_if<QString>(&valor)) return *t;
-    if (const auto* n = std::get_if<std::int64_t>(&valor)) return QString::number(*n);
-    if (const auto* r = std::get_if<double>(&valor)) return json::textoNumero(*r);
-    if (const auto* b = std::get_if<QByteArray>(&valor)) return QString::fromUtf8(*b);
-    return std::nullopt;
-}
-
 }  // namespace
 
 CertificadoRepository::CertificadoRepository(AppDatabase& db) : _documentos(db) {}
@@ -63,13 +55,13 @@ QCoro::Task<LecturaListadoCertificados> CertificadoRepository::listarDesde(QPoin
         for (const FilaSql& f : filas) {
             const std::vector<ValorSql>& v = f.valores();
             lectura.ultimaFila = std::get<std::int64_t>(v[0]);
-            const QString clave = textoDeCampo(v[1]).value_or(QString());
+            const QString clave = leerTexto(v[1]).value_or(QString());
             if (!std::holds_alternative<std::int64_t>(v[2]) || std::get<std::int64_t>(v[2]) == 0) {
                 lectura.noLegibles.push_back(clave);
                 continue;
             }
             CertificadoEmitidoModel::CamposListado campos;
-            for (std::size_t i = 0; i < campos.size(); ++i) campos[i] = textoDeCampo(v[3 + i]);
+            for (std::size_t i = 0; i < campos.size(); ++i) campos[i] = leerTexto(v[3 + i]);
             lectura.filas.push_back({lectura.ultimaFila, clave, CertificadoEmitidoModel::deListado(std::move(campos))});
         }
         if (filas.size() < static_cast<std::size_t>(kFilasPorConsulta)) break;
