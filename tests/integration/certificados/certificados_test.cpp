@@ -221,7 +221,9 @@ protected:
         runSync(SyncPendientesRepository::establecerUsuarioActivo(&db, QStringLiteral("u1")));
         proveedor = std::make_unique<CertificadoProvider>(
             db, [this] { return motor->sincronizarLoEncolado(); }, LimitesApi{.ordinario = std::chrono::milliseconds(3000)});
-        ASSERT_TRUE(esperarQue([&] { return !proveedor->cargando(); }));
+        // The load its construction scheduled, and one more.
+        procesarEventos();
+        runSync(proveedor->cargar(false));
     }
     void TearDown() override {
         api.liberar();
