@@ -12,6 +12,7 @@
 // are formatted and masked as usual but go nowhere.
 
 #include "api_simulada.h"
+#include "soporte_bench.h"
 #include "run_sync.h"
 
 #include "ajustes.h"
@@ -113,41 +114,6 @@ std::string listaEquipos() {
     return Json{{"status", "ok"}, {"data", std::move(data)}}.dump();
 }
 
-// A folder in memory when the system offers one (and `enMemoria`), else a temporary folder.
-std::unique_ptr<QTemporaryDir> carpetaTemporal(bool enMemoria) {
-    if (enMemoria && QDir(QStringLiteral("/dev/shm")).exists()) {
-        return std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/korvan-descarga-XXXXXX"));
-    }
-    return std::make_unique<QTemporaryDir>();
-}
-
-double ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
-
-// The longest lateness of a 10 ms repeating timer while it runs.
-class MedidorPausas {
-public:
-    MedidorPausas() {
-        _temporizador.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&_temporizador, &QTimer::timeout, [this] {
-            const double ahora = ms(_reloj);
-            _maxima = std::max(_maxima, ahora - _ultimo - 10.0);
-            _ultimo = ahora;
-        });
-        _reloj.start();
-        _temporizador.start(10);
-    }
-    double maxima() {
-        const double ahora = ms(_reloj);
-        return std::max(_maxima, ahora - _ultimo - 10.0);
-    }
-
-private:
-    QTimer _temporizador;
-    QElapsedTimer _reloj;
-    double _ultimo = 0;
-    double _maxima = 0;
-};
-
 // ---- the baseline ----
 
 const QString kSesionBench = QStringLiteral("sesion-bench-0123456789abcdef");
@@ -159,15 +125,6 @@ QNetworkRequest peticionModulo(const QString& endpoint, const QString& modulo) {
     for (const auto& [nombre, valor] : PlataformaCliente::cabeceras()) p.setRawHeader(nombre, valor);
     p.setRawHeader("X-KORVAN-SESSION", kSesionBench.toUtf8());
     return p;
-}
-
-QCoro::Task<Json> obtenerPlano(std::shared_ptr<QNetworkAccessManager> red, QNetworkRequest peticion) {
-    QNetworkReply* respuesta = red->get(peticion);
-    co_await qCoro(respuesta).waitForFinished();
-    const QByteArray cuerpo = respuesta->readAll();
-    respuesta->deleteLater();
-    if (respuesta->error() != QNetworkReply::NoError) std::abort();
-    co_return Json::parse(cuerpo.constData(), cuerpo.constData() + cuerpo.size());
 }
 
 void exigir(int resultado, sqlite3* db) {
@@ -258,11 +215,11 @@ void escribirPlano(const QString& ruta, const Json& empresas, const Json& ubicac
 }
 
 QCoro::Task<> descargaPlana(std::shared_ptr<QNetworkAccessManager> red, QString ruta) {
-    auto empresas = obtenerPlano(red, peticionModulo(QStringLiteral("empresas.php"), QStringLiteral("empresas")));
+    auto empresas = bench::obtenerPlano(red, peticionModulo(QStringLiteral("empresas.php"), QStringLiteral("empresas")));
     const Json listaE = co_await std::move(empresas);
-    auto ubicaciones = obtenerPlano(red, peticionModulo(QStringLiteral("ubicaciones.php"), QStringLiteral("ubicaciones")));
+    auto ubicaciones = bench::obtenerPlano(red, peticionModulo(QStringLiteral("ubicaciones.php"), QStringLiteral("ubicaciones")));
     const Json listaU = co_await std::move(ubicaciones);
-    auto equipos = obtenerPlano(red, peticionModulo(QStringLiteral("equipos.php"), QStringLiteral("equipos")));
+    auto equipos = bench::obtenerPlano(red, peticionModulo(QStringLiteral("equipos.php"), QStringLiteral("equipos")));
     const Json listaQ = co_await std::move(equipos);
     escribirPlano(ruta, listaE, listaU, listaQ);
 }
@@ -286,7 +243,7 @@ void descargaCompleta(benchmark::State& estado, bool enMemoria) {
 
     double descarga = 0, base = 0, pausaMaxima = 0;
     for (auto _ : estado) {
-        const auto carpeta = carpetaTemporal(enMemoria);
+        const auto carpeta = bench::carpetaTemporal(enMemoria);
         const QString carpetaBase = carpeta->path() + QStringLiteral("/base");
         QDir().mkpath(carpetaBase);
         {
@@ -309,11 +266,11 @@ void descargaCompleta(benchmark::State& estado, bool enMemoria) {
         QElapsedTimer t;
         t.start();
         {
-            MedidorPausas pausas;
+            bench::MedidorPausas pausas;
             pruebas::runSync(DescargaCentralService::ejecutarCon(modulos, true));
             pausaMaxima = std::max(pausaMaxima, pausas.maxima());
         }
-        const double e = ms(t);
+        const double e = bench::ms(t);
         descarga += e;
         estado.SetIterationTime(e / 1000);
         if (!contexto.ultimosErrores().isEmpty() || contar(db, QStringLiteral("empresas")) != kEmpresas ||
@@ -324,7 +281,7 @@ void descargaCompleta(benchmark::State& estado, bool enMemoria) {
 
         t.restart();
         pruebas::runSync(descargaPlana(red, carpetaBase + u'/' + QString::fromLatin1(AppDatabase::nombreArchivo)));
-        base += ms(t);
+        base += bench::ms(t);
         pruebas::procesarEventos();
     }
     const double n = static_cast<double>(estado.iterations());
