@@ -19,6 +19,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -35,22 +36,27 @@ struct FilaListadoCertificado {
     CertificadoEmitidoModel modelo;     // its listed fields
 };
 
+// One slice of a listing, in the order of storing (oldest first).
 struct LecturaListadoCertificados {
-    std::vector<FilaListadoCertificado> filas;  // in the order of storing (oldest first)
-    std::int64_t ultimaFila = 0;                // the highest rowid read (documents not readable as JSON included)
+    std::vector<FilaListadoCertificado> filas;
+    std::int64_t ultimaFila = 0;                // the highest rowid read so far (documents not readable as JSON included)
     std::vector<QString> noLegibles;            // ids of documents whose text is not JSON
 };
 
 class CertificadoRepository {
 public:
+    using TramoLeido = std::function<void(LecturaListadoCertificados tramo)>;
+
     explicit CertificadoRepository(AppDatabase& db);
 
     // The listed fields of the documents stored after rowid `desdeFila` (0: all), by one query
-    // run in slices: once a slice has held the event loop for the database's batch time
-    // (ContextoSincronizacion::duracionLoteDescarga) the loop gets a turn. TareaAbandonada when
-    // `dueno` or the database is gone at a turn.
-    static QCoro::Task<LecturaListadoCertificados> listarDesde(QPointer<QObject> dueno, QPointer<AppDatabase> db,
-                                                              std::int64_t desdeFila);
+    // run in statements of a few hundred rows; each statement's rows go to `porTramo` as they
+    // are read, and once a slice has held the event loop for the database's batch time
+    // (ContextoSincronizacion::duracionLoteDescarga) the loop gets a turn. Gives the highest
+    // rowid read. TareaAbandonada when `dueno` or the database is gone at a turn (`porTramo` is
+    // called only while both live).
+    static QCoro::Task<std::int64_t> listarDesde(QPointer<QObject> dueno, QPointer<AppDatabase> db, std::int64_t desdeFila,
+                                                 TramoLeido porTramo);
 
     // The stored document or none (ErrorFormato when it is not a JSON object).
     std::optional<Json> obtener(const QString& id) { return _documentos.obtener(kModuloCertificado, id); }

@@ -21,8 +21,6 @@ namespace {
 
 const QString kEtiquetaCertificados = QStringLiteral("CERTIFICADO PROVIDER: ");
 
-QString claveOrigen(const QString& tipo, const QString& id) { return tipo + u'\n' + id; }
-
 }  // namespace
 
 CertificadoProvider::CertificadoProvider(AppDatabase& db, PasadaPush pasadaPush, LimitesApi limites, QObject* padre)
@@ -36,16 +34,6 @@ CertificadoProvider::CertificadoProvider(AppDatabase& db, PasadaPush pasadaPush,
 }
 
 CertificadoProvider::~CertificadoProvider() = default;
-
-const std::vector<CertificadoEmitidoModel>& CertificadoProvider::certificados() const {
-    if (!_listaVigente) {
-        _lista.clear();
-        _lista.reserve(_porFila.size());
-        for (auto it = _porFila.rbegin(); it != _porFila.rend(); ++it) _lista.push_back(it->second);
-        _listaVigente = true;
-    }
-    return _lista;
-}
 
 QCoro::Task<> CertificadoProvider::cargar(bool remoto) {
     const Dueno<CertificadoProvider> yo(this);
@@ -92,10 +80,14 @@ QCoro::Task<> CertificadoProvider::_recargarLocal() {
             yo->_recargando = false;
             Q_EMIT yo->recargaTerminada();
         });
-        auto lectura = CertificadoRepository::listarDesde(yo.data(), &yo->_db, yo->_ultimaFila);
-        const LecturaListadoCertificados leidos = co_await std::move(lectura);
+        // Each slice is applied as it is read, so no step holds the event loop for the whole
+        // list; `cambiado` follows the last one.
+        CertificadoRepository::TramoLeido aplicar = [yo](LecturaListadoCertificados tramo) {
+            if (yo) yo->_aplicar(tramo);
+        };
+        auto lectura = CertificadoRepository::listarDesde(yo.data(), &yo->_db, yo->_ultimaFila, std::move(aplicar));
+        co_await std::move(lectura);
         if (!yo) throw TareaAbandonada();
-        yo->_aplicar(leidos);
         yo->_pendientes = yo->_servicio->pendientes();
         yo->_errores = yo->_servicio->errores();
         yo->_recargasHechas = cubre;
@@ -105,39 +97,72 @@ QCoro::Task<> CertificadoProvider::_recargarLocal() {
     if (!yo) throw TareaAbandonada();
 }
 
-void CertificadoProvider::_quitarDeOrigen(const CertificadoEmitidoModel& modelo, std::int64_t fila) {
-    const QString clave = claveOrigen(modelo.origenTipo(), modelo.origenId());
-    const auto it = _filasDeOrigen.find(clave);
-    if (it == _filasDeOrigen.end()) return;
-    std::erase(it.value(), fila);
-    if (it.value().empty()) _filasDeOrigen.erase(it);
+std::optional<std::size_t> CertificadoProvider::_posicionDe(std::int64_t fila) const {
+    const auto it = std::lower_bound(_filas.begin(), _filas.end(), fila, std::greater<>());
+    if (it == _filas.end() || *it != fila) return std::nullopt;
+    return static_cast<std::size_t>(it - _filas.begin());
 }
 
-void CertificadoProvider::_aplicar(const LecturaListadoCertificados& lectura) {
-    const auto quitar = [this](const QString& clave) {
+void CertificadoProvider::_aplicar(const LecturaListadoCertificados& tramo) {
+    // The entries whose id is stored again (or no longer readable) leave the list: their rowids,
+    // and their place under their origin.
+    std::vector<std::int64_t> salen;
+    const auto sale = [this, &salen](const QString& clave) {
         const auto previa = _filaDeId.constFind(clave);
         if (previa == _filaDeId.cend()) return;
-        const auto nodo = _porFila.find(*previa);
-        if (nodo != _porFila.end()) {
-            _quitarDeOrigen(nodo->second, nodo->first);
-            _porFila.erase(nodo);
-        }
+        const std::int64_t fila = *previa;
         _filaDeId.erase(previa);
+        const std::optional<std::size_t> posicion = _posicionDe(fila);
+        if (!posicion) return;
+        const auto origen = _filasDeOrigen.find(_lista[*posicion].origenId());
+        if (origen != _filasDeOrigen.end()) {
+            origen->removeOne(fila);
+            if (origen->isEmpty()) _filasDeOrigen.erase(origen);
+        }
+        salen.push_back(fila);
     };
-    for (const QString& clave : lectura.noLegibles) {
-        quitar(clave);
+    for (const QString& clave : tramo.noLegibles) {
+        sale(clave);
         diagnostico::escribir(diagnostico::categoria::certificados(), kEtiquetaCertificados,
                               QStringLiteral("documento guardado que no es JSON; no se lista"), {{QStringLiteral("ID"), clave}},
                               diagnostico::Nivel::aviso);
     }
-    for (const FilaListadoCertificado& f : lectura.filas) {
-        quitar(f.clave);
-        _porFila.emplace(f.fila, f.modelo);
-        _filaDeId.insert(f.clave, f.fila);
-        _filasDeOrigen[claveOrigen(f.modelo.origenTipo(), f.modelo.origenId())].push_back(f.fila);
+    for (const FilaListadoCertificado& f : tramo.filas) sale(f.clave);
+
+    if (!salen.empty()) {
+        // One pass over the list: both sequences run from the highest rowid down.
+        std::sort(salen.begin(), salen.end(), std::greater<>());
+        std::size_t destino = 0;
+        std::size_t s = 0;
+        for (std::size_t i = 0; i < _filas.size(); ++i) {
+            if (s < salen.size() && _filas[i] == salen[s]) {
+                ++s;
+                continue;
+            }
+            if (destino != i) {
+                _filas[destino] = _filas[i];
+                _lista[destino] = std::move(_lista[i]);
+            }
+            ++destino;
+        }
+        _filas.resize(destino);
+        _lista.resize(destino);
     }
-    _ultimaFila = std::max(_ultimaFila, lectura.ultimaFila);
-    if (!lectura.filas.empty() || !lectura.noLegibles.empty()) _listaVigente = false;
+
+    // The slice's rows are newer than every loaded one: they go first, the newest at the top.
+    std::vector<std::int64_t> filas;
+    std::vector<CertificadoEmitidoModel> modelos;
+    filas.reserve(tramo.filas.size());
+    modelos.reserve(tramo.filas.size());
+    for (auto it = tramo.filas.rbegin(); it != tramo.filas.rend(); ++it) {
+        filas.push_back(it->fila);
+        modelos.push_back(it->modelo);
+        _filaDeId.insert(it->clave, it->fila);
+        _filasDeOrigen[it->modelo.origenId()].append(it->fila);
+    }
+    _filas.insert(_filas.begin(), filas.begin(), filas.end());
+    _lista.insert(_lista.begin(), std::make_move_iterator(modelos.begin()), std::make_move_iterator(modelos.end()));
+    _ultimaFila = std::max(_ultimaFila, tramo.ultimaFila);
 }
 
 std::optional<CertificadoEmitidoModel> CertificadoProvider::existentePara(const CertificadoOrigen& origen,
@@ -153,12 +178,15 @@ std::optional<CertificadoEmitidoModel> CertificadoProvider::completo(const QStri
 
 std::vector<CertificadoEmitidoModel> CertificadoProvider::delOrigen(const QString& origenTipo, const QString& origenId) const {
     std::vector<CertificadoEmitidoModel> encontrados;
-    const auto it = _filasDeOrigen.constFind(claveOrigen(origenTipo, origenId));
+    const auto it = _filasDeOrigen.constFind(origenId);
     if (it == _filasDeOrigen.cend()) return encontrados;
-    std::vector<std::int64_t> filas = it.value();
+    std::vector<std::int64_t> filas(it->begin(), it->end());
     // List order: the most recently stored first.
     std::sort(filas.begin(), filas.end(), std::greater<>());
-    for (const std::int64_t fila : filas) encontrados.push_back(_porFila.at(fila));
+    for (const std::int64_t fila : filas) {
+        const std::optional<std::size_t> posicion = _posicionDe(fila);
+        if (posicion && _lista[*posicion].origenTipo() == origenTipo) encontrados.push_back(_lista[*posicion]);
+    }
     return encontrados;
 }
 

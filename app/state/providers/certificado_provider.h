@@ -9,12 +9,12 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <qcoro/qcorotask.h>
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -30,8 +30,9 @@ struct LecturaListadoCertificados;
 //
 // The first load reads every stored certificate; every later reload (after a save, after the
 // push pass a save starts, after a download) reads only what was stored since the previous read,
-// plus the count and the errors of the queue. Reloads run one at a time; one asked for while
-// another runs waits for it and then reads what is new.
+// plus the count and the errors of the queue. A reload applies what it reads slice by slice (the
+// event loop runs between slices) and announces the change once it has read everything. Reloads
+// run one at a time; one asked for while another runs waits for it and then reads what is new.
 class CertificadoProvider : public QObject {
     Q_OBJECT
 public:
@@ -44,8 +45,8 @@ public:
                                  QObject* padre = nullptr);
     ~CertificadoProvider() override;
 
-    // Valid until the next change (`cambiado`).
-    const std::vector<CertificadoEmitidoModel>& certificados() const;
+    // The most recently stored first; valid until the next change (`cambiado`).
+    const std::vector<CertificadoEmitidoModel>& certificados() const { return _lista; }
     bool cargando() const { return _cargas > 0; }
     bool sinConexion() const { return _sinConexion; }
     std::int64_t pendientes() const { return _pendientes; }
@@ -82,8 +83,9 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> _recargarLocal();
-    void _aplicar(const LecturaListadoCertificados& lectura);
-    void _quitarDeOrigen(const CertificadoEmitidoModel& modelo, std::int64_t fila);
+    void _aplicar(const LecturaListadoCertificados& tramo);
+    // The place in the list of the document stored at that rowid, or none.
+    std::optional<std::size_t> _posicionDe(std::int64_t fila) const;
 
     AppDatabase& _db;
     CertificadoService* _servicio;
@@ -94,14 +96,14 @@ private:
     std::int64_t _pendientes = 0;
     QHash<QString, QString> _errores;
 
-    // The loaded documents by rowid (order of storing), where each stored id is, and the rowids
-    // of each origin ("kind\nid").
-    std::map<std::int64_t, CertificadoEmitidoModel> _porFila;
+    // The loaded documents, the most recently stored first, with their rowids (descending) at
+    // the same places; the rowid of each stored id; the rowids of each origin id (whose kind is
+    // checked on reading); the highest rowid read.
+    std::vector<CertificadoEmitidoModel> _lista;
+    std::vector<std::int64_t> _filas;
     QHash<QString, std::int64_t> _filaDeId;
-    QHash<QString, std::vector<std::int64_t>> _filasDeOrigen;
+    QHash<QString, QVarLengthArray<std::int64_t, 2>> _filasDeOrigen;
     std::int64_t _ultimaFila = 0;
-    mutable std::vector<CertificadoEmitidoModel> _lista;
-    mutable bool _listaVigente = true;
 
     bool _recargando = false;
     std::uint64_t _recargasPedidas = 0;
