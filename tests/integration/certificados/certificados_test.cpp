@@ -348,6 +348,59 @@ TEST_F(ProviderCertificados, DelOrigenRespondeSoloLosCargados) {
     EXPECT_EQ(proveedor->delOrigen(QStringLiteral("equipo"), QStringLiteral("eq-5")).size(), 1u);
 }
 
+TEST_F(ProviderCertificados, UnaRecargaEnVariosTramosReemplazaLoGuardadoOtraVez) {
+    // A turn of the event loop after every statement of the listing.
+    contexto.establecerDuracionLoteDescarga(std::chrono::milliseconds(0));
+    const auto id = [](int i) { return QStringLiteral("c%1").arg(i, 3, 10, QChar(u'0')); };
+    const auto guardarDoc = [&](int i, const char* consecutivo) {
+        documentos.guardar(kModuloCertificado, id(i),
+                           Json{{"id", json::utf8(id(i))}, {"origen_tipo", "equipo"}, {"origen_id", "eq-" + std::to_string(i)},
+                                {"consecutivo", consecutivo}});
+    };
+    for (int i = 0; i < 600; ++i) guardarDoc(i, "v1");
+    runSync(proveedor->cargar(false));
+    ASSERT_EQ(proveedor->certificados().size(), 600u);
+
+    // Stored again: the even ones (a newer version) and one that is no longer JSON.
+    for (int i = 0; i < 600; i += 2) guardarDoc(i, "v2");
+    db.ejecutar(QStringLiteral("UPDATE modulo_documentos SET datos = 'no es JSON' WHERE id = 'c001'"));
+    db.ejecutar(QStringLiteral("INSERT OR REPLACE INTO modulo_documentos SELECT * FROM modulo_documentos WHERE id = 'c001'"));
+    runSync(proveedor->cargar(false));
+
+    QStringList esperada;
+    for (int i = 598; i >= 0; i -= 2) esperada << id(i) + "/v2";
+    for (int i = 599; i >= 3; i -= 2) esperada << id(i) + "/v1";
+    EXPECT_EQ(lista(), esperada);
+    const auto deOrigen = proveedor->delOrigen(QStringLiteral("equipo"), QStringLiteral("eq-2"));
+    ASSERT_EQ(deOrigen.size(), 1u);
+    EXPECT_EQ(deOrigen[0].consecutivo(), "v2");
+    EXPECT_TRUE(proveedor->delOrigen(QStringLiteral("equipo"), QStringLiteral("eq-1")).empty());
+    EXPECT_TRUE(proveedor->delOrigen(QStringLiteral("servicio"), QStringLiteral("eq-3")).empty());
+}
+
+TEST_F(ProviderCertificados, LosCamposListadosSonLosDelDocumento) {
+    const Json documento = Json::parse(R"({"id": "x", "plantilla": "phmetro", "origen_tipo": "equipo", "origen_id": "eq-9",
+        "consecutivo": null, "numero_certificado": 1.50, "serial": "S\"1 ñ", "equipo_descripcion": ["a", 2],
+        "empresa_nombre": true, "responsable_nombre": {"a": 1}, "estado": "", "version": "3",
+        "fecha_emision": "2025-03-05T08:09:10.123", "datos": {"general": {"cliente": "Lácteos"}}})");
+    documentos.guardar(kModuloCertificado, QStringLiteral("x"), documento);
+    runSync(proveedor->cargar(false));
+    ASSERT_EQ(proveedor->certificados().size(), 1u);
+    const CertificadoEmitidoModel listado = proveedor->certificados().front();
+    const CertificadoEmitidoModel entero = CertificadoEmitidoModel::fromMap(documento);
+    EXPECT_FALSE(listado.completo());
+    const auto campos = [](const CertificadoEmitidoModel& m) {
+        return QStringList{m.id(), m.plantilla(), m.origenTipo(), m.origenId(), m.consecutivo().value_or("(ninguno)"),
+                           m.numeroCertificado(), m.serial(), m.equipoDescripcion(), m.empresaNombre(), m.responsable(),
+                           m.estado(), QString::number(m.version()),
+                           m.fechaEmision() ? m.fechaEmision()->aIso8601() : QStringLiteral("(ninguna)")};
+    };
+    EXPECT_EQ(campos(listado), campos(entero));
+    EXPECT_EQ(campos(listado)[5], "1.5");
+    // The values are read by id.
+    EXPECT_EQ(proveedor->completo(QStringLiteral("x"))->general(), entero.general());
+}
+
 TEST_F(ProviderCertificados, CargandoMientrasCorraAlgunaCarga) {
     RespuestaGuion retenida = RespuestaGuion::json(200, R"({"status":"ok","data":[]})");
     retenida.esperarLiberacion = true;
