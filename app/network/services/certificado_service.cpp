@@ -23,7 +23,7 @@ const QString kEtiquetaCertificados = QStringLiteral("CERTIFICADOS: ");
 // A downloaded document, ready to store.
 struct DocumentoRecibido {
     QString id;
-    QString texto;
+    QByteArray texto;  // JSON, UTF-8
 };
 
 Json textoJson(const std::optional<QString>& texto) { return texto ? Json(json::utf8(*texto)) : Json(nullptr); }
@@ -122,7 +122,7 @@ QCoro::Task<> CertificadoService::sincronizarDesdeApi() {
             if (!documento.is_object()) continue;
             const QString id = json::textoFormaDe(documento, "id").value_or(QString());
             if (id.trimmed().isEmpty()) continue;
-            documentos.push_back({id, json::texto(documento)});
+            documentos.push_back({id, QByteArray::fromStdString(json::textoUtf8(documento))});
         }
         return documentos;
     });
