@@ -28,7 +28,8 @@ namespace {
 
 using respuesta_api::RespuestaHttp;
 
-enum class Familia { Modulo, Sesion, Publica };
+// Publica carries the platform headers only; Desnuda carries none of the API's headers.
+enum class Familia { Modulo, Sesion, Publica, Desnuda };
 
 // A time limit and the message of the error raised when it is reached.
 struct Fase {
@@ -43,9 +44,12 @@ struct Plazos {
 };
 
 // What one request sends: the verb and its body (empty for a GET), read once by the network layer.
+// With a `sumidero`, the body of a 200 answer goes to it as it arrives instead of being kept; its
+// false stops the exchange there.
 struct Envio {
     QByteArray verbo;
     std::shared_ptr<CuerpoPeticion> cuerpo;
+    std::function<bool(const QByteArray&)> sumidero;
 };
 
 // An answer as it came off the network: its body still in the pieces it arrived in, so joining a
@@ -96,6 +100,7 @@ QNetworkRequest peticion(const SesionActual* sesionActual, const QUrl& url, Fami
     if (formulario) r.setRawHeader("Content-Type", "application/x-www-form-urlencoded");
     // An empty token still travels, as an empty header value.
     if (familia == Familia::Modulo) r.setRawHeader("X-KORVAN-TOKEN", QByteArray("", 0) + tokenModulo.toUtf8());
+    if (familia == Familia::Desnuda) return r;
     for (const auto& [nombre, valor] : PlataformaCliente::cabeceras()) r.setRawHeader(nombre, valor);
     if (familia != Familia::Publica && sesionActual) {
         const QString& sesion = sesionActual->tokenSesionActual();
@@ -195,6 +200,15 @@ QCoro::Task<Recibida> intercambiar(std::shared_ptr<QNetworkAccessManager> red, Q
         });
         QObject::connect(crudo, &QNetworkReply::metaDataChanged, &contexto, pasarALectura);
     }
+    // A streamed body: drained at every arrival, so the reply never holds more than one piece.
+    bool detenido = false;
+    const auto entregar = [&](const QByteArray& trozo) {
+        if (detenido || trozo.isEmpty()) return;
+        if (!envio.sumidero(trozo)) {
+            detenido = true;
+            abortar();
+        }
+    };
     const QUrl origen = req.url();
     QObject::connect(crudo, &QNetworkReply::redirected, &contexto, [&, crudo, origen](const QUrl& destino) {
         if (mismoOrigen(destino, origen)) {
@@ -205,11 +219,23 @@ QCoro::Task<Recibida> intercambiar(std::shared_ptr<QNetworkAccessManager> red, Q
         }
     });
 
+    // Any other body is kept in the pieces it arrives in.
     Recibida recibida;
-    QObject::connect(crudo, &QIODevice::readyRead, &contexto, [&recibida, crudo] {
-        QByteArray trozo = crudo->readAll();
+    const auto guardar = [&recibida](QByteArray trozo) {
+        if (trozo.isEmpty()) return;
         recibida.tamano += trozo.size();
         recibida.trozos.push_back(std::move(trozo));
+    };
+    const auto alSumidero = [&envio, crudo] {
+        return envio.sumidero && crudo->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+    };
+    QObject::connect(crudo, &QIODevice::readyRead, &contexto, [&, crudo] {
+        if (detenido) return;
+        if (alSumidero()) {
+            entregar(crudo->readAll());
+        } else {
+            guardar(crudo->readAll());
+        }
     });
 
     limite.start(fase->limite);
@@ -220,6 +246,11 @@ QCoro::Task<Recibida> intercambiar(std::shared_ptr<QNetworkAccessManager> red, Q
 
     RespuestaHttp r;
     r.estado = crudo->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // The receiver stopped the download: what it took is all there is, and the abort is no failure.
+    if (detenido) {
+        recibida.http = std::move(r);
+        co_return std::move(recibida);
+    }
     const QNetworkReply::NetworkError error = crudo->error();
     // A redirect to another origin is answered as the redirect itself (a status without JSON).
     if (!redireccionRechazada) {
@@ -249,9 +280,10 @@ QCoro::Task<Recibida> intercambiar(std::shared_ptr<QNetworkAccessManager> red, Q
     if (redireccionRechazada) {
         recibida.trozos.clear();
         recibida.tamano = 0;
-    } else if (QByteArray resto = crudo->readAll(); !resto.isEmpty()) {
-        recibida.tamano += resto.size();
-        recibida.trozos.push_back(std::move(resto));
+    } else if (alSumidero()) {
+        entregar(crudo->readAll());
+    } else {
+        guardar(crudo->readAll());
     }
     r.tipoContenido = crudo->rawHeader("Content-Type");
     r.retryAfter = crudo->rawHeader("Retry-After");
@@ -286,15 +318,15 @@ Plazos ordinario(const LimitesApi& limites) {
     return {{limites.ordinario, QStringLiteral("Tiempo de espera agotado al comunicarse con la API.")}, std::nullopt};
 }
 
-Envio sinCuerpo(QByteArray verbo) { return Envio{std::move(verbo), nullptr}; }
+Envio sinCuerpo(QByteArray verbo) { return Envio{std::move(verbo), nullptr, {}}; }
 
 Envio conFormulario(QByteArray verbo, const Json& data) {
-    return Envio{std::move(verbo), std::make_shared<CuerpoPeticion>(cuerpoFormulario(data))};
+    return Envio{std::move(verbo), std::make_shared<CuerpoPeticion>(cuerpoFormulario(data)), {}};
 }
 
 Envio conMultipart(CuerpoMultipart& multipart, QNetworkRequest& req) {
     req.setRawHeader("Content-Type", multipart.tipoContenido());
-    return Envio{"POST", multipart.terminar()};
+    return Envio{"POST", multipart.terminar(), {}};
 }
 
 }  // namespace
@@ -403,6 +435,20 @@ QCoro::Task<Json> ApiClient::postMultipartDesdeStreamSesion(ParametrosApi campos
     auto envio = conMultipart(multipart, req);
     auto llamada = pedirJson(_sesion, _red, std::move(req), std::move(envio), plazos);
     co_return co_await std::move(llamada);
+}
+
+QCoro::Task<int> ApiClient::descargarActualizacion(ParametrosApi parametros,
+                                                  std::function<bool(const QByteArray&)> alRecibir) {
+    QNetworkRequest req = peticion(_sesion, direccion(QStringLiteral("descargar_actualizacion.php"), parametros),
+                                   Familia::Desnuda, {}, false);
+    // Set by hand, the header also turns off the network layer's own decompression: the digest
+    // of the package covers the bytes as the server sent them.
+    req.setRawHeader("Accept-Encoding", "identity");
+    const Plazos plazos{{_limites.descargaActualizacion, QStringLiteral("Se agotó el tiempo para descargar la actualización.")},
+                        std::nullopt};
+    auto intercambio = intercambiar(_red, std::move(req), Envio{"GET", nullptr, std::move(alRecibir)}, plazos);
+    const Recibida recibida = co_await std::move(intercambio);
+    co_return recibida.http.estado;
 }
 
 QCoro::Task<Json> ApiClient::getPublico(ParametrosApi parametros) {
