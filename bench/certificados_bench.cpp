@@ -7,9 +7,10 @@
 // - certificados/guardar/{memoria,disco}: one `guardar` of a new certificate up to the reloaded
 //   list, with the 50,000 loaded; beside it, the same document upsert and queue insert in one
 //   transaction through SQLite's C API (the texts serialised in the step).
-// - certificados/descarga: a download of 50,000 documents from the loopback stand-in into an
-//   empty store; beside it, the same GET through QNetworkAccessManager, the same JSON parse and
-//   one prepared insert per document in one transaction.
+// - certificados/descarga/{memoria,disco}: a download of 50,000 documents from the loopback
+//   stand-in into an empty store; beside it, the same GET through QNetworkAccessManager, the same
+//   JSON parse and one prepared insert per document in one transaction. On disk every batch's
+//   commit waits for its syncs (rollback journal, synchronous=FULL), which the timer sees.
 // Each reports ours (`lista_ms`), the baseline (`base_ms`), their ratio (`razon`, aim: 1.5 at
 // most) and the longest lateness of a 10 ms timer during ours (`pausa_max_ms`, aim: under 100).
 
@@ -95,6 +96,15 @@ Json certificado(int i) {
             {"actualizado_en", "2025-03-05T08:09:10.000"}};
 }
 
+// The store's insert of one certificate (id, text) with the given origin, prepared.
+sqlite3_stmt* insercionDocumento(sqlite3* db, const char* origen) {
+    const std::string sql = std::string("INSERT OR REPLACE INTO modulo_documentos (modulo, id, datos, actualizado_en, origen) "
+                                        "VALUES ('certificado', ?, ?, '2025-03-05T08:09:10.000', '") + origen + "')";
+    sqlite3_stmt* s = nullptr;
+    exigir(sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr), db);
+    return s;
+}
+
 // Documents 0 .. cantidad-1 (by `documento`) written into the store's table of the file with one
 // prepared insert each, in one transaction.
 void escribirPlano(const QString& ruta, int cantidad, const std::function<const Json&(int)>& documento) {
@@ -102,11 +112,7 @@ void escribirPlano(const QString& ruta, int cantidad, const std::function<const 
     exigir(sqlite3_open(ruta.toUtf8().constData(), &db), db);
     exigir(sqlite3_exec(db, AppDatabase::sentenciaModuloDocumentos().toUtf8().constData(), nullptr, nullptr, nullptr), db);
     exigir(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
-    sqlite3_stmt* s = nullptr;
-    exigir(sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO modulo_documentos (modulo, id, datos, actualizado_en, origen) "
-                                  "VALUES ('certificado', ?, ?, '2025-03-05T08:09:10.000', 'remoto')",
-                              -1, &s, nullptr),
-           db);
+    sqlite3_stmt* s = insercionDocumento(db, "remoto");
     for (int i = 0; i < cantidad; ++i) {
         const Json& d = documento(i);
         const std::string id = d.at("id").get<std::string>();
@@ -196,11 +202,7 @@ void guardarPlano(sqlite3* db, const Json& documento, const Json& payload) {
     const std::string cola = payload.dump();
     const std::string op = Ids::operacion().toStdString();
     exigir(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
-    sqlite3_stmt* s = nullptr;
-    exigir(sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO modulo_documentos (modulo, id, datos, actualizado_en, origen) "
-                                  "VALUES ('certificado', ?, ?, '2025-03-05T08:09:10.000', 'local')",
-                              -1, &s, nullptr),
-           db);
+    sqlite3_stmt* s = insercionDocumento(db, "local");
     sqlite3_bind_text(s, 1, id.data(), static_cast<int>(id.size()), SQLITE_STATIC);
     sqlite3_bind_text(s, 2, texto.data(), static_cast<int>(texto.size()), SQLITE_STATIC);
     exigir(sqlite3_step(s), db);
@@ -279,7 +281,7 @@ std::int64_t contar(AppDatabase& db) {
     return db.consultar(QStringLiteral("SELECT COUNT(*) AS n FROM modulo_documentos")).front().entero(u"n").value_or(0);
 }
 
-void descarga(benchmark::State& estado) {
+void descarga(benchmark::State& estado, bool enMemoria) {
     diagnostico::establecerSalida([](const QString&) {});
     pruebas::ApiSimulada api;
     {
@@ -291,8 +293,9 @@ void descarga(benchmark::State& estado) {
     ajustes::establecerUrlBaseApi(api.urlBase());
     const auto red = std::make_shared<QNetworkAccessManager>();
     double lista = 0, base = 0, pausa = 0;
-    for (auto _ : estado) {
-        const auto carpeta = bench::carpetaTemporal(false);
+    // One round: an empty store for ours and another for the baseline, then `hacer(nuestra, plana)`.
+    const auto ronda = [&](const auto& hacer) {
+        const auto carpeta = bench::carpetaTemporal(enMemoria);
         const QString carpetaBase = carpeta->path() + QStringLiteral("/base");
         QDir().mkpath(carpetaBase);
         {
@@ -304,16 +307,29 @@ void descarga(benchmark::State& estado) {
         db.consultar(QStringLiteral("SELECT 1"));
         SesionActual::de(db).establecerTokenSesionActual(kSesion);
         CertificadoService servicio(db);
-        bench::medir(
-            estado, lista, base,
-            [&] {
-                bench::MedidorPausas pausas;
-                pruebas::runSync(servicio.sincronizarDesdeApi());
-                pausa = std::max(pausa, pausas.maxima());
-                if (contar(db) != kCertificados) std::abort();
-            },
-            [&] { pruebas::runSync(descargaPlana(red, carpetaBase + u'/' + QString::fromLatin1(AppDatabase::nombreArchivo))); });
+        const std::function<void()> nuestra = [&] {
+            bench::MedidorPausas pausas;
+            pruebas::runSync(servicio.sincronizarDesdeApi());
+            pausa = std::max(pausa, pausas.maxima());
+            if (contar(db) != kCertificados) std::abort();
+        };
+        const std::function<void()> plana = [&] {
+            pruebas::runSync(descargaPlana(red, carpetaBase + u'/' + QString::fromLatin1(AppDatabase::nombreArchivo)));
+        };
+        hacer(nuestra, plana);
         pruebas::procesarEventos();
+    };
+    // A round first that counts for neither side: the process's first touch of gigabytes of
+    // memory would otherwise fall on whichever side runs first.
+    ronda([](const std::function<void()>& nuestra, const std::function<void()>& plana) {
+        nuestra();
+        plana();
+    });
+    pausa = 0;
+    for (auto _ : estado) {
+        ronda([&](const std::function<void()>& nuestra, const std::function<void()>& plana) {
+            bench::medir(estado, lista, base, nuestra, plana);
+        });
     }
     bench::informar(estado, lista, base);
     estado.counters["pausa_max_ms"] = pausa;
@@ -335,6 +351,12 @@ const bool registradosCertificados = [] {
             ->Unit(benchmark::kMillisecond)
             ->Iterations(100);
     }
-    benchmark::RegisterBenchmark("certificados/descarga", descarga)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+    for (const bool enMemoria : {true, false}) {
+        benchmark::RegisterBenchmark(enMemoria ? "certificados/descarga/memoria" : "certificados/descarga/disco",
+                                     [enMemoria](benchmark::State& estado) { descarga(estado, enMemoria); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(2);
+    }
     return true;
 }();

@@ -21,6 +21,13 @@ namespace {
 
 const QString kEtiquetaCertificados = QStringLiteral("CERTIFICADO PROVIDER: ");
 
+// A failure the holder shows through its state (`sinConexion`, `pendientes`, `errores`): logged
+// as a warning with the exception being handled.
+void avisarFallo(const QString& que) {
+    diagnostico::escribir(diagnostico::categoria::certificados(), kEtiquetaCertificados,
+                          que + diagnostico::textoDeExcepcion(std::current_exception()), {}, diagnostico::Nivel::aviso);
+}
+
 }  // namespace
 
 CertificadoProvider::CertificadoProvider(AppDatabase& db, PasadaPush pasadaPush, LimitesApi limites, QObject* padre)
@@ -53,10 +60,7 @@ QCoro::Task<> CertificadoProvider::cargar(bool remoto) {
             throw;
         } catch (...) {
             yo->_sinConexion = true;
-            diagnostico::escribir(diagnostico::categoria::certificados(), kEtiquetaCertificados,
-                                  QStringLiteral("descarga fallida; se muestran los certificados locales: ") +
-                                      diagnostico::textoDeExcepcion(std::current_exception()),
-                                  {}, diagnostico::Nivel::aviso);
+            avisarFallo(QStringLiteral("descarga fallida; se muestran los certificados locales: "));
         }
     }
     auto recarga = yo->_recargarLocal();
@@ -219,10 +223,7 @@ QCoro::Task<CertificadoEmitidoModel> CertificadoProvider::guardar(TablasTexto fi
                 throw;
             } catch (...) {
                 // A failed send shows later in `pendientes` and `errores`.
-                diagnostico::escribir(diagnostico::categoria::certificados(), kEtiquetaCertificados,
-                                      QStringLiteral("envío tras guardar no completado: ") +
-                                          diagnostico::textoDeExcepcion(std::current_exception()),
-                                      {}, diagnostico::Nivel::aviso);
+                avisarFallo(QStringLiteral("envío tras guardar no completado: "));
             }
             auto recargaTrasEnvio = p->_recargarLocal();
             co_await p(std::move(recargaTrasEnvio));
