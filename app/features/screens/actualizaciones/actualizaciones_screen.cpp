@@ -15,16 +15,16 @@
 #include "widgets/iconos.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace korvan {
 
@@ -93,13 +93,13 @@ QString estiloContornoActualizaciones(const QString& nombre) {
            selector + QStringLiteral(":pressed { background: #EEF2F6; }\n") + estiloDeshabilitado(selector);
 }
 
-QWidget* conEtiquetaActualizaciones(const QString& etiqueta, QWidget* control) {
+// `partes` one under the other, `espacio` apart, in a box of their own.
+QWidget* columnaActualizaciones(std::initializer_list<QWidget*> partes, int espacio) {
     auto* caja = new QWidget;
     auto* disposicion = new QVBoxLayout(caja);
     disposicion->setContentsMargins(0, 0, 0, 0);
-    disposicion->setSpacing(6);
-    disposicion->addWidget(etiquetaTexto(etiqueta, fuente(13, QFont::DemiBold), QColor(0x424242)));
-    disposicion->addWidget(control);
+    disposicion->setSpacing(espacio);
+    for (QWidget* parte : partes) disposicion->addWidget(parte);
     return caja;
 }
 
@@ -118,6 +118,14 @@ QString textoDeRespuesta(const Json& datos, std::string_view clave, const QStrin
 
 struct ActualizacionesScreen::Flujos {
     using Yo = Dueno<ActualizacionesScreen>;
+    // What a call to the server gave: its "data", or the text form of its failure.
+    struct Respuesta {
+        std::optional<Json> datos;
+        QString fallo;
+    };
+    // Runs `llamada` with the busy flag `bandera` set and the result text cleared.
+    static QCoro::Task<Respuesta> ocupado(Yo yo, bool ActualizacionesScreen::*bandera,
+                                          std::function<QCoro::Task<Json>()> llamada);
     static QCoro::Task<> seleccionar(Yo yo);
     static QCoro::Task<> medir(Yo yo, int seleccion, ArchivoPaquete archivo);
     static QCoro::Task<> publicar(Yo yo);
@@ -147,29 +155,19 @@ ActualizacionesScreen::ActualizacionesScreen(UserProvider& usuarios, SesionActua
     }
     disposicion->addWidget(new BarraTitulo(kTituloActualizaciones));
 
-    auto* desplazable = new QScrollArea;
-    desplazable->setWidgetResizable(true);
-    desplazable->setFrameShape(QFrame::NoFrame);
-    disposicion->addWidget(desplazable, 1);
-    auto* lienzo = new QWidget;
-    auto* centro = new QHBoxLayout(lienzo);
-    centro->setContentsMargins(16, 16, 16, 16);
-    auto* contenido = new QWidget;
-    contenido->setMaximumWidth(kAnchoContenidoActualizaciones);
-    centro->addWidget(contenido, 1, Qt::AlignTop);
-    desplazable->setWidget(lienzo);
-    auto* columna = new QVBoxLayout(contenido);
+    auto* cuerpo = new QWidget;
+    disposicion->addWidget(cuerpo, 1);
+    auto* columna = new QVBoxLayout(columnaCentrada(cuerpo, kAnchoContenidoActualizaciones, Qt::AlignTop));
     columna->setContentsMargins(0, 0, 0, 0);
     columna->setSpacing(16);
 
     _plataforma = new QComboBox;
     _plataforma->setObjectName(QStringLiteral("selectorPlataforma"));
-    _plataforma->setAccessibleName(QStringLiteral("Plataforma"));
     _plataforma->setMinimumHeight(54);
     _plataforma->addItem(QStringLiteral("Android"), QStringLiteral("android"));
     _plataforma->addItem(QStringLiteral("Windows"), QStringLiteral("windows"));
     connect(_plataforma, &QComboBox::currentIndexChanged, this, [this] { _cambiarPlataforma(); });
-    columna->addWidget(conEtiquetaActualizaciones(QStringLiteral("Plataforma"), _plataforma));
+    columna->addWidget(conEtiqueta(QStringLiteral("Plataforma"), _plataforma));
 
     _versionActual = new CustomTextField({.label = QStringLiteral("Versión actual"),
                                           .icon = icono(Icono::actualizacionSistema),
@@ -179,17 +177,11 @@ ActualizacionesScreen::ActualizacionesScreen(UserProvider& usuarios, SesionActua
                                           .icon = icono(Icono::escudo),
                                           .validator = obligatorioActualizaciones(QStringLiteral("Ingrese la versión mínima."))});
     _versionMinima->controller()->setPlaceholderText(QStringLiteral("1.1.0"));
-    auto* formulario = new QWidget;
-    auto* campos = new QVBoxLayout(formulario);
-    campos->setContentsMargins(0, 0, 0, 0);
-    campos->setSpacing(16);
-    campos->addWidget(_versionActual);
-    campos->addWidget(_versionMinima);
-    columna->addWidget(formulario);
+    // The two required fields, in a box of their own that the form's validation goes through.
+    columna->addWidget(columnaActualizaciones({_versionActual, _versionMinima}, 16));
 
     _mensaje = new QPlainTextEdit;
     _mensaje->setObjectName(QStringLiteral("campoMensajeActualizacion"));
-    _mensaje->setAccessibleName(QStringLiteral("Mensaje de actualización"));
     _mensaje->setTabChangesFocus(true);
     _mensaje->setStyleSheet(QStringLiteral("QPlainTextEdit#campoMensajeActualizacion { background: #F8F8F8; color: #1B1C1F;"
                                            " border: 1px solid #DADADA; border-radius: 12px; padding: 8px 10px; }"
@@ -212,13 +204,8 @@ ActualizacionesScreen::ActualizacionesScreen(UserProvider& usuarios, SesionActua
         }
         _contador->setText(QStringLiteral("%1/%2").arg(texto.size()).arg(kMaximoMensajeActualizacion));
     });
-    auto* cajaMensaje = new QWidget;
-    auto* disposicionMensaje = new QVBoxLayout(cajaMensaje);
-    disposicionMensaje->setContentsMargins(0, 0, 0, 0);
-    disposicionMensaje->setSpacing(4);
-    disposicionMensaje->addWidget(_mensaje);
-    disposicionMensaje->addWidget(_contador);
-    columna->addWidget(conEtiquetaActualizaciones(QStringLiteral("Mensaje de actualización"), cajaMensaje));
+    columna->addWidget(conEtiqueta(QStringLiteral("Mensaje de actualización"), columnaActualizaciones({_mensaje, _contador}, 4)));
+    _mensaje->setAccessibleName(QStringLiteral("Mensaje de actualización"));
 
     auto* botonArchivo = new BotonActualizacion(Icono::clip, QString(), QColor(colores::azulOscuro));
     botonArchivo->setObjectName(QStringLiteral("botonArchivoActualizacion"));
@@ -353,6 +340,23 @@ QCoro::Task<> ActualizacionesScreen::Flujos::seleccionar(Yo yo) {
     yo->_elegir(*ruta);
 }
 
+QCoro::Task<ActualizacionesScreen::Flujos::Respuesta> ActualizacionesScreen::Flujos::ocupado(
+    Yo yo, bool ActualizacionesScreen::*bandera, std::function<QCoro::Task<Json>()> llamada) {
+    yo.objeto().*bandera = true;
+    yo->_establecerResultado(QString());
+    Respuesta respuesta;
+    try {
+        auto tarea = llamada();
+        respuesta.datos = co_await mostrada(yo, std::move(tarea));
+    } catch (const TareaAbandonada&) {
+        throw;
+    } catch (...) {
+        respuesta.fallo = textoForma(std::current_exception());
+    }
+    yo.objeto().*bandera = false;
+    co_return respuesta;
+}
+
 QCoro::Task<> ActualizacionesScreen::Flujos::medir(Yo yo, int seleccion, ArchivoPaquete archivo) {
     // Looked up on the thread pool: a file on a slow or network drive never holds the window.
     auto consulta = enSegundoPlano([archivo] { return archivo.tamano(); });
@@ -381,22 +385,14 @@ QCoro::Task<> ActualizacionesScreen::Flujos::publicar(Yo yo) {
     if (!confirmado || yo->_publicando || yo->_registrando || !yo->_archivo) co_return;
 
     const ArchivoPaquete archivo = *yo->_archivo;
-    yo->_publicando = true;
-    yo->_establecerResultado(QString());
-    std::optional<Json> datos;
-    QString fallo;
-    try {
-        auto envio = yo->_servicio.publicar(archivo, yo->_mensaje->toPlainText(), yo->plataforma(),
-                                            yo->_versionActual->controller()->text(), yo->_versionMinima->controller()->text());
-        datos = co_await mostrada(yo, std::move(envio));
-    } catch (const TareaAbandonada&) {
-        throw;
-    } catch (...) {
-        fallo = textoForma(std::current_exception());
-    }
-    yo->_publicando = false;
+    auto envio = ocupado(yo, &ActualizacionesScreen::_publicando, [yo, archivo] {
+        return yo->_servicio.publicar(archivo, yo->_mensaje->toPlainText(), yo->plataforma(),
+                                      yo->_versionActual->controller()->text(), yo->_versionMinima->controller()->text());
+    });
+    const Respuesta respuesta = co_await std::move(envio);
+    const std::optional<Json>& datos = respuesta.datos;
     if (!datos) {
-        yo->_establecerResultado(QStringLiteral("No fue posible publicar:\n") + fallo);
+        yo->_establecerResultado(QStringLiteral("No fue posible publicar:\n") + respuesta.fallo);
         co_return;
     }
     yo->_establecerResultado(QStringLiteral("Publicación confirmada.\nArchivo: ") + textoDeRespuesta(*datos, "archivo", archivo.nombre) +
@@ -417,22 +413,15 @@ QCoro::Task<> ActualizacionesScreen::Flujos::registrar(Yo yo, bool windows) {
     const bool confirmado = co_await mostrada(yo, std::move(pregunta));
     if (!confirmado || yo->_publicando || yo->_registrando) co_return;
 
-    yo->_registrando = true;
-    yo->_establecerResultado(QString());
-    std::optional<Json> datos;
-    QString fallo;
-    try {
-        auto llamada = windows ? yo->_servicio.registrarZIPWindowsExistente() : yo->_servicio.registrarAPKExistente();
-        datos = co_await mostrada(yo, std::move(llamada));
-    } catch (const TareaAbandonada&) {
-        throw;
-    } catch (...) {
-        fallo = textoForma(std::current_exception());
-    }
-    yo->_registrando = false;
+    auto llamada = ocupado(yo, &ActualizacionesScreen::_registrando, [yo, windows] {
+        return windows ? yo->_servicio.registrarZIPWindowsExistente() : yo->_servicio.registrarAPKExistente();
+    });
+    const Respuesta respuesta = co_await std::move(llamada);
+    const std::optional<Json>& datos = respuesta.datos;
     const QString sufijo = windows ? QStringLiteral(" Windows") : QString();
     if (!datos) {
-        yo->_establecerResultado(QStringLiteral("No fue posible registrar la actualización") + sufijo + QStringLiteral(":\n") + fallo);
+        yo->_establecerResultado(QStringLiteral("No fue posible registrar la actualización") + sufijo + QStringLiteral(":\n") +
+                                 respuesta.fallo);
         co_return;
     }
     yo->_establecerResultado(QStringLiteral("Registro confirmado en el servidor.\nPlataforma: ") +
