@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -124,6 +125,11 @@ TEST_F(ActualizacionesScreenTest, CamposObligatoriosYArchivoAntesDePreguntar) {
     EXPECT_EQ(s->campoVersionMinima()->error(), "Ingrese la versión mínima.");
     EXPECT_EQ(confirmacion(), nullptr);
     EXPECT_TRUE(s->textoResultado().isEmpty());
+
+    // The message keeps at most 500 characters, with its counter.
+    s->campoMensaje()->setPlainText(QString(510, u'a'));
+    EXPECT_EQ(s->campoMensaje()->toPlainText().size(), 500);
+    EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("contadorMensaje"))->text(), "500/500");
 
     llenar(s, "1.2.0", "1.1.0");
     s->botonPublicar()->click();
