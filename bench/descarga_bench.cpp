@@ -1,6 +1,6 @@
 // A full central download of 20,000 companies with 40,000 locations and a catalogue of 20,000
-// instruments from the loopback stand-in of the web API, through the real steps (users and
-// contacts answer empty lists), into a new database. Beside it, in the same iteration, the bare
+// instruments from the loopback stand-in of the web API, through the real steps (users,
+// contacts and technical services answer empty lists), into a new database. Beside it, in the same iteration, the bare
 // baseline: the same three GET requests through QNetworkAccessManager, the same JSON parse, and
 // the same rows written with one prepared SQLite insert per table inside one transaction, into a
 // new file with the same tables. Reports the download's milliseconds (`descarga_ms`, also the benchmark's time), the
@@ -13,16 +13,18 @@
 
 #include "api_simulada.h"
 #include "run_sync.h"
+#include "soporte_descarga.h"
 
 #include "ajustes.h"
 #include "database/app_database.h"
 #include "providers/contacto_provider.h"
 #include "providers/empresa_provider.h"
 #include "providers/equipo_provider.h"
+#include "providers/notificacion_provider.h"
+#include "providers/servicio_tecnico_provider.h"
 #include "providers/ubicacion_provider.h"
 #include "providers/user_provider.h"
 #include "services/api/sesion_actual.h"
-#include "services/auth/plataforma_cliente.h"
 #include "cola/contexto_sincronizacion.h"
 #include "sync/descarga_central_service.h"
 #include "utils/diagnostico.h"
@@ -30,15 +32,10 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
-
-#include <qcoro/qcoronetworkreply.h>
 
 #include <sqlite3.h>
 
@@ -48,6 +45,7 @@
 #include <string>
 
 using namespace korvan;
+using namespace korvan::bench;
 
 namespace {
 
@@ -113,78 +111,9 @@ std::string listaEquipos() {
     return Json{{"status", "ok"}, {"data", std::move(data)}}.dump();
 }
 
-// A folder in memory when the system offers one (and `enMemoria`), else a temporary folder.
-std::unique_ptr<QTemporaryDir> carpetaTemporal(bool enMemoria) {
-    if (enMemoria && QDir(QStringLiteral("/dev/shm")).exists()) {
-        return std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/korvan-descarga-XXXXXX"));
-    }
-    return std::make_unique<QTemporaryDir>();
-}
-
-double ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
-
-// The longest lateness of a 10 ms repeating timer while it runs.
-class MedidorPausas {
-public:
-    MedidorPausas() {
-        _temporizador.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&_temporizador, &QTimer::timeout, [this] {
-            const double ahora = ms(_reloj);
-            _maxima = std::max(_maxima, ahora - _ultimo - 10.0);
-            _ultimo = ahora;
-        });
-        _reloj.start();
-        _temporizador.start(10);
-    }
-    double maxima() {
-        const double ahora = ms(_reloj);
-        return std::max(_maxima, ahora - _ultimo - 10.0);
-    }
-
-private:
-    QTimer _temporizador;
-    QElapsedTimer _reloj;
-    double _ultimo = 0;
-    double _maxima = 0;
-};
-
 // ---- the baseline ----
 
 const QString kSesionBench = QStringLiteral("sesion-bench-0123456789abcdef");
-
-QNetworkRequest peticionModulo(const QString& endpoint, const QString& modulo) {
-    QNetworkRequest p(QUrl(ajustes::urlBaseApi() + u'/' + endpoint));
-    p.setRawHeader("Accept", "application/json");
-    p.setRawHeader("X-KORVAN-TOKEN", ajustes::tokenModulo(modulo).toUtf8());
-    for (const auto& [nombre, valor] : PlataformaCliente::cabeceras()) p.setRawHeader(nombre, valor);
-    p.setRawHeader("X-KORVAN-SESSION", kSesionBench.toUtf8());
-    return p;
-}
-
-QCoro::Task<Json> obtenerPlano(std::shared_ptr<QNetworkAccessManager> red, QNetworkRequest peticion) {
-    QNetworkReply* respuesta = red->get(peticion);
-    co_await qCoro(respuesta).waitForFinished();
-    const QByteArray cuerpo = respuesta->readAll();
-    respuesta->deleteLater();
-    if (respuesta->error() != QNetworkReply::NoError) std::abort();
-    co_return Json::parse(cuerpo.constData(), cuerpo.constData() + cuerpo.size());
-}
-
-void exigir(int resultado, sqlite3* db) {
-    if (resultado != SQLITE_OK && resultado != SQLITE_DONE) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::abort();
-    }
-}
-
-void enlazarTexto(sqlite3_stmt* s, int i, const Json& v) {
-    if (v.is_string()) {
-        const std::string& t = v.get_ref<const std::string&>();
-        sqlite3_bind_text(s, i, t.data(), static_cast<int>(t.size()), SQLITE_STATIC);
-    } else {
-        sqlite3_bind_null(s, i);
-    }
-}
 
 sqlite3_int64 segundos(const Json& v) {
     return QDateTime::fromString(QString::fromStdString(v.get<std::string>()), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
@@ -258,17 +187,13 @@ void escribirPlano(const QString& ruta, const Json& empresas, const Json& ubicac
 }
 
 QCoro::Task<> descargaPlana(std::shared_ptr<QNetworkAccessManager> red, QString ruta) {
-    auto empresas = obtenerPlano(red, peticionModulo(QStringLiteral("empresas.php"), QStringLiteral("empresas")));
+    auto empresas = obtenerPlano(red, peticionModulo(QStringLiteral("empresas.php"), QStringLiteral("empresas"), kSesionBench));
     const Json listaE = co_await std::move(empresas);
-    auto ubicaciones = obtenerPlano(red, peticionModulo(QStringLiteral("ubicaciones.php"), QStringLiteral("ubicaciones")));
+    auto ubicaciones = obtenerPlano(red, peticionModulo(QStringLiteral("ubicaciones.php"), QStringLiteral("ubicaciones"), kSesionBench));
     const Json listaU = co_await std::move(ubicaciones);
-    auto equipos = obtenerPlano(red, peticionModulo(QStringLiteral("equipos.php"), QStringLiteral("equipos")));
+    auto equipos = obtenerPlano(red, peticionModulo(QStringLiteral("equipos.php"), QStringLiteral("equipos"), kSesionBench));
     const Json listaQ = co_await std::move(equipos);
     escribirPlano(ruta, listaE, listaU, listaQ);
-}
-
-std::int64_t contar(AppDatabase& db, const QString& tabla) {
-    return db.consultar(QStringLiteral("SELECT COUNT(*) AS n FROM ") + tabla).front().entero(u"n").value_or(0);
 }
 
 void descargaCompleta(benchmark::State& estado, bool enMemoria) {
@@ -278,22 +203,16 @@ void descargaCompleta(benchmark::State& estado, bool enMemoria) {
     api.responder("GET", "/ubicaciones.php", pruebas::RespuestaGuion::json(200, listaUbicaciones()));
     api.responder("GET", "/equipos.php", pruebas::RespuestaGuion::json(200, listaEquipos()));
     const std::string vacia = R"({"status":"ok","data":[]})";
-    for (const char* ruta : {"/usuarios.php", "/contactos.php"}) {
+    for (const char* ruta : {"/usuarios.php", "/contactos.php", "/servicios_tecnicos.php"}) {
         api.responder("GET", ruta, pruebas::RespuestaGuion::json(200, vacia));
     }
     ajustes::establecerUrlBaseApi(api.urlBase());
     const auto red = std::make_shared<QNetworkAccessManager>();
 
-    double descarga = 0, base = 0, pausaMaxima = 0;
+    double descarga = 0, plana = 0, pausaMaxima = 0;
     for (auto _ : estado) {
-        const auto carpeta = carpetaTemporal(enMemoria);
-        const QString carpetaBase = carpeta->path() + QStringLiteral("/base");
-        QDir().mkpath(carpetaBase);
-        {
-            // The baseline's file: the same tables, made by the application and then left alone.
-            AppDatabase plantilla(carpetaBase);
-            plantilla.consultar(QStringLiteral("SELECT 1"));
-        }
+        const auto carpeta = carpetaDescarga(enMemoria);
+        const QString base = archivoBase(*carpeta);
         AppDatabase db(carpeta->path());
         db.consultar(QStringLiteral("SELECT 1"));
         ContextoSincronizacion contexto(db);
@@ -303,48 +222,27 @@ void descargaCompleta(benchmark::State& estado, bool enMemoria) {
         UbicacionProvider ubicaciones(db);
         ContactoProvider contactos(db);
         EquipoProvider equipos(db);
+        NotificacionProvider notificaciones(db);
+        ServicioTecnicoProvider servicios(db, notificaciones, usuarios, false);
         ModulosDescarga modulos{.contexto = &contexto};
-        modulos.titulares.con(&usuarios).con(&empresas).con(&ubicaciones).con(&contactos).con(&equipos);
+        modulos.titulares.con(&usuarios).con(&empresas).con(&ubicaciones).con(&contactos).con(&equipos).con(&servicios);
 
-        QElapsedTimer t;
-        t.start();
-        {
-            MedidorPausas pausas;
-            pruebas::runSync(DescargaCentralService::ejecutarCon(modulos, true));
-            pausaMaxima = std::max(pausaMaxima, pausas.maxima());
-        }
-        const double e = ms(t);
-        descarga += e;
-        estado.SetIterationTime(e / 1000);
-        if (!contexto.ultimosErrores().isEmpty() || contar(db, QStringLiteral("empresas")) != kEmpresas ||
-            contar(db, QStringLiteral("ubicaciones")) != kUbicaciones || contar(db, QStringLiteral("equipos")) != kEquipos) {
+        descarga += medirDescarga(estado, pausaMaxima,
+                                  [&] { pruebas::runSync(DescargaCentralService::ejecutarCon(modulos, true)); });
+        if (!contexto.ultimosErrores().isEmpty() || contarFilas(db, QStringLiteral("empresas")) != kEmpresas ||
+            contarFilas(db, QStringLiteral("ubicaciones")) != kUbicaciones || contarFilas(db, QStringLiteral("equipos")) != kEquipos) {
             estado.SkipWithError("la descarga no llenó las tablas");
             break;
         }
 
-        t.restart();
-        pruebas::runSync(descargaPlana(red, carpetaBase + u'/' + QString::fromLatin1(AppDatabase::nombreArchivo)));
-        base += ms(t);
+        plana += medirBase([&] { pruebas::runSync(descargaPlana(red, base)); });
         pruebas::procesarEventos();
     }
-    const double n = static_cast<double>(estado.iterations());
-    estado.counters["descarga_ms"] = descarga / n;
-    estado.counters["base_ms"] = base / n;
-    estado.counters["razon"] = base > 0 ? descarga / base : 0;
-    estado.counters["pausa_max_ms"] = pausaMaxima;
+    informarDescarga(estado, nombreVariante("descarga_central", enMemoria), "descarga_ms", descarga, plana, pausaMaxima);
     ajustes::restablecerUrlBaseApi();
     diagnostico::restablecer();
 }
 
 }  // namespace
 
-const bool registradosDescarga = [] {
-    for (const bool enMemoria : {true, false}) {
-        benchmark::RegisterBenchmark(enMemoria ? "descarga_central/memoria" : "descarga_central/disco",
-                                     [enMemoria](benchmark::State& estado) { descargaCompleta(estado, enMemoria); })
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(3);
-    }
-    return true;
-}();
+const bool registradosDescarga = bench::registrarEnMemoriaYDisco("descarga_central", &descargaCompleta);

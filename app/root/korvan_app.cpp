@@ -8,6 +8,7 @@
 #include "providers/horario_empresa_provider.h"
 #include "providers/ubicacion_provider.h"
 #include "providers/notificacion_provider.h"
+#include "providers/servicio_tecnico_provider.h"
 #include "providers/user_provider.h"
 #include "providers/usuario_documento_provider.h"
 #include "repositories/sesion_usuario_repository.h"
@@ -132,6 +133,11 @@ void KorvanApp::_colocarEntradas() {
         notificaciones->cargarNotificaciones();
         return notificaciones;
     });
+    // Technical services (loaded and downloaded when first looked up) and the agenda.
+    colocar<ServicioTecnicoProvider>([this, &db] {
+        return std::make_shared<ServicioTecnicoProvider>(db, buscar<NotificacionProvider>(), buscar<UserProvider>());
+    });
+    colocar<AgendaProvider>([] { return std::make_shared<AgendaProvider>(); });
     // The holders, repositories and services of the business modules are placed here by the
     // modules that bring them, in the order in which they look each other up; a module's
     // download step (its descriptor, sync/modulos_sincronizacion.cpp) finds its holder here by

@@ -21,7 +21,7 @@ TEST(DescargaCentralMarco, ElEnlaceDeLaRaizYUnaPantallaDescarganConLosTitularesD
     EntornoApi entorno;
     const std::string vacia = R"({"status":"ok","data":[]})";
     for (const char* ruta : {"/usuarios.php", "/contactos.php", "/equipos.php", "/notificaciones.php",
-                             "/usuarios_documentos.php"}) {
+                             "/usuarios_documentos.php", "/servicios_tecnicos.php"}) {
         entorno.api.responder("GET", ruta, RespuestaGuion::json(200, vacia));
     }
     entorno.api.responder("GET", "/empresas.php",
@@ -39,6 +39,7 @@ TEST(DescargaCentralMarco, ElEnlaceDeLaRaizYUnaPantallaDescarganConLosTitularesD
         EXPECT_TRUE(entorno.api.peticionesA("/equipos.php").empty()) << "incremental";
         EXPECT_EQ(entorno.api.peticionesA("/notificaciones.php").size(), 1u);
         EXPECT_TRUE(entorno.api.peticionesA("/usuarios_documentos.php").empty()) << "incremental";
+        EXPECT_FALSE(entorno.api.peticionesA("/servicios_tecnicos.php").empty());
         EXPECT_TRUE(raiz.contextoSincronizacion().ultimosErrores().isEmpty());
 
         RaizApp* deLaPantalla = RaizApp::de(marco.navegador().currentWidget());

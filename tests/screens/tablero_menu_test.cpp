@@ -7,6 +7,7 @@
 #include "korvan_app.h"
 #include "marco_prueba.h"
 #include "providers/notificacion_provider.h"
+#include "providers/servicio_tecnico_provider.h"
 #include "providers/user_provider.h"
 #include "repositories/usuario_repository.h"
 #include "run_sync.h"
@@ -90,6 +91,24 @@ TEST(Tablero, CuentaLoQueHayEnLasTablasYSigueSusCambios) {
     procesarEventos();
     EXPECT_TRUE(tablero->cabecera().nombre.isEmpty()) << "sin usuario la cabecera queda vacía y las tarjetas siguen";
     EXPECT_EQ(tablero->tarjetas()[0]->item().valor, QStringLiteral("2"));
+}
+
+TEST(Tablero, LosServiciosSalenDelTitularQueSeRecargaTrasElPrimerCuadro) {
+    MarcoPrueba marco;
+    ServicioTecnicoProvider& servicios = marco.raiz().buscar<ServicioTecnicoProvider>();
+    procesarEventos(5);
+    // A row the holder has not loaded yet.
+    pruebas::agregarServicio(marco.db(), QStringLiteral("s1"), QStringLiteral("t-1"), QStringLiteral("En proceso"),
+                             FechaHora::ahora(), true, true);
+    ASSERT_TRUE(servicios.servicios().empty());
+
+    DashboardScreen* tablero = abrirTablero(marco);
+    EXPECT_EQ(valores(*tablero), (QStringList{"1", "1", "0", "1", "1", "0"}));
+    ASSERT_EQ(servicios.servicios().size(), 1u);
+
+    // A change through the holder is drawn as it announces it.
+    servicios.actualizarServicio(servicios.servicios().front().copyWith({.estado = QStringLiteral("Finalizado")}));
+    EXPECT_EQ(tablero->tarjetas()[0]->item().valor, QStringLiteral("0"));
 }
 
 TEST(Tablero, ElAnchoDeLaVentanaEligeColumnasYTamanoDeTarjetas) {

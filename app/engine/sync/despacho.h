@@ -80,6 +80,9 @@ QCoro::Task<> procesar(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente 
 // The row's payload as a JSON object; ErrorFormato when it is anything else.
 Json payload(const SyncPendiente& pendiente);
 
+// The handlers' database, checked after a wait: ErrorEstado once it is gone.
+AppDatabase& baseViva(const QPointer<AppDatabase>& db);
+
 // A parent record the operation needs: an empty id is a permanent conflict, a parent missing on
 // the server defers the operation.
 void validarDependenciaRemota(bool existe, const QString& nombre, const QString& id);
@@ -93,6 +96,16 @@ QCoro::Task<> procesarUbicacion(std::shared_ptr<ServiciosEnvio> servicios, SyncP
 QCoro::Task<> procesarContacto(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
 QCoro::Task<> procesarHorarioEmpresa(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
 QCoro::Task<> procesarUsuarioDocumento(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
+
+// Technical services: "CREAR" and "ACTUALIZAR" rebuild the service from the payload and send it
+// (an update with the stored base version as "versionBase"; a create the server refuses as
+// existing is accepted when its copy is the same service); the version of the answer is
+// remembered and the server's copy written into the local row, whole, or, when a newer local
+// change of the service was queued meanwhile, only what the server assigns (consecutive, `ots`,
+// version), so that the change is neither lost nor overwritten and goes next on the new base.
+// A stale base version is the permanent conflict "CONFLICTO_VERSION" naming the changed fields.
+// "ELIMINAR" deletes on the server and writes nothing.
+QCoro::Task<> procesarServicioTecnico(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
 
 // The endpoints that need no module service of their own.
 //  - The generic handler sends the queued map as it is to the photo evidence, service

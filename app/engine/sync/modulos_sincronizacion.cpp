@@ -8,6 +8,7 @@
 #include "providers/empresa_provider.h"
 #include "providers/equipo_provider.h"
 #include "providers/notificacion_provider.h"
+#include "providers/servicio_tecnico_provider.h"
 #include "providers/ubicacion_provider.h"
 #include "providers/user_provider.h"
 #include "providers/usuario_documento_provider.h"
@@ -28,6 +29,7 @@ using despacho::procesarEmpresa;
 using despacho::procesarGenerico;
 using despacho::procesarHorarioEmpresa;
 using despacho::procesarModulo;
+using despacho::procesarServicioTecnico;
 using despacho::procesarUbicacion;
 using despacho::procesarUsuarioDocumento;
 using Op = TipoOperacion;
@@ -121,7 +123,11 @@ std::vector<ModuloSincronizacion> registrar() {
         {.modulo = &modulos::vehiculos,
          .etiqueta = QStringLiteral("Vehículos"),
          .diagnosticoDeFallo = &registrarDiagnosticoVehiculo},
-        {.modulo = &modulos::serviciosTecnicos, .etiqueta = QStringLiteral("Servicios técnicos")},
+        {.modulo = &modulos::serviciosTecnicos,
+         .etiqueta = QStringLiteral("Servicios técnicos"),
+         .manejador = &procesarServicioTecnico,
+         .descarga = Paso::de<ServicioTecnicoProvider>(nombre("Servicios técnicos"),
+                                                       &ServicioTecnicoProvider::sincronizarServiciosDesdeApi)},
         {.modulo = &modulos::solicitudesIngresos, .etiqueta = QStringLiteral("Solicitudes LAB")},
         {.modulo = &modulos::equiposEnServicio,
          .etiqueta = QStringLiteral("Equipos en laboratorio"),

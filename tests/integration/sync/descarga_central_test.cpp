@@ -6,6 +6,7 @@
 #include "../clientes/base_clientes.h"
 
 #include "providers/notificacion_provider.h"
+#include "providers/servicio_tecnico_provider.h"
 #include "providers/usuario_documento_provider.h"
 #include "repositories/usuario_documento_repository.h"
 #include "repositories/equipo_repository.h"
@@ -75,6 +76,7 @@ protected:
                      {{"id", "u2"}, {"empresaId", "e1"}, {"tipo", "SEDE"}, {"direccion", "Cl 2"}, {"activa", 1}}}}});
         responder("GET", "/contactos.php", {{"status", "ok"}, {"data", {{{"id", "c1"}, {"nombre", "Ana"}}}}});
         responder("GET", "/equipos.php", {{"status", "ok"}, {"data", {{{"id", "q1"}, {"nombre", "Balanza"}}}}});
+        responder("GET", "/servicios_tecnicos.php", {{"status", "ok"}, {"data", Json::array()}});
     }
 
     static Json usuarioServidor(const QString& id) {
@@ -92,7 +94,7 @@ protected:
     // into `llamadas`.
     ModulosDescarga modulos() {
         ModulosDescarga m{.contexto = &contexto};
-        m.titulares.con(&usuarios).con(&empresas).con(&ubicaciones).con(&contactos).con(&equipos);
+        m.titulares.con(&usuarios).con(&empresas).con(&ubicaciones).con(&contactos).con(&equipos).con(&servicios);
         m.titulares.con<NotificacionProvider>(&notificaciones).con<UsuarioDocumentoProvider>(&documentosPerfil);
         return m;
     }
@@ -113,6 +115,7 @@ protected:
     QStringList llamadas;
     bool fallarCargaNotificaciones = false;
     NotificacionesAnotadas notificaciones{db, llamadas, fallarCargaNotificaciones};
+    ServicioTecnicoProvider servicios{db, notificaciones, usuarios, false};
     UsuarioDocumentoRepository repositorioDocumentos{db};
     std::unique_ptr<ApiClient> clienteDocumentos = std::make_unique<ApiClient>(sesion);
     UsuarioDocumentoService servicioDocumentos{*clienteDocumentos};
@@ -132,12 +135,13 @@ TEST_F(DescargaCentral, LosPasosDependenDelConjuntoYDelUsuarioYLlenanLasTablas) 
     const QStringList maestros{"Usuarios", "Empresas", "Ubicaciones", "Contactos"};
     const Caso casos[] = {
         {"completa con usuario", true, true,
-         QStringList{"Notificaciones"} + maestros + QStringList{"Equipos", "Documentos de perfil"},
+         QStringList{"Notificaciones"} + maestros + QStringList{"Equipos", "Servicios técnicos", "Documentos de perfil"},
          {"carga local notificaciones", "notificaciones de usuario-tecnico", "documentos"}},
-        {"incremental con usuario", false, true, QStringList{"Notificaciones"} + maestros,
+        {"incremental con usuario", false, true, QStringList{"Notificaciones"} + maestros + QStringList{"Servicios técnicos"},
          {"carga local notificaciones", "notificaciones de usuario-tecnico"}},
-        {"completa sin usuario", true, false, maestros + QStringList{"Equipos", "Documentos de perfil"}, {"documentos"}},
-        {"incremental sin usuario", false, false, maestros, {}},
+        {"completa sin usuario", true, false, maestros + QStringList{"Equipos", "Servicios técnicos", "Documentos de perfil"},
+         {"documentos"}},
+        {"incremental sin usuario", false, false, maestros + QStringList{"Servicios técnicos"}, {}},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nombre);
@@ -337,7 +341,7 @@ TEST_F(DescargaCentral, UnPasoQueFallaQuedaEnLosErroresYLosDemasSiguen) {
     using Errores = QMap<QString, QString>;
     EXPECT_EQ(publicados.front().front().value<Errores>(), esperados);
     EXPECT_EQ(pasosRegistrados(), (QStringList{"Notificaciones", "Usuarios", "Empresas", "Ubicaciones", "Contactos", "Equipos",
-                                               "Documentos de perfil"}));
+                                               "Servicios técnicos", "Documentos de perfil"}));
     EXPECT_EQ(idsDe("ubicaciones"), (QStringList{"u1", "u2"}));
     EXPECT_EQ(idsDe("equipos"), QStringList{"q1"});
     const QString log = registro().join('\n');

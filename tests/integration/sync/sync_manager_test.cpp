@@ -399,7 +399,7 @@ TEST_F(Envio, LasFilasQueSoloEsperanNoCuentanIntentoNiSeTocan) {
     encolar("solicitudes_ingresos.php", "solicitud_ingreso", "CREAR", {{"id", "s1"}}, "s1");
     encolar("equipos_en_servicio.php", "EquipoEnServicio", "CREAR", {{"id", "q1"}, {"solicitudId", " s1 "}}, "q1");
     encolar("equipos_en_servicio.php", "EquipoEnServicio", "CREAR", {{"id", "q2"}}, "q2");
-    encolar("servicios_tecnicos.php", "ServicioTecnico", "ACTUALIZAR", {{"id", "st1"}}, "st1");
+    encolar("equipo_intervenidos.php", "EquipoIntervenido", "ACTUALIZAR", {{"id", "ei1"}}, "ei1");
     const auto antes = db.consultar(QStringLiteral("SELECT * FROM sync_pendientes ORDER BY id"));
 
     pasada(true);

@@ -2,6 +2,7 @@
 
 #include "raiz_app.h"
 #include "providers/notificacion_provider.h"
+#include "providers/servicio_tecnico_provider.h"
 #include "providers/user_provider.h"
 #include "screens/confirmacion_arranque_pantalla.h"
 #include "screens/dashboard/fuente_tablero.h"
@@ -15,6 +16,7 @@
 
 #include <QLabel>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -91,7 +93,8 @@ DashboardScreen::DashboardScreen(QWidget* padre) : QWidget(padre) {
     if (RaizApp* raiz = RaizApp::de(this)) {
         _usuarios = &raiz->buscar<UserProvider>();
         _notificaciones = &raiz->buscar<NotificacionProvider>();
-        _fuente = new FuenteTablero(raiz->database(), this);
+        _servicios = &raiz->buscar<ServicioTecnicoProvider>();
+        _fuente = new FuenteTablero(raiz->database(), *_servicios, this);
     }
     if (_usuarios) connect(_usuarios, &UserProvider::cambiado, this, &DashboardScreen::_redibujar);
     if (_fuente) connect(_fuente, &FuenteTablero::cambiado, this, &DashboardScreen::_redibujar);
@@ -115,6 +118,14 @@ void DashboardScreen::showEvent(QShowEvent* evento) {
     QWidget::showEvent(evento);
     if (_mostrada) return;
     _mostrada = true;
+    // After the first frame: the services of the local table, reloaded without waiting.
+    QTimer::singleShot(0, this, [this] {
+        if (!_servicios) return;
+        lanzarSinEsperar(_servicios.data(), [](Dueno<ServicioTecnicoProvider> servicios) -> QCoro::Task<> {
+            auto carga = servicios->cargarServicios();
+            co_await std::move(carga);
+        }, QStringLiteral("DASHBOARD: "));
+    });
     confirmarArranqueDesdePantalla(this);
 }
 

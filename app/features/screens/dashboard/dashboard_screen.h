@@ -14,6 +14,7 @@ namespace korvan {
 class FuenteTablero;
 class MenuLateral;
 class NotificacionProvider;
+class ServicioTecnicoProvider;
 class UserProvider;
 
 // What the dashboard's header shows.
@@ -56,6 +57,7 @@ private:
 
     QPointer<UserProvider> _usuarios;
     QPointer<NotificacionProvider> _notificaciones;
+    QPointer<ServicioTecnicoProvider> _servicios;
     FuenteTablero* _fuente = nullptr;
     DashboardHeader _cabecera;
     QLabel* _saludo;

@@ -4,7 +4,7 @@
 #include "database/consulta_vigilada.h"
 #include "database/tablas/equipos_en_servicio.h"
 #include "database/tablas/inventarios.h"
-#include "database/tablas/servicios_tecnicos.h"
+#include "providers/servicio_tecnico_provider.h"
 #include "utils/diagnostico.h"
 
 namespace korvan {
@@ -16,15 +16,18 @@ void registrarFalloTablero(std::exception_ptr error) {
 }
 }  // namespace
 
-FuenteTablero::FuenteTablero(AppDatabase& db, QObject* padre) : QObject(padre) {
-    _consultas.push_back(db.vigilar(db.serviciosTecnicos(), {}, [this](const std::vector<ServiciosTecnico>& filas) {
+FuenteTablero::FuenteTablero(AppDatabase& db, ServicioTecnicoProvider& servicios, QObject* padre) : QObject(padre) {
+    const auto leerServicios = [this, titular = QPointer(&servicios)] {
+        if (!titular) return;
         _servicios.clear();
-        _servicios.reserve(filas.size());
-        for (const ServiciosTecnico& s : filas) {
+        _servicios.reserve(titular->servicios().size());
+        for (const ServicioTecnicoModel& s : titular->servicios()) {
             _servicios.push_back({s.tecnicoId, s.estado, s.fecha, s.requiereInforme, s.requiereCertificado});
         }
         emit cambiado();
-    }, registrarFalloTablero));
+    };
+    connect(&servicios, &ServicioTecnicoProvider::cambiado, this, leerServicios);
+    leerServicios();
     _consultas.push_back(db.vigilar(db.equiposEnServicio(), {}, [this](const std::vector<EquiposEnServicioData>& filas) {
         _equiposEnServicio = static_cast<int>(filas.size());
         emit cambiado();
