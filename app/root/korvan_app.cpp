@@ -1,6 +1,7 @@
 #include "korvan_app.h"
 
 #include "database/app_database.h"
+#include "providers/certificado_provider.h"
 #include "plataforma/servicios_plataforma.h"
 #include "providers/contacto_provider.h"
 #include "providers/empresa_provider.h"
@@ -92,6 +93,13 @@ QCoro::Task<> descargaCentralDe(QPointer<KorvanApp> raiz, bool completa) {
     co_await std::move(descarga);
 }
 
+// A push pass that carries what is queued now, awaited; nothing once the engine is gone.
+QCoro::Task<> esperarPasadaConLoEncolado(QPointer<SyncManager> motor) {
+    if (!motor) co_return;
+    auto pasada = motor->sincronizarLoEncolado();
+    co_await std::move(pasada);
+}
+
 // One push pass of the engine, awaited (it returns at once while another runs or sending is
 // suspended); nothing once the engine is gone.
 QCoro::Task<> esperarPasadaPush(QPointer<SyncManager> motor) {
@@ -175,6 +183,10 @@ void KorvanApp::_colocarEntradas() {
         auto herramientas = std::make_shared<HerramientaUtilizadaProvider>(db);
         cargarHerramientasSinFallar(*herramientas);
         return herramientas;
+    });
+    // Issued certificates: the reload after a save waits for the push pass that carries it.
+    colocar<CertificadoProvider>([this, &db] {
+        return std::make_shared<CertificadoProvider>(db, [this] { return esperarPasadaConLoEncolado(&buscar<SyncManager>()); });
     });
     // The holders, repositories and services of the business modules are placed here by the
     // modules that bring them, in the order in which they look each other up; a module's

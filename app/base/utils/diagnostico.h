@@ -26,6 +26,7 @@ Q_DECLARE_LOGGING_CATEGORY(notificaciones)  // in-app notifications and client e
 Q_DECLARE_LOGGING_CATEGORY(actualizacion)   // version check, start-up confirmation, updates
 Q_DECLARE_LOGGING_CATEGORY(servicios)       // technical services, their follow-up events
 Q_DECLARE_LOGGING_CATEGORY(inventario)      // spare-part stock, balances, movements, write-offs
+Q_DECLARE_LOGGING_CATEGORY(certificados)    // issued certificates
 }  // namespace categoria
 
 enum class Nivel { depuracion, informacion, aviso, error };

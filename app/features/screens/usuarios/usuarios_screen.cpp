@@ -76,15 +76,8 @@ void pintarTarjetaUsuario(QPainter& p, const QRect& caja, const UserModel& u, co
 }
 
 QWidget* filtroEtiquetadoUsuarios(const QString& etiqueta, QComboBox* combo) {
-    auto* caja = new QWidget;
-    auto* disposicion = new QVBoxLayout(caja);
-    disposicion->setContentsMargins(0, 0, 0, 0);
-    disposicion->setSpacing(4);
-    disposicion->addWidget(etiquetaTexto(etiqueta, fuente(13, QFont::DemiBold), QColor(0x424242)));
-    combo->setAccessibleName(etiqueta);
     combo->setMinimumHeight(40);
-    disposicion->addWidget(combo);
-    return caja;
+    return conEtiqueta(etiqueta, combo, 4);
 }
 
 }  // namespace
