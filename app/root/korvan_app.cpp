@@ -4,10 +4,12 @@
 #include "plataforma/servicios_plataforma.h"
 #include "providers/contacto_provider.h"
 #include "providers/empresa_provider.h"
+#include "providers/equipo_en_servicio_provider.h"
 #include "providers/equipo_provider.h"
 #include "providers/horario_empresa_provider.h"
 #include "providers/ubicacion_provider.h"
 #include "providers/notificacion_provider.h"
+#include "providers/trazabilidad_equipo_provider.h"
 #include "providers/user_provider.h"
 #include "providers/usuario_documento_provider.h"
 #include "repositories/sesion_usuario_repository.h"
@@ -132,6 +134,12 @@ void KorvanApp::_colocarEntradas() {
         notificaciones->cargarNotificaciones();
         return notificaciones;
     });
+    // Laboratory items (their state changes alert through the notifications) and their
+    // traceability log.
+    colocar<EquipoEnServicioProvider>([this, &db] {
+        return std::make_shared<EquipoEnServicioProvider>(db, buscar<NotificacionProvider>());
+    });
+    colocar<TrazabilidadEquipoProvider>([&db] { return std::make_shared<TrazabilidadEquipoProvider>(db); });
     // The holders, repositories and services of the business modules are placed here by the
     // modules that bring them, in the order in which they look each other up; a module's
     // download step (its descriptor, sync/modulos_sincronizacion.cpp) finds its holder here by

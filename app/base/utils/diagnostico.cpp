@@ -25,6 +25,7 @@ Q_LOGGING_CATEGORY(clientes, "korvan.clientes", QtInfoMsg)
 Q_LOGGING_CATEGORY(usuarios, "korvan.usuarios", QtInfoMsg)
 Q_LOGGING_CATEGORY(notificaciones, "korvan.notificaciones", QtInfoMsg)
 Q_LOGGING_CATEGORY(actualizacion, "korvan.actualizacion", QtInfoMsg)
+Q_LOGGING_CATEGORY(laboratorio, "korvan.laboratorio", QtInfoMsg)
 }  // namespace categoria
 
 namespace {

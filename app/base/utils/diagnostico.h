@@ -24,6 +24,7 @@ Q_DECLARE_LOGGING_CATEGORY(clientes)        // companies, locations, contacts, c
 Q_DECLARE_LOGGING_CATEGORY(usuarios)        // users, profile, permissions, devices
 Q_DECLARE_LOGGING_CATEGORY(notificaciones)  // in-app notifications and client e-mails
 Q_DECLARE_LOGGING_CATEGORY(actualizacion)   // version check, start-up confirmation, updates
+Q_DECLARE_LOGGING_CATEGORY(laboratorio)     // laboratory items, their traceability and images
 }  // namespace categoria
 
 enum class Nivel { depuracion, informacion, aviso, error };

@@ -94,6 +94,12 @@ QCoro::Task<> procesarContacto(std::shared_ptr<ServiciosEnvio> servicios, SyncPe
 QCoro::Task<> procesarHorarioEmpresa(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
 QCoro::Task<> procesarUsuarioDocumento(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
 
+// The laboratory items ("CREAR" posts the item without its images, then uploads them, and writes
+// the server's consecutive into the local row; "ACTUALIZAR" puts it the same way; "ELIMINAR"
+// deletes by the payload's "id") and their traceability entries ("CREAR" only).
+QCoro::Task<> procesarEquipoEnServicio(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
+QCoro::Task<> procesarTrazabilidadEquipo(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
+
 // The endpoints that need no module service of their own.
 //  - The generic handler sends the queued map as it is to the photo evidence, service
 //    follow-up, equipment catalogue, notification, general report and tools-used endpoints,

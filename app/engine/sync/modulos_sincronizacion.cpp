@@ -6,8 +6,10 @@
 
 #include "providers/contacto_provider.h"
 #include "providers/empresa_provider.h"
+#include "providers/equipo_en_servicio_provider.h"
 #include "providers/equipo_provider.h"
 #include "providers/notificacion_provider.h"
+#include "providers/trazabilidad_equipo_provider.h"
 #include "providers/ubicacion_provider.h"
 #include "providers/user_provider.h"
 #include "providers/usuario_documento_provider.h"
@@ -25,9 +27,11 @@ namespace {
 
 using despacho::procesarContacto;
 using despacho::procesarEmpresa;
+using despacho::procesarEquipoEnServicio;
 using despacho::procesarGenerico;
 using despacho::procesarHorarioEmpresa;
 using despacho::procesarModulo;
+using despacho::procesarTrazabilidadEquipo;
 using despacho::procesarUbicacion;
 using despacho::procesarUsuarioDocumento;
 using Op = TipoOperacion;
@@ -46,7 +50,8 @@ EsperaEnCola recepcionTrasSuBaja() {
             }};
 }
 
-// A new admission item waits while its admission request has any queued operation.
+// A new admission item waits while its admission request has any queued operation; a walk-in
+// item (no request id) has nothing to wait for.
 EsperaEnCola equipoTrasSuSolicitud() {
     return {.esperado = &modulos::solicitudesIngresos,
             .lectura = EsperaEnCola::Lectura::colaActual,
@@ -56,9 +61,7 @@ EsperaEnCola equipoTrasSuSolicitud() {
                 registrarSync(QStringLiteral("equipo ") + p.registroId + QStringLiteral(" aplazado. Solicitud ") + solicitud +
                               QStringLiteral(" pendiente."));
             },
-            .sinRegistro = [](const SyncPendiente& p) {
-                registrarSync(QStringLiteral("equipo ") + p.registroId + QStringLiteral(" sin ID de solicitud."));
-            }};
+            .sinRegistroEspera = false};
 }
 
 void registrarDiagnosticoVehiculo(std::exception_ptr error) {
@@ -125,8 +128,14 @@ std::vector<ModuloSincronizacion> registrar() {
         {.modulo = &modulos::solicitudesIngresos, .etiqueta = QStringLiteral("Solicitudes LAB")},
         {.modulo = &modulos::equiposEnServicio,
          .etiqueta = QStringLiteral("Equipos en laboratorio"),
-         .esperas = {equipoTrasSuSolicitud()}},
-        {.modulo = &modulos::trazabilidadEquipo, .etiqueta = QStringLiteral("Trazabilidad")},
+         .manejador = &procesarEquipoEnServicio,
+         .esperas = {equipoTrasSuSolicitud()},
+         .descarga = Paso::de<EquipoEnServicioProvider>(nombre("Equipos en servicio"),
+                                                        &EquipoEnServicioProvider::sincronizarEquiposDesdeApi)},
+        {.modulo = &modulos::trazabilidadEquipo,
+         .etiqueta = QStringLiteral("Trazabilidad"),
+         .manejador = &procesarTrazabilidadEquipo,
+         .descarga = Paso::de<TrazabilidadEquipoProvider>(nombre("Trazabilidad"), &TrazabilidadEquipoProvider::sincronizarDesdeApi)},
         {.modulo = &modulos::usuariosDocumentos,
          .etiqueta = QStringLiteral("Documentos de usuarios"),
          .manejador = &procesarUsuarioDocumento,

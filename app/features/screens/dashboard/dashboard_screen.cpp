@@ -1,6 +1,7 @@
 #include "screens/dashboard/dashboard_screen.h"
 
 #include "raiz_app.h"
+#include "providers/equipo_en_servicio_provider.h"
 #include "providers/notificacion_provider.h"
 #include "providers/user_provider.h"
 #include "screens/confirmacion_arranque_pantalla.h"
@@ -15,6 +16,7 @@
 
 #include <QLabel>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -91,7 +93,7 @@ DashboardScreen::DashboardScreen(QWidget* padre) : QWidget(padre) {
     if (RaizApp* raiz = RaizApp::de(this)) {
         _usuarios = &raiz->buscar<UserProvider>();
         _notificaciones = &raiz->buscar<NotificacionProvider>();
-        _fuente = new FuenteTablero(raiz->database(), this);
+        _fuente = new FuenteTablero(raiz->database(), &raiz->buscar<EquipoEnServicioProvider>(), this);
     }
     if (_usuarios) connect(_usuarios, &UserProvider::cambiado, this, &DashboardScreen::_redibujar);
     if (_fuente) connect(_fuente, &FuenteTablero::cambiado, this, &DashboardScreen::_redibujar);
@@ -115,6 +117,8 @@ void DashboardScreen::showEvent(QShowEvent* evento) {
     QWidget::showEvent(evento);
     if (_mostrada) return;
     _mostrada = true;
+    // The holders' local loads once the first frame is drawn.
+    if (_fuente) QTimer::singleShot(0, _fuente, &FuenteTablero::cargarLocal);
     confirmarArranqueDesdePantalla(this);
 }
 

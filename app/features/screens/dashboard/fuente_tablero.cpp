@@ -2,10 +2,11 @@
 
 #include "database/app_database.h"
 #include "database/consulta_vigilada.h"
-#include "database/tablas/equipos_en_servicio.h"
 #include "database/tablas/inventarios.h"
 #include "database/tablas/servicios_tecnicos.h"
+#include "providers/equipo_en_servicio_provider.h"
 #include "utils/diagnostico.h"
+#include "utils/tareas.h"
 
 namespace korvan {
 
@@ -16,17 +17,15 @@ void registrarFalloTablero(std::exception_ptr error) {
 }
 }  // namespace
 
-FuenteTablero::FuenteTablero(AppDatabase& db, QObject* padre) : QObject(padre) {
+FuenteTablero::FuenteTablero(AppDatabase& db, EquipoEnServicioProvider* equiposServicio, QObject* padre)
+    : QObject(padre), _equiposServicio(equiposServicio) {
+    if (_equiposServicio) connect(_equiposServicio, &EquipoEnServicioProvider::cambiado, this, &FuenteTablero::cambiado);
     _consultas.push_back(db.vigilar(db.serviciosTecnicos(), {}, [this](const std::vector<ServiciosTecnico>& filas) {
         _servicios.clear();
         _servicios.reserve(filas.size());
         for (const ServiciosTecnico& s : filas) {
             _servicios.push_back({s.tecnicoId, s.estado, s.fecha, s.requiereInforme, s.requiereCertificado});
         }
-        emit cambiado();
-    }, registrarFalloTablero));
-    _consultas.push_back(db.vigilar(db.equiposEnServicio(), {}, [this](const std::vector<EquiposEnServicioData>& filas) {
-        _equiposEnServicio = static_cast<int>(filas.size());
         emit cambiado();
     }, registrarFalloTablero));
     _consultas.push_back(db.vigilar(db.inventarios(), {}, [this](const std::vector<Inventario>& filas) {
@@ -36,5 +35,15 @@ FuenteTablero::FuenteTablero(AppDatabase& db, QObject* padre) : QObject(padre) {
 }
 
 FuenteTablero::~FuenteTablero() = default;
+
+int FuenteTablero::equiposEnServicio() const {
+    return _equiposServicio ? static_cast<int>(_equiposServicio->equipos().size()) : 0;
+}
+
+void FuenteTablero::cargarLocal() {
+    lanzarSinEsperar(_equiposServicio.data(),
+                     [](Dueno<EquipoEnServicioProvider> equipos) { return equipos->cargarEquipos(); },
+                     QStringLiteral("DASHBOARD: "));
+}
 
 }  // namespace korvan

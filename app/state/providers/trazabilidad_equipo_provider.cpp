@@ -1,0 +1,60 @@
+#include "providers/trazabilidad_equipo_provider.h"
+
+#include "cola/modulos_api.h"
+#include "database/app_database.h"
+#include "repositories/escritura_por_lotes.h"
+#include "services/api/sesion_actual.h"
+#include "services/trazabilidad_equipo_service.h"
+#include "utils/diagnostico.h"
+#include "utils/tareas.h"
+
+#include <QScopeGuard>
+#include <QTimer>
+
+#include <memory>
+
+namespace korvan {
+
+TrazabilidadEquipoProvider::TrazabilidadEquipoProvider(AppDatabase& db, QObject* padre)
+    : QObject(padre), _db(db), _repositorio(db) {
+    QTimer::singleShot(0, this, [this] {
+        try {
+            cargarTrazabilidades();
+        } catch (...) {
+            diagnostico::escribir(diagnostico::categoria::laboratorio(), QStringLiteral("TRAZABILIDAD: "),
+                                  QStringLiteral("error cargando la trazabilidad: ") +
+                                      diagnostico::textoDeExcepcion(std::current_exception()),
+                                  {}, diagnostico::Nivel::error);
+        }
+    });
+}
+
+void TrazabilidadEquipoProvider::cargarTrazabilidades() {
+    _trazabilidades = _repositorio.obtenerTodos();
+    Q_EMIT cambiado();
+}
+
+QCoro::Task<> TrazabilidadEquipoProvider::sincronizarDesdeApi() {
+    const Dueno<TrazabilidadEquipoProvider> yo(this);
+    // The service lives as long as this call and is closed at its end, whatever happens.
+    const auto servicio = std::make_shared<TrazabilidadEquipoService>(SesionActual::de(_db));
+    const auto cerrar = qScopeGuard([servicio] { servicio->dispose(); });
+    auto descarga = servicio->obtenerTodos();
+    const auto recibidas =
+        std::make_shared<const std::vector<TrazabilidadEquipoModel>>(co_await yo(std::move(descarga)));
+    auto escribirUna = [yo, recibidas](std::size_t i, const QSet<QString>& conPendientes) {
+        const TrazabilidadEquipoModel& t = (*recibidas)[i];
+        if (conPendientes.contains(t.id)) return;
+        yo->_repositorio.insertarSiNoExiste(t);
+    };
+    auto escritura = escribirPorLotes(this, &_db, recibidas->size(),
+                                      lotesProtegidos(&_db, modulos::trazabilidadEquipo, std::move(escribirUna)));
+    co_await yo(std::move(escritura));
+    // The whole log read back in slices: it grows by every change of every item.
+    auto lectura = TrazabilidadEquipoRepository::obtenerTodosPorTramos(this, &_db);
+    std::vector<TrazabilidadEquipoModel> todas = co_await yo(std::move(lectura));
+    yo->_trazabilidades = std::move(todas);
+    Q_EMIT yo->cambiado();
+}
+
+}  // namespace korvan
