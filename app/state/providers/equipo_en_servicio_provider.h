@@ -2,6 +2,7 @@
 
 #include "models/equipo_en_servicio_model.h"
 #include "repositories/equipo_en_servicio_repository.h"
+#include "repositories/sync_pendientes_repository.h"
 #include "repositories/trazabilidad_equipo_repository.h"
 #include "services/equipo_en_servicio_service.h"
 

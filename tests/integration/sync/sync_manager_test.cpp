@@ -393,19 +393,19 @@ TEST_F(Envio, SuspenderEsperaLaPasadaQueSeDetieneAntesDeLaSiguienteOperacion) {
 
 TEST_F(Envio, LasFilasQueSoloEsperanNoCuentanIntentoNiSeTocan) {
     // A written-off part still queued, and its reception; an admission request and its item; an
-    // item without request; an endpoint whose module has no handler yet.
+    // endpoint whose module has no handler yet. (An item without request is sent: see the
+    // laboratory's tests.)
     encolar("repuestos_dados_de_baja.php", "RepuestoDadoDeBaja", "CREAR", {{"id", "b1"}}, "b1");
     encolar("recibir_repuesto_dado_de_baja.php", "RecepcionBaja", "CREAR", {{"baja_id", "b1"}}, "b1");
     encolar("solicitudes_ingresos.php", "solicitud_ingreso", "CREAR", {{"id", "s1"}}, "s1");
     encolar("equipos_en_servicio.php", "EquipoEnServicio", "CREAR", {{"id", "q1"}, {"solicitudId", " s1 "}}, "q1");
-    encolar("equipos_en_servicio.php", "EquipoEnServicio", "CREAR", {{"id", "q2"}}, "q2");
     encolar("servicios_tecnicos.php", "ServicioTecnico", "ACTUALIZAR", {{"id", "st1"}}, "st1");
     const auto antes = db.consultar(QStringLiteral("SELECT * FROM sync_pendientes ORDER BY id"));
 
     pasada(true);
 
     EXPECT_TRUE(api.peticiones().empty());
-    EXPECT_EQ(estado().aplazadasUltimaPasada, 6);
+    EXPECT_EQ(estado().aplazadasUltimaPasada, 5);
     EXPECT_EQ(estado().conErrorUltimaPasada, 0);
     EXPECT_FALSE(estado().ultimaPasadaCompleta);
     const auto despues = db.consultar(QStringLiteral("SELECT * FROM sync_pendientes ORDER BY id"));
