@@ -13,6 +13,7 @@
 
 #include "api_simulada.h"
 #include "run_sync.h"
+#include "soporte_descarga.h"
 
 #include "ajustes.h"
 #include "database/app_database.h"
@@ -48,6 +49,7 @@
 #include <string>
 
 using namespace korvan;
+using namespace korvan::bench;
 
 namespace {
 
@@ -111,79 +113,6 @@ std::string listaEquipos() {
                         {"observaciones", i % 5 ? Json(nullptr) : Json("Revisar nivelación")}});
     }
     return Json{{"status", "ok"}, {"data", std::move(data)}}.dump();
-}
-
-// A folder in memory when the system offers one (and `enMemoria`), else a temporary folder.
-std::unique_ptr<QTemporaryDir> carpetaTemporal(bool enMemoria) {
-    if (enMemoria && QDir(QStringLiteral("/dev/shm")).exists()) {
-        return std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/korvan-descarga-XXXXXX"));
-    }
-    return std::make_unique<QTemporaryDir>();
-}
-
-double ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
-
-// The longest lateness of a 10 ms repeating timer while it runs.
-class MedidorPausas {
-public:
-    MedidorPausas() {
-        _temporizador.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&_temporizador, &QTimer::timeout, [this] {
-            const double ahora = ms(_reloj);
-            _maxima = std::max(_maxima, ahora - _ultimo - 10.0);
-            _ultimo = ahora;
-        });
-        _reloj.start();
-        _temporizador.start(10);
-    }
-    double maxima() {
-        const double ahora = ms(_reloj);
-        return std::max(_maxima, ahora - _ultimo - 10.0);
-    }
-
-private:
-    QTimer _temporizador;
-    QElapsedTimer _reloj;
-    double _ultimo = 0;
-    double _maxima = 0;
-};
-
-// ---- the baseline ----
-
-const QString kSesionBench = QStringLiteral("sesion-bench-0123456789abcdef");
-
-QNetworkRequest peticionModulo(const QString& endpoint, const QString& modulo) {
-    QNetworkRequest p(QUrl(ajustes::urlBaseApi() + u'/' + endpoint));
-    p.setRawHeader("Accept", "application/json");
-    p.setRawHeader("X-KORVAN-TOKEN", ajustes::tokenModulo(modulo).toUtf8());
-    for (const auto& [nombre, valor] : PlataformaCliente::cabeceras()) p.setRawHeader(nombre, valor);
-    p.setRawHeader("X-KORVAN-SESSION", kSesionBench.toUtf8());
-    return p;
-}
-
-QCoro::Task<Json> obtenerPlano(std::shared_ptr<QNetworkAccessManager> red, QNetworkRequest peticion) {
-    QNetworkReply* respuesta = red->get(peticion);
-    co_await qCoro(respuesta).waitForFinished();
-    const QByteArray cuerpo = respuesta->readAll();
-    respuesta->deleteLater();
-    if (respuesta->error() != QNetworkReply::NoError) std::abort();
-    co_return Json::parse(cuerpo.constData(), cuerpo.constData() + cuerpo.size());
-}
-
-void exigir(int resultado, sqlite3* db) {
-    if (resultado != SQLITE_OK && resultado != SQLITE_DONE) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::abort();
-    }
-}
-
-void enlazarTexto(sqlite3_stmt* s, int i, const Json& v) {
-    if (v.is_string()) {
-        const std::string& t = v.get_ref<const std::string&>();
-        sqlite3_bind_text(s, i, t.data(), static_cast<int>(t.size()), SQLITE_STATIC);
-    } else {
-        sqlite3_bind_null(s, i);
-    }
 }
 
 sqlite3_int64 segundos(const Json& v) {
@@ -286,15 +215,8 @@ void descargaCompleta(benchmark::State& estado, bool enMemoria) {
 
     double descarga = 0, base = 0, pausaMaxima = 0;
     for (auto _ : estado) {
-        const auto carpeta = carpetaTemporal(enMemoria);
-        const QString carpetaBase = carpeta->path() + QStringLiteral("/base");
-        QDir().mkpath(carpetaBase);
-        {
-            // The baseline's file: the same tables, made by the application and then left alone.
-            AppDatabase plantilla(carpetaBase);
-            plantilla.consultar(QStringLiteral("SELECT 1"));
-        }
-        AppDatabase db(carpeta->path());
+        const CarpetasDescarga carpetas = carpetasDescarga(enMemoria);
+        AppDatabase db(carpetas.carpeta->path());
         db.consultar(QStringLiteral("SELECT 1"));
         ContextoSincronizacion contexto(db);
         SesionActual::de(db).establecerTokenSesionActual(kSesionBench);
@@ -306,32 +228,18 @@ void descargaCompleta(benchmark::State& estado, bool enMemoria) {
         ModulosDescarga modulos{.contexto = &contexto};
         modulos.titulares.con(&usuarios).con(&empresas).con(&ubicaciones).con(&contactos).con(&equipos);
 
-        QElapsedTimer t;
-        t.start();
-        {
-            MedidorPausas pausas;
-            pruebas::runSync(DescargaCentralService::ejecutarCon(modulos, true));
-            pausaMaxima = std::max(pausaMaxima, pausas.maxima());
-        }
-        const double e = ms(t);
-        descarga += e;
-        estado.SetIterationTime(e / 1000);
+        descarga += medirDescarga(estado, pausaMaxima,
+                                  [&] { pruebas::runSync(DescargaCentralService::ejecutarCon(modulos, true)); });
         if (!contexto.ultimosErrores().isEmpty() || contar(db, QStringLiteral("empresas")) != kEmpresas ||
             contar(db, QStringLiteral("ubicaciones")) != kUbicaciones || contar(db, QStringLiteral("equipos")) != kEquipos) {
             estado.SkipWithError("la descarga no llenó las tablas");
             break;
         }
 
-        t.restart();
-        pruebas::runSync(descargaPlana(red, carpetaBase + u'/' + QString::fromLatin1(AppDatabase::nombreArchivo)));
-        base += ms(t);
+        base += medirBase([&] { pruebas::runSync(descargaPlana(red, carpetas.archivoBase)); });
         pruebas::procesarEventos();
     }
-    const double n = static_cast<double>(estado.iterations());
-    estado.counters["descarga_ms"] = descarga / n;
-    estado.counters["base_ms"] = base / n;
-    estado.counters["razon"] = base > 0 ? descarga / base : 0;
-    estado.counters["pausa_max_ms"] = pausaMaxima;
+    informarDescarga(estado, descarga, base, pausaMaxima);
     ajustes::restablecerUrlBaseApi();
     diagnostico::restablecer();
 }

@@ -5,6 +5,7 @@
 // `base_mb` and their ratio `razon`. Large blocks go back to the system when freed, so each
 // step starts from the same resident size. Linux only.
 
+#include "soporte_memoria.h"
 #include "utils/imagenes.h"
 
 #include <benchmark/benchmark.h>
@@ -21,41 +22,11 @@
 #include <string>
 
 using namespace korvan;
+using namespace korvan::bench;
 
 namespace {
 
 constexpr int kLado = 7900;
-
-// A field of /proc/self/status in kB; -1 when it cannot be read.
-long kbDeEstado(const std::string& campo) {
-    std::ifstream estado("/proc/self/status");
-    std::string linea;
-    while (std::getline(estado, linea)) {
-        if (linea.rfind(campo + ":", 0) != 0) continue;
-        std::istringstream valor(linea.substr(campo.size() + 1));
-        long kb = -1;
-        valor >> kb;
-        return kb;
-    }
-    return -1;
-}
-
-// Sets the high-water mark back to the resident size now.
-bool reiniciarPico() {
-    std::ofstream limpiar("/proc/self/clear_refs");
-    limpiar << "5";
-    limpiar.flush();
-    return limpiar.good();
-}
-
-// The peak above the resident size at the start of `paso`, in MB.
-template <class Paso>
-double picoMb(Paso paso) {
-    reiniciarPico();
-    const long antes = kbDeEstado("VmRSS");
-    paso();
-    return static_cast<double>(kbDeEstado("VmHWM") - antes) / 1024.0;
-}
 
 // A large drawing on a transparent background, as a scanned plan or a logo exported at full size
 // comes: mostly flat areas, soft-edged shapes, so the PNG is small and the decoded image is not.

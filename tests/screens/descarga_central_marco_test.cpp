@@ -21,7 +21,7 @@ TEST(DescargaCentralMarco, ElEnlaceDeLaRaizYUnaPantallaDescarganConLosTitularesD
     EntornoApi entorno;
     const std::string vacia = R"({"status":"ok","data":[]})";
     for (const char* ruta : {"/usuarios.php", "/contactos.php", "/equipos.php", "/notificaciones.php",
-                             "/usuarios_documentos.php"}) {
+                             "/usuarios_documentos.php", "/equipos_en_servicio.php", "/trazabilidad_equipo.php"}) {
         entorno.api.responder("GET", ruta, RespuestaGuion::json(200, vacia));
     }
     entorno.api.responder("GET", "/empresas.php",

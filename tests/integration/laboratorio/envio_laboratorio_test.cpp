@@ -26,17 +26,6 @@ protected:
         responder("POST", "/trazabilidad_equipo.php", {{"status", "ok"}, {"data", {{"id", "t1"}}}});
     }
 
-    static SyncPendiente fila(const char* endpoint, const char* operacion, const Json& payload, const char* registroId = "e1") {
-        return {.id = QStringLiteral("q-") + registroId,
-                .entidad = QStringLiteral("Entidad"),
-                .registroId = registroId,
-                .operacion = operacion,
-                .endpoint = endpoint,
-                .payload = json::texto(payload),
-                .creadoEn = FechaHora::local(2025, 3, 1),
-                .intentos = 0,
-                .ultimoError = std::nullopt};
-    }
     QString enviar(const SyncPendiente& p) { return errorDe(despacho::procesar(servicios, p)); }
 
     // A PNG file of a few pixels at `ruta`.
@@ -58,7 +47,7 @@ TEST_F(EnvioLaboratorio, UnaFotoEnDataUriSaleDelCuerpoYSeSubeComoArchivo) {
 
     Json payload = EquipoEnServicioService::_toApiMap(equipo(QStringLiteral("e1")));
     payload["fotoEquipo"] = json::utf8(QStringLiteral("data:image/png;base64,") + kPng);
-    EXPECT_EQ(enviar(fila("equipos_en_servicio.php", "CREAR", payload)), QString());
+    EXPECT_EQ(enviar(fila("equipos_en_servicio.php", "CREAR", payload, "e1")), QString());
 
     const std::vector<PeticionRecibida> peticiones = api.peticionesA("/equipos_en_servicio.php");
     ASSERT_EQ(peticiones.size(), 2u);

@@ -1,0 +1,43 @@
+#pragma once
+
+// Peak resident memory of a step, for the memory goals of the benchmarks (Linux only): the
+// kernel's high-water mark (VmHWM), reset before the step through /proc/self/clear_refs.
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace korvan::bench {
+
+// A field of /proc/self/status in kB; -1 when it cannot be read.
+inline long kbDeEstado(const std::string& campo) {
+    std::ifstream estado("/proc/self/status");
+    std::string linea;
+    while (std::getline(estado, linea)) {
+        if (linea.rfind(campo + ":", 0) != 0) continue;
+        std::istringstream valor(linea.substr(campo.size() + 1));
+        long kb = -1;
+        valor >> kb;
+        return kb;
+    }
+    return -1;
+}
+
+// Sets the high-water mark back to the resident size now.
+inline bool reiniciarPico() {
+    std::ofstream limpiar("/proc/self/clear_refs");
+    limpiar << "5";
+    limpiar.flush();
+    return limpiar.good();
+}
+
+// The peak above the resident size at the start of `paso`, in MB.
+template <class Paso>
+double picoMb(Paso paso) {
+    reiniciarPico();
+    const long antes = kbDeEstado("VmRSS");
+    paso();
+    return static_cast<double>(kbDeEstado("VmHWM") - antes) / 1024.0;
+}
+
+}  // namespace korvan::bench
