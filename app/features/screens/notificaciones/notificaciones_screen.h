@@ -4,6 +4,7 @@
 // second tab with the e-mails sent to clients.
 
 #include "models/notificacion_model.h"
+#include "models/user_model.h"
 #include "screens/notificaciones/clase_notificacion.h"
 #include "widgets/lista_responsiva.h"
 
