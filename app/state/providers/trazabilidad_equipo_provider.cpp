@@ -5,7 +5,6 @@
 #include "repositories/escritura_por_lotes.h"
 #include "services/api/sesion_actual.h"
 #include "services/trazabilidad_equipo_service.h"
-#include "utils/diagnostico.h"
 #include "utils/tareas.h"
 
 #include <QScopeGuard>
@@ -18,20 +17,18 @@ namespace korvan {
 TrazabilidadEquipoProvider::TrazabilidadEquipoProvider(AppDatabase& db, QObject* padre)
     : QObject(padre), _db(db), _repositorio(db) {
     QTimer::singleShot(0, this, [this] {
-        try {
-            cargarTrazabilidades();
-        } catch (...) {
-            diagnostico::escribir(diagnostico::categoria::laboratorio(), QStringLiteral("TRAZABILIDAD: "),
-                                  QStringLiteral("error cargando la trazabilidad: ") +
-                                      diagnostico::textoDeExcepcion(std::current_exception()),
-                                  {}, diagnostico::Nivel::error);
-        }
+        lanzarSinEsperar(this, [](Dueno<TrazabilidadEquipoProvider> yo) { return yo->cargarTrazabilidades(); },
+                         QStringLiteral("TRAZABILIDAD: error cargando la trazabilidad: "));
     });
 }
 
-void TrazabilidadEquipoProvider::cargarTrazabilidades() {
-    _trazabilidades = _repositorio.obtenerTodos();
-    Q_EMIT cambiado();
+QCoro::Task<> TrazabilidadEquipoProvider::cargarTrazabilidades() {
+    const Dueno<TrazabilidadEquipoProvider> yo(this);
+    // The whole log read in slices: it grows by every change of every item.
+    auto lectura = TrazabilidadEquipoRepository::obtenerTodosPorTramos(this, &_db);
+    std::vector<TrazabilidadEquipoModel> todas = co_await yo(std::move(lectura));
+    yo->_trazabilidades = std::move(todas);
+    Q_EMIT yo->cambiado();
 }
 
 QCoro::Task<> TrazabilidadEquipoProvider::sincronizarDesdeApi() {
@@ -50,11 +47,8 @@ QCoro::Task<> TrazabilidadEquipoProvider::sincronizarDesdeApi() {
     auto escritura = escribirPorLotes(this, &_db, recibidas->size(),
                                       lotesProtegidos(&_db, modulos::trazabilidadEquipo, std::move(escribirUna)));
     co_await yo(std::move(escritura));
-    // The whole log read back in slices: it grows by every change of every item.
-    auto lectura = TrazabilidadEquipoRepository::obtenerTodosPorTramos(this, &_db);
-    std::vector<TrazabilidadEquipoModel> todas = co_await yo(std::move(lectura));
-    yo->_trazabilidades = std::move(todas);
-    Q_EMIT yo->cambiado();
+    auto carga = yo->cargarTrazabilidades();
+    co_await yo(std::move(carga));
 }
 
 }  // namespace korvan

@@ -22,8 +22,8 @@ public:
 
     const std::vector<TrazabilidadEquipoModel>& trazabilidades() const { return _trazabilidades; }
 
-    // Replaces the log with the table's entries and notifies.
-    void cargarTrazabilidades();
+    // Replaces the log with the table's entries, read in slices, and notifies.
+    QCoro::Task<> cargarTrazabilidades();
     // The central download's step: every server entry is stored unless its id is (in batches,
     // entries with queued operations left alone), then the log is loaded. Through a client made
     // for this call and closed at its end, also on failure.

@@ -4,6 +4,7 @@
 #include "base_laboratorio.h"
 
 #include "repositories/equipo_en_servicio_repository.h"
+#include "repositories/escritura_por_lotes.h"
 #include "repositories/trazabilidad_equipo_repository.h"
 #include "services/equipo_en_servicio_service.h"
 
@@ -330,4 +331,27 @@ TEST_F(EquiposEnServicio, LaTrazabilidadDescargadaDosVecesSeGuardaUnaVez) {
     EXPECT_EQ(log[1].usuarioId, QStringLiteral("7"));
     EXPECT_EQ(log[2].estado, QStringLiteral("Recibido")) << "la entrada local se conserva";
     EXPECT_EQ(api.peticionesA("/trazabilidad_equipo.php").front().cabecera("x-korvan-token"), token("equipos_en_servicio"));
+}
+
+// A full load reads the table in slices with turns of the event loop between them: an update
+// and an add that commit meanwhile, after their rows were read or before, still show once it ends.
+TEST_F(EquiposEnServicio, LasEscriturasDuranteUnaCargaPorTramosQuedanEnLaLista) {
+    db.ejecutar(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+        "INSERT INTO equipos_en_servicio (id, consecutivo, solicitud_id, estado_recepcion, estado) "
+        "SELECT 'm' || i, 'LAB-' || i, 'sol-m', 'Conforme', 'Recibido' FROM n")
+                    .arg(kFilasPorTramo + 10));
+    int avisos = 0;
+    QObject::connect(&proveedor, &EquipoEnServicioProvider::cambiado, [&] { ++avisos; });
+
+    QCoro::Task<> carga = proveedor.cargarEquipos();  // has read its first slice and waits for a turn
+    proveedor.actualizarEquipo(equipo(QStringLiteral("m1"), QStringLiteral("En diagnóstico"), QStringLiteral("sol-m")));
+    proveedor.agregarEquipo(equipo(QStringLiteral("nuevo")));
+    runSync(std::move(carga));
+
+    EXPECT_EQ(proveedor.equipos().size(), static_cast<std::size_t>(kFilasPorTramo + 11));
+    EXPECT_EQ(proveedor.obtenerPorId(QStringLiteral("m1"))->estado, QStringLiteral("En diagnóstico"))
+        << "leído antes de cambiar";
+    EXPECT_EQ(proveedor.obtenerPorId(QStringLiteral("nuevo"))->estado, QStringLiteral("Ingresado al laboratorio"));
+    EXPECT_EQ(avisos, 3);
 }
