@@ -247,12 +247,6 @@ void descargaCompleta(benchmark::State& estado, bool enMemoria) {
 }  // namespace
 
 const bool registradosDescarga = [] {
-    for (const bool enMemoria : {true, false}) {
-        benchmark::RegisterBenchmark(enMemoria ? "descarga_central/memoria" : "descarga_central/disco",
-                                     [enMemoria](benchmark::State& estado) { descargaCompleta(estado, enMemoria); })
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(3);
-    }
+    registrarMemoriaYDisco("descarga_central", descargaCompleta, 3);
     return true;
 }();

@@ -254,13 +254,7 @@ void cargaConFotos(benchmark::State& estado) {
 }  // namespace
 
 const bool registradosLaboratorio = [] {
-    for (const bool enMemoria : {true, false}) {
-        benchmark::RegisterBenchmark(enMemoria ? "laboratorio_descarga/memoria" : "laboratorio_descarga/disco",
-                                     [enMemoria](benchmark::State& estado) { descargaLaboratorio(estado, enMemoria); })
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(3);
-    }
+    registrarMemoriaYDisco("laboratorio_descarga", descargaLaboratorio, 3);
     benchmark::RegisterBenchmark("laboratorio_carga/fotos", cargaConFotos)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)

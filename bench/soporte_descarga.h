@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace korvan::bench {
 
@@ -150,6 +151,18 @@ inline void informarDescarga(benchmark::State& estado, double descarga, double b
     estado.counters["base_ms"] = base / n;
     estado.counters["razon"] = base > 0 ? descarga / base : 0;
     estado.counters["pausa_max_ms"] = pausaMaxima;
+}
+
+// Registers `nombre`/memoria and `nombre`/disco: `medir(estado, enMemoria)` on a database in memory
+// and on disk, timed by hand in milliseconds, `iteraciones` times each.
+inline void registrarMemoriaYDisco(const std::string& nombre, void (*medir)(benchmark::State&, bool), int iteraciones) {
+    for (const bool enMemoria : {true, false}) {
+        benchmark::RegisterBenchmark((nombre + (enMemoria ? "/memoria" : "/disco")).c_str(),
+                                     [medir, enMemoria](benchmark::State& estado) { medir(estado, enMemoria); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(iteraciones);
+    }
 }
 
 }  // namespace korvan::bench

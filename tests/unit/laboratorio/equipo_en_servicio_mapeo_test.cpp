@@ -123,3 +123,30 @@ TEST_F(MapeoEquipoEnServicio, UnEquipoDelServidorSeLeeEnSnakeCaseConSusValoresPo
     EXPECT_EQ(vacio.estadoEntrega, QStringLiteral("Conforme"));
     EXPECT_TRUE(vacio.accesorios.isEmpty());
 }
+
+TEST_F(MapeoEquipoEnServicio, UnaCopiaConCambiosReemplazaSoloLoDadoYNuncaBorra) {
+    EquipoEnServicioModel e;
+    e.id = QStringLiteral("e1");
+    e.estado = QStringLiteral("Recibido");
+    e.tecnicoId = QStringLiteral("u-1");
+    e.fotoEquipo = QStringLiteral("archivo:e1.jpg");
+    e.presentaGolpes = true;
+    e.observacionesCarcasa = QStringLiteral("Rayada");
+    e.accesorios = {QStringLiteral("Cargador")};
+    e.cliente = QStringLiteral("Solo en memoria");
+
+    const EquipoEnServicioModel copia = e.copyWith(
+        QStringLiteral("En diagnóstico"),
+        {.responsableId = QStringLiteral("u-2"), .accesorios = QStringList{}, .presentaFisuras = false,
+         .permitePruebaFuncional = true, .observacionesFuncionalidad = QStringLiteral("Enciende")});
+
+    EquipoEnServicioModel esperado = e;
+    esperado.estado = QStringLiteral("En diagnóstico");
+    esperado.tecnicoId = QStringLiteral("u-2");
+    esperado.accesorios = {};
+    esperado.presentaFisuras = false;
+    esperado.permitePruebaFuncional = true;
+    esperado.observacionesFuncionalidad = QStringLiteral("Enciende");
+    EXPECT_EQ(copia, esperado) << "lo no dado queda, incluidos los campos de memoria";
+    EXPECT_EQ(e.copyWith(QStringLiteral("Recibido")), e);
+}
