@@ -19,6 +19,7 @@
 
 #include <qcoro/qcoronetworkreply.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace korvan {
@@ -126,6 +127,9 @@ bool esFalloDeTransporte(QNetworkReply::NetworkError error) {
     return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
 }
 
+// The most room reserved ahead for an answer from the length it announces.
+constexpr qint64 kReservaMaximaRespuesta = 64 * 1024 * 1024;
+
 // One request and the complete reading of its answer, within the time limits. Holds its own
 // share of the network manager, so it never touches the client that started it.
 QCoro::Task<RespuestaHttp> intercambiar(std::shared_ptr<QNetworkAccessManager> red, QNetworkRequest req, Envio envio,
@@ -182,6 +186,25 @@ QCoro::Task<RespuestaHttp> intercambiar(std::shared_ptr<QNetworkAccessManager> r
         }
     });
 
+    // The answer is taken as it arrives, into room reserved from its announced length (within a
+    // bound: the length comes from the server), so a list of many megabytes is not copied in one
+    // turn of the event loop at the end.
+    QByteArray leido;
+    QObject::connect(crudo, &QNetworkReply::readyRead, &contexto, [&leido, crudo] {
+        if (leido.isEmpty()) {
+            const qint64 anunciado = crudo->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            if (anunciado > 0) leido.reserve(static_cast<qsizetype>(std::min<qint64>(anunciado, kReservaMaximaRespuesta)));
+        }
+        // Straight into that room: one copy of what came.
+        const qint64 disponible = crudo->bytesAvailable();
+        if (disponible <= 0) return;
+        const qsizetype antes = leido.size();
+        leido.resize(antes + static_cast<qsizetype>(disponible));
+        const qint64 copiados = crudo->read(leido.data() + antes, disponible);
+        leido.resize(antes + static_cast<qsizetype>(std::max<qint64>(copiados, 0)));
+    });
+    QObject::connect(crudo, &QNetworkReply::redirected, &contexto, [&leido] { leido.clear(); });
+
     limite.start(fase->limite);
     co_await crudo;
     limite.stop();
@@ -216,7 +239,10 @@ QCoro::Task<RespuestaHttp> intercambiar(std::shared_ptr<QNetworkAccessManager> r
                 std::nullopt, crudo->errorString(), CodigoError::sinConexion);
         }
     }
-    if (!redireccionRechazada) r.cuerpo = crudo->readAll();
+    if (!redireccionRechazada) {
+        leido.append(crudo->readAll());
+        r.cuerpo = std::move(leido);
+    }
     r.tipoContenido = crudo->rawHeader("Content-Type");
     r.retryAfter = crudo->rawHeader("Retry-After");
     co_return r;
