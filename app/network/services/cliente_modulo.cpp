@@ -36,18 +36,33 @@ QCoro::Task<Json> ClienteModulo::postMultipart(QList<ArchivoMultipart> archivos,
     co_return co_await std::move(envio);
 }
 
+namespace {
+// The objects of the answer's "data" list, moved out, not copied (a list may hold tens of
+// thousands of records); none when "data" is not a list.
+std::optional<std::vector<Json>> objetosDeLista(Json& respuesta) {
+    Json* datos = respuesta.is_object() && respuesta.contains("data") ? &respuesta["data"] : nullptr;
+    if (!datos || !datos->is_array()) return std::nullopt;
+    std::vector<Json> objetos;
+    objetos.reserve(datos->size());
+    for (Json& elemento : *datos) {
+        if (elemento.is_object()) objetos.push_back(std::move(elemento));
+    }
+    return objetos;
+}
+}  // namespace
+
 QCoro::Task<std::vector<Json>> ClienteModulo::listar(QString mensajeSinLista) {
     auto consulta = _api.get(_modulo.endpoint, token());
     Json respuesta = co_await std::move(consulta);
-    const Json* datos = json::miembro(respuesta, "data");
-    if (!datos || !datos->is_array()) throw ApiException(mensajeSinLista, std::nullopt, json::texto(respuesta));
-    // Moved out, not copied: a list may hold tens of thousands of records.
-    std::vector<Json> objetos;
-    objetos.reserve(datos->size());
-    for (Json& elemento : respuesta["data"]) {
-        if (elemento.is_object()) objetos.push_back(std::move(elemento));
-    }
-    co_return objetos;
+    std::optional<std::vector<Json>> objetos = objetosDeLista(respuesta);
+    if (!objetos) throw ApiException(mensajeSinLista, std::nullopt, json::texto(respuesta));
+    co_return std::move(*objetos);
+}
+
+QCoro::Task<std::optional<std::vector<Json>>> ClienteModulo::listarSiHay() {
+    auto consulta = _api.get(_modulo.endpoint, token());
+    Json respuesta = co_await std::move(consulta);
+    co_return objetosDeLista(respuesta);
 }
 
 QCoro::Task<Json> ClienteModulo::postSesion(QString endpoint, Json formulario) {

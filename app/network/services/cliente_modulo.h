@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace korvan {
@@ -36,12 +37,29 @@ public:
     // GET: the objects of the answer's "data" list (other elements are skipped); ApiException
     // `mensajeSinLista` with the answer as body when "data" is not a list.
     QCoro::Task<std::vector<Json>> listar(QString mensajeSinLista);
-    // The same list, each object read by `leer` (a plain function of the object); a long list is
-    // read off the GUI thread.
+    // The same, none when "data" is not a list.
+    QCoro::Task<std::optional<std::vector<Json>>> listarSiHay();
+    // The same lists, each object read by `leer` (a plain function of the object); a long list is
+    // read off the GUI thread. `listarComoSiHay` gives no records when "data" is not a list.
     template <class T>
     QCoro::Task<std::vector<T>> listarComo(QString mensajeSinLista, T (*leer)(const Json&)) {
         auto consulta = listar(std::move(mensajeSinLista));
         std::vector<Json> objetos = co_await std::move(consulta);
+        auto lectura = leerComo(std::move(objetos), leer);
+        co_return co_await std::move(lectura);
+    }
+    template <class T>
+    QCoro::Task<std::vector<T>> listarComoSiHay(T (*leer)(const Json&)) {
+        auto consulta = listarSiHay();
+        std::optional<std::vector<Json>> objetos = co_await std::move(consulta);
+        if (!objetos) co_return std::vector<T>{};
+        auto lectura = leerComo(std::move(*objetos), leer);
+        co_return co_await std::move(lectura);
+    }
+    // Each object read by `leer`, off the GUI thread for a long list (the objects are released
+    // there too).
+    template <class T>
+    static QCoro::Task<std::vector<T>> leerComo(std::vector<Json> objetos, T (*leer)(const Json&)) {
         const bool larga = objetos.size() >= kListaLarga;
         auto leerTodos = [leer, objetos = std::move(objetos)] {
             std::vector<T> registros;

@@ -5,7 +5,6 @@
 #include "services/api/api_exception.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
-#include "utils/segundo_plano.h"
 
 #include <QRegularExpression>
 
@@ -187,22 +186,8 @@ EquipoEnServicioModel EquipoEnServicioService::_fromApiMap(const Json& mapa) {
 // ---- calls ----
 
 QCoro::Task<std::vector<EquipoEnServicioModel>> EquipoEnServicioService::obtenerTodos() {
-    auto consulta = _cliente.get();
-    Json respuesta = co_await std::move(consulta);
-    Json* datos = respuesta.is_object() && respuesta.contains("data") ? &respuesta["data"] : nullptr;
-    if (!datos || !datos->is_array()) co_return std::vector<EquipoEnServicioModel>{};
-    const bool larga = datos->size() >= ClienteModulo::kListaLarga;
-    auto leerTodos = [lista = std::move(*datos)] {
-        std::vector<EquipoEnServicioModel> equipos;
-        equipos.reserve(lista.size());
-        for (const Json& elemento : lista) {
-            if (elemento.is_object()) equipos.push_back(_fromApiMap(elemento));
-        }
-        return equipos;
-    };
-    if (!larga) co_return leerTodos();
-    auto lectura = enSegundoPlano(std::move(leerTodos));
-    co_return co_await std::move(lectura);
+    auto lista = _cliente.listarComoSiHay(&EquipoEnServicioService::_fromApiMap);
+    co_return co_await std::move(lista);
 }
 
 QCoro::Task<std::optional<QByteArray>> EquipoEnServicioService::_bytesDeImagen(QString texto) {

@@ -18,16 +18,8 @@ TrazabilidadEquipoService::TrazabilidadEquipoService(SesionActual& sesion, Limit
     : _cliente(sesion, modulos::trazabilidadEquipo, limites) {}
 
 QCoro::Task<std::vector<TrazabilidadEquipoModel>> TrazabilidadEquipoService::obtenerTodos() {
-    auto consulta = _cliente.get();
-    const Json respuesta = co_await std::move(consulta);
-    std::vector<TrazabilidadEquipoModel> entradas;
-    const Json* datos = json::miembro(respuesta, "data");
-    if (!datos || !datos->is_array()) co_return entradas;
-    entradas.reserve(datos->size());
-    for (const Json& elemento : *datos) {
-        if (elemento.is_object()) entradas.push_back(TrazabilidadEquipoModel::desdeApi(elemento));
-    }
-    co_return entradas;
+    auto lista = _cliente.listarComoSiHay(&TrazabilidadEquipoModel::desdeApi);
+    co_return co_await std::move(lista);
 }
 
 QCoro::Task<TrazabilidadEquipoModel> TrazabilidadEquipoService::crear(TrazabilidadEquipoModel entrada) {
