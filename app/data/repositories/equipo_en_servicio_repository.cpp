@@ -18,6 +18,8 @@ namespace korvan {
 namespace {
 
 constexpr int kIdsPorConsulta = 500;
+// A list read takes about sixty columns a row: slices of this many rows keep each turn short.
+constexpr int kEquiposPorTramo = 1000;
 
 // The columns a read brings: the id and every stored field, the images only when asked.
 QString columnasLeidas(bool conImagenes) {
@@ -119,7 +121,8 @@ std::vector<EquipoEnServicioModel> EquipoEnServicioRepository::obtenerTodos() {
 QCoro::Task<std::vector<EquipoEnServicioModel>> EquipoEnServicioRepository::obtenerTodosPorTramos(
     QPointer<QObject> dueno, QPointer<AppDatabase> db) {
     return leerRegistrosPorTramos<EquipoEnServicioModel>(std::move(dueno), std::move(db), selectEquipos(false),
-                                                         [](const FilaSql& fila) { return equipoDeFila(fila, false); });
+                                                         [](const FilaSql& fila) { return equipoDeFila(fila, false); },
+                                                         kEquiposPorTramo);
 }
 
 std::optional<EquipoEnServicioModel> EquipoEnServicioRepository::_leerUno(const QString& sql, const QString& id) {
