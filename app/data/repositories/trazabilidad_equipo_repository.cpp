@@ -3,6 +3,7 @@
 #include "database/app_database.h"
 #include "database/tablas/trazabilidades_equipo.h"
 #include "repositories/escritura_por_lotes.h"
+#include "utils/segundo_plano.h"
 
 #include <algorithm>
 
@@ -39,9 +40,13 @@ QCoro::Task<std::vector<TrazabilidadEquipoModel>> TrazabilidadEquipoRepository::
         std::move(dueno), db, QStringLiteral("SELECT * FROM trazabilidades_equipo"),
         [db](const FilaSql& fila) { return db->trazabilidadesEquipo().mapearFila(fila).como<TrazabilidadEquipoModel>(); });
     std::vector<TrazabilidadEquipoModel> entradas = co_await std::move(lectura);
-    std::stable_sort(entradas.begin(), entradas.end(),
-                     [](const TrazabilidadEquipoModel& a, const TrazabilidadEquipoModel& b) { return a.fecha > b.fecha; });
-    co_return entradas;
+    // Newest first, sorted off the GUI thread (the log grows by every change of every item).
+    auto orden = enSegundoPlano([entradas = std::move(entradas)]() mutable {
+        std::stable_sort(entradas.begin(), entradas.end(),
+                         [](const TrazabilidadEquipoModel& a, const TrazabilidadEquipoModel& b) { return a.fecha > b.fecha; });
+        return std::move(entradas);
+    });
+    co_return co_await std::move(orden);
 }
 
 }  // namespace korvan

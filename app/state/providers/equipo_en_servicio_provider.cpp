@@ -10,6 +10,7 @@
 #include "services/api/sesion_actual.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
+#include "utils/segundo_plano.h"
 #include "utils/tareas.h"
 
 #include <QPointer>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <utility>
 
 namespace korvan {
 
@@ -89,7 +91,8 @@ QCoro::Task<> EquipoEnServicioProvider::cargarEquipos() {
         throw;
     }
     --yo->_cargasEnCurso;
-    yo->_equipos = std::move(todos);
+    // The list it replaces (tens of thousands of records) is released off the GUI thread.
+    soltarEnSegundoPlano(std::exchange(yo->_equipos, std::move(todos)));
     // What was written while the table was being read may have been read before it changed.
     const QSet<QString> escritos = yo->_escritosDuranteCarga;
     if (yo->_cargasEnCurso == 0) yo->_escritosDuranteCarga.clear();
@@ -261,8 +264,7 @@ void EquipoEnServicioProvider::_crearAlertasCambioEstado(const EquipoEnServicioM
 QCoro::Task<> EquipoEnServicioProvider::sincronizarEquiposDesdeApi() {
     const Dueno<EquipoEnServicioProvider> yo(this);
     auto descarga = _servicio.obtenerTodos();
-    const auto recibidos =
-        std::make_shared<const std::vector<EquipoEnServicioModel>>(co_await yo(std::move(descarga)));
+    auto recibidos = std::make_shared<const std::vector<EquipoEnServicioModel>>(co_await yo(std::move(descarga)));
     const auto fotos = std::make_shared<FotosDelLote>();
     for (std::size_t i = 0; i < recibidos->size(); ++i) {
         const EquipoEnServicioModel& e = (*recibidos)[i];
@@ -288,6 +290,8 @@ QCoro::Task<> EquipoEnServicioProvider::sincronizarEquiposDesdeApi() {
     };
     auto escritura = escribirPorLotes(this, &_db, recibidos->size(), std::move(lotes));
     co_await yo(std::move(escritura));
+    // The writing is over and holds no copy of the list any more.
+    soltarEnSegundoPlano(std::move(recibidos));
     auto carga = yo->cargarEquipos();
     co_await yo(std::move(carga));
     registrarLaboratorio(kEtiquetaEquiposServicio,

@@ -5,12 +5,14 @@
 #include "repositories/escritura_por_lotes.h"
 #include "services/api/sesion_actual.h"
 #include "services/trazabilidad_equipo_service.h"
+#include "utils/segundo_plano.h"
 #include "utils/tareas.h"
 
 #include <QScopeGuard>
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 namespace korvan {
 
@@ -27,7 +29,8 @@ QCoro::Task<> TrazabilidadEquipoProvider::cargarTrazabilidades() {
     // The whole log read in slices: it grows by every change of every item.
     auto lectura = TrazabilidadEquipoRepository::obtenerTodosPorTramos(this, &_db);
     std::vector<TrazabilidadEquipoModel> todas = co_await yo(std::move(lectura));
-    yo->_trazabilidades = std::move(todas);
+    // The log it replaces is released off the GUI thread.
+    soltarEnSegundoPlano(std::exchange(yo->_trazabilidades, std::move(todas)));
     Q_EMIT yo->cambiado();
 }
 
@@ -37,8 +40,7 @@ QCoro::Task<> TrazabilidadEquipoProvider::sincronizarDesdeApi() {
     const auto servicio = std::make_shared<TrazabilidadEquipoService>(SesionActual::de(_db));
     const auto cerrar = qScopeGuard([servicio] { servicio->dispose(); });
     auto descarga = servicio->obtenerTodos();
-    const auto recibidas =
-        std::make_shared<const std::vector<TrazabilidadEquipoModel>>(co_await yo(std::move(descarga)));
+    auto recibidas = std::make_shared<const std::vector<TrazabilidadEquipoModel>>(co_await yo(std::move(descarga)));
     auto escribirUna = [yo, recibidas](std::size_t i, const QSet<QString>& conPendientes) {
         const TrazabilidadEquipoModel& t = (*recibidas)[i];
         if (conPendientes.contains(t.id)) return;
@@ -47,6 +49,8 @@ QCoro::Task<> TrazabilidadEquipoProvider::sincronizarDesdeApi() {
     auto escritura = escribirPorLotes(this, &_db, recibidas->size(),
                                       lotesProtegidos(&_db, modulos::trazabilidadEquipo, std::move(escribirUna)));
     co_await yo(std::move(escritura));
+    // The writing is over and holds no copy of the list any more.
+    soltarEnSegundoPlano(std::move(recibidas));
     auto carga = yo->cargarTrazabilidades();
     co_await yo(std::move(carga));
 }
