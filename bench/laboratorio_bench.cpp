@@ -223,10 +223,13 @@ void cargaConFotos(benchmark::State& estado) {
     for (auto _ : estado) {
         for (const bool fotos : {true, false}) {
             EquipoEnServicioProvider proveedor(fotos ? conFotos : sinFotos, fotos ? notificacionesFotos : notificacionesBase);
-            QElapsedTimer t;
-            t.start();
-            const double pico = picoMb([&] { pruebas::runSync(proveedor.cargarEquipos()); });
-            const double e = msDesde(t);
+            double e = 0;
+            const double pico = picoMb([&] {
+                QElapsedTimer t;
+                t.start();
+                pruebas::runSync(proveedor.cargarEquipos());
+                e = msDesde(t);
+            });
             if (proveedor.equipos().size() != static_cast<std::size_t>(kEquiposLab)) {
                 estado.SkipWithError("la carga no leyó todos los equipos");
                 return;

@@ -1,7 +1,11 @@
 #pragma once
 
 // Peak resident memory of a step, for the memory goals of the benchmarks (Linux only): the
-// kernel's high-water mark (VmHWM), reset before the step through /proc/self/clear_refs.
+// kernel's high-water mark (VmHWM), reset before the step through /proc/self/clear_refs, once
+// the allocator has handed back what earlier steps freed (else a step that reuses that memory
+// shows no peak at all).
+
+#include <malloc.h>
 
 #include <fstream>
 #include <sstream>
@@ -34,6 +38,7 @@ inline bool reiniciarPico() {
 // The peak above the resident size at the start of `paso`, in MB.
 template <class Paso>
 double picoMb(Paso paso) {
+    malloc_trim(0);
     reiniciarPico();
     const long antes = kbDeEstado("VmRSS");
     paso();
