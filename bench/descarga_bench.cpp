@@ -228,20 +228,18 @@ void descargaCompleta(benchmark::State& estado, bool enMemoria) {
         ModulosDescarga modulos{.contexto = &contexto};
         modulos.titulares.con(&usuarios).con(&empresas).con(&ubicaciones).con(&contactos).con(&equipos);
 
-        descarga += medirDescarga(estado, pausaMaxima,
-                                  [&] { pruebas::runSync(DescargaCentralService::ejecutarCon(modulos, true)); });
-        if (!contexto.ultimosErrores().isEmpty() || contar(db, QStringLiteral("empresas")) != kEmpresas ||
-            contar(db, QStringLiteral("ubicaciones")) != kUbicaciones || contar(db, QStringLiteral("equipos")) != kEquipos) {
-            estado.SkipWithError("la descarga no llenó las tablas");
-            break;
-        }
-
-        base += medirBase([&] { pruebas::runSync(descargaPlana(red, carpetas.archivoBase)); });
-        pruebas::procesarEventos();
+        const bool seguir = iteracionDescarga(
+            estado, descarga, base, pausaMaxima,
+            [&] { pruebas::runSync(DescargaCentralService::ejecutarCon(modulos, true)); },
+            [&] {
+                return contexto.ultimosErrores().isEmpty() && contar(db, QStringLiteral("empresas")) == kEmpresas &&
+                       contar(db, QStringLiteral("ubicaciones")) == kUbicaciones &&
+                       contar(db, QStringLiteral("equipos")) == kEquipos;
+            },
+            [&] { pruebas::runSync(descargaPlana(red, carpetas.archivoBase)); });
+        if (!seguir) break;
     }
-    informarDescarga(estado, descarga, base, pausaMaxima);
-    ajustes::restablecerUrlBaseApi();
-    diagnostico::restablecer();
+    terminarDescarga(estado, descarga, base, pausaMaxima);
 }
 
 }  // namespace

@@ -177,23 +177,21 @@ void descargaLaboratorio(benchmark::State& estado, bool enMemoria) {
         TrazabilidadEquipoProvider trazabilidad(db);
         pruebas::procesarEventos();
 
-        descarga += medirDescarga(estado, pausaMaxima, [&] {
-            pruebas::runSync(equipos.sincronizarEquiposDesdeApi());
-            pruebas::runSync(trazabilidad.sincronizarDesdeApi());
-        });
-        if (filas(db, "equipos_en_servicio") != kEquiposLab || filas(db, "trazabilidades_equipo") != kEntradas ||
-            equipos.equipos().size() != static_cast<std::size_t>(kEquiposLab) ||
-            trazabilidad.trazabilidades().size() != static_cast<std::size_t>(kEntradas)) {
-            estado.SkipWithError("la descarga no llenó las tablas");
-            break;
-        }
-
-        base += medirBase([&] { pruebas::runSync(descargaPlanaLaboratorio(red, carpetas.archivoBase)); });
-        pruebas::procesarEventos();
+        const bool seguir = iteracionDescarga(
+            estado, descarga, base, pausaMaxima,
+            [&] {
+                pruebas::runSync(equipos.sincronizarEquiposDesdeApi());
+                pruebas::runSync(trazabilidad.sincronizarDesdeApi());
+            },
+            [&] {
+                return filas(db, "equipos_en_servicio") == kEquiposLab && filas(db, "trazabilidades_equipo") == kEntradas &&
+                       equipos.equipos().size() == static_cast<std::size_t>(kEquiposLab) &&
+                       trazabilidad.trazabilidades().size() == static_cast<std::size_t>(kEntradas);
+            },
+            [&] { pruebas::runSync(descargaPlanaLaboratorio(red, carpetas.archivoBase)); });
+        if (!seguir) break;
     }
-    informarDescarga(estado, descarga, base, pausaMaxima);
-    ajustes::restablecerUrlBaseApi();
-    diagnostico::restablecer();
+    terminarDescarga(estado, descarga, base, pausaMaxima);
 }
 
 // A table of 20,000 items; every tenth with a photo of 400 KB when `conFotos`.

@@ -5,8 +5,10 @@
 // same headers, its JSON parse, and SQLite's C API to write the rows).
 
 #include "ajustes.h"
+#include "run_sync.h"
 #include "database/app_database.h"
 #include "services/auth/plataforma_cliente.h"
+#include "utils/diagnostico.h"
 #include "utils/json.h"
 
 #include <QDir>
@@ -145,12 +147,34 @@ double medirBase(Paso paso) {
     return msDesde(t);
 }
 
+// One iteration: the download timed with its stalls, then `completa()` must hold (else the
+// benchmark stops with an error and this gives false), then the baseline timed.
+template <class Paso, class Comprobacion, class Base>
+bool iteracionDescarga(benchmark::State& estado, double& descarga, double& base, double& pausaMaxima, Paso paso,
+                       Comprobacion completa, Base pasoBase) {
+    descarga += medirDescarga(estado, pausaMaxima, std::move(paso));
+    if (!completa()) {
+        estado.SkipWithError("la descarga no llenó las tablas");
+        return false;
+    }
+    base += medirBase(std::move(pasoBase));
+    pruebas::procesarEventos();
+    return true;
+}
+
 inline void informarDescarga(benchmark::State& estado, double descarga, double base, double pausaMaxima) {
     const double n = static_cast<double>(estado.iterations());
     estado.counters["descarga_ms"] = descarga / n;
     estado.counters["base_ms"] = base / n;
     estado.counters["razon"] = base > 0 ? descarga / base : 0;
     estado.counters["pausa_max_ms"] = pausaMaxima;
+}
+
+// The figures reported, and the API address and log printer given back.
+inline void terminarDescarga(benchmark::State& estado, double descarga, double base, double pausaMaxima) {
+    informarDescarga(estado, descarga, base, pausaMaxima);
+    ajustes::restablecerUrlBaseApi();
+    diagnostico::restablecer();
 }
 
 // Registers `nombre`/memoria and `nombre`/disco: `medir(estado, enMemoria)` on a database in memory
