@@ -7,7 +7,8 @@
 namespace korvan::anfitrion {
 
 // The real platform services, registered in the order the application expects: network state,
-// file selection, secure storage, printing. The host hands them to the entry point.
+// file selection, secure storage, printing, then the process layer. The host hands them to the
+// entry point.
 std::shared_ptr<plataforma::ServiciosPlataforma> registrarServiciosDePlataforma();
 
 }  // namespace korvan::anfitrion

@@ -66,16 +66,35 @@ QCoro::Task<bool> ImpresionFalsa::imprimirPdf(QByteArray pdf, QString nombreTrab
     co_return true;
 }
 
+qint64 ProcesosFalsos::iniciar(QString programa, QStringList argumentos, plataforma::EntornoAgregado entorno) {
+    if (rechazo) throw Fallo(*rechazo);
+    inicios.push_back({std::move(programa), std::move(argumentos), std::move(entorno), ++_siguiente});
+    const Inicio inicio = inicios.back();
+    if (alIniciar) alIniciar(inicio);
+    return inicio.id;
+}
+
+qint64 ProcesosFalsos::iniciarAnfitrionScripts(QStringList argumentos) {
+    return iniciar(QStringLiteral("anfitrionScripts"), std::move(argumentos), {});
+}
+
+void ProcesosFalsos::salir(int codigo) {
+    salidas.push_back(codigo);
+    if (alSalir) alSalir(codigo);
+}
+
 PlataformaFalsa::PlataformaFalsa()
     : red(std::make_shared<EstadoRedFalso>()),
       archivos(std::make_shared<SelectorArchivosFalso>()),
       almacen(std::make_shared<AlmacenSeguroMemoria>()),
       impresion(std::make_shared<ImpresionFalsa>()),
+      procesos(std::make_shared<ProcesosFalsos>()),
       servicios(std::make_shared<plataforma::ServiciosPlataforma>()) {
     servicios->registrarEstadoRed(red);
     servicios->registrarSelectorArchivos(archivos);
     servicios->registrarAlmacenSeguro(almacen);
     servicios->registrarImpresion(impresion);
+    servicios->registrarProcesos(procesos);
 }
 
 }  // namespace korvan::pruebas

@@ -1,12 +1,13 @@
 #pragma once
 
-// Stand-ins of the four platform services for tests.
+// Stand-ins of the platform services for tests.
 
 #include "plataforma/servicios_plataforma.h"
 
 #include <QMap>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace korvan::pruebas {
@@ -68,6 +69,37 @@ public:
     QCoro::Task<bool> imprimirPdf(QByteArray pdf, QString nombreTrabajo) override;
 };
 
+// Processes that are never started: every start is recorded and answered with a new id (or
+// refused, with `rechazo`), ends of processes and of this process are recorded. `alIniciar` runs
+// after a start is recorded, `alSalir` when this process would end.
+class ProcesosFalsos : public plataforma::Procesos {
+public:
+    struct Inicio {
+        QString programa;  // "anfitrionScripts" for the script host
+        QStringList argumentos;
+        plataforma::EntornoAgregado entorno;
+        qint64 id = 0;
+    };
+    std::vector<Inicio> inicios;
+    std::vector<qint64> terminados;
+    std::vector<int> salidas;
+    std::optional<QString> rechazo;
+    qint64 id = 4242;
+    QString ejecutable = QStringLiteral("/opt/korvan/korvan_app.exe");
+    std::function<void(const Inicio&)> alIniciar;
+    std::function<void(int)> alSalir;
+
+    qint64 iniciar(QString programa, QStringList argumentos, plataforma::EntornoAgregado entorno) override;
+    qint64 iniciarAnfitrionScripts(QStringList argumentos) override;
+    qint64 idPropio() const override { return id; }
+    QString ejecutablePropio() const override { return ejecutable; }
+    void terminar(qint64 proceso) override { terminados.push_back(proceso); }
+    void salir(int codigo) override;
+
+private:
+    qint64 _siguiente = 7000;
+};
+
 // One fake of each service, registered in the host's order in `servicios` (what a test hands to
 // the entry point or the root).
 class PlataformaFalsa {
@@ -77,6 +109,7 @@ public:
     std::shared_ptr<SelectorArchivosFalso> archivos;
     std::shared_ptr<AlmacenSeguroMemoria> almacen;
     std::shared_ptr<ImpresionFalsa> impresion;
+    std::shared_ptr<ProcesosFalsos> procesos;
     std::shared_ptr<plataforma::ServiciosPlataforma> servicios;
 };
 

@@ -4,6 +4,7 @@
 #include "plataforma/servicios_plataforma.h"
 #include "win/argumentos.h"
 #include "win/dpi.h"
+#include "win/procesos.h"
 #include "win/tema.h"
 
 #include <gtest/gtest.h>
@@ -65,9 +66,61 @@ TEST(Anfitrion, TemaDeLaBarraDeTitulo) {
     EXPECT_EQ(barraTituloOscura(std::nullopt), std::nullopt);
 }
 
-TEST(Anfitrion, RegistraLosCuatroServiciosEnOrden) {
+TEST(Anfitrion, RegistraLosServiciosEnOrden) {
     const auto servicios = registrarServiciosDePlataforma();
-    EXPECT_EQ(servicios->ordenDeRegistro(), (QStringList{"estado_red", "selector_archivos", "almacen_seguro", "impresion"}));
+    EXPECT_EQ(servicios->ordenDeRegistro(),
+              (QStringList{"estado_red", "selector_archivos", "almacen_seguro", "impresion", "procesos"}));
     const korvan::plataforma::ServiciosPlataforma ninguno;
     EXPECT_THROW(ninguno.impresion(), korvan::ErrorEstado);
+    EXPECT_THROW(ninguno.procesos(), korvan::ErrorEstado);
+}
+
+TEST(Anfitrion, AnfitrionDeScriptsPorRutaAbsoluta) {
+    struct Caso {
+        std::u16string carpeta;
+        std::u16string ruta;
+    };
+    const Caso casos[] = {
+        {u"C:\\Windows\\System32", u"C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe"},
+        {u"D:\\WINNT\\system32\\", u"D:\\WINNT\\system32\\WindowsPowerShell\\v1.0\\powershell.exe"},
+        {u"\\\\servidor\\win\\System32", u"\\\\servidor\\win\\System32\\WindowsPowerShell\\v1.0\\powershell.exe"},
+        {u"", u""},
+        {u"System32", u""},       // relative: never searched for
+        {u"C:System32", u""},     // relative to the drive's current folder
+        {u"\\Windows", u""},     // relative to the current drive
+    };
+    for (const auto& c : casos) EXPECT_EQ(rutaAnfitrionScripts(c.carpeta), c.ruta) << korvan::anfitrion::utf16AUtf8(c.carpeta);
+}
+
+// The command line gives each argument back as it was to a program that reads it the Windows way
+// (CommandLineToArgvW): no character of a value changes its meaning.
+TEST(Anfitrion, ArgumentosCitadosParaWindows) {
+    struct Caso {
+        std::u16string argumento;
+        std::u16string citado;
+    };
+    const Caso casos[] = {
+        {u"-NoProfile", u"-NoProfile"},
+        {u"", u"\"\""},
+        {u"C:\\Users\\Ana María\\AppData", u"\"C:\\Users\\Ana María\\AppData\""},
+        {u"C:\\Users\\O'Brien\\Temp", u"C:\\Users\\O'Brien\\Temp"},            // apostrophe as it is
+        {u"C:\\Users\\\u2019\u201cx\u201d\\Temp", u"C:\\Users\\\u2019\u201cx\u201d\\Temp"},  // typographic quotes too
+        {u"a\"b", u"\"a\\\"b\""},
+        {u"C:\\carpeta con espacio\\", u"\"C:\\carpeta con espacio\\\\\""},  // closing backslash doubled
+        {u"a\\\\\"b", u"\"a\\\\\\\\\\\"b\""},                          // backslashes before a quote
+        {u"a\\b c", u"\"a\\b c\""},                                           // other backslashes as they are
+        {u"$(Remove-Item x); 'y'", u"\"$(Remove-Item x); 'y'\""},
+    };
+    for (const auto& c : casos) EXPECT_EQ(citarArgumento(c.argumento), c.citado) << korvan::anfitrion::utf16AUtf8(c.argumento);
+    EXPECT_EQ(lineaDeOrdenes(u"C:\\W\\powershell.exe", {u"-File", u"C:\\T mp\\s.ps1", u"-Token", u"ab12"}),
+              u"\"C:\\W\\powershell.exe\" -File \"C:\\T mp\\s.ps1\" -Token ab12");
+}
+
+TEST(Anfitrion, EntornoDeUnProcesoNuevo) {
+    const std::vector<std::u16string> actuales = {u"PATH=C:\\W", u"=C:=C:\\x", u"korvan_update_token=viejo", u"TEMP=C:\\T"};
+    const std::u16string bloque = bloqueEntorno(actuales, {{u"KORVAN_UPDATE_TOKEN", u"1a2b"}, {u"NUEVA", u"v=1"}});
+    const std::u16string esperado = std::u16string(u"PATH=C:\\W") + u'\0' + u"=C:=C:\\x" + u'\0' + u"TEMP=C:\\T" + u'\0' +
+                                    u"KORVAN_UPDATE_TOKEN=1a2b" + u'\0' + u"NUEVA=v=1" + u'\0' + u'\0';
+    EXPECT_EQ(bloque, esperado);
+    EXPECT_EQ(bloqueEntorno({}, {}), std::u16string(1, u'\0'));
 }

@@ -32,6 +32,11 @@ void ServiciosPlataforma::registrarImpresion(std::shared_ptr<Impresion> servicio
     _anotar(QStringLiteral("impresion"));
 }
 
+void ServiciosPlataforma::registrarProcesos(std::shared_ptr<Procesos> servicio) {
+    _procesos = std::move(servicio);
+    _anotar(QStringLiteral("procesos"));
+}
+
 EstadoRed& ServiciosPlataforma::estadoRed() const { return requerido(_estadoRed, "estado de red"); }
 SelectorArchivos& ServiciosPlataforma::selectorArchivos() const {
     return requerido(_selectorArchivos, "selector de archivos");
@@ -42,5 +47,10 @@ std::shared_ptr<AlmacenSeguro> ServiciosPlataforma::almacenSeguroCompartido() co
     return _almacenSeguro;
 }
 Impresion& ServiciosPlataforma::impresion() const { return requerido(_impresion, "impresión"); }
+Procesos& ServiciosPlataforma::procesos() const { return requerido(_procesos, "procesos"); }
+std::shared_ptr<Procesos> ServiciosPlataforma::procesosCompartidos() const {
+    requerido(_procesos, "procesos");
+    return _procesos;
+}
 
 }  // namespace korvan::plataforma

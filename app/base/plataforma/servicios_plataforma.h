@@ -1,7 +1,7 @@
 #pragma once
 
-// The four services of the platform that the host registers before the application starts:
-// network state, file selection, secure storage and printing. The host hands them to the entry
+// The services of the platform that the host registers before the application starts: network
+// state, file selection, secure storage and printing, then the process layer. The host hands them to the entry
 // point, whose root object owns them; the application reaches them only through these
 // interfaces and never knows the host.
 
@@ -10,6 +10,8 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QList>
+#include <QPair>
 #include <QStringList>
 
 #include <qcoro/qcorotask.h>
@@ -67,8 +69,32 @@ public:
     virtual QCoro::Task<bool> imprimirPdf(QByteArray pdf, QString nombreTrabajo) = 0;
 };
 
+// Variables added to the environment that a started program inherits (name, value).
+using EntornoAgregado = QList<QPair<QString, QString>>;
+
+// The operating system's processes: starting a program with an argument list (each argument
+// reaches the program as it is; never through a shell), this process's id and executable,
+// ending a process by its id and ending this one.
+class Procesos {
+public:
+    virtual ~Procesos() = default;
+    // Starts `programa` (an absolute path) with `argumentos` and this process's environment plus
+    // `entorno`; gives the new process's id. Raises Fallo when it cannot be started.
+    virtual qint64 iniciar(QString programa, QStringList argumentos, EntornoAgregado entorno) = 0;
+    // Starts the Windows script host (PowerShell), by its absolute path under the system folder,
+    // with `argumentos`. Raises Fallo where there is none.
+    virtual qint64 iniciarAnfitrionScripts(QStringList argumentos) = 0;
+    virtual qint64 idPropio() const = 0;
+    // The full path of this process's executable.
+    virtual QString ejecutablePropio() const = 0;
+    // Ends the process `id` at once; nothing when it is already gone.
+    virtual void terminar(qint64 id) = 0;
+    // Ends this process at once with `codigo`, without any clean-up but the diagnostic log's.
+    virtual void salir(int codigo) = 0;
+};
+
 // The registry the host fills, in this order: network state, file selection, secure storage,
-// printing, and hands to the entry point (`Anfitrion::plataforma`). Looking up a service that
+// printing, processes, and hands to the entry point (`Anfitrion::plataforma`). Looking up a service that
 // was never registered is a programming error (ErrorEstado).
 class ServiciosPlataforma {
 public:
@@ -76,15 +102,18 @@ public:
     void registrarSelectorArchivos(std::shared_ptr<SelectorArchivos> servicio);
     void registrarAlmacenSeguro(std::shared_ptr<AlmacenSeguro> servicio);
     void registrarImpresion(std::shared_ptr<Impresion> servicio);
+    void registrarProcesos(std::shared_ptr<Procesos> servicio);
 
     EstadoRed& estadoRed() const;
     SelectorArchivos& selectorArchivos() const;
     AlmacenSeguro& almacenSeguro() const;
     std::shared_ptr<AlmacenSeguro> almacenSeguroCompartido() const;
     Impresion& impresion() const;
+    Procesos& procesos() const;
+    std::shared_ptr<Procesos> procesosCompartidos() const;
 
     // Names of the registered services in registration order ("estado_red", "selector_archivos",
-    // "almacen_seguro", "impresion").
+    // "almacen_seguro", "impresion", "procesos").
     const QStringList& ordenDeRegistro() const { return _orden; }
 
 private:
@@ -94,6 +123,7 @@ private:
     std::shared_ptr<SelectorArchivos> _selectorArchivos;
     std::shared_ptr<AlmacenSeguro> _almacenSeguro;
     std::shared_ptr<Impresion> _impresion;
+    std::shared_ptr<Procesos> _procesos;
     QStringList _orden;
 };
 

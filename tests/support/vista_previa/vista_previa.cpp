@@ -62,6 +62,8 @@ using namespace korvan;
 std::map<QString, std::function<QImage()>> piezasClientes();
 // The general synchronisation panel (piezas_sincronizacion.cpp).
 std::map<QString, std::function<QImage()>> piezasSincronizacion();
+// The update-required screen preparing and in error (piezas_actualizaciones.cpp).
+std::map<QString, std::function<QImage()>> piezasActualizaciones();
 
 namespace {
 
@@ -383,6 +385,7 @@ QImage pantallaActualizacion(bool opcional) {
     r.estado = opcional ? EstadoActualizacion::opcional : EstadoActualizacion::obligatoria;
     r.versionMinima = opcional ? QStringLiteral("1.0.0") : QStringLiteral("1.2.0");
     r.versionActual = QStringLiteral("1.2.0");
+    r.sha256 = QStringLiteral("9f2c4e6a8b0d1f3e5a7c9b1d3f5e7a9c0b2d4f6e8a1c3e5b7d9f0a2c4e6b8d0f");
     r.mensaje = opcional ? QStringLiteral("Hay una nueva versión de KORVAN disponible: 1.2.0.")
                          : QStringLiteral("Esta versión de KORVAN ya no está autorizada. Instale la versión 1.2.0 o superior.");
     pruebas::MarcoPrueba marco([r] { return new ActualizacionRequeridaScreen(r); });
@@ -510,6 +513,7 @@ int main(int argc, char** argv) {
     piezas.merge(piezasClientes());
     vista_previa::agregarPiezasUsuarios(piezas);
     piezas.merge(piezasSincronizacion());
+    piezas.merge(piezasActualizaciones());
 
     const QDir carpeta(argumentos.first());
     if (!carpeta.mkpath(QStringLiteral("."))) return 1;

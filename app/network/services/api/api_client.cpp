@@ -28,7 +28,8 @@ namespace {
 
 using respuesta_api::RespuestaHttp;
 
-enum class Familia { Modulo, Sesion, Publica };
+// Publica carries the platform headers only; Desnuda carries none of the API's headers.
+enum class Familia { Modulo, Sesion, Publica, Desnuda };
 
 // A time limit and the message of the error raised when it is reached.
 struct Fase {
@@ -43,9 +44,12 @@ struct Plazos {
 };
 
 // What one request sends: the verb and its body (empty for a GET), read once by the network layer.
+// With a `sumidero`, the body of a 200 answer goes to it as it arrives instead of being kept; its
+// false stops the exchange there.
 struct Envio {
     QByteArray verbo;
     std::shared_ptr<CuerpoPeticion> cuerpo;
+    std::function<bool(const QByteArray&)> sumidero;
 };
 
 struct BorrarDespues {
@@ -75,6 +79,7 @@ QNetworkRequest peticion(const SesionActual* sesionActual, const QUrl& url, Fami
     if (formulario) r.setRawHeader("Content-Type", "application/x-www-form-urlencoded");
     // An empty token still travels, as an empty header value.
     if (familia == Familia::Modulo) r.setRawHeader("X-KORVAN-TOKEN", QByteArray("", 0) + tokenModulo.toUtf8());
+    if (familia == Familia::Desnuda) return r;
     for (const auto& [nombre, valor] : PlataformaCliente::cabeceras()) r.setRawHeader(nombre, valor);
     if (familia != Familia::Publica && sesionActual) {
         const QString& sesion = sesionActual->tokenSesionActual();
@@ -176,6 +181,21 @@ QCoro::Task<RespuestaHttp> intercambiar(std::shared_ptr<QNetworkAccessManager> r
         });
         QObject::connect(crudo, &QNetworkReply::metaDataChanged, &contexto, pasarALectura);
     }
+    // A streamed body: drained at every arrival, so the reply never holds more than one piece.
+    bool detenido = false;
+    const auto entregar = [&](const QByteArray& trozo) {
+        if (detenido || trozo.isEmpty()) return;
+        if (!envio.sumidero(trozo)) {
+            detenido = true;
+            abortar();
+        }
+    };
+    if (envio.sumidero) {
+        QObject::connect(crudo, &QIODevice::readyRead, &contexto, [&, crudo] {
+            if (detenido || crudo->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) return;
+            entregar(crudo->readAll());
+        });
+    }
     const QUrl origen = req.url();
     QObject::connect(crudo, &QNetworkReply::redirected, &contexto, [&, crudo, origen](const QUrl& destino) {
         if (mismoOrigen(destino, origen)) {
@@ -186,11 +206,11 @@ QCoro::Task<RespuestaHttp> intercambiar(std::shared_ptr<QNetworkAccessManager> r
         }
     });
 
-    // The answer is taken as it arrives, into room reserved from its announced length (within a
-    // bound: the length comes from the server), so a list of many megabytes is not copied in one
-    // turn of the event loop at the end.
+    // An answer that is not streamed is taken as it arrives, into room reserved from its announced
+    // length (within a bound: the length comes from the server), so a list of many megabytes is
+    // not copied in one turn of the event loop at the end.
     QByteArray leido;
-    QObject::connect(crudo, &QNetworkReply::readyRead, &contexto, [&leido, crudo] {
+    if (!envio.sumidero) QObject::connect(crudo, &QNetworkReply::readyRead, &contexto, [&leido, crudo] {
         if (leido.isEmpty()) {
             const qint64 anunciado = crudo->header(QNetworkRequest::ContentLengthHeader).toLongLong();
             if (anunciado > 0) leido.reserve(static_cast<qsizetype>(std::min<qint64>(anunciado, kReservaMaximaRespuesta)));
@@ -213,6 +233,8 @@ QCoro::Task<RespuestaHttp> intercambiar(std::shared_ptr<QNetworkAccessManager> r
 
     RespuestaHttp r;
     r.estado = crudo->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // The receiver stopped the download: what it took is all there is, and the abort is no failure.
+    if (detenido) co_return r;
     const QNetworkReply::NetworkError error = crudo->error();
     // A redirect to another origin is answered as the redirect itself (a status without JSON).
     if (!redireccionRechazada) {
@@ -240,8 +262,12 @@ QCoro::Task<RespuestaHttp> intercambiar(std::shared_ptr<QNetworkAccessManager> r
         }
     }
     if (!redireccionRechazada) {
-        leido.append(crudo->readAll());
-        r.cuerpo = std::move(leido);
+        if (envio.sumidero && r.estado == 200) {
+            entregar(crudo->readAll());
+        } else {
+            leido.append(crudo->readAll());
+            r.cuerpo = std::move(leido);
+        }
     }
     r.tipoContenido = crudo->rawHeader("Content-Type");
     r.retryAfter = crudo->rawHeader("Retry-After");
@@ -267,15 +293,15 @@ Plazos ordinario(const LimitesApi& limites) {
     return {{limites.ordinario, QStringLiteral("Tiempo de espera agotado al comunicarse con la API.")}, std::nullopt};
 }
 
-Envio sinCuerpo(QByteArray verbo) { return Envio{std::move(verbo), nullptr}; }
+Envio sinCuerpo(QByteArray verbo) { return Envio{std::move(verbo), nullptr, {}}; }
 
 Envio conFormulario(QByteArray verbo, const Json& data) {
-    return Envio{std::move(verbo), std::make_shared<CuerpoPeticion>(cuerpoFormulario(data))};
+    return Envio{std::move(verbo), std::make_shared<CuerpoPeticion>(cuerpoFormulario(data)), {}};
 }
 
 Envio conMultipart(CuerpoMultipart& multipart, QNetworkRequest& req) {
     req.setRawHeader("Content-Type", multipart.tipoContenido());
-    return Envio{"POST", multipart.terminar()};
+    return Envio{"POST", multipart.terminar(), {}};
 }
 
 }  // namespace
@@ -382,6 +408,20 @@ QCoro::Task<Json> ApiClient::postMultipartDesdeStreamSesion(ParametrosApi campos
     auto envio = conMultipart(multipart, req);
     auto llamada = pedirJson(_sesion, _red, std::move(req), std::move(envio), plazos);
     co_return co_await std::move(llamada);
+}
+
+QCoro::Task<int> ApiClient::descargarActualizacion(ParametrosApi parametros,
+                                                  std::function<bool(const QByteArray&)> alRecibir) {
+    QNetworkRequest req = peticion(_sesion, direccion(QStringLiteral("descargar_actualizacion.php"), parametros),
+                                   Familia::Desnuda, {}, false);
+    // Set by hand, the header also turns off the network layer's own decompression: the digest
+    // of the package covers the bytes as the server sent them.
+    req.setRawHeader("Accept-Encoding", "identity");
+    const Plazos plazos{{_limites.descargaActualizacion, QStringLiteral("Se agotó el tiempo para descargar la actualización.")},
+                        std::nullopt};
+    auto intercambio = intercambiar(_red, std::move(req), Envio{"GET", nullptr, std::move(alRecibir)}, plazos);
+    const RespuestaHttp respuesta = co_await std::move(intercambio);
+    co_return respuesta.estado;
 }
 
 QCoro::Task<Json> ApiClient::getPublico(ParametrosApi parametros) {

@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class QIODevice;
@@ -37,6 +38,8 @@ struct LimitesApi {
     std::chrono::milliseconds multipartLectura{90000};
     std::chrono::milliseconds actualizacionEnvio{900000};
     std::chrono::milliseconds actualizacionLectura{900000};
+    // The whole download of an update package, body included.
+    std::chrono::milliseconds descargaActualizacion{300000};
 };
 
 // The one client of the web API. Three families of calls:
@@ -87,6 +90,14 @@ public:
     // whole). 900 s to send, then 900 s to read.
     QCoro::Task<Json> postMultipartDesdeStreamSesion(ParametrosApi campos, std::shared_ptr<QIODevice> flujo,
                                                      qint64 longitud, QString nombreArchivo);
+
+    // GET "descargar_actualizacion.php" with `parametros`, sending only "Accept-Encoding: identity"
+    // (the body as the server sent it, never decompressed; no token, session or platform header),
+    // the whole exchange within `LimitesApi::descargaActualizacion`. The body of a 200 answer goes
+    // to `alRecibir` piece by piece as it arrives, never held whole; when `alRecibir` answers
+    // false the download stops there. Gives the HTTP status; a failure below HTTP or the time
+    // limit raises ApiException.
+    QCoro::Task<int> descargarActualizacion(ParametrosApi parametros, std::function<bool(const QByteArray&)> alRecibir);
 
     // GET "app_version.php".
     QCoro::Task<Json> getPublico(ParametrosApi parametros);
