@@ -20,6 +20,8 @@
 #include "providers/contacto_provider.h"
 #include "providers/empresa_provider.h"
 #include "providers/equipo_provider.h"
+#include "providers/notificacion_provider.h"
+#include "providers/servicio_tecnico_provider.h"
 #include "providers/ubicacion_provider.h"
 #include "providers/user_provider.h"
 #include "services/api/sesion_actual.h"
@@ -115,75 +117,44 @@ std::string listaEquipos() {
     return Json{{"status", "ok"}, {"data", std::move(data)}}.dump();
 }
 
-sqlite3_int64 segundos(const Json& v) {
-    return QDateTime::fromString(QString::fromStdString(v.get<std::string>()), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-        .toSecsSinceEpoch();
-}
-
 // Writes the three lists with one prepared insert per table, in one transaction.
 void escribirPlano(const QString& ruta, const Json& empresas, const Json& ubicaciones, const Json& equipos) {
-    sqlite3* db = nullptr;
-    exigir(sqlite3_open(ruta.toUtf8().constData(), &db), db);
-    exigir(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
-    sqlite3_stmt* s = nullptr;
-    exigir(sqlite3_prepare_v2(db,
-                              "INSERT OR REPLACE INTO empresas (id, nombre, nit, codigo_cliente, nombre_comercial, activa, "
-                              "fecha_creacion, fecha_actualizacion) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                              -1, &s, nullptr),
-           db);
-    for (const Json& e : empresas.at("data")) {
-        enlazarTexto(s, 1, e.at("id"));
-        enlazarTexto(s, 2, e.at("nombre"));
-        enlazarTexto(s, 3, e.at("nit"));
-        enlazarTexto(s, 4, e.at("codigoCliente"));
-        enlazarTexto(s, 5, e.at("nombreComercial"));
-        sqlite3_bind_int(s, 6, e.at("activa").get<int>() == 1);
-        sqlite3_bind_int64(s, 7, segundos(e.at("fechaCreacion")));
-        sqlite3_bind_int64(s, 8, segundos(e.at("fechaActualizacion")));
-        exigir(sqlite3_step(s), db);
-        sqlite3_reset(s);
-    }
-    sqlite3_finalize(s);
-    exigir(sqlite3_prepare_v2(db,
-                              "INSERT OR REPLACE INTO ubicaciones (id, empresa_id, nombre, tipo, direccion, ciudad, "
-                              "departamento, telefono, correo, activa) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                              -1, &s, nullptr),
-           db);
-    for (const Json& u : ubicaciones.at("data")) {
-        enlazarTexto(s, 1, u.at("id"));
-        enlazarTexto(s, 2, u.at("empresaId"));
-        enlazarTexto(s, 3, u.at("nombre"));
-        enlazarTexto(s, 4, u.at("tipo"));
-        enlazarTexto(s, 5, u.at("direccion"));
-        enlazarTexto(s, 6, u.at("ciudad"));
-        enlazarTexto(s, 7, u.at("departamento"));
-        enlazarTexto(s, 8, u.at("telefono"));
-        enlazarTexto(s, 9, u.at("correo"));
-        sqlite3_bind_int(s, 10, u.at("activa").get<int>() == 1);
-        exigir(sqlite3_step(s), db);
-        sqlite3_reset(s);
-    }
-    sqlite3_finalize(s);
-    static const char* const kColumnasEquipo[] = {"id", "empresa_id", "ubicacion_id", "codigo_interno", "codigo_cliente",
-                                                  "serial", "serial_interno", "activo_fijo", "nombre", "tipo", "marca",
-                                                  "modelo", "fabricante", "rango", "resolucion", "capacidad", "estado",
-                                                  "observaciones"};
-    exigir(sqlite3_prepare_v2(db,
-                              "INSERT OR REPLACE INTO equipos (id, empresa_id, ubicacion_id, codigo_interno, codigo_cliente, "
-                              "serial, serial_interno, activo_fijo, nombre, tipo, marca, modelo, fabricante, rango, "
-                              "resolucion, capacidad, estado, observaciones) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                              "?, ?, ?, ?, ?, ?)",
-                              -1, &s, nullptr),
-           db);
-    for (const Json& e : equipos.at("data")) {
-        int i = 0;
-        for (const char* columna : kColumnasEquipo) enlazarTexto(s, ++i, e.at(columna));
-        exigir(sqlite3_step(s), db);
-        sqlite3_reset(s);
-    }
-    sqlite3_finalize(s);
-    exigir(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
-    sqlite3_close(db);
+    enTransaccionPlana(ruta, [&](sqlite3* db) {
+        insertarPlano(db,
+                      "INSERT OR REPLACE INTO empresas (id, nombre, nit, codigo_cliente, nombre_comercial, activa, "
+                      "fecha_creacion, fecha_actualizacion) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                      empresas, [](sqlite3_stmt* s, const Json& e) {
+                          int i = 0;
+                          for (const char* c : {"id", "nombre", "nit", "codigoCliente", "nombreComercial"}) enlazarValor(s, ++i, e.at(c));
+                          sqlite3_bind_int(s, ++i, e.at("activa").get<int>() == 1);
+                          sqlite3_bind_int64(s, ++i, segundosPlano(e.at("fechaCreacion")));
+                          sqlite3_bind_int64(s, ++i, segundosPlano(e.at("fechaActualizacion")));
+                      });
+        insertarPlano(db,
+                      "INSERT OR REPLACE INTO ubicaciones (id, empresa_id, nombre, tipo, direccion, ciudad, "
+                      "departamento, telefono, correo, activa) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                      ubicaciones, [](sqlite3_stmt* s, const Json& u) {
+                          int i = 0;
+                          for (const char* c : {"id", "empresaId", "nombre", "tipo", "direccion", "ciudad", "departamento",
+                                                "telefono", "correo"}) {
+                              enlazarValor(s, ++i, u.at(c));
+                          }
+                          sqlite3_bind_int(s, ++i, u.at("activa").get<int>() == 1);
+                      });
+        insertarPlano(db,
+                      "INSERT OR REPLACE INTO equipos (id, empresa_id, ubicacion_id, codigo_interno, codigo_cliente, "
+                      "serial, serial_interno, activo_fijo, nombre, tipo, marca, modelo, fabricante, rango, "
+                      "resolucion, capacidad, estado, observaciones) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                      "?, ?, ?, ?, ?, ?)",
+                      equipos, [](sqlite3_stmt* s, const Json& e) {
+                          int i = 0;
+                          for (const char* c : {"id", "empresa_id", "ubicacion_id", "codigo_interno", "codigo_cliente", "serial",
+                                                "serial_interno", "activo_fijo", "nombre", "tipo", "marca", "modelo", "fabricante",
+                                                "rango", "resolucion", "capacidad", "estado", "observaciones"}) {
+                              enlazarValor(s, ++i, e.at(c));
+                          }
+                      });
+    });
 }
 
 QCoro::Task<> descargaPlana(std::shared_ptr<QNetworkAccessManager> red, QString ruta) {
@@ -196,55 +167,43 @@ QCoro::Task<> descargaPlana(std::shared_ptr<QNetworkAccessManager> red, QString 
     escribirPlano(ruta, listaE, listaU, listaQ);
 }
 
-std::int64_t contar(AppDatabase& db, const QString& tabla) {
-    return db.consultar(QStringLiteral("SELECT COUNT(*) AS n FROM ") + tabla).front().entero(u"n").value_or(0);
-}
-
 void descargaCompleta(benchmark::State& estado, bool enMemoria) {
     diagnostico::establecerSalida([](const QString&) {});
     pruebas::ApiSimulada api;
-    api.responder("GET", "/empresas.php", pruebas::RespuestaGuion::json(200, listaEmpresas()));
-    api.responder("GET", "/ubicaciones.php", pruebas::RespuestaGuion::json(200, listaUbicaciones()));
-    api.responder("GET", "/equipos.php", pruebas::RespuestaGuion::json(200, listaEquipos()));
-    const std::string vacia = R"({"status":"ok","data":[]})";
-    for (const char* ruta : {"/usuarios.php", "/contactos.php"}) {
-        api.responder("GET", ruta, pruebas::RespuestaGuion::json(200, vacia));
-    }
+    responderListas(api,
+                    {{"/empresas.php", listaEmpresas()}, {"/ubicaciones.php", listaUbicaciones()}, {"/equipos.php", listaEquipos()}},
+                    {"/usuarios.php", "/contactos.php", "/servicios_tecnicos.php"});
     ajustes::establecerUrlBaseApi(api.urlBase());
     const auto red = std::make_shared<QNetworkAccessManager>();
 
-    double descarga = 0, base = 0, pausaMaxima = 0;
+    MedicionDescarga medicion(estado);
     for (auto _ : estado) {
-        const CarpetasDescarga carpetas = carpetasDescarga(enMemoria);
-        AppDatabase db(carpetas.carpeta->path());
-        db.consultar(QStringLiteral("SELECT 1"));
-        ContextoSincronizacion contexto(db);
-        SesionActual::de(db).establecerTokenSesionActual(kSesionBench);
+        BasesIteracion bases(enMemoria);
+        AppDatabase& db = bases.db;
         UserProvider usuarios(db, {});
         EmpresaProvider empresas(db, usuarios, false);
         UbicacionProvider ubicaciones(db);
         ContactoProvider contactos(db);
         EquipoProvider equipos(db);
-        ModulosDescarga modulos{.contexto = &contexto};
-        modulos.titulares.con(&usuarios).con(&empresas).con(&ubicaciones).con(&contactos).con(&equipos);
+        NotificacionProvider notificaciones(db);
+        ServicioTecnicoProvider servicios(db, notificaciones, usuarios, false);
+        ModulosDescarga modulos{.contexto = &bases.contexto};
+        modulos.titulares.con(&usuarios).con(&empresas).con(&ubicaciones).con(&contactos).con(&equipos).con(&servicios);
 
-        const bool seguir = iteracionDescarga(
-            estado, descarga, base, pausaMaxima,
-            [&] { pruebas::runSync(DescargaCentralService::ejecutarCon(modulos, true)); },
+        const bool llena = medicion.medir(
             [&] {
-                return contexto.ultimosErrores().isEmpty() && contar(db, QStringLiteral("empresas")) == kEmpresas &&
-                       contar(db, QStringLiteral("ubicaciones")) == kUbicaciones &&
-                       contar(db, QStringLiteral("equipos")) == kEquipos;
+                pruebas::runSync(DescargaCentralService::ejecutarCon(modulos, true));
+                return bases.contexto.ultimosErrores().isEmpty() && filasDe(db, QStringLiteral("empresas")) == kEmpresas &&
+                       filasDe(db, QStringLiteral("ubicaciones")) == kUbicaciones && filasDe(db, QStringLiteral("equipos")) == kEquipos;
             },
-            [&] { pruebas::runSync(descargaPlana(red, carpetas.archivoBase)); });
-        if (!seguir) break;
+            [&] { pruebas::runSync(descargaPlana(red, bases.archivoBase)); });
+        if (!llena) break;
     }
-    terminarDescarga(estado, descarga, base, pausaMaxima);
+    medicion.publicar();
+    ajustes::restablecerUrlBaseApi();
+    diagnostico::restablecer();
 }
 
 }  // namespace
 
-const bool registradosDescarga = [] {
-    registrarMemoriaYDisco("descarga_central", descargaCompleta, 3);
-    return true;
-}();
+const bool registradosDescarga = registrarDescarga("descarga_central", &descargaCompleta);

@@ -97,45 +97,34 @@ std::string listaEntradas() {
     return Json{{"status", "ok"}, {"data", std::move(data)}}.dump();
 }
 
-sqlite3_int64 segundosDe(const std::string& texto) {
-    QDateTime f = QDateTime::fromString(QString::fromStdString(texto), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!f.isValid()) f = QDateTime::fromString(QString::fromStdString(texto), Qt::ISODate);
-    return f.toSecsSinceEpoch();
-}
-
-// Binds one value of a server record: texts, numbers and null as they are, dates as seconds.
+// Binds one value of a server record: dates as seconds, booleans as numbers, the rest as it is.
 void enlazar(sqlite3_stmt* s, int i, const Json& v, bool fecha) {
     if (fecha && v.is_string()) {
-        sqlite3_bind_int64(s, i, segundosDe(v.get_ref<const std::string&>()));
-    } else if (v.is_number()) {
-        sqlite3_bind_int64(s, i, v.get<sqlite3_int64>());
+        QDateTime f = QDateTime::fromString(QString::fromStdString(v.get<std::string>()), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!f.isValid()) f = QDateTime::fromString(QString::fromStdString(v.get<std::string>()), Qt::ISODate);
+        sqlite3_bind_int64(s, i, f.toSecsSinceEpoch());
     } else {
-        enlazarTexto(s, i, v);
+        enlazarValor(s, i, v);
     }
 }
 
-// One prepared insert for every record of `lista` (all with the keys of the first), as columns.
-void insertarTodos(sqlite3* db, const char* verbo, const char* tabla, const Json& lista,
+// One prepared insert for every record of the answer (all with the keys of the first) as columns.
+void insertarTodos(sqlite3* db, const char* verbo, const char* tabla, const Json& respuesta,
                    const std::vector<std::string>& fechas) {
     std::vector<std::string> claves;
-    for (const auto& [clave, valor] : lista.front().items()) claves.push_back(clave);
+    for (const auto& [clave, valor] : respuesta.at("data").front().items()) claves.push_back(clave);
     std::string columnas, marcas;
     for (const std::string& c : claves) {
         columnas += (columnas.empty() ? "" : ", ") + c;
         marcas += marcas.empty() ? "?" : ", ?";
     }
     const std::string sql = std::string(verbo) + " INTO " + tabla + " (" + columnas + ") VALUES (" + marcas + ")";
-    sqlite3_stmt* s = nullptr;
-    exigir(sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr), db);
-    for (const Json& registro : lista) {
+    insertarPlano(db, sql.c_str(), respuesta, [&](sqlite3_stmt* s, const Json& registro) {
         for (std::size_t i = 0; i < claves.size(); ++i) {
             const bool fecha = std::find(fechas.begin(), fechas.end(), claves[i]) != fechas.end();
             enlazar(s, static_cast<int>(i + 1), registro.at(claves[i]), fecha);
         }
-        exigir(sqlite3_step(s), db);
-        sqlite3_reset(s);
-    }
-    sqlite3_finalize(s);
+    });
 }
 
 QCoro::Task<> descargaPlanaLaboratorio(std::shared_ptr<QNetworkAccessManager> red, QString ruta) {
@@ -144,54 +133,43 @@ QCoro::Task<> descargaPlanaLaboratorio(std::shared_ptr<QNetworkAccessManager> re
     const Json listaE = co_await std::move(equipos);
     auto entradas = obtenerPlano(red, peticionModulo(QStringLiteral("trazabilidad_equipo.php"), modulo));
     const Json listaT = co_await std::move(entradas);
-    sqlite3* db = nullptr;
-    exigir(sqlite3_open(ruta.toUtf8().constData(), &db), db);
-    exigir(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
-    insertarTodos(db, "INSERT OR REPLACE", "equipos_en_servicio", listaE.at("data"),
-                  {std::begin(kFechasEquipo), std::end(kFechasEquipo)});
-    insertarTodos(db, "INSERT OR IGNORE", "trazabilidades_equipo", listaT.at("data"), {"fecha"});
-    exigir(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
-    sqlite3_close(db);
-}
-
-std::int64_t filas(AppDatabase& db, const char* tabla) {
-    return db.consultar(QStringLiteral("SELECT COUNT(*) AS n FROM ") + QLatin1String(tabla)).front().entero(u"n").value_or(0);
+    enTransaccionPlana(ruta, [&](sqlite3* db) {
+        insertarTodos(db, "INSERT OR REPLACE", "equipos_en_servicio", listaE, {std::begin(kFechasEquipo), std::end(kFechasEquipo)});
+        insertarTodos(db, "INSERT OR IGNORE", "trazabilidades_equipo", listaT, {"fecha"});
+    });
 }
 
 void descargaLaboratorio(benchmark::State& estado, bool enMemoria) {
     diagnostico::establecerSalida([](const QString&) {});
     pruebas::ApiSimulada api;
-    api.responder("GET", "/equipos_en_servicio.php", pruebas::RespuestaGuion::json(200, listaEquiposLab()));
-    api.responder("GET", "/trazabilidad_equipo.php", pruebas::RespuestaGuion::json(200, listaEntradas()));
+    responderListas(api, {{"/equipos_en_servicio.php", listaEquiposLab()}, {"/trazabilidad_equipo.php", listaEntradas()}}, {});
     ajustes::establecerUrlBaseApi(api.urlBase());
     const auto red = std::make_shared<QNetworkAccessManager>();
 
-    double descarga = 0, base = 0, pausaMaxima = 0;
+    MedicionDescarga medicion(estado);
     for (auto _ : estado) {
-        const CarpetasDescarga carpetas = carpetasDescarga(enMemoria);
-        AppDatabase db(carpetas.carpeta->path());
-        db.consultar(QStringLiteral("SELECT 1"));
-        SesionActual::de(db).establecerTokenSesionActual(kSesionBench);
+        BasesIteracion bases(enMemoria);
+        AppDatabase& db = bases.db;
         NotificacionProvider notificaciones(db);
         EquipoEnServicioProvider equipos(db, notificaciones);
         TrazabilidadEquipoProvider trazabilidad(db);
         pruebas::procesarEventos();
 
-        const bool seguir = iteracionDescarga(
-            estado, descarga, base, pausaMaxima,
+        const bool llena = medicion.medir(
             [&] {
                 pruebas::runSync(equipos.sincronizarEquiposDesdeApi());
                 pruebas::runSync(trazabilidad.sincronizarDesdeApi());
-            },
-            [&] {
-                return filas(db, "equipos_en_servicio") == kEquiposLab && filas(db, "trazabilidades_equipo") == kEntradas &&
+                return filasDe(db, QStringLiteral("equipos_en_servicio")) == kEquiposLab &&
+                       filasDe(db, QStringLiteral("trazabilidades_equipo")) == kEntradas &&
                        equipos.equipos().size() == static_cast<std::size_t>(kEquiposLab) &&
                        trazabilidad.trazabilidades().size() == static_cast<std::size_t>(kEntradas);
             },
-            [&] { pruebas::runSync(descargaPlanaLaboratorio(red, carpetas.archivoBase)); });
-        if (!seguir) break;
+            [&] { pruebas::runSync(descargaPlanaLaboratorio(red, bases.archivoBase)); });
+        if (!llena) break;
     }
-    terminarDescarga(estado, descarga, base, pausaMaxima);
+    medicion.publicar();
+    ajustes::restablecerUrlBaseApi();
+    diagnostico::restablecer();
 }
 
 // A table of 20,000 items; every tenth with a photo of 400 KB when `conFotos`.
@@ -226,7 +204,7 @@ void cargaConFotos(benchmark::State& estado) {
                 QElapsedTimer t;
                 t.start();
                 pruebas::runSync(proveedor.cargarEquipos());
-                e = msDesde(t);
+                e = ms(t);
             });
             if (proveedor.equipos().size() != static_cast<std::size_t>(kEquiposLab)) {
                 estado.SkipWithError("la carga no leyó todos los equipos");
@@ -255,7 +233,7 @@ void cargaConFotos(benchmark::State& estado) {
 }  // namespace
 
 const bool registradosLaboratorio = [] {
-    registrarMemoriaYDisco("laboratorio_descarga", descargaLaboratorio, 3);
+    registrarDescarga("laboratorio_descarga", &descargaLaboratorio);
     benchmark::RegisterBenchmark("laboratorio_carga/fotos", cargaConFotos)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)

@@ -1,16 +1,20 @@
 #pragma once
 
-// What the download benchmarks share: a folder for their databases, the longest stall of the
-// event loop, and the plain baseline's pieces (a module GET through QNetworkAccessManager with the
-// same headers, its JSON parse, and SQLite's C API to write the rows).
+// What the download benchmarks share: a folder for their databases, the event loop's longest
+// stall, and the pieces of the bare baseline (a module GET through a plain
+// QNetworkAccessManager with the same headers, its JSON parse, SQLite's result check).
+
+#include "api_simulada.h"
+#include "soporte_bench.h"
 
 #include "ajustes.h"
-#include "run_sync.h"
+#include "cola/contexto_sincronizacion.h"
 #include "database/app_database.h"
+#include "services/api/sesion_actual.h"
 #include "services/auth/plataforma_cliente.h"
-#include "utils/diagnostico.h"
 #include "utils/json.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -21,27 +25,25 @@
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorotask.h>
 
-#include <benchmark/benchmark.h>
-
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace korvan::bench {
 
 // A folder in memory when the system offers one (and `enMemoria`), else a temporary folder.
 inline std::unique_ptr<QTemporaryDir> carpetaTemporal(bool enMemoria) {
     if (enMemoria && QDir(QStringLiteral("/dev/shm")).exists()) {
-        return std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/korvan-descarga-XXXXXX"));
+        return std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/korvan-bench-XXXXXX"));
     }
     return std::make_unique<QTemporaryDir>();
 }
-
-inline double msDesde(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
 
 // The longest lateness of a 10 ms repeating timer while it runs.
 class MedidorPausas {
@@ -49,7 +51,7 @@ public:
     MedidorPausas() {
         _temporizador.setTimerType(Qt::PreciseTimer);
         QObject::connect(&_temporizador, &QTimer::timeout, [this] {
-            const double ahora = msDesde(_reloj);
+            const double ahora = ms(_reloj);
             _maxima = std::max(_maxima, ahora - _ultimo - 10.0);
             _ultimo = ahora;
         });
@@ -57,7 +59,7 @@ public:
         _temporizador.start(10);
     }
     double maxima() {
-        const double ahora = msDesde(_reloj);
+        const double ahora = ms(_reloj);
         return std::max(_maxima, ahora - _ultimo - 10.0);
     }
 
@@ -95,98 +97,146 @@ inline void exigir(int resultado, sqlite3* db) {
     }
 }
 
-inline void enlazarTexto(sqlite3_stmt* s, int i, const Json& v) {
+// The figures of a download beside its baseline over the benchmark's iterations: `descarga`
+// runs with the stall meter (its time is the iteration's) and says whether it filled the
+// tables, then `base` runs; `publicar` sets descarga_ms, base_ms, razon and pausa_max_ms. A
+// warm-up measurement (`calentamiento`) sets no iteration time and publishes nothing.
+class MedicionDescarga {
+public:
+    explicit MedicionDescarga(benchmark::State& estado, bool calentamiento = false)
+        : _estado(estado), _calentamiento(calentamiento) {}
+
+    template <class Descarga, class Base>
+    bool medir(Descarga descarga, Base base) {
+        QElapsedTimer t;
+        t.start();
+        bool llena = false;
+        {
+            MedidorPausas pausas;
+            llena = descarga();
+            _pausaMaxima = std::max(_pausaMaxima, pausas.maxima());
+        }
+        const double e = ms(t);
+        _descarga += e;
+        if (!_calentamiento) _estado.SetIterationTime(e / 1000);
+        if (!llena) {
+            _estado.SkipWithError("la descarga no llenó las tablas");
+            return false;
+        }
+        t.restart();
+        base();
+        _base += ms(t);
+        QCoreApplication::processEvents();
+        return true;
+    }
+
+    void publicar() {
+        const double n = static_cast<double>(_estado.iterations());
+        _estado.counters["descarga_ms"] = _descarga / n;
+        _estado.counters["base_ms"] = _base / n;
+        _estado.counters["razon"] = _base > 0 ? _descarga / _base : 0;
+        _estado.counters["pausa_max_ms"] = _pausaMaxima;
+    }
+
+private:
+    benchmark::State& _estado;
+    bool _calentamiento;
+    double _descarga = 0, _base = 0, _pausaMaxima = 0;
+};
+
+// The stand-in's GET answers: each route of `listas` with its answer, each of `vacias` with an
+// empty list.
+inline void responderListas(pruebas::ApiSimulada& api, std::initializer_list<std::pair<const char*, std::string>> listas,
+                            std::initializer_list<const char*> vacias) {
+    for (const auto& [ruta, respuesta] : listas) api.responder("GET", ruta, pruebas::RespuestaGuion::json(200, respuesta));
+    for (const char* ruta : vacias) api.responder("GET", ruta, pruebas::RespuestaGuion::json(200, R"({"status":"ok","data":[]})"));
+}
+
+// One iteration's databases in a new folder: the baseline's file (the same tables, made by the
+// application and then left alone) in "base/", and the application's database with its
+// synchronisation context and a session.
+struct BasesIteracion {
+    explicit BasesIteracion(bool enMemoria)
+        : carpeta(carpetaTemporal(enMemoria)), archivoBase(crearBase(carpeta->path())), db(carpeta->path()), contexto(db) {
+        db.consultar(QStringLiteral("SELECT 1"));
+        SesionActual::de(db).establecerTokenSesionActual(kSesionBench);
+    }
+
+    std::unique_ptr<QTemporaryDir> carpeta;
+    QString archivoBase;
+    AppDatabase db;
+    ContextoSincronizacion contexto;
+
+private:
+    static QString crearBase(const QString& carpeta) {
+        const QString ruta = carpeta + QStringLiteral("/base");
+        QDir().mkpath(ruta);
+        AppDatabase plantilla(ruta);
+        plantilla.consultar(QStringLiteral("SELECT 1"));
+        return ruta + u'/' + QString::fromLatin1(AppDatabase::nombreArchivo);
+    }
+};
+
+// The number of rows of `tabla`.
+inline std::int64_t filasDe(AppDatabase& db, const QString& tabla) {
+    return db.consultar(QStringLiteral("SELECT COUNT(*) AS n FROM ") + tabla).front().entero(u"n").value_or(0);
+}
+
+// Registers "<nombre>/memoria" and "<nombre>/disco": `correr` with its databases in memory or on
+// disk, three iterations each, timed by the times the iterations set.
+inline bool registrarDescarga(const std::string& nombre, void (*correr)(benchmark::State&, bool enMemoria)) {
+    for (const bool enMemoria : {true, false}) {
+        benchmark::RegisterBenchmark((nombre + (enMemoria ? "/memoria" : "/disco")).c_str(),
+                                     [correr, enMemoria](benchmark::State& estado) { correr(estado, enMemoria); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+    }
+    return true;
+}
+
+// The bare baseline's writing: `escribir(db)` inside one transaction on a plain connection to
+// the file `ruta`.
+template <class F>
+void enTransaccionPlana(const QString& ruta, F escribir) {
+    sqlite3* db = nullptr;
+    exigir(sqlite3_open(ruta.toUtf8().constData(), &db), db);
+    exigir(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+    escribir(db);
+    exigir(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    sqlite3_close(db);
+}
+
+// One prepared insert `sql`, stepped once per element of the answer's "data", each bound by
+// `enlazar(sentencia, elemento)`.
+template <class F>
+void insertarPlano(sqlite3* db, const char* sql, const Json& respuesta, F enlazar) {
+    sqlite3_stmt* s = nullptr;
+    exigir(sqlite3_prepare_v2(db, sql, -1, &s, nullptr), db);
+    for (const Json& elemento : respuesta.at("data")) {
+        enlazar(s, elemento);
+        exigir(sqlite3_step(s), db);
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+}
+
+// A JSON value bound as it is: a text, a number (as a real) or null.
+inline void enlazarValor(sqlite3_stmt* s, int i, const Json& v) {
     if (v.is_string()) {
         const std::string& t = v.get_ref<const std::string&>();
         sqlite3_bind_text(s, i, t.data(), static_cast<int>(t.size()), SQLITE_STATIC);
+    } else if (v.is_number()) {
+        sqlite3_bind_double(s, i, v.get<double>());
     } else {
         sqlite3_bind_null(s, i);
     }
 }
 
-
-// The folders of one iteration: the download's database goes into `carpeta`; the baseline writes
-// into `archivoBase`, a file with the same tables, made by the application and then left alone.
-struct CarpetasDescarga {
-    std::unique_ptr<QTemporaryDir> carpeta;
-    QString archivoBase;
-};
-inline CarpetasDescarga carpetasDescarga(bool enMemoria) {
-    CarpetasDescarga c{carpetaTemporal(enMemoria), {}};
-    const QString carpetaBase = c.carpeta->path() + QStringLiteral("/base");
-    QDir().mkpath(carpetaBase);
-    {
-        AppDatabase plantilla(carpetaBase);
-        plantilla.consultar(QStringLiteral("SELECT 1"));
-    }
-    c.archivoBase = carpetaBase + u'/' + QString::fromLatin1(AppDatabase::nombreArchivo);
-    return c;
-}
-
-// Runs the download step as the benchmark's time, keeping the longest stall seen; its ms.
-template <class Paso>
-double medirDescarga(benchmark::State& estado, double& pausaMaxima, Paso paso) {
-    QElapsedTimer t;
-    t.start();
-    {
-        MedidorPausas pausas;
-        paso();
-        pausaMaxima = std::max(pausaMaxima, pausas.maxima());
-    }
-    const double e = msDesde(t);
-    estado.SetIterationTime(e / 1000);
-    return e;
-}
-
-// Runs the baseline; its ms.
-template <class Paso>
-double medirBase(Paso paso) {
-    QElapsedTimer t;
-    t.start();
-    paso();
-    return msDesde(t);
-}
-
-// One iteration: the download timed with its stalls, then `completa()` must hold (else the
-// benchmark stops with an error and this gives false), then the baseline timed.
-template <class Paso, class Comprobacion, class Base>
-bool iteracionDescarga(benchmark::State& estado, double& descarga, double& base, double& pausaMaxima, Paso paso,
-                       Comprobacion completa, Base pasoBase) {
-    descarga += medirDescarga(estado, pausaMaxima, std::move(paso));
-    if (!completa()) {
-        estado.SkipWithError("la descarga no llenó las tablas");
-        return false;
-    }
-    base += medirBase(std::move(pasoBase));
-    pruebas::procesarEventos();
-    return true;
-}
-
-inline void informarDescarga(benchmark::State& estado, double descarga, double base, double pausaMaxima) {
-    const double n = static_cast<double>(estado.iterations());
-    estado.counters["descarga_ms"] = descarga / n;
-    estado.counters["base_ms"] = base / n;
-    estado.counters["razon"] = base > 0 ? descarga / base : 0;
-    estado.counters["pausa_max_ms"] = pausaMaxima;
-}
-
-// The figures reported, and the API address and log printer given back.
-inline void terminarDescarga(benchmark::State& estado, double descarga, double base, double pausaMaxima) {
-    informarDescarga(estado, descarga, base, pausaMaxima);
-    ajustes::restablecerUrlBaseApi();
-    diagnostico::restablecer();
-}
-
-// Registers `nombre`/memoria and `nombre`/disco: `medir(estado, enMemoria)` on a database in memory
-// and on disk, timed by hand in milliseconds, `iteraciones` times each.
-inline void registrarMemoriaYDisco(const std::string& nombre, void (*medir)(benchmark::State&, bool), int iteraciones) {
-    for (const bool enMemoria : {true, false}) {
-        benchmark::RegisterBenchmark((nombre + (enMemoria ? "/memoria" : "/disco")).c_str(),
-                                     [medir, enMemoria](benchmark::State& estado) { medir(estado, enMemoria); })
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(iteraciones);
-    }
+// The baseline's date: the seconds of a local "yyyy-MM-dd HH:mm:ss" text.
+inline sqlite3_int64 segundosPlano(const Json& v) {
+    return QDateTime::fromString(QString::fromStdString(v.get<std::string>()), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+        .toSecsSinceEpoch();
 }
 
 }  // namespace korvan::bench

@@ -7,9 +7,14 @@
 #include "providers/equipo_en_servicio_provider.h"
 #include "providers/equipo_provider.h"
 #include "providers/horario_empresa_provider.h"
+#include "providers/inventario_provider.h"
+#include "providers/inventario_tecnico_provider.h"
+#include "providers/movimientos_inventario_provider.h"
+#include "providers/repuesto_dado_de_baja_provider.h"
 #include "providers/ubicacion_provider.h"
 #include "providers/notificacion_provider.h"
 #include "providers/trazabilidad_equipo_provider.h"
+#include "providers/servicio_tecnico_provider.h"
 #include "providers/user_provider.h"
 #include "providers/usuario_documento_provider.h"
 #include "repositories/sesion_usuario_repository.h"
@@ -140,6 +145,19 @@ void KorvanApp::_colocarEntradas() {
         return std::make_shared<EquipoEnServicioProvider>(db, buscar<NotificacionProvider>());
     });
     colocar<TrazabilidadEquipoProvider>([&db] { return std::make_shared<TrazabilidadEquipoProvider>(db); });
+    // Technical services (loaded and downloaded when first looked up) and the agenda.
+    colocar<ServicioTecnicoProvider>([this, &db] {
+        return std::make_shared<ServicioTecnicoProvider>(db, buscar<NotificacionProvider>(), buscar<UserProvider>());
+    });
+    colocar<AgendaProvider>([] { return std::make_shared<AgendaProvider>(); });
+    // Spare-part stock: the general stock, the technicians' balances, the movement log and the
+    // write-offs (none loads at creation).
+    colocar<InventarioProvider>([this, &db] { return std::make_shared<InventarioProvider>(db, buscar<UserProvider>()); });
+    colocar<InventarioTecnicoProvider>([this, &db] {
+        return std::make_shared<InventarioTecnicoProvider>(db, buscar<UserProvider>());
+    });
+    colocar<MovimientosInventarioProvider>([&db] { return std::make_shared<MovimientosInventarioProvider>(db); });
+    colocar<RepuestoDadoDeBajaProvider>([&db] { return std::make_shared<RepuestoDadoDeBajaProvider>(db); });
     // The holders, repositories and services of the business modules are placed here by the
     // modules that bring them, in the order in which they look each other up; a module's
     // download step (its descriptor, sync/modulos_sincronizacion.cpp) finds its holder here by

@@ -1,5 +1,6 @@
 // The central download as the frame reaches it: the root's link and a screen's context both run
-// it over the holders the root placed (notifications and personal documents included).
+// it over the holders the root placed (notifications, personal documents and a technician's
+// stock steps included).
 
 #include "entorno_api.h"
 #include "marco_prueba.h"
@@ -21,7 +22,8 @@ TEST(DescargaCentralMarco, ElEnlaceDeLaRaizYUnaPantallaDescarganConLosTitularesD
     EntornoApi entorno;
     const std::string vacia = R"({"status":"ok","data":[]})";
     for (const char* ruta : {"/usuarios.php", "/contactos.php", "/equipos.php", "/notificaciones.php",
-                             "/usuarios_documentos.php", "/equipos_en_servicio.php", "/trazabilidad_equipo.php"}) {
+                             "/usuarios_documentos.php", "/servicios_tecnicos.php", "/inventarios_tecnicos.php",
+                             "/movimientos_inventario.php", "/equipos_en_servicio.php", "/trazabilidad_equipo.php"}) {
         entorno.api.responder("GET", ruta, RespuestaGuion::json(200, vacia));
     }
     entorno.api.responder("GET", "/empresas.php",
@@ -39,6 +41,10 @@ TEST(DescargaCentralMarco, ElEnlaceDeLaRaizYUnaPantallaDescarganConLosTitularesD
         EXPECT_TRUE(entorno.api.peticionesA("/equipos.php").empty()) << "incremental";
         EXPECT_EQ(entorno.api.peticionesA("/notificaciones.php").size(), 1u);
         EXPECT_TRUE(entorno.api.peticionesA("/usuarios_documentos.php").empty()) << "incremental";
+        EXPECT_FALSE(entorno.api.peticionesA("/servicios_tecnicos.php").empty());
+        EXPECT_EQ(entorno.api.peticionesA("/inventarios_tecnicos.php").size(), 1u);
+        EXPECT_EQ(entorno.api.peticionesA("/movimientos_inventario.php").size(), 1u);
+        EXPECT_TRUE(entorno.api.peticionesA("/inventarios.php").empty()) << "un técnico no ve el inventario general";
         EXPECT_TRUE(raiz.contextoSincronizacion().ultimosErrores().isEmpty());
 
         RaizApp* deLaPantalla = RaizApp::de(marco.navegador().currentWidget());

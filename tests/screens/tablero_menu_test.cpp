@@ -6,7 +6,9 @@
 #include "database/tablas/sync_pendientes.h"
 #include "korvan_app.h"
 #include "marco_prueba.h"
+#include "providers/inventario_provider.h"
 #include "providers/notificacion_provider.h"
+#include "providers/servicio_tecnico_provider.h"
 #include "providers/user_provider.h"
 #include "repositories/usuario_repository.h"
 #include "run_sync.h"
@@ -70,6 +72,10 @@ TEST(Tablero, CuentaLoQueHayEnLasTablasYSigueSusCambios) {
                                                  QStringLiteral("Técnico de campo")));
 
     DashboardScreen* tablero = abrirTablero(marco);
+    EXPECT_EQ(valores(*tablero), (QStringList{"2", "1", "2", "2", "2", "0"})) << "el inventario cuenta 0 hasta que se carga";
+    auto& inventario = marco.raiz().buscar<InventarioProvider>();
+    inventario.cargarInventario();
+    procesarEventos(5);
     EXPECT_EQ(valores(*tablero), (QStringList{"2", "1", "2", "2", "2", "1"}));
     EXPECT_EQ(tablero->cabecera().nombre, QStringLiteral("Andrés Gómez"));
     EXPECT_EQ(tablero->cabecera().cargo, QStringLiteral("Técnico de campo"));
@@ -77,6 +83,9 @@ TEST(Tablero, CuentaLoQueHayEnLasTablasYSigueSusCambios) {
     EXPECT_TRUE(tablero->campana()->conInsignia());
 
     pruebas::agregarParteInventario(db, QStringLiteral("r2"));
+    procesarEventos(5);
+    EXPECT_EQ(tablero->tarjetas()[5]->item().valor, QStringLiteral("1")) << "la lista de su titular, no la tabla";
+    inventario.cargarInventario();
     marco.raiz().buscar<NotificacionProvider>().marcarTodasComoLeidas(marco.raiz().buscar<UserProvider>().usuarioActual());
     procesarEventos(5);
     EXPECT_EQ(tablero->tarjetas()[5]->item().valor, QStringLiteral("2"));
@@ -87,6 +96,24 @@ TEST(Tablero, CuentaLoQueHayEnLasTablasYSigueSusCambios) {
     procesarEventos();
     EXPECT_TRUE(tablero->cabecera().nombre.isEmpty()) << "sin usuario la cabecera queda vacía y las tarjetas siguen";
     EXPECT_EQ(tablero->tarjetas()[0]->item().valor, QStringLiteral("2"));
+}
+
+TEST(Tablero, LosServiciosSalenDelTitularQueSeRecargaTrasElPrimerCuadro) {
+    MarcoPrueba marco;
+    ServicioTecnicoProvider& servicios = marco.raiz().buscar<ServicioTecnicoProvider>();
+    procesarEventos(5);
+    // A row the holder has not loaded yet.
+    pruebas::agregarServicio(marco.db(), QStringLiteral("s1"), QStringLiteral("t-1"), QStringLiteral("En proceso"),
+                             FechaHora::ahora(), true, true);
+    ASSERT_TRUE(servicios.servicios().empty());
+
+    DashboardScreen* tablero = abrirTablero(marco);
+    EXPECT_EQ(valores(*tablero), (QStringList{"1", "1", "0", "1", "1", "0"}));
+    ASSERT_EQ(servicios.servicios().size(), 1u);
+
+    // A change through the holder is drawn as it announces it.
+    servicios.actualizarServicio(servicios.servicios().front().copyWith({.estado = QStringLiteral("Finalizado")}));
+    EXPECT_EQ(tablero->tarjetas()[0]->item().valor, QStringLiteral("0"));
 }
 
 TEST(Tablero, ElAnchoDeLaVentanaEligeColumnasYTamanoDeTarjetas) {

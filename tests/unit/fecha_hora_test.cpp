@@ -84,6 +84,21 @@ TEST(FechaHora, LaHoraLocalEsLaDeBogota) {
     EXPECT_EQ(deUtc.diaSemana(), 7);  // Sunday
     EXPECT_TRUE(local.mismoInstante(local.aUtc()));
     EXPECT_NE(local, local.aUtc());
+
+    // Bogotá kept daylight saving from 1992-05-03 to 1993-04-04: a wall-clock time of that year
+    // takes its offset, one inside the skipped hour the offset in force just before it, and the
+    // years every C library covers agree with the others.
+    const struct {
+        FechaHora local;
+        const char* utc;
+    } casos[] = {
+        {FechaHora::local(1992, 6, 1, 12, 0), "1992-06-01T16:00:00.000Z"},
+        {FechaHora::local(1992, 5, 3, 0, 30), "1992-05-03T05:30:00.000Z"},
+        {FechaHora::local(1993, 4, 4, 12, 0), "1993-04-04T17:00:00.000Z"},
+        {FechaHora::local(1950, 7, 1, 8, 0), "1950-07-01T13:00:00.000Z"},
+        {FechaHora::local(3100, 7, 1, 8, 0), "3100-07-01T13:00:00.000Z"},
+    };
+    for (const auto& c : casos) EXPECT_EQ(c.local.aUtc().aIso8601(), QString::fromLatin1(c.utc));
 }
 
 TEST(FechaHora, LosInstantesAntesDe1970RedondeanHaciaAbajo) {

@@ -26,6 +26,8 @@ Q_LOGGING_CATEGORY(usuarios, "korvan.usuarios", QtInfoMsg)
 Q_LOGGING_CATEGORY(notificaciones, "korvan.notificaciones", QtInfoMsg)
 Q_LOGGING_CATEGORY(actualizacion, "korvan.actualizacion", QtInfoMsg)
 Q_LOGGING_CATEGORY(laboratorio, "korvan.laboratorio", QtInfoMsg)
+Q_LOGGING_CATEGORY(servicios, "korvan.servicios", QtInfoMsg)
+Q_LOGGING_CATEGORY(inventario, "korvan.inventario", QtInfoMsg)
 }  // namespace categoria
 
 namespace {

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <mutex>
+#include <optional>
 
 namespace korvan {
 
@@ -63,10 +65,35 @@ std::int64_t desfaseLocalEn(std::int64_t segundosUtc) {
     return QDateTime::fromSecsSinceEpoch(segundosUtc, Qt::LocalTime).offsetFromUtc();
 }
 
+// UTC seconds of a wall-clock time of the local zone by one call of the C library, as Qt's
+// local time reads it (the library picks the offset); none outside the years every library
+// covers and for a time that does not exist (a daylight-saving gap, which the library moves).
+// Qt asks the library twice per conversion (validity, then value); this asks once.
+std::optional<std::int64_t> utcPorBibliotecaC(const Civil& c, std::int64_t s) {
+    if (c.anio < 1971 || c.anio > 2999) return std::nullopt;
+    std::tm campos{};
+    campos.tm_year = static_cast<int>(c.anio - 1900);
+    campos.tm_mon = c.mes - 1;
+    campos.tm_mday = c.dia;
+    campos.tm_hour = static_cast<int>(s / 3600);
+    campos.tm_min = static_cast<int>(s / 60 % 60);
+    campos.tm_sec = static_cast<int>(s % 60);
+    campos.tm_isdst = -1;
+    const std::tm pedidos = campos;
+    const std::time_t t = std::mktime(&campos);
+    if (t == static_cast<std::time_t>(-1)) return std::nullopt;
+    if (campos.tm_year != pedidos.tm_year || campos.tm_mon != pedidos.tm_mon || campos.tm_mday != pedidos.tm_mday ||
+        campos.tm_hour != pedidos.tm_hour || campos.tm_min != pedidos.tm_min || campos.tm_sec != pedidos.tm_sec) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(t);
+}
+
 // UTC seconds of a wall-clock time of the local zone given as seconds of a naive calendar.
 std::int64_t utcDesdeLocalIngenuo(std::int64_t segundosIngenuos) {
     const Civil c = civilDesdeDias(divisionPiso(segundosIngenuos, 86400));
     const std::int64_t s = moduloPiso(segundosIngenuos, 86400);
+    if (const std::optional<std::int64_t> utc = utcPorBibliotecaC(c, s)) return *utc;
     const QDateTime dt(QDate(static_cast<int>(c.anio), c.mes, c.dia),
                        QTime(static_cast<int>(s / 3600), static_cast<int>(s / 60 % 60), static_cast<int>(s % 60)),
                        Qt::LocalTime);

@@ -108,7 +108,11 @@ QString textoODefecto(const Json& objeto, std::string_view clave, const QString&
     return textoDe(objeto, clave).value_or(defecto);
 }
 
-QString textoForma(const Json& valor) { return textoDe(valor).value_or(texto(valor)); }
+QString textoForma(const Json& valor) {
+    // The JSON text is made only for what has no plain text form (it costs a dump).
+    if (std::optional<QString> t = textoDe(valor)) return std::move(*t);
+    return texto(valor);
+}
 
 std::optional<QString> textoFormaDe(const Json& objeto, std::string_view clave) {
     const Json* v = miembro(objeto, clave);

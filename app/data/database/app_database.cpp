@@ -295,7 +295,12 @@ std::int64_t AppDatabase::_escribir(const QString& sql, const MapaValores* colum
         }
     }
     const std::int64_t cambios = conexion.cambios();
-    if (cambios > 0) _anunciar(tablas);
+    if (cambios > 0) {
+        _anunciar(tablas);
+        if (_sondaEscritura) {
+            for (const QString& tabla : tablas) _sondaEscritura(tabla);
+        }
+    }
     return cambios;
 }
 

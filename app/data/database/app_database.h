@@ -168,6 +168,10 @@ public:
     // hands its calls to the level below. An exception of a call after the commit is logged.
     void trasTransaccion(std::function<void(bool confirmada)> alTerminar);
 
+    // A test hook: called with the table's name after every typed or announced write that
+    // changed rows (a crash test ends the process there, inside the transaction).
+    void establecerSondaEscritura(std::function<void(const QString& tabla)> sonda) { _sondaEscritura = std::move(sonda); }
+
 Q_SIGNALS:
     // Tables changed by a write through this object; inside a transaction, sent once after the
     // outermost commit (not at all after a rollback, and without the tables of a savepoint that
@@ -233,6 +237,7 @@ private:
     // One entry per open level too: the calls of `trasTransaccion` given at it.
     std::vector<std::vector<std::function<void(bool)>>> _trasTransaccionPorNivel;
     QString _ultimaAnunciada;  // the one table the innermost level's last write recorded
+    std::function<void(const QString&)> _sondaEscritura;
     std::unordered_map<ClaveInsercion, SentenciaInsercion, HashClaveInsercion> _sqlInserciones;
     SentenciaInsercion _insercionSuelta;  // the text of an insert whose columns come out of order
 };

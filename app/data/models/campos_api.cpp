@@ -40,6 +40,33 @@ std::optional<FechaHora> fechaEstricta(const Json& objeto, std::string_view clav
     return fecha;
 }
 
+std::optional<QString> textoFormaNoVacia(const Json& objeto, std::string_view clave) {
+    auto t = json::textoFormaDe(objeto, clave);
+    if (t && t->isEmpty()) return std::nullopt;
+    return t;
+}
+
+std::optional<double> decimal(const QString& texto) {
+    bool ok = false;
+    const double valor = texto.trimmed().toDouble(&ok);
+    if (!ok) return std::nullopt;
+    return valor;
+}
+
+double cantidad(const Json& objeto, std::string_view clave) {
+    const Json* v = json::miembro(objeto, clave);
+    if (v && v->is_number()) return v->get<double>();
+    return decimal(json::textoFormaDe(objeto, clave).value_or(QString())).value_or(0.0);
+}
+
+FechaHora fechaOAhora(const Json& objeto, std::string_view clave) {
+    const QString texto = json::textoFormaDe(objeto, clave).value_or(QString()).trimmed();
+    if (!texto.isEmpty()) {
+        if (auto fecha = FechaHora::parsear(texto)) return *fecha;
+    }
+    return FechaHora::ahora();
+}
+
 Json textoONulo(const std::optional<QString>& texto) { return texto ? Json(json::utf8(*texto)) : Json(nullptr); }
 
 }  // namespace korvan::campos_api

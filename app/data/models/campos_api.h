@@ -27,6 +27,21 @@ std::optional<QString> textoFormaDeAlguna(const Json& objeto, std::initializer_l
 // time): nothing when absent or null; ErrorFormato when it cannot be read.
 std::optional<FechaHora> fechaEstricta(const Json& objeto, std::string_view clave);
 
+// The text form of the member; nothing when it is absent, null or the empty text.
+std::optional<QString> textoFormaNoVacia(const Json& objeto, std::string_view clave);
+
+// A decimal number written with a point (blanks around it ignored); nothing when the text is not
+// one.
+std::optional<double> decimal(const QString& texto);
+
+// A quantity of the server or of a queued payload: a JSON number as it is, anything else read
+// as the decimal text of its text form; 0 when absent, null or unreadable.
+double cantidad(const Json& objeto, std::string_view clave);
+
+// The member's text form, trimmed, read as an ISO-8601 date-time (local time without a zone);
+// the current local time when it is absent, empty or unreadable.
+FechaHora fechaOAhora(const Json& objeto, std::string_view clave);
+
 // The text as a JSON string, none as null.
 Json textoONulo(const std::optional<QString>& texto);
 

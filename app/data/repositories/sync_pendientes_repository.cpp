@@ -154,6 +154,13 @@ bool SyncPendientesRepository::tienePendienteDeRegistro(const QString& endpoint,
     return !_db.seleccionar(t, {.donde = delRegistro(t, endpoint, entidad, registroId), .limite = 1}).empty();
 }
 
+bool SyncPendientesRepository::tieneOtroPendienteDelRegistro(const SyncPendiente& fila) {
+    const auto& t = _db.syncPendientes();
+    return !_db.seleccionar(t, {.donde = delRegistro(t, fila.endpoint, fila.entidad, fila.registroId) && t.id().distinto(fila.id),
+                                .limite = 1})
+                .empty();
+}
+
 QSet<QString> SyncPendientesRepository::registrosConPendientes(const QString& endpoint, const QString& entidad) {
     QSet<QString> ids;
     for (const FilaSql& fila : _db.consultar(

@@ -86,6 +86,9 @@ public:
     bool tienePendienteDeRegistro(const ModuloApi& modulo, const QString& registroId) {
         return tienePendienteDeRegistro(modulo.endpoint, modulo.entidad, registroId);
     }
+    // True when the record of `fila` has a queued row besides `fila` (a change queued while
+    // `fila` was being sent).
+    bool tieneOtroPendienteDelRegistro(const SyncPendiente& fila);
     // The record ids with at least one queued row of that endpoint and entity: the same guard
     // for a whole batch of downloaded records in one query.
     QSet<QString> registrosConPendientes(const QString& endpoint, const QString& entidad);

@@ -28,7 +28,7 @@ void SyncVersionesRepository::recordar(const std::optional<QString>& id, const J
     if (version.is_number_integer()) {
         numero = version.get<std::int64_t>();
     } else {
-        numero = enteroDeTexto(json::textoDe(version).value_or(json::texto(version)));
+        numero = enteroDeTexto(json::textoForma(version));
     }
     if (numero && *numero > 0) ContextoSincronizacion::de(_db).versionesVistas().insert(clave(*id), *numero);
 }

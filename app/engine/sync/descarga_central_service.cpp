@@ -23,6 +23,7 @@ const QString kEtiquetaDescargaCentral = QStringLiteral("DESCARGA CENTRAL: ");
 struct PasoDeLaEjecucion {
     PasoDescarga paso;
     PasoPreparado preparado;
+    bool permitido = true;  // the step's permission for the starting user, read once
 };
 
 std::optional<QString> idUsuarioActual(const UserProvider& usuarios) {
@@ -53,8 +54,8 @@ bool prepararPasos(const TitularesDescarga& titulares, std::vector<PasoDeLaEjecu
 }
 
 // Whether the step runs in this run.
-bool correEn(const PasoDescarga& paso, const InicioDescarga& inicio) {
-    return (!paso.soloCompleta || inicio.completa) && (!paso.conUsuario || inicio.usuario);
+bool correEn(const PasoDeLaEjecucion& p, const InicioDescarga& inicio) {
+    return p.permitido && (!p.paso.soloCompleta || inicio.completa) && (!p.paso.conUsuario || inicio.usuario);
 }
 
 }  // namespace
@@ -71,10 +72,11 @@ QCoro::Task<> DescargaCentralService::ejecutarCon(ModulosDescarga m, bool comple
     const std::optional<QString> idInicial = idUsuarioActual(*usuarios);
     QMap<QString, QString> errores;
     const int retenidasAntes = m.contexto->suspension().retenidas();
+    for (PasoDeLaEjecucion& p : pasos) p.permitido = !p.paso.permiso || p.paso.permiso(*usuarios);
 
     if (inicio.usuario) {
         for (const PasoDeLaEjecucion& p : pasos) {
-            if (!p.paso.cargaLocal) continue;
+            if (!p.paso.cargaLocal || !p.permitido) continue;
             const PasoDescarga::CargaLocal& carga = *p.paso.cargaLocal;
             try {
                 p.preparado.cargarLocal();
@@ -90,7 +92,7 @@ QCoro::Task<> DescargaCentralService::ejecutarCon(ModulosDescarga m, bool comple
     }
 
     for (const PasoDeLaEjecucion& p : pasos) {
-        if (!correEn(p.paso, inicio)) continue;
+        if (!correEn(p, inicio)) continue;
         const QString nombre = p.paso.nombre;
         // The push engine is held for the whole step: a pass that is running ends first and none
         // starts until the step has written. Otherwise a pass could send a record after the

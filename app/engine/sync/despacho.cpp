@@ -69,6 +69,11 @@ Json payload(const SyncPendiente& pendiente) {
     return std::move(*valor);
 }
 
+AppDatabase& baseViva(const QPointer<AppDatabase>& db) {
+    if (!db) throw ErrorEstado(QStringLiteral("La base local se cerró durante el envío."));
+    return *db;
+}
+
 void validarDependenciaRemota(bool existe, const QString& nombre, const QString& id) {
     if (id.trimmed().isEmpty()) {
         throw Fallo(QStringLiteral("CONFLICTO_PERMANENTE: el registro no contiene un ID válido para su dependencia ") +

@@ -25,6 +25,7 @@
 
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 
@@ -46,14 +47,18 @@ struct ServiciosEnvio {
     LimitesApi limites;
     UsuarioDocumentoService& documentos;
 
-    // The module service `S` (constructed on the session with the time limits). ErrorEstado once
-    // the session is gone.
+    // The module service `S` (constructed on the session with the time limits, or on the
+    // database for a service built with it). ErrorEstado once the session is gone.
     template <class S>
     S& servicio() {
         std::shared_ptr<void>& instancia = _servicios[std::type_index(typeid(S))];
         if (!instancia) {
-            if (!sesion) throw ErrorEstado(QStringLiteral("La sesión de la aplicación se cerró durante el envío."));
-            instancia = std::make_shared<S>(*sesion, limites);
+            if (!sesion || !db) throw ErrorEstado(QStringLiteral("La sesión de la aplicación se cerró durante el envío."));
+            if constexpr (std::is_constructible_v<S, AppDatabase&, LimitesApi>) {
+                instancia = std::make_shared<S>(*db, limites);
+            } else {
+                instancia = std::make_shared<S>(*sesion, limites);
+            }
         }
         return *static_cast<S*>(instancia.get());
     }
@@ -80,6 +85,9 @@ QCoro::Task<> procesar(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente 
 // The row's payload as a JSON object; ErrorFormato when it is anything else.
 Json payload(const SyncPendiente& pendiente);
 
+// The handlers' database, checked after a wait: ErrorEstado once it is gone.
+AppDatabase& baseViva(const QPointer<AppDatabase>& db);
+
 // A parent record the operation needs: an empty id is a permanent conflict, a parent missing on
 // the server defers the operation.
 void validarDependenciaRemota(bool existe, const QString& nombre, const QString& id);
@@ -99,6 +107,27 @@ QCoro::Task<> procesarUsuarioDocumento(std::shared_ptr<ServiciosEnvio> servicios
 // deletes by the payload's "id") and their traceability entries ("CREAR" only).
 QCoro::Task<> procesarEquipoEnServicio(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
 QCoro::Task<> procesarTrazabilidadEquipo(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
+// Technical services: "CREAR" and "ACTUALIZAR" rebuild the service from the payload and send it
+// (an update with the stored base version as "versionBase"; a create the server refuses as
+// existing is accepted when its copy is the same service); the version of the answer is
+// remembered and the server's copy written into the local row, whole, or, when a newer local
+// change of the service was queued meanwhile, only what the server assigns (consecutive, `ots`,
+// version), so that the change is neither lost nor overwritten and goes next on the new base.
+// A stale base version is the permanent conflict "CONFLICTO_VERSION" naming the changed fields.
+// "ELIMINAR" deletes on the server and writes nothing.
+QCoro::Task<> procesarServicioTecnico(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
+// The handlers of the spare-part stock (sync/despacho_inventario.cpp). They write nothing
+// locally. The part's create, update and delete, and the write-off's, map one to one onto
+// their service; balances and movements are rebuilt from the payload; an adjustment, an
+// assignment and a reception check their payload's fields in order before any request and
+// need the answer's "status" "ok" (in any case).
+QCoro::Task<> procesarInventarioGeneral(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
+QCoro::Task<> procesarInventarioTecnico(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
+QCoro::Task<> procesarMovimientoInventario(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
+QCoro::Task<> procesarAjusteStockInventario(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
+QCoro::Task<> procesarAsignacionRepuesto(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
+QCoro::Task<> procesarRepuestoDadoDeBaja(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
+QCoro::Task<> procesarRecepcionBaja(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
 
 // The endpoints that need no module service of their own.
 //  - The generic handler sends the queued map as it is to the photo evidence, service

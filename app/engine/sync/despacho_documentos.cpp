@@ -18,11 +18,6 @@ namespace korvan::despacho {
 
 namespace {
 
-AppDatabase& baseViva(const QPointer<AppDatabase>& db) {
-    if (!db) throw ErrorEstado(QStringLiteral("La base local se cerró durante el envío."));
-    return *db;
-}
-
 // An API client of the handlers' session for one call.
 std::unique_ptr<ApiClient> clienteDe(const ServiciosEnvio& s) {
     if (!s.sesion) throw ErrorEstado(QStringLiteral("La sesión de la aplicación se cerró durante el envío."));

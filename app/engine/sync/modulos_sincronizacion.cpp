@@ -8,7 +8,11 @@
 #include "providers/empresa_provider.h"
 #include "providers/equipo_en_servicio_provider.h"
 #include "providers/equipo_provider.h"
+#include "providers/inventario_provider.h"
+#include "providers/inventario_tecnico_provider.h"
+#include "providers/movimientos_inventario_provider.h"
 #include "providers/notificacion_provider.h"
+#include "providers/servicio_tecnico_provider.h"
 #include "providers/trazabilidad_equipo_provider.h"
 #include "providers/ubicacion_provider.h"
 #include "providers/user_provider.h"
@@ -29,8 +33,16 @@ using despacho::procesarContacto;
 using despacho::procesarEmpresa;
 using despacho::procesarEquipoEnServicio;
 using despacho::procesarGenerico;
+using despacho::procesarAjusteStockInventario;
+using despacho::procesarAsignacionRepuesto;
 using despacho::procesarHorarioEmpresa;
+using despacho::procesarInventarioGeneral;
+using despacho::procesarInventarioTecnico;
+using despacho::procesarMovimientoInventario;
+using despacho::procesarRecepcionBaja;
+using despacho::procesarRepuestoDadoDeBaja;
 using despacho::procesarModulo;
+using despacho::procesarServicioTecnico;
 using despacho::procesarTrazabilidadEquipo;
 using despacho::procesarUbicacion;
 using despacho::procesarUsuarioDocumento;
@@ -87,7 +99,17 @@ std::vector<ModuloSincronizacion> registrar() {
     const auto nombre = [](const char* texto) { return Paso{.nombre = QString::fromUtf8(texto)}; };
     return {
         // ---- in the central download's order ----
-        {.modulo = &modulos::inventarios, .etiqueta = QStringLiteral("Inventario general")},
+        {.modulo = &modulos::inventarios,
+         .etiqueta = QStringLiteral("Inventario general"),
+         .manejador = &procesarInventarioGeneral,
+         .descarga = Paso::de<InventarioProvider>(
+             {.nombre = QStringLiteral("Inventario general"),
+              .conUsuario = true,
+              .opcional = true,
+              .cargaLocal = Paso::CargaLocal{QStringLiteral("Inventario general"), QStringLiteral("inventario")},
+              .permiso = &UserProvider::puedeVerInventarioGeneral},
+             [](InventarioProvider& i, const InicioDescarga&) { return i.sincronizarDesdeApi(); },
+             [](InventarioProvider& i) { i.cargarInventario(); })},
         {.modulo = &modulos::notificaciones,
          .etiqueta = QStringLiteral("Notificaciones"),
          .manejador = &procesarGenerico,
@@ -124,26 +146,45 @@ std::vector<ModuloSincronizacion> registrar() {
         {.modulo = &modulos::vehiculos,
          .etiqueta = QStringLiteral("Vehículos"),
          .diagnosticoDeFallo = &registrarDiagnosticoVehiculo},
-        {.modulo = &modulos::serviciosTecnicos, .etiqueta = QStringLiteral("Servicios técnicos")},
+        {.modulo = &modulos::serviciosTecnicos,
+         .etiqueta = QStringLiteral("Servicios técnicos"),
+         .manejador = &procesarServicioTecnico,
+         .descarga = Paso::de<ServicioTecnicoProvider>(nombre("Servicios técnicos"),
+                                                       &ServicioTecnicoProvider::sincronizarServiciosDesdeApi)},
         {.modulo = &modulos::solicitudesIngresos, .etiqueta = QStringLiteral("Solicitudes LAB")},
         {.modulo = &modulos::equiposEnServicio,
          .etiqueta = QStringLiteral("Equipos en laboratorio"),
          .manejador = &procesarEquipoEnServicio,
          .esperas = {equipoTrasSuSolicitud()},
-         .descarga = Paso::de<EquipoEnServicioProvider>(nombre("Equipos en servicio"),
+         .descarga = Paso::de<EquipoEnServicioProvider>({.nombre = QStringLiteral("Equipos en servicio"), .opcional = true},
                                                         &EquipoEnServicioProvider::sincronizarEquiposDesdeApi)},
         {.modulo = &modulos::trazabilidadEquipo,
          .etiqueta = QStringLiteral("Trazabilidad"),
          .manejador = &procesarTrazabilidadEquipo,
-         .descarga = Paso::de<TrazabilidadEquipoProvider>(nombre("Trazabilidad"), &TrazabilidadEquipoProvider::sincronizarDesdeApi)},
+         .descarga = Paso::de<TrazabilidadEquipoProvider>({.nombre = QStringLiteral("Trazabilidad"), .opcional = true},
+                                                          &TrazabilidadEquipoProvider::sincronizarDesdeApi)},
         {.modulo = &modulos::usuariosDocumentos,
          .etiqueta = QStringLiteral("Documentos de usuarios"),
          .manejador = &procesarUsuarioDocumento,
          .descarga = Paso::de<UsuarioDocumentoProvider>(
              {.nombre = QStringLiteral("Documentos de perfil"), .soloCompleta = true, .opcional = true},
              &UsuarioDocumentoProvider::sincronizarDocumentosDesdeApi)},
-        {.modulo = &modulos::inventariosTecnicos, .etiqueta = QStringLiteral("Inventario de técnicos")},
-        {.modulo = &modulos::movimientosInventario, .etiqueta = QStringLiteral("Movimientos de inventario")},
+        {.modulo = &modulos::inventariosTecnicos,
+         .etiqueta = QStringLiteral("Inventario de técnicos"),
+         .manejador = &procesarInventarioTecnico,
+         .descarga = Paso::de<InventarioTecnicoProvider>({.nombre = QStringLiteral("Inventario técnico"),
+                                                          .conUsuario = true,
+                                                          .opcional = true,
+                                                          .permiso = &UserProvider::puedeVerInventarioPropio},
+                                                         &InventarioTecnicoProvider::sincronizarDesdeApi)},
+        {.modulo = &modulos::movimientosInventario,
+         .etiqueta = QStringLiteral("Movimientos de inventario"),
+         .manejador = &procesarMovimientoInventario,
+         .descarga = Paso::de<MovimientosInventarioProvider>({.nombre = QStringLiteral("Movimientos de inventario"),
+                                                              .conUsuario = true,
+                                                              .opcional = true,
+                                                              .permiso = &UserProvider::puedeVerInventarioPropio},
+                                                             &MovimientosInventarioProvider::sincronizarDesdeApi)},
         {.modulo = &modulos::herramientas, .etiqueta = QStringLiteral("Herramientas")},
         {.modulo = &modulos::equiposPropios, .etiqueta = QStringLiteral("Inventario de equipos")},
 
@@ -163,10 +204,17 @@ std::vector<ModuloSincronizacion> registrar() {
          .manejador = &procesarModulo},
         {.modulo = &modulos::equiposIntervenidos, .etiqueta = QStringLiteral("Equipos intervenidos")},
         {.modulo = &modulos::repuestosUtilizados, .etiqueta = QStringLiteral("Repuestos utilizados")},
-        {.modulo = &modulos::ajustesStock, .etiqueta = QStringLiteral("Ajustes de stock")},
-        {.modulo = &modulos::asignacionesRepuesto, .etiqueta = QStringLiteral("Asignación de repuestos")},
-        {.modulo = &modulos::repuestosDadosDeBaja, .etiqueta = QStringLiteral("Repuestos dados de baja")},
-        {.modulo = &modulos::recepcionesBaja, .etiqueta = QStringLiteral("Recepción de bajas"), .esperas = {recepcionTrasSuBaja()}},
+        {.modulo = &modulos::ajustesStock, .etiqueta = QStringLiteral("Ajustes de stock"), .manejador = &procesarAjusteStockInventario},
+        {.modulo = &modulos::asignacionesRepuesto,
+         .etiqueta = QStringLiteral("Asignación de repuestos"),
+         .manejador = &procesarAsignacionRepuesto},
+        {.modulo = &modulos::repuestosDadosDeBaja,
+         .etiqueta = QStringLiteral("Repuestos dados de baja"),
+         .manejador = &procesarRepuestoDadoDeBaja},
+        {.modulo = &modulos::recepcionesBaja,
+         .etiqueta = QStringLiteral("Recepción de bajas"),
+         .manejador = &procesarRecepcionBaja,
+         .esperas = {recepcionTrasSuBaja()}},
         {.modulo = &modulos::asignacionesHerramienta, .etiqueta = QStringLiteral("Asignación de herramientas")},
     };
 }

@@ -20,6 +20,8 @@
 
 namespace korvan {
 
+class UserProvider;
+
 // What the steps of one run are given.
 struct InicioDescarga {
     std::optional<UserModel> usuario;  // the user the run started with, if any
@@ -80,6 +82,9 @@ struct PasoDescarga {
         QString clave;
     };
     std::optional<CargaLocal> cargaLocal{};
+    // Only for a user who holds this check of the user directory (read once, when the run
+    // starts; it gates the local load too); none: for every user.
+    std::function<bool(const UserProvider&)> permiso{};
 
     std::type_index titular = typeid(void);
     std::function<PasoPreparado(void* titular)> preparar{};

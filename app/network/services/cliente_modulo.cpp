@@ -31,38 +31,31 @@ QCoro::Task<Json> ClienteModulo::delete_(ParametrosApi query) {
     co_return co_await std::move(envio);
 }
 
-QCoro::Task<Json> ClienteModulo::postMultipart(QList<ArchivoMultipart> archivos, ParametrosApi campos, ParametrosApi query) {
-    auto envio = _api.postMultipart(std::move(archivos), std::move(campos), _modulo.endpoint, token(), std::move(query));
-    co_return co_await std::move(envio);
-}
-
-namespace {
-// The objects of the answer's "data" list, moved out, not copied (a list may hold tens of
-// thousands of records); none when "data" is not a list.
-std::optional<std::vector<Json>> objetosDeLista(Json& respuesta) {
-    Json* datos = respuesta.is_object() && respuesta.contains("data") ? &respuesta["data"] : nullptr;
-    if (!datos || !datos->is_array()) return std::nullopt;
-    std::vector<Json> objetos;
-    objetos.reserve(datos->size());
-    for (Json& elemento : *datos) {
-        if (elemento.is_object()) objetos.push_back(std::move(elemento));
-    }
-    return objetos;
-}
-}  // namespace
-
 QCoro::Task<std::vector<Json>> ClienteModulo::listar(QString mensajeSinLista) {
     auto consulta = _api.get(_modulo.endpoint, token());
     Json respuesta = co_await std::move(consulta);
-    std::optional<std::vector<Json>> objetos = objetosDeLista(respuesta);
-    if (!objetos) throw ApiException(mensajeSinLista, std::nullopt, json::texto(respuesta));
-    co_return std::move(*objetos);
+    const Json* datos = json::miembro(respuesta, "data");
+    if (!datos || !datos->is_array()) throw ApiException(mensajeSinLista, std::nullopt, json::texto(respuesta));
+    // Moved out, not copied: a list may hold tens of thousands of records.
+    std::vector<Json> objetos;
+    objetos.reserve(datos->size());
+    for (Json& elemento : respuesta["data"]) {
+        if (elemento.is_object()) objetos.push_back(std::move(elemento));
+    }
+    co_return objetos;
 }
 
-QCoro::Task<std::optional<std::vector<Json>>> ClienteModulo::listarSiHay() {
-    auto consulta = _api.get(_modulo.endpoint, token());
+QCoro::Task<std::vector<Json>> ClienteModulo::listarSiHay(ParametrosApi query) {
+    auto consulta = _api.get(_modulo.endpoint, token(), std::move(query));
     Json respuesta = co_await std::move(consulta);
-    co_return objetosDeLista(respuesta);
+    std::vector<Json> objetos;
+    const Json* datos = json::miembro(respuesta, "data");
+    if (!datos || !datos->is_array()) co_return objetos;
+    objetos.reserve(datos->size());
+    for (Json& elemento : respuesta["data"]) {
+        if (elemento.is_object()) objetos.push_back(std::move(elemento));
+    }
+    co_return objetos;
 }
 
 QCoro::Task<Json> ClienteModulo::postSesion(QString endpoint, Json formulario) {
@@ -73,6 +66,14 @@ QCoro::Task<Json> ClienteModulo::postSesion(QString endpoint, Json formulario) {
 bool estadoOk(const Json& respuesta) {
     const Json* status = json::miembro(respuesta, "status");
     return status && status->is_string() && status->get_ref<const std::string&>() == "ok";
+}
+
+bool estadoOkEnMinusculas(const Json& respuesta) {
+    return json::textoFormaDe(respuesta, "status").value_or(QString()).toLower() == QStringLiteral("ok");
+}
+
+QString mensajeORespuesta(const Json& respuesta) {
+    return json::textoFormaDe(respuesta, "message").value_or(json::texto(respuesta));
 }
 
 }  // namespace korvan

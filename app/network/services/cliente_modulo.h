@@ -10,7 +10,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace korvan {
@@ -32,15 +31,11 @@ public:
     QCoro::Task<Json> post(Json formulario);
     QCoro::Task<Json> put(Json formulario);
     QCoro::Task<Json> delete_(ParametrosApi query);
-    // Multipart POST of the text fields and files, with the query.
-    QCoro::Task<Json> postMultipart(QList<ArchivoMultipart> archivos, ParametrosApi campos, ParametrosApi query);
     // GET: the objects of the answer's "data" list (other elements are skipped); ApiException
     // `mensajeSinLista` with the answer as body when "data" is not a list.
     QCoro::Task<std::vector<Json>> listar(QString mensajeSinLista);
-    // The same, none when "data" is not a list.
-    QCoro::Task<std::optional<std::vector<Json>>> listarSiHay();
-    // The same lists, each object read by `leer` (a plain function of the object); a long list is
-    // read off the GUI thread. `listarComoSiHay` gives no records when "data" is not a list.
+    // The same list, each object read by `leer` (a plain function of the object); a long list is
+    // read off the GUI thread.
     template <class T>
     QCoro::Task<std::vector<T>> listarComo(QString mensajeSinLista, T (*leer)(const Json&)) {
         auto consulta = listar(std::move(mensajeSinLista));
@@ -48,16 +43,20 @@ public:
         auto lectura = leerComo(std::move(objetos), leer);
         co_return co_await std::move(lectura);
     }
+    // GET with `query`: the objects of the answer's "data" list (other elements are skipped);
+    // an empty list when "data" is not a list.
+    QCoro::Task<std::vector<Json>> listarSiHay(ParametrosApi query = {});
+    // That list, each object read by `leer` as `listarComo` does: no records when "data" is not a
+    // list.
     template <class T>
     QCoro::Task<std::vector<T>> listarComoSiHay(T (*leer)(const Json&)) {
         auto consulta = listarSiHay();
-        std::optional<std::vector<Json>> objetos = co_await std::move(consulta);
-        if (!objetos) co_return std::vector<T>{};
-        auto lectura = leerComo(std::move(*objetos), leer);
+        std::vector<Json> objetos = co_await std::move(consulta);
+        auto lectura = leerComo(std::move(objetos), leer);
         co_return co_await std::move(lectura);
     }
-    // Each object read by `leer`, off the GUI thread for a long list (the objects are released
-    // there too).
+    // Objects read into records by `leer` (a plain function of the object); from kListaLarga
+    // records on, off the GUI thread.
     template <class T>
     static QCoro::Task<std::vector<T>> leerComo(std::vector<Json> objetos, T (*leer)(const Json&)) {
         const bool larga = objetos.size() >= kListaLarga;
@@ -87,5 +86,9 @@ private:
 
 // True when the answer's "status" is exactly the text "ok".
 bool estadoOk(const Json& respuesta);
+// True when the text form of the answer's "status", in lower case, is "ok".
+bool estadoOkEnMinusculas(const Json& respuesta);
+// The answer's "message" (its text form), or the whole answer as JSON text when it has none.
+QString mensajeORespuesta(const Json& respuesta);
 
 }  // namespace korvan

@@ -7,6 +7,7 @@
 
 #include "providers/equipo_en_servicio_provider.h"
 #include "providers/notificacion_provider.h"
+#include "providers/servicio_tecnico_provider.h"
 #include "providers/trazabilidad_equipo_provider.h"
 #include "providers/usuario_documento_provider.h"
 #include "repositories/usuario_documento_repository.h"
@@ -77,6 +78,7 @@ protected:
                      {{"id", "u2"}, {"empresaId", "e1"}, {"tipo", "SEDE"}, {"direccion", "Cl 2"}, {"activa", 1}}}}});
         responder("GET", "/contactos.php", {{"status", "ok"}, {"data", {{{"id", "c1"}, {"nombre", "Ana"}}}}});
         responder("GET", "/equipos.php", {{"status", "ok"}, {"data", {{{"id", "q1"}, {"nombre", "Balanza"}}}}});
+        responder("GET", "/servicios_tecnicos.php", {{"status", "ok"}, {"data", Json::array()}});
         responder("GET", "/equipos_en_servicio.php", {{"status", "ok"}, {"data", Json::array()}});
         responder("GET", "/trazabilidad_equipo.php", {{"status", "ok"}, {"data", Json::array()}});
     }
@@ -96,20 +98,10 @@ protected:
     // into `llamadas`.
     ModulosDescarga modulos() {
         ModulosDescarga m{.contexto = &contexto};
-        m.titulares.con(&usuarios).con(&empresas).con(&ubicaciones).con(&contactos).con(&equipos);
+        m.titulares.con(&usuarios).con(&empresas).con(&ubicaciones).con(&contactos).con(&equipos).con(&servicios);
         m.titulares.con(&equiposServicio).con(&trazabilidad);
         m.titulares.con<NotificacionProvider>(&notificaciones).con<UsuarioDocumentoProvider>(&documentosPerfil);
         return m;
-    }
-
-    // The steps the log reports as ended (completed or failed), in order.
-    QStringList pasosRegistrados() {
-        static const QRegularExpression paso(QStringLiteral("^DESCARGA CENTRAL: (.+) (?:completado en|falló después de) \\d+ ms"));
-        QStringList r;
-        for (const QString& linea : registro()) {
-            if (const auto m = paso.match(linea); m.hasMatch()) r << m.captured(1);
-        }
-        return r;
     }
 
     QString nombreEmpresa(const QString& id) { return empresas.buscarPorId(id).value_or(EmpresaModel{}).nombre; }
@@ -118,6 +110,7 @@ protected:
     QStringList llamadas;
     bool fallarCargaNotificaciones = false;
     NotificacionesAnotadas notificaciones{db, llamadas, fallarCargaNotificaciones};
+    ServicioTecnicoProvider servicios{db, notificaciones, usuarios, false};
     UsuarioDocumentoRepository repositorioDocumentos{db};
     std::unique_ptr<ApiClient> clienteDocumentos = std::make_unique<ApiClient>(sesion);
     UsuarioDocumentoService servicioDocumentos{*clienteDocumentos};
@@ -140,13 +133,14 @@ TEST_F(DescargaCentral, LosPasosDependenDelConjuntoYDelUsuarioYLlenanLasTablas) 
     const QStringList laboratorio{"Equipos en servicio", "Trazabilidad"};
     const Caso casos[] = {
         {"completa con usuario", true, true,
-         QStringList{"Notificaciones"} + maestros + QStringList{"Equipos"} + laboratorio + QStringList{"Documentos de perfil"},
+         QStringList{"Notificaciones"} + maestros + QStringList{"Equipos", "Servicios técnicos"} + laboratorio +
+             QStringList{"Documentos de perfil"},
          {"carga local notificaciones", "notificaciones de usuario-tecnico", "documentos"}},
-        {"incremental con usuario", false, true, QStringList{"Notificaciones"} + maestros + laboratorio,
+        {"incremental con usuario", false, true, QStringList{"Notificaciones"} + maestros + QStringList{"Servicios técnicos"} + laboratorio,
          {"carga local notificaciones", "notificaciones de usuario-tecnico"}},
-        {"completa sin usuario", true, false, maestros + QStringList{"Equipos"} + laboratorio + QStringList{"Documentos de perfil"},
-         {"documentos"}},
-        {"incremental sin usuario", false, false, maestros + laboratorio, {}},
+        {"completa sin usuario", true, false,
+         maestros + QStringList{"Equipos", "Servicios técnicos"} + laboratorio + QStringList{"Documentos de perfil"}, {"documentos"}},
+        {"incremental sin usuario", false, false, maestros + QStringList{"Servicios técnicos"} + laboratorio, {}},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nombre);
@@ -346,7 +340,8 @@ TEST_F(DescargaCentral, UnPasoQueFallaQuedaEnLosErroresYLosDemasSiguen) {
     using Errores = QMap<QString, QString>;
     EXPECT_EQ(publicados.front().front().value<Errores>(), esperados);
     EXPECT_EQ(pasosRegistrados(), (QStringList{"Notificaciones", "Usuarios", "Empresas", "Ubicaciones", "Contactos", "Equipos",
-                                               "Equipos en servicio", "Trazabilidad", "Documentos de perfil"}));
+                                               "Servicios técnicos", "Equipos en servicio", "Trazabilidad",
+                                               "Documentos de perfil"}));
     EXPECT_EQ(idsDe("ubicaciones"), (QStringList{"u1", "u2"}));
     EXPECT_EQ(idsDe("equipos"), QStringList{"q1"});
     const QString log = registro().join('\n');

@@ -392,26 +392,36 @@ TEST_F(Envio, SuspenderEsperaLaPasadaQueSeDetieneAntesDeLaSiguienteOperacion) {
 }
 
 TEST_F(Envio, LasFilasQueSoloEsperanNoCuentanIntentoNiSeTocan) {
-    // A written-off part still queued, and its reception; an admission request and its item; an
-    // endpoint whose module has no handler yet. (An item without request is sent: see the
-    // laboratory's tests.)
+    // A written-off part still queued (sent, and refused by the stand-in), and its reception; an
+    // admission request and its item; an endpoint whose module has no handler yet. (An item
+    // without request is sent: see the laboratory's tests.)
     encolar("repuestos_dados_de_baja.php", "RepuestoDadoDeBaja", "CREAR", {{"id", "b1"}}, "b1");
     encolar("recibir_repuesto_dado_de_baja.php", "RecepcionBaja", "CREAR", {{"baja_id", "b1"}}, "b1");
     encolar("solicitudes_ingresos.php", "solicitud_ingreso", "CREAR", {{"id", "s1"}}, "s1");
     encolar("equipos_en_servicio.php", "EquipoEnServicio", "CREAR", {{"id", "q1"}, {"solicitudId", " s1 "}}, "q1");
-    encolar("servicios_tecnicos.php", "ServicioTecnico", "ACTUALIZAR", {{"id", "st1"}}, "st1");
+    encolar("equipo_intervenidos.php", "EquipoIntervenido", "ACTUALIZAR", {{"id", "ei1"}}, "ei1");
     const auto antes = db.consultar(QStringLiteral("SELECT * FROM sync_pendientes ORDER BY id"));
+    const QString idBaja = db.consultar(QStringLiteral("SELECT id FROM sync_pendientes WHERE registro_id = 'b1' AND "
+                                                       "endpoint = 'repuestos_dados_de_baja.php'"))
+                               .at(0)
+                               .texto(u"id")
+                               .value_or(QString());
 
     pasada(true);
 
-    EXPECT_TRUE(api.peticiones().empty());
-    EXPECT_EQ(estado().aplazadasUltimaPasada, 5);
-    EXPECT_EQ(estado().conErrorUltimaPasada, 0);
+    ASSERT_EQ(api.peticiones().size(), 1u);
+    EXPECT_EQ(api.peticiones()[0].ruta, "/repuestos_dados_de_baja.php");
+    EXPECT_EQ(estado().aplazadasUltimaPasada, 4);
+    EXPECT_EQ(estado().conErrorUltimaPasada, 1);
     EXPECT_FALSE(estado().ultimaPasadaCompleta);
     const auto despues = db.consultar(QStringLiteral("SELECT * FROM sync_pendientes ORDER BY id"));
     ASSERT_EQ(despues.size(), antes.size());
     for (std::size_t i = 0; i < antes.size(); ++i) {
         EXPECT_EQ(despues[i].texto(u"id"), antes[i].texto(u"id"));
+        if (despues[i].texto(u"id") == idBaja) {
+            EXPECT_EQ(despues[i].entero(u"intentos"), 1);
+            continue;
+        }
         EXPECT_EQ(despues[i].entero(u"intentos"), 0);
         EXPECT_EQ(despues[i].texto(u"ultimo_error"), std::nullopt);
         EXPECT_EQ(despues[i].texto(u"ultimo_intento"), std::nullopt);

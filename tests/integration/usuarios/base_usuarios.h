@@ -11,6 +11,7 @@
 #include "services/api/sesion_actual.h"
 #include "utils/diagnostico.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <functional>
@@ -39,6 +40,16 @@ protected:
     const QStringList& registro() {
         diagnostico::vaciar();
         return lineas;
+    }
+
+    // The steps the log reports as ended (completed or failed), in order.
+    QStringList pasosRegistrados() {
+        static const QRegularExpression paso(QStringLiteral("^DESCARGA CENTRAL: (.+) (?:completado en|falló después de) \\d+ ms"));
+        QStringList r;
+        for (const QString& linea : registro()) {
+            if (const auto m = paso.match(linea); m.hasMatch()) r << m.captured(1);
+        }
+        return r;
     }
 
     static std::string token(const char* modulo) { return ajustes::tokenModulo(QString::fromLatin1(modulo)).toStdString(); }

@@ -2,7 +2,9 @@
 
 #include "raiz_app.h"
 #include "providers/equipo_en_servicio_provider.h"
+#include "providers/inventario_provider.h"
 #include "providers/notificacion_provider.h"
+#include "providers/servicio_tecnico_provider.h"
 #include "providers/user_provider.h"
 #include "screens/confirmacion_arranque_pantalla.h"
 #include "screens/dashboard/fuente_tablero.h"
@@ -93,7 +95,9 @@ DashboardScreen::DashboardScreen(QWidget* padre) : QWidget(padre) {
     if (RaizApp* raiz = RaizApp::de(this)) {
         _usuarios = &raiz->buscar<UserProvider>();
         _notificaciones = &raiz->buscar<NotificacionProvider>();
-        _fuente = new FuenteTablero(raiz->database(), &raiz->buscar<EquipoEnServicioProvider>(), this);
+        _servicios = &raiz->buscar<ServicioTecnicoProvider>();
+        _equiposServicio = &raiz->buscar<EquipoEnServicioProvider>();
+        _fuente = new FuenteTablero(*_servicios, _equiposServicio.data(), &raiz->buscar<InventarioProvider>(), this);
     }
     if (_usuarios) connect(_usuarios, &UserProvider::cambiado, this, &DashboardScreen::_redibujar);
     if (_fuente) connect(_fuente, &FuenteTablero::cambiado, this, &DashboardScreen::_redibujar);
@@ -117,8 +121,21 @@ void DashboardScreen::showEvent(QShowEvent* evento) {
     QWidget::showEvent(evento);
     if (_mostrada) return;
     _mostrada = true;
-    // The holders' local loads once the first frame is drawn.
-    if (_fuente) QTimer::singleShot(0, _fuente, &FuenteTablero::cargarLocal);
+    // After the first frame: the services and the laboratory items of the local tables, reloaded
+    // without waiting (else their figures show 0 until the first download).
+    QTimer::singleShot(0, this, [this] {
+        if (_servicios) {
+            lanzarSinEsperar(_servicios.data(), [](Dueno<ServicioTecnicoProvider> servicios) -> QCoro::Task<> {
+                auto carga = servicios->cargarServicios();
+                co_await std::move(carga);
+            }, QStringLiteral("DASHBOARD: "));
+        }
+        if (_equiposServicio) {
+            lanzarSinEsperar(_equiposServicio.data(), [](Dueno<EquipoEnServicioProvider> equipos) {
+                return equipos->cargarEquipos();
+            }, QStringLiteral("DASHBOARD: "));
+        }
+    });
     confirmarArranqueDesdePantalla(this);
 }
 

@@ -13,7 +13,9 @@ namespace korvan {
 
 class FuenteTablero;
 class MenuLateral;
+class EquipoEnServicioProvider;
 class NotificacionProvider;
+class ServicioTecnicoProvider;
 class UserProvider;
 
 // What the dashboard's header shows.
@@ -56,6 +58,8 @@ private:
 
     QPointer<UserProvider> _usuarios;
     QPointer<NotificacionProvider> _notificaciones;
+    QPointer<ServicioTecnicoProvider> _servicios;
+    QPointer<EquipoEnServicioProvider> _equiposServicio;
     FuenteTablero* _fuente = nullptr;
     DashboardHeader _cabecera;
     QLabel* _saludo;

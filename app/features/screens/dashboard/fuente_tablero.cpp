@@ -1,49 +1,35 @@
 #include "screens/dashboard/fuente_tablero.h"
 
-#include "database/app_database.h"
-#include "database/consulta_vigilada.h"
-#include "database/tablas/inventarios.h"
-#include "database/tablas/servicios_tecnicos.h"
 #include "providers/equipo_en_servicio_provider.h"
-#include "utils/diagnostico.h"
-#include "utils/tareas.h"
+#include "providers/inventario_provider.h"
+#include "providers/servicio_tecnico_provider.h"
 
 namespace korvan {
 
-namespace {
-void registrarFalloTablero(std::exception_ptr error) {
-    diagnostico::escribir(diagnostico::categoria::ui(), QStringLiteral("DASHBOARD: "), QStringLiteral("no se pudo leer la base local: ") +
-                                                             diagnostico::textoDeExcepcion(std::move(error)));
-}
-}  // namespace
-
-FuenteTablero::FuenteTablero(AppDatabase& db, EquipoEnServicioProvider* equiposServicio, QObject* padre)
-    : QObject(padre), _equiposServicio(equiposServicio) {
-    if (_equiposServicio) connect(_equiposServicio, &EquipoEnServicioProvider::cambiado, this, &FuenteTablero::cambiado);
-    _consultas.push_back(db.vigilar(db.serviciosTecnicos(), {}, [this](const std::vector<ServiciosTecnico>& filas) {
+FuenteTablero::FuenteTablero(ServicioTecnicoProvider& servicios, EquipoEnServicioProvider* equiposServicio,
+                             InventarioProvider* inventario, QObject* padre)
+    : QObject(padre), _equiposServicio(equiposServicio), _inventario(inventario) {
+    const auto leerServicios = [this, titular = QPointer(&servicios)] {
+        if (!titular) return;
         _servicios.clear();
-        _servicios.reserve(filas.size());
-        for (const ServiciosTecnico& s : filas) {
+        _servicios.reserve(titular->servicios().size());
+        for (const ServicioTecnicoModel& s : titular->servicios()) {
             _servicios.push_back({s.tecnicoId, s.estado, s.fecha, s.requiereInforme, s.requiereCertificado});
         }
         emit cambiado();
-    }, registrarFalloTablero));
-    _consultas.push_back(db.vigilar(db.inventarios(), {}, [this](const std::vector<Inventario>& filas) {
-        _partesInventario = static_cast<int>(filas.size());
-        emit cambiado();
-    }, registrarFalloTablero));
+    };
+    connect(&servicios, &ServicioTecnicoProvider::cambiado, this, leerServicios);
+    leerServicios();
+    if (_equiposServicio) connect(_equiposServicio, &EquipoEnServicioProvider::cambiado, this, &FuenteTablero::cambiado);
+    if (_inventario) connect(_inventario, &InventarioProvider::cambiado, this, &FuenteTablero::cambiado);
 }
-
-FuenteTablero::~FuenteTablero() = default;
 
 int FuenteTablero::equiposEnServicio() const {
     return _equiposServicio ? static_cast<int>(_equiposServicio->equipos().size()) : 0;
 }
 
-void FuenteTablero::cargarLocal() {
-    lanzarSinEsperar(_equiposServicio.data(),
-                     [](Dueno<EquipoEnServicioProvider> equipos) { return equipos->cargarEquipos(); },
-                     QStringLiteral("DASHBOARD: "));
-}
+int FuenteTablero::partesInventario() const { return _inventario ? static_cast<int>(_inventario->inventario().size()) : 0; }
+
+FuenteTablero::~FuenteTablero() = default;
 
 }  // namespace korvan

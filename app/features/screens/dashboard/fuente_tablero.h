@@ -5,36 +5,32 @@
 #include <QObject>
 #include <QPointer>
 
-#include <memory>
 #include <vector>
 
 namespace korvan {
 
-class AppDatabase;
-class ConsultaVigilada;
 class EquipoEnServicioProvider;
+class InventarioProvider;
+class ServicioTecnicoProvider;
 
-// Where the dashboard's figures come from: the technical services and the general stock, each
-// read whole from its local table, in table order (what their state holders load), by a watched
-// query, so every figure follows its table as it changes; the items held in the laboratory from
-// their state holder's list. `cambiado` is emitted after each new reading and each change of the
-// holder.
+// Where the dashboard's figures come from: the technical services from their state holder's
+// list, read again whenever it announces a change; the items held in the laboratory and the
+// general stock, the lists their state holders have loaded (0 until they load). `cambiado` is emitted after each new reading and each change a holder
+// announces.
 //
 // The state holders of the other modules take this place as they come: the dashboard then reads
 // their lists and redraws when they announce a change.
 class FuenteTablero : public QObject {
     Q_OBJECT
 public:
-    FuenteTablero(AppDatabase& db, EquipoEnServicioProvider* equiposServicio, QObject* padre = nullptr);
+    // Without `equiposServicio` or `inventario` that figure stays 0.
+    FuenteTablero(ServicioTecnicoProvider& servicios, EquipoEnServicioProvider* equiposServicio,
+                  InventarioProvider* inventario = nullptr, QObject* padre = nullptr);
     ~FuenteTablero() override;
 
     const std::vector<ServicioTablero>& servicios() const { return _servicios; }
     int equiposEnServicio() const;
-    int partesInventario() const { return _partesInventario; }
-
-    // Asks the holders for a load of their local tables without waiting for it (the dashboard,
-    // after its first frame: else the figures show 0 until the first download).
-    void cargarLocal();
+    int partesInventario() const;
 
 signals:
     void cambiado();
@@ -42,8 +38,7 @@ signals:
 private:
     std::vector<ServicioTablero> _servicios;
     QPointer<EquipoEnServicioProvider> _equiposServicio;
-    int _partesInventario = 0;
-    std::vector<std::unique_ptr<ConsultaVigilada>> _consultas;
+    QPointer<InventarioProvider> _inventario;
 };
 
 }  // namespace korvan

@@ -1,0 +1,117 @@
+#include "providers/inventario_provider.h"
+
+#include "cola/contexto_sincronizacion.h"
+#include "cola/modulos_api.h"
+#include "database/app_database.h"
+#include "providers/user_provider.h"
+#include "repositories/sync_pendientes_repository.h"
+#include "utils/errores.h"
+#include "utils/tareas.h"
+
+#include <cmath>
+
+namespace korvan {
+
+InventarioProvider::InventarioProvider(AppDatabase& db, UserProvider& usuarios, QObject* padre)
+    : QObject(padre), _db(db), _usuarios(&usuarios), _repositorio(db), _servicio(db) {}
+
+void InventarioProvider::cargarInventario() {
+    _inventario = _repositorio.obtenerInventario();
+    emit cambiado();
+}
+
+QCoro::Task<> InventarioProvider::sincronizarDesdeApi() {
+    const Dueno<InventarioProvider> yo(this);
+    QSet<QString> conOperacion =
+        SyncPendientesRepository(_db).registrosConPendientes(modulos::inventarios.endpoint, modulos::inventarios.entidad);
+    auto descarga = _servicio.obtenerInventarioDesdeApi();
+    std::vector<Json> mapas = co_await yo(std::move(descarga));
+    // Every map is read before anything is written: one that cannot be read stops the download
+    // here.
+    auto lectura = ClienteModulo::leerComo(std::move(mapas), &InventarioModel::desdeDescarga);
+    std::vector<InventarioModel> registros = co_await yo(std::move(lectura));
+    auto escritura = InventarioRepository::sincronizarDesdeApi(this, &yo->_db, std::move(registros), std::move(conOperacion));
+    co_await yo(std::move(escritura));
+    auto relectura = InventarioRepository::obtenerInventarioPorTramos(this, &yo->_db);
+    std::vector<InventarioModel> todos = co_await yo(std::move(relectura));
+    yo->_inventario = std::move(todos);
+    Q_EMIT yo->cambiado();
+}
+
+std::optional<InventarioModel> InventarioProvider::obtenerPorId(const QString& id) const {
+    for (const InventarioModel& m : _inventario) {
+        if (m.id == id) return m;
+    }
+    return std::nullopt;
+}
+
+void InventarioProvider::_validarPermisoAdministracion() const {
+    if (!_usuarios || !_usuarios->usuarioActual() || !_usuarios->puedeAdministrarInventario()) {
+        throw Fallo(QStringLiteral("El usuario no tiene permisos para administrar el inventario."));
+    }
+}
+
+void InventarioProvider::_encolar(TipoOperacion operacion, const QString& id, Json payload) {
+    SyncPendientesRepository(_db).reemplazarPendientesDeRegistroEnTransaccion(
+        {.endpoint = modulos::inventarios.endpoint,
+         .entidad = modulos::inventarios.entidad,
+         .operacion = operacion,
+         .id = QStringLiteral("Inventario_") + id + u'_' + textoOperacion(operacion),
+         .payload = std::move(payload),
+         .registroId = id});
+}
+
+bool InventarioProvider::_creacionEnCola(const QString& id) {
+    const ModuloApi& m = modulos::inventarios;
+    if (ContextoSincronizacion::de(_db).operacionesEnCurso().estaEnCurso(m.endpoint, m.entidad, id)) return false;
+    return !_db.consultar(QStringLiteral("SELECT 1 FROM sync_pendientes WHERE endpoint = ? AND entidad = ? AND registro_id = ? "
+                                         "AND operacion = 'CREAR' LIMIT 1"),
+                          {m.endpoint, m.entidad, id})
+                .empty();
+}
+
+void InventarioProvider::agregarRepuesto(const InventarioModel& repuesto) {
+    _validarPermisoAdministracion();
+    const QString id = repuesto.idEfectivo();
+    Json payload = repuesto.toMap();
+    payload["id"] = json::utf8(id);
+    _db.transaccion([&] {
+        _repositorio.guardarRepuesto(repuesto);
+        _encolar(TipoOperacion::crear, id, std::move(payload));
+    });
+    cargarInventario();
+}
+
+void InventarioProvider::actualizarRepuesto(const InventarioModel& repuesto, const QString& usuarioId) {
+    _validarPermisoAdministracion();
+    if (!repuesto.id) throw Fallo(QStringLiteral("El repuesto no tiene un ID válido."));
+    const std::optional<InventarioModel> cargado = obtenerPorId(*repuesto.id);
+    if (!cargado) throw Fallo(QStringLiteral("El repuesto no existe en el inventario."));
+    const InventarioModel guardado = repuesto.copyWith({.stock = cargado->stock});
+    Json payload = guardado.toMap();
+    payload["id"] = json::utf8(*repuesto.id);
+    // A stock that is not a number counts as changed (the adjustment then refuses it).
+    const bool cambiaStock = !(repuesto.stock == cargado->stock);
+    _db.transaccion([&] {
+        _repositorio.actualizarRepuesto(guardado);
+        // An edit merges into a creation still queued (and not being sent): the merged creation
+        // keeps the part's stock, or the server would create it without any.
+        if (!_creacionEnCola(*repuesto.id)) payload.erase("stock");
+        _encolar(TipoOperacion::actualizar, *repuesto.id, std::move(payload));
+        if (cambiaStock) _servicio.ajustarStock(*repuesto.id, usuarioId, repuesto.stock);
+    });
+    cargarInventario();
+}
+
+void InventarioProvider::eliminarRepuesto(const QString& idDado) {
+    _validarPermisoAdministracion();
+    const QString id = idDado.trimmed();
+    if (id.isEmpty()) throw ErrorArgumento(QStringLiteral("El ID del repuesto es obligatorio."));
+    _db.transaccion([&] {
+        _repositorio.eliminarRepuestoEnTransaccion(id);
+        _encolar(TipoOperacion::eliminar, id, Json{{"id", json::utf8(id)}});
+    });
+    cargarInventario();
+}
+
+}  // namespace korvan

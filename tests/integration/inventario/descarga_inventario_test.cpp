@@ -1,0 +1,110 @@
+// The stock steps of the central download: which run for which user in full and incremental
+// runs, in which place, and the local load of the general stock before the steps (a failing one
+// recorded under "Carga local inventario").
+
+#include "base_inventario.h"
+
+#include "providers/notificacion_provider.h"
+#include "providers/servicio_tecnico_provider.h"
+#include "providers/usuario_documento_provider.h"
+#include "repositories/usuario_documento_repository.h"
+#include "services/usuario_documento_service.h"
+#include "sync/descarga_central_service.h"
+
+using namespace korvan;
+using namespace korvan::pruebas;
+
+namespace {
+
+class InventarioConCargaFallida : public InventarioProvider {
+public:
+    using InventarioProvider::InventarioProvider;
+    bool fallar = false;
+    void cargarInventario() override {
+        if (fallar) throw Fallo(QStringLiteral("tabla bloqueada"));
+        InventarioProvider::cargarInventario();
+    }
+};
+
+class DescargaInventario : public BaseInventario {
+protected:
+    void SetUp() override {
+        BaseInventario::SetUp();
+        const Json vacia = {{"status", "ok"}, {"data", Json::array()}};
+        for (const char* ruta : {"/usuarios.php", "/empresas.php", "/ubicaciones.php", "/contactos.php", "/equipos.php",
+                                 "/usuarios_documentos.php", "/inventarios_tecnicos.php", "/movimientos_inventario.php",
+                                 "/servicios_tecnicos.php"}) {
+            responder("GET", ruta, vacia);
+        }
+        responder("GET", "/inventarios.php", {{"status", "ok"}, {"data", {{{"id", "p1"}, {"stock", 1}}}}});
+    }
+
+    ModulosDescarga modulos() {
+        ModulosDescarga m{.contexto = &contexto};
+        m.titulares.con(&usuarios).con(&empresas).con(&ubicaciones).con(&contactos).con(&equipos).con(&servicios);
+        m.titulares.con<UsuarioDocumentoProvider>(&documentos);
+        m.titulares.con<InventarioProvider>(&general).con(&tecnicos).con(&movimientosLog);
+        return m;
+    }
+
+    EquipoProvider equipos{db};
+    NotificacionProvider notificaciones{db};
+    ServicioTecnicoProvider servicios{db, notificaciones, usuarios, false};
+    UsuarioDocumentoRepository repositorioDocumentos{db};
+    std::unique_ptr<ApiClient> clienteDocumentos = std::make_unique<ApiClient>(sesion);
+    UsuarioDocumentoService servicioDocumentos{*clienteDocumentos};
+    UsuarioDocumentoProvider documentos{db, repositorioDocumentos, servicioDocumentos};
+    InventarioConCargaFallida general{db, usuarios};
+};
+
+TEST_F(DescargaInventario, LosPasosDeInventarioSegunElPermisoYElConjunto) {
+    const QStringList maestros{"Usuarios", "Empresas", "Ubicaciones", "Contactos"};
+    const QStringList propios{"Inventario técnico", "Movimientos de inventario"};
+    struct Caso {
+        std::optional<UserRole> rol;
+        bool completa;
+        QStringList pasos;
+        bool cargaLocal;
+    };
+    const QStringList completa{"Equipos", "Servicios técnicos", "Documentos de perfil"};
+    const QStringList incremental{"Servicios técnicos"};
+    const Caso casos[] = {
+        {UserRole::superAdministrador, true, QStringList{"Inventario general"} + maestros + completa + propios, true},
+        {UserRole::superAdministrador, false, QStringList{"Inventario general"} + maestros + incremental + propios, true},
+        {UserRole::tecnico, true, maestros + completa + propios, false},
+        {UserRole::tecnico, false, maestros + incremental + propios, false},
+        {UserRole::comercial, false, maestros + incremental, false},
+        {std::nullopt, false, maestros + incremental, false},
+    };
+    for (const Caso& c : casos) {
+        const std::string nombre = (c.rol ? nombreRol(*c.rol).toStdString() : "sin usuario") + (c.completa ? " completa" : " incremental");
+        if (c.rol) {
+            sesionDe(*c.rol);
+        } else {
+            runSync(usuarios.cerrarSesion());
+        }
+        db.ejecutar(QStringLiteral("DELETE FROM inventarios"));
+        parte(QStringLiteral("local"), 1);
+        registro();
+        lineas.clear();
+        runSync(DescargaCentralService::ejecutarCon(modulos(), c.completa));
+        EXPECT_EQ(pasosRegistrados(), c.pasos) << nombre;
+        EXPECT_EQ(lineas.contains(QStringLiteral("CARGA LOCAL: Inventario general completado")), c.cargaLocal) << nombre;
+        EXPECT_TRUE(contexto.ultimosErrores().isEmpty()) << nombre;
+        EXPECT_EQ(api.peticionesA("/inventarios.php").empty(), !c.pasos.contains(QStringLiteral("Inventario general"))) << nombre;
+        api.olvidarPeticiones();
+    }
+}
+
+TEST_F(DescargaInventario, UnaCargaLocalQueFallaQuedaRegistradaYLosPasosSiguen) {
+    sesionDe(UserRole::superAdministrador);
+    general.fallar = true;
+    runSync(DescargaCentralService::ejecutarCon(modulos(), false));
+    EXPECT_EQ(contexto.ultimosErrores().keys(), QStringList{"Carga local inventario"});
+    EXPECT_TRUE(contexto.ultimosErrores().value(QStringLiteral("Carga local inventario")).contains(QStringLiteral("tabla bloqueada")));
+    EXPECT_TRUE(registro().join(u'\n').contains(QStringLiteral("ERROR CARGA LOCAL INVENTARIO: Exception: tabla bloqueada")));
+    EXPECT_EQ(pasosRegistrados().value(0), QStringLiteral("Inventario general"));
+    EXPECT_TRUE(idsDe(QStringLiteral("inventarios")).contains(QStringLiteral("p1")));
+}
+
+}  // namespace
