@@ -31,6 +31,8 @@ public:
     QCoro::Task<Json> post(Json formulario);
     QCoro::Task<Json> put(Json formulario);
     QCoro::Task<Json> delete_(ParametrosApi query);
+    // Multipart POST of the text fields and files, with the query.
+    QCoro::Task<Json> postMultipart(QList<ArchivoMultipart> archivos, ParametrosApi campos, ParametrosApi query);
     // GET: the objects of the answer's "data" list (other elements are skipped); ApiException
     // `mensajeSinLista` with the answer as body when "data" is not a list.
     QCoro::Task<std::vector<Json>> listar(QString mensajeSinLista);
