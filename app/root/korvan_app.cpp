@@ -5,6 +5,7 @@
 #include "plataforma/servicios_plataforma.h"
 #include "providers/contacto_provider.h"
 #include "providers/empresa_provider.h"
+#include "providers/equipo_en_servicio_provider.h"
 #include "providers/equipo_provider.h"
 #include "providers/horario_empresa_provider.h"
 #include "providers/inventario_provider.h"
@@ -13,6 +14,7 @@
 #include "providers/repuesto_dado_de_baja_provider.h"
 #include "providers/ubicacion_provider.h"
 #include "providers/notificacion_provider.h"
+#include "providers/trazabilidad_equipo_provider.h"
 #include "providers/servicio_tecnico_provider.h"
 #include "providers/user_provider.h"
 #include "providers/usuario_documento_provider.h"
@@ -145,6 +147,12 @@ void KorvanApp::_colocarEntradas() {
         notificaciones->cargarNotificaciones();
         return notificaciones;
     });
+    // Laboratory items (their state changes alert through the notifications) and their
+    // traceability log.
+    colocar<EquipoEnServicioProvider>([this, &db] {
+        return std::make_shared<EquipoEnServicioProvider>(db, buscar<NotificacionProvider>());
+    });
+    colocar<TrazabilidadEquipoProvider>([&db] { return std::make_shared<TrazabilidadEquipoProvider>(db); });
     // Technical services (loaded and downloaded when first looked up) and the agenda.
     colocar<ServicioTecnicoProvider>([this, &db] {
         return std::make_shared<ServicioTecnicoProvider>(db, buscar<NotificacionProvider>(), buscar<UserProvider>());
