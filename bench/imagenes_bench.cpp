@@ -61,10 +61,14 @@ void BM_CompactarPngGrande(benchmark::State& estado) {
     }
     double compactar = 0, base = 0;
     for (auto _ : estado) {
-        QElapsedTimer reloj;
-        reloj.start();
-        compactar += picoMb([&] { benchmark::DoNotOptimize(compactarImagenAhora(png)); });
-        estado.SetIterationTime(static_cast<double>(reloj.nsecsElapsed()) / 1e9);
+        double segundos = 0;
+        compactar += picoMb([&] {
+            QElapsedTimer reloj;
+            reloj.start();
+            benchmark::DoNotOptimize(compactarImagenAhora(png));
+            segundos = static_cast<double>(reloj.nsecsElapsed()) / 1e9;
+        });
+        estado.SetIterationTime(segundos);
         // The plain baseline: the same file decoded once, nothing else.
         base += picoMb([&] {
             QBuffer entrada;

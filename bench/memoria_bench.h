@@ -2,8 +2,10 @@
 
 // The peak of resident memory of one step, for the memory benchmarks: the kernel's high-water
 // mark (VmHWM), reset before the step (/proc/self/clear_refs), less the resident size at the
-// step's start. Large blocks go back to the system when freed, so each step starts from the same
-// resident size. Linux only.
+// step's start, once the allocator has handed back what earlier steps freed (else a step that
+// reuses that memory shows no peak at all). Linux only.
+
+#include <malloc.h>
 
 #include <fstream>
 #include <sstream>
@@ -39,6 +41,7 @@ inline bool picoMedible() { return reiniciarPico() && kbDeEstado("VmHWM") >= 0; 
 // The peak above the resident size at the start of `paso`, in MB.
 template <class Paso>
 double picoMb(Paso paso) {
+    malloc_trim(0);
     reiniciarPico();
     const long antes = kbDeEstado("VmRSS");
     paso();

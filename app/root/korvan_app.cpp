@@ -6,6 +6,7 @@
 #include "providers/contacto_provider.h"
 #include "providers/empresa_provider.h"
 #include "providers/equipo_intervenido_provider.h"
+#include "providers/equipo_en_servicio_provider.h"
 #include "providers/equipo_provider.h"
 #include "providers/evidencia_fotografica_provider.h"
 #include "providers/herramienta_utilizada_provider.h"
@@ -17,6 +18,7 @@
 #include "providers/repuesto_utilizado_provider.h"
 #include "providers/ubicacion_provider.h"
 #include "providers/notificacion_provider.h"
+#include "providers/trazabilidad_equipo_provider.h"
 #include "providers/servicio_tecnico_provider.h"
 #include "providers/user_provider.h"
 #include "providers/usuario_documento_provider.h"
@@ -161,6 +163,12 @@ void KorvanApp::_colocarEntradas() {
         notificaciones->cargarNotificaciones();
         return notificaciones;
     });
+    // Laboratory items (their state changes alert through the notifications) and their
+    // traceability log.
+    colocar<EquipoEnServicioProvider>([this, &db] {
+        return std::make_shared<EquipoEnServicioProvider>(db, buscar<NotificacionProvider>());
+    });
+    colocar<TrazabilidadEquipoProvider>([&db] { return std::make_shared<TrazabilidadEquipoProvider>(db); });
     // Technical services (loaded and downloaded when first looked up) and the agenda.
     colocar<ServicioTecnicoProvider>([this, &db] {
         return std::make_shared<ServicioTecnicoProvider>(db, buscar<NotificacionProvider>(), buscar<UserProvider>());

@@ -176,11 +176,11 @@ ApiSimulada::ApiSimulada() : _servidor(std::make_unique<httplib::Server>()) {
     // Headers and body of an answer leave at once: without this the body waits for the client's
     // delayed acknowledgement of the headers (tens of milliseconds per request).
     _servidor->set_tcp_nodelay(true);
-    // An idle connection stays open for the whole test: closed after the library's 5 seconds, a
-    // slow test (sanitizers, two busy cores) can send its next request on it just as it closes
-    // and see "no connection". Each open connection holds a worker, so there are plenty.
-    _servidor->set_keep_alive_timeout(300);
-    _servidor->new_task_queue = [] { return new httplib::ThreadPool(64); };
+    // One request per connection ("Connection: close" on every answer). A kept-alive connection
+    // is closed by the library after 5 idle seconds, and a slow test (sanitizers, busy cores)
+    // could send its next request on it just as it closes: the client never repeats a request,
+    // so that request would fail as "no connection".
+    _servidor->set_keep_alive_max_count(1);
     // Writing the answer to a connection the script closed must not end the test program.
     std::signal(SIGPIPE, SIG_IGN);
     _puerto = _servidor->bind_to_any_port("127.0.0.1");

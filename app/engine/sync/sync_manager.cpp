@@ -112,6 +112,7 @@ bool SyncManager::DatosPasada::esperaPorOrden(const ModuloSincronizacion& modulo
         if (!espera.operacionesQueEsperan.empty() && !contiene(espera.operacionesQueEsperan, p.operacion)) continue;
         const std::optional<QString> registro = registroEsperado(espera, p);
         if (!registro) {
+            if (!espera.sinRegistroEspera) continue;
             if (espera.sinRegistro) espera.sinRegistro(p);
             return true;
         }

@@ -19,6 +19,7 @@
 
 #include <qcoro/qcoronetworkreply.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
