@@ -21,6 +21,7 @@
 #include "providers/trazabilidad_equipo_provider.h"
 #include "providers/servicio_tecnico_provider.h"
 #include "providers/user_provider.h"
+#include "informes/hoja_servicio_pdf_service.h"
 #include "providers/usuario_documento_provider.h"
 #include "repositories/sesion_usuario_repository.h"
 #include "repositories/usuario_documento_repository.h"
@@ -191,6 +192,11 @@ void KorvanApp::_colocarEntradas() {
         auto herramientas = std::make_shared<HerramientaUtilizadaProvider>(db);
         cargarHerramientasSinFallar(*herramientas);
         return herramientas;
+    });
+    // The service sheet of a visit, built from the local records (its users store it through an
+    // InformePdfStorageService of their own over the root's ApiClient).
+    colocar<HojaServicioPdfService>([this, &db] {
+        return std::make_shared<HojaServicioPdfService>(db, buscar<UserProvider>(), buscar<UsuarioDocumentoRepository>());
     });
     // Issued certificates: the reload after a save waits for the push pass that carries it.
     colocar<CertificadoProvider>([this, &db] {

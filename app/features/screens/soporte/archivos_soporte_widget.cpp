@@ -237,6 +237,26 @@ QCoro::Task<std::optional<QString>> guardarArchivoSoporte(plataforma::SelectorAr
                                std::move(bytes), sugerido);
 }
 
+QWidget* vistaPdfSoporte(const QByteArray& bytes, QObject* dueno) {
+    auto* documento = new QPdfDocument(dueno);
+    auto* buffer = new QBuffer(dueno);
+    buffer->setData(bytes);
+    buffer->open(QIODevice::ReadOnly);
+    documento->load(buffer);
+    if (documento->status() == QPdfDocument::Status::Error) {
+        auto* aviso = etiquetaTexto(QStringLiteral("No se pudo mostrar el documento PDF."), fuente(14), QColor(colores::grisTextoOscuro));
+        aviso->setAlignment(Qt::AlignCenter);
+        return aviso;
+    }
+    auto* vista = new QPdfView;
+    vista->setObjectName(QStringLiteral("pdfSoporte"));
+    vista->setDocument(documento);
+    vista->setPageMode(QPdfView::PageMode::MultiPage);
+    vista->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    vista->setPageSpacing(12);
+    return vista;
+}
+
 ArchivosSoporteWidget::ArchivosSoporteWidget(const std::vector<EntradaSoporte>& entradas, QWidget* padre)
     : QWidget(padre), _entradas(entradas) {
     setObjectName(QStringLiteral("archivosSoporte"));
@@ -326,23 +346,7 @@ VisorArchivoSoporte::VisorArchivoSoporte(QByteArray bytes, QString nombre, bool 
     }
     columna->addWidget(new BarraTitulo(_nombre, acciones));
     if (_pdf) {
-        auto* documento = new QPdfDocument(this);
-        auto* buffer = new QBuffer(&_bytes, this);
-        buffer->open(QIODevice::ReadOnly);
-        documento->load(buffer);
-        if (documento->status() == QPdfDocument::Status::Error) {
-            auto* aviso = etiquetaTexto(QStringLiteral("No se pudo mostrar el documento PDF."), fuente(14), QColor(colores::grisTextoOscuro));
-            aviso->setAlignment(Qt::AlignCenter);
-            columna->addWidget(aviso, 1);
-            return;
-        }
-        auto* vista = new QPdfView;
-        vista->setObjectName(QStringLiteral("pdfSoporte"));
-        vista->setDocument(documento);
-        vista->setPageMode(QPdfView::PageMode::MultiPage);
-        vista->setZoomMode(QPdfView::ZoomMode::FitToWidth);
-        vista->setPageSpacing(12);
-        columna->addWidget(vista, 1);
+        columna->addWidget(vistaPdfSoporte(_bytes, this), 1);
         return;
     }
     QBuffer buffer(&_bytes);

@@ -60,6 +60,10 @@ QString rutaGuardadoSoporte(const QString& rutaElegida, const QString& nombre);
 QCoro::Task<std::optional<QString>> guardarArchivoSoporte(plataforma::SelectorArchivos& selector, QByteArray bytes,
                                                           QString nombre);
 
+// The preview of the PDF `bytes`: every page in a scrolling view fitted to the width, or a
+// centred notice when they are no readable PDF. The document belongs to `dueno`.
+QWidget* vistaPdfSoporte(const QByteArray& bytes, QObject* dueno);
+
 class ArchivosSoporteWidget : public QWidget {
     Q_OBJECT
 public:
