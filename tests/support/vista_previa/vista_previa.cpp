@@ -64,6 +64,9 @@ std::map<QString, std::function<QImage()>> piezasClientes();
 std::map<QString, std::function<QImage()>> piezasSincronizacion();
 // The update-required screen preparing and in error (piezas_actualizaciones.cpp).
 std::map<QString, std::function<QImage()>> piezasActualizaciones();
+// The documents: the receiver's signature, the PDF preview page, pages of the sheet and of a
+// report (piezas_informes.cpp).
+std::map<QString, std::function<QImage()>> piezasInformes();
 
 namespace {
 
@@ -514,6 +517,7 @@ int main(int argc, char** argv) {
     vista_previa::agregarPiezasUsuarios(piezas);
     piezas.merge(piezasSincronizacion());
     piezas.merge(piezasActualizaciones());
+    piezas.merge(piezasInformes());
 
     const QDir carpeta(argumentos.first());
     if (!carpeta.mkpath(QStringLiteral("."))) return 1;
