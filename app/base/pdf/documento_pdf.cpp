@@ -10,8 +10,11 @@
 #include <hpdf.h>
 #include <hpdf_doc.h>
 #include <hpdf_objects.h>
+#include <hpdf_streams.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace korvan::pdf {
@@ -144,12 +147,24 @@ std::optional<Imagen> Imagen::leer(QByteArray bytes) {
     return imagen;
 }
 
+// What a page's content has set so far: operators that would set it again are not written (the
+// file is smaller, and there is less to compress). Consecutive texts share one text object.
+struct EstadoPagina {
+    HPDF_Page pagina = nullptr;
+    bool enTexto = false;
+    HPDF_Font fuente = nullptr;
+    double tamano = 0;
+    std::optional<Color> relleno;
+    std::optional<Color> trazo;
+    double grosor = -1;
+};
+
 struct DocumentoPdf::Datos {
     EstadoError error;
     HPDF_Doc doc = nullptr;
     HPDF_Font regular = nullptr;
     HPDF_Font negrita = nullptr;
-    std::vector<HPDF_Page> paginas;
+    std::vector<EstadoPagina> paginas;
     bool conInformacion = false;
     // Embedded images by the address of their bytes; the bytes are kept so that the address is
     // never reused by another image. Null for an image that could not be embedded.
@@ -164,9 +179,33 @@ struct DocumentoPdf::Datos {
         error = {};
         HPDF_ResetError(doc);
     }
-    HPDF_Page pagina(int indice) const {
+    EstadoPagina& pagina(int indice) {
         if (indice < 0 || indice >= static_cast<int>(paginas.size())) throw ErrorArgumento(QStringLiteral("Página inexistente."));
         return paginas[static_cast<std::size_t>(indice)];
+    }
+    // The page ready for drawing other than text.
+    HPDF_Page graficos(int indice) {
+        EstadoPagina& e = pagina(indice);
+        if (e.enTexto) {
+            HPDF_Page_EndText(e.pagina);
+            e.enTexto = false;
+        }
+        return e.pagina;
+    }
+    static void relleno(EstadoPagina& e, Color color) {
+        if (e.relleno == color) return;
+        HPDF_Page_SetRGBFill(e.pagina, color.r / 255.0f, color.g / 255.0f, color.b / 255.0f);
+        e.relleno = color;
+    }
+    static void trazo(EstadoPagina& e, const Trazo& t) {
+        if (e.trazo != t.color) {
+            HPDF_Page_SetRGBStroke(e.pagina, t.color.r / 255.0f, t.color.g / 255.0f, t.color.b / 255.0f);
+            e.trazo = t.color;
+        }
+        if (e.grosor != t.grosor) {
+            HPDF_Page_SetLineWidth(e.pagina, static_cast<HPDF_REAL>(t.grosor));
+            e.grosor = t.grosor;
+        }
     }
     HPDF_Image cargar(const Imagen& imagen);
     HPDF_Image decodificarYCargar(const Imagen& imagen);
@@ -253,7 +292,9 @@ int DocumentoPdf::agregarPagina() {
         HPDF_Page_SetHeight(pagina, static_cast<HPDF_REAL>(_tamano.alto));
     }
     _d->comprobar(QStringLiteral("página"));
-    _d->paginas.push_back(pagina);
+    EstadoPagina estado;
+    estado.pagina = pagina;
+    _d->paginas.push_back(estado);
     return static_cast<int>(_d->paginas.size()) - 1;
 }
 
@@ -262,24 +303,29 @@ int DocumentoPdf::paginas() const { return static_cast<int>(_d->paginas.size());
 void DocumentoPdf::texto(int pagina, double x, double linea, const QByteArray& bytes, Fuente fuente, double tamano,
                          Color color) {
     if (bytes.isEmpty()) return;
-    HPDF_Page p = _d->pagina(pagina);
-    HPDF_Page_SetRGBFill(p, color.r / 255.0f, color.g / 255.0f, color.b / 255.0f);
-    HPDF_Page_BeginText(p);
-    HPDF_Page_SetFontAndSize(p, fuente == Fuente::negrita ? _d->negrita : _d->regular, static_cast<HPDF_REAL>(tamano));
-    HPDF_Page_TextOut(p, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(_tamano.alto - linea), bytes.constData());
-    HPDF_Page_EndText(p);
+    EstadoPagina& e = _d->pagina(pagina);
+    if (!e.enTexto) {
+        HPDF_Page_BeginText(e.pagina);
+        e.enTexto = true;
+    }
+    HPDF_Font f = fuente == Fuente::negrita ? _d->negrita : _d->regular;
+    if (e.fuente != f || e.tamano != tamano) {
+        HPDF_Page_SetFontAndSize(e.pagina, f, static_cast<HPDF_REAL>(tamano));
+        e.fuente = f;
+        e.tamano = tamano;
+    }
+    Datos::relleno(e, color);
+    HPDF_Page_TextOut(e.pagina, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(_tamano.alto - linea), bytes.constData());
     _d->comprobar(QStringLiteral("texto"));
 }
 
 void DocumentoPdf::rectangulo(int pagina, const QRectF& caja, std::optional<Color> relleno, std::optional<Trazo> borde,
                               double radio) {
     if (!relleno && !borde) return;
-    HPDF_Page p = _d->pagina(pagina);
-    if (relleno) HPDF_Page_SetRGBFill(p, relleno->r / 255.0f, relleno->g / 255.0f, relleno->b / 255.0f);
-    if (borde) {
-        HPDF_Page_SetRGBStroke(p, borde->color.r / 255.0f, borde->color.g / 255.0f, borde->color.b / 255.0f);
-        HPDF_Page_SetLineWidth(p, static_cast<HPDF_REAL>(borde->grosor));
-    }
+    HPDF_Page p = _d->graficos(pagina);
+    EstadoPagina& e = _d->pagina(pagina);
+    if (relleno) Datos::relleno(e, *relleno);
+    if (borde) Datos::trazo(e, *borde);
     const auto f = [](double v) { return static_cast<HPDF_REAL>(v); };
     const double izq = caja.left(), der = caja.right();
     const double inf = _tamano.alto - caja.bottom(), sup = _tamano.alto - caja.top();
@@ -310,9 +356,8 @@ void DocumentoPdf::rectangulo(int pagina, const QRectF& caja, std::optional<Colo
 }
 
 void DocumentoPdf::linea(int pagina, QPointF desde, QPointF hasta, Trazo trazo) {
-    HPDF_Page p = _d->pagina(pagina);
-    HPDF_Page_SetRGBStroke(p, trazo.color.r / 255.0f, trazo.color.g / 255.0f, trazo.color.b / 255.0f);
-    HPDF_Page_SetLineWidth(p, static_cast<HPDF_REAL>(trazo.grosor));
+    HPDF_Page p = _d->graficos(pagina);
+    Datos::trazo(_d->pagina(pagina), trazo);
     HPDF_Page_MoveTo(p, static_cast<HPDF_REAL>(desde.x()), static_cast<HPDF_REAL>(_tamano.alto - desde.y()));
     HPDF_Page_LineTo(p, static_cast<HPDF_REAL>(hasta.x()), static_cast<HPDF_REAL>(_tamano.alto - hasta.y()));
     HPDF_Page_Stroke(p);
@@ -320,7 +365,7 @@ void DocumentoPdf::linea(int pagina, QPointF desde, QPointF hasta, Trazo trazo) 
 }
 
 bool DocumentoPdf::imagen(int pagina, const Imagen& imagen, const QRectF& caja) {
-    HPDF_Page p = _d->pagina(pagina);
+    HPDF_Page p = _d->graficos(pagina);
     const char* clave = imagen.bytes().constData();
     auto encontrada = _d->imagenes.constFind(clave);
     if (encontrada == _d->imagenes.constEnd()) {
@@ -338,7 +383,7 @@ bool DocumentoPdf::imagen(int pagina, const Imagen& imagen, const QRectF& caja) 
 int DocumentoPdf::imagenesOmitidas() const { return _d->omitidas; }
 
 void DocumentoPdf::recortar(int pagina, const QRectF& caja) {
-    HPDF_Page p = _d->pagina(pagina);
+    HPDF_Page p = _d->graficos(pagina);
     HPDF_Page_GSave(p);
     HPDF_Page_Rectangle(p, static_cast<HPDF_REAL>(caja.left()), static_cast<HPDF_REAL>(_tamano.alto - caja.bottom()),
                         static_cast<HPDF_REAL>(caja.width()), static_cast<HPDF_REAL>(caja.height()));
@@ -348,12 +393,18 @@ void DocumentoPdf::recortar(int pagina, const QRectF& caja) {
 }
 
 void DocumentoPdf::quitarRecorte(int pagina) {
-    HPDF_Page_GRestore(_d->pagina(pagina));
+    HPDF_Page_GRestore(_d->graficos(pagina));
+    // The state saved with the clip comes back: nothing set since is known any more.
+    EstadoPagina& e = _d->pagina(pagina);
+    const HPDF_Page p = e.pagina;
+    e = EstadoPagina();
+    e.pagina = p;
     _d->comprobar(QStringLiteral("recorte"));
 }
 
 QByteArray DocumentoPdf::guardar() {
     HPDF_Doc doc = _d->doc;
+    for (int p = 0; p < paginas(); ++p) _d->graficos(p);
     if (!_d->conInformacion) {
         // The library starts every document with an information dictionary naming itself.
         HPDF_Dict_RemoveElement(doc->info, "Producer");
@@ -361,14 +412,19 @@ QByteArray DocumentoPdf::guardar() {
     }
     HPDF_SaveToStream(doc);
     _d->comprobar(QStringLiteral("guardado"));
+    // Copied out of the library's memory stream piece by piece (its own reading copies byte by
+    // byte).
     const HPDF_UINT32 tamano = HPDF_GetStreamSize(doc);
     QByteArray bytes(static_cast<qsizetype>(tamano), Qt::Uninitialized);
     HPDF_UINT32 leidos = 0;
-    while (leidos < tamano) {
-        HPDF_UINT32 trozo = tamano - leidos;
-        const HPDF_STATUS estado = HPDF_ReadFromStream(doc, reinterpret_cast<HPDF_BYTE*>(bytes.data()) + leidos, &trozo);
-        leidos += trozo;
-        if (estado != HPDF_OK || trozo == 0) break;
+    const HPDF_UINT trozos = HPDF_MemStream_GetBufCount(doc->stream);
+    for (HPDF_UINT i = 0; i < trozos && leidos < tamano; ++i) {
+        HPDF_UINT largo = 0;
+        const HPDF_BYTE* trozo = HPDF_MemStream_GetBufPtr(doc->stream, i, &largo);
+        largo = std::min<HPDF_UINT>(largo, tamano - leidos);
+        if (!trozo) break;
+        std::memcpy(bytes.data() + leidos, trozo, largo);
+        leidos += largo;
     }
     _d->olvidarError();
     if (leidos != tamano) throw Fallo(QStringLiteral("No se pudo leer el documento PDF generado."));

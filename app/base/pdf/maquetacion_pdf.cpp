@@ -17,6 +17,8 @@ Fuente fuenteDe(const EstiloTexto& estilo) { return estilo.negrita ? Fuente::neg
 // The lines of `bytes` at `ancho`: greedy at blanks; a word wider than the line is cut between
 // characters (at least one per line).
 std::vector<QByteArray> envolver(const QByteArray& bytes, Fuente fuente, double tamano, double ancho) {
+    // Most texts are one line that fits.
+    if (!bytes.contains('\n') && metricas::anchoTexto(fuente, bytes, tamano) <= ancho + kHolgura) return {bytes};
     std::vector<QByteArray> lineas;
     const double blanco = metricas::anchoTexto(fuente, " ", tamano);
     for (const QByteArray& parrafo : bytes.split('\n')) {
@@ -363,26 +365,59 @@ private:
     std::optional<double> _alto;
 };
 
+// The rows of a table as given, shared by all the parts it is cut into, with their heights at
+// the last width asked.
+struct FilasTabla {
+    std::vector<std::vector<CeldaTabla>> filas;
+    mutable double ancho = -1;
+    mutable std::vector<double> altos;
+
+    const std::vector<double>& altosA(const std::vector<double>& anchos, double anchoTotal) const {
+        if (anchoTotal != ancho) {
+            altos.resize(filas.size());
+            for (std::size_t i = 0; i < filas.size(); ++i) altos[i] = altoFila(filas[i], anchos);
+            ancho = anchoTotal;
+        }
+        return altos;
+    }
+    static double altoFila(const std::vector<CeldaTabla>& fila, const std::vector<double>& anchos) {
+        double maximo = 0;
+        for (std::size_t c = 0; c < fila.size(); ++c) {
+            if (fila[c].contenido) maximo = std::max(maximo, fila[c].contenido->alto(anchos[c]));
+        }
+        return maximo;
+    }
+};
+
+// A table, or the part of one a cut leaves: first its own rows (the repeated header rows, the
+// rest of a row cut inside its cells), then the shared rows from `desde` on.
 class BloqueTabla : public Bloque {
 public:
     using Filas = std::vector<std::vector<CeldaTabla>>;
-    BloqueTabla(EstiloTabla estilo, Filas filas) : _estilo(std::move(estilo)), _filas(std::move(filas)) {
-        for (auto& f : _filas) f.resize(_estilo.pesos.size());
-        _estilo.filasEncabezado = std::clamp(_estilo.filasEncabezado, 0, static_cast<int>(_filas.size()));
+    BloqueTabla(EstiloTabla estilo, Filas filas) : _estilo(std::move(estilo)) {
+        for (auto& f : filas) f.resize(_estilo.pesos.size());
+        _estilo.filasEncabezado = std::clamp(_estilo.filasEncabezado, 0, static_cast<int>(filas.size()));
+        _hasta = filas.size();
+        auto todas = std::make_shared<FilasTabla>();
+        todas->filas = std::move(filas);
+        _todas = std::move(todas);
     }
+    BloqueTabla(EstiloTabla estilo, std::shared_ptr<const FilasTabla> todas, Filas propias, std::size_t desde, std::size_t hasta)
+        : _estilo(std::move(estilo)), _todas(std::move(todas)), _propias(std::move(propias)), _desde(desde), _hasta(hasta) {}
 
     double alto(double ancho) const override {
         const std::vector<double> anchos = anchosDe(ancho);
         double total = 0;
-        for (const auto& f : _filas) total += altoFila(f, anchos);
+        for (std::size_t i = 0; i < cuantas(); ++i) total += altoDe(i, anchos, ancho);
         return total;
     }
 
     void dibujar(DocumentoPdf& documento, int pagina, double x, double y, double ancho) const override {
         const std::vector<double> anchos = anchosDe(ancho);
         const double superior = y;
-        for (const auto& f : _filas) {
-            const double h = altoFila(f, anchos);
+        for (std::size_t i = 0; i < cuantas(); ++i) {
+            const auto& f = fila(i);
+            const double h = altoDe(i, anchos, ancho);
             double xc = x;
             for (std::size_t c = 0; c < f.size(); ++c) {
                 if (f[c].fondo) documento.rectangulo(pagina, QRectF(xc, y, anchos[c], h), f[c].fondo, std::nullopt);
@@ -392,7 +427,7 @@ public:
             y += h;
             if (_estilo.bordes) documento.linea(pagina, {x, y}, {x + ancho, y}, *_estilo.bordes);
         }
-        if (!_estilo.bordes || _filas.empty()) return;
+        if (!_estilo.bordes || cuantas() == 0) return;
         documento.linea(pagina, {x, superior}, {x + ancho, superior}, *_estilo.bordes);
         double xc = x;
         documento.linea(pagina, {xc, superior}, {xc, y}, *_estilo.bordes);
@@ -405,45 +440,68 @@ public:
     std::optional<Particion> partir(double ancho, double disponible, bool inicioPagina) const override {
         const std::vector<double> anchos = anchosDe(ancho);
         const auto encabezado = static_cast<std::size_t>(_estilo.filasEncabezado);
+        const std::size_t total = cuantas();
         double usado = 0;
         std::size_t caben = 0;
-        while (caben < _filas.size() && usado + altoFila(_filas[caben], anchos) <= disponible + kHolgura) {
-            usado += altoFila(_filas[caben], anchos);
+        while (caben < total && usado + altoDe(caben, anchos, ancho) <= disponible + kHolgura) {
+            usado += altoDe(caben, anchos, ancho);
             ++caben;
         }
-        if (caben == _filas.size()) return Particion{std::make_shared<BloqueTabla>(_estilo, _filas), nullptr};
+        if (caben == total) return Particion{std::make_shared<BloqueTabla>(*this), nullptr};
         // Header rows taller than the page are never cut.
         if (caben < encabezado) return std::nullopt;
-        Filas primera(_filas.begin(), _filas.begin() + static_cast<std::ptrdiff_t>(caben));
-        Filas resto(_filas.begin(), _filas.begin() + static_cast<std::ptrdiff_t>(encabezado));
-        if (caben > encabezado) {
-            resto.insert(resto.end(), _filas.begin() + static_cast<std::ptrdiff_t>(caben), _filas.end());
-            return Particion{std::make_shared<BloqueTabla>(_estilo, std::move(primera)), std::make_shared<BloqueTabla>(_estilo, std::move(resto))};
-        }
+        Filas cabecera;
+        for (std::size_t i = 0; i < encabezado; ++i) cabecera.push_back(fila(i));
+        if (caben > encabezado) return Particion{parte(0, caben), resto(std::move(cabecera), caben)};
         // No data row fits: the table waits for the next page, unless it starts this one and its
         // row is taller than a page; that row is then cut inside its cells.
         if (!inicioPagina) return std::nullopt;
-        const std::vector<CeldaTabla>& fila = _filas[caben];
-        std::vector<CeldaTabla> arriba(fila.size()), abajo(fila.size());
-        for (std::size_t c = 0; c < fila.size(); ++c) {
-            arriba[c].fondo = abajo[c].fondo = fila[c].fondo;
-            if (!fila[c].contenido) continue;
-            if (fila[c].contenido->alto(anchos[c]) <= disponible - usado + kHolgura) {
-                arriba[c].contenido = fila[c].contenido;
+        const std::vector<CeldaTabla>& cortada = fila(caben);
+        std::vector<CeldaTabla> arriba(cortada.size()), abajo(cortada.size());
+        for (std::size_t c = 0; c < cortada.size(); ++c) {
+            arriba[c].fondo = abajo[c].fondo = cortada[c].fondo;
+            if (!cortada[c].contenido) continue;
+            if (cortada[c].contenido->alto(anchos[c]) <= disponible - usado + kHolgura) {
+                arriba[c].contenido = cortada[c].contenido;
                 continue;
             }
-            const auto partes = fila[c].contenido->partir(anchos[c], disponible - usado, true);
+            const auto partes = cortada[c].contenido->partir(anchos[c], disponible - usado, true);
             if (!partes || !partes->primera) return std::nullopt;
             arriba[c].contenido = partes->primera;
             abajo[c].contenido = partes->resto;
         }
+        Filas primera = cabecera;
         primera.push_back(std::move(arriba));
-        resto.push_back(std::move(abajo));
-        resto.insert(resto.end(), _filas.begin() + static_cast<std::ptrdiff_t>(caben) + 1, _filas.end());
-        return Particion{std::make_shared<BloqueTabla>(_estilo, std::move(primera)), std::make_shared<BloqueTabla>(_estilo, std::move(resto))};
+        cabecera.push_back(std::move(abajo));
+        auto filasPrimera = std::make_shared<FilasTabla>();
+        filasPrimera->filas = std::move(primera);
+        return Particion{std::make_shared<BloqueTabla>(_estilo, std::move(filasPrimera), Filas{}, 0, encabezado + 1),
+                         resto(std::move(cabecera), caben + 1)};
     }
 
 private:
+    std::size_t cuantas() const { return _propias.size() + (_hasta - _desde); }
+    std::size_t compartida(std::size_t i) const { return _desde + i - _propias.size(); }
+    const std::vector<CeldaTabla>& fila(std::size_t i) const {
+        return i < _propias.size() ? _propias[i] : _todas->filas[compartida(i)];
+    }
+    double altoDe(std::size_t i, const std::vector<double>& anchos, double ancho) const {
+        return i < _propias.size() ? FilasTabla::altoFila(_propias[i], anchos) : _todas->altosA(anchos, ancho)[compartida(i)];
+    }
+    // Rows [desde, hasta) of this part, as a part of their own.
+    PBloque parte(std::size_t desde, std::size_t hasta) const {
+        Filas propias;
+        for (std::size_t i = desde; i < std::min(hasta, _propias.size()); ++i) propias.push_back(_propias[i]);
+        const std::size_t inicio = desde > _propias.size() ? compartida(desde) : _desde;
+        const std::size_t fin = hasta > _propias.size() ? compartida(hasta) : _desde;
+        return std::make_shared<BloqueTabla>(_estilo, _todas, std::move(propias), inicio, fin);
+    }
+    // `cabecera`, then the rows of this part from `desde` on.
+    PBloque resto(Filas cabecera, std::size_t desde) const {
+        for (std::size_t i = desde; i < _propias.size(); ++i) cabecera.push_back(_propias[i]);
+        const std::size_t inicio = desde > _propias.size() ? compartida(desde) : _desde;
+        return std::make_shared<BloqueTabla>(_estilo, _todas, std::move(cabecera), inicio, _hasta);
+    }
     std::vector<double> anchosDe(double ancho) const {
         const double suma = std::accumulate(_estilo.pesos.begin(), _estilo.pesos.end(), 0.0);
         std::vector<double> anchos;
@@ -451,16 +509,12 @@ private:
         for (double p : _estilo.pesos) anchos.push_back(suma > 0 ? ancho * p / suma : 0);
         return anchos;
     }
-    static double altoFila(const std::vector<CeldaTabla>& fila, const std::vector<double>& anchos) {
-        double maximo = 0;
-        for (std::size_t c = 0; c < fila.size(); ++c) {
-            if (fila[c].contenido) maximo = std::max(maximo, fila[c].contenido->alto(anchos[c]));
-        }
-        return maximo;
-    }
 
     EstiloTabla _estilo;
-    Filas _filas;
+    std::shared_ptr<const FilasTabla> _todas;
+    Filas _propias;
+    std::size_t _desde = 0;
+    std::size_t _hasta = 0;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "widgets/aviso_breve.h"
 #include "widgets/barra_titulo.h"
 #include "widgets/comunes.h"
+#include "widgets/disposicion_pantalla.h"
 #include "widgets/iconos.h"
 
 #include <QAction>
@@ -39,10 +40,7 @@ QList<plataforma::FormatoPapel> VistaPreviaPdfScreen::formatos() {
 VistaPreviaPdfScreen::VistaPreviaPdfScreen(QByteArray bytes, QString titulo, QString nombreArchivo, QWidget* padre)
     : QWidget(padre), _bytes(std::move(bytes)), _nombreArchivo(std::move(nombreArchivo)), _formato(plataforma::FormatoPapel::carta()) {
     setObjectName(QStringLiteral("vistaPreviaPdf"));
-    setAutoFillBackground(true);
-    QPalette paleta = palette();
-    paleta.setColor(QPalette::Window, QColor(colores::fondoPantalla));
-    setPalette(paleta);
+    aplicarFondoPantalla(this);
     auto* columna = new QVBoxLayout(this);
     columna->setContentsMargins(0, 0, 0, 0);
     columna->setSpacing(0);

@@ -12,6 +12,7 @@
 #include "widgets/barra_titulo.h"
 #include "widgets/comunes.h"
 #include "widgets/controles.h"
+#include "widgets/disposicion_pantalla.h"
 #include "widgets/iconos.h"
 #include "widgets/mensajes.h"
 #include "widgets/modelo_lista.h"
@@ -329,10 +330,7 @@ bool ArchivosSoporteWidget::abrir(int fila) {
 VisorArchivoSoporte::VisorArchivoSoporte(QByteArray bytes, QString nombre, bool pdf, QWidget* padre)
     : QWidget(padre), _bytes(std::move(bytes)), _nombre(std::move(nombre)), _pdf(pdf) {
     setObjectName(QStringLiteral("visorArchivoSoporte"));
-    setAutoFillBackground(true);
-    QPalette paleta = palette();
-    paleta.setColor(QPalette::Window, QColor(colores::fondoPantalla));
-    setPalette(paleta);
+    aplicarFondoPantalla(this);
     auto* columna = new QVBoxLayout(this);
     columna->setContentsMargins(0, 0, 0, 0);
     columna->setSpacing(0);
