@@ -127,6 +127,7 @@ QImage pantallaFiltrada() {
     Escena e(UserRole::supervisorServicios, {1100, 720}, true);
     e.pantalla->tarjeta(reglas_inventario::FiltroStock::bajo)->click();
     QTest::keyClicks(e.pantalla->busqueda(), QStringLiteral("fil"));
+    QTest::qWait(400);  // the field's clear button fades in
     return e.captura();
 }
 

@@ -404,10 +404,10 @@ void InventarioRepuestosScreen::mostrarVacio() {
     _sinResultados->setVisible(vacia);
 }
 
-void InventarioRepuestosScreen::showEvent(QShowEvent* evento) {
-    QWidget::showEvent(evento);
-    if (_mostrada) return;
-    _mostrada = true;
+void InventarioRepuestosScreen::paintEvent(QPaintEvent* evento) {
+    QWidget::paintEvent(evento);
+    if (_pintada) return;
+    _pintada = true;
     // After the first frame: the local table, then the download.
     QTimer::singleShot(0, this, [this] { lanzarAccion(this, &Flujos::cargar, kEtiqueta); });
 }

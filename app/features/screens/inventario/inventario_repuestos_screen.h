@@ -77,7 +77,7 @@ public:
     void eliminarRepuesto(const InventarioModel& parte);
 
 protected:
-    void showEvent(QShowEvent* evento) override;
+    void paintEvent(QPaintEvent* evento) override;
     void resizeEvent(QResizeEvent* evento) override;
 
 private:
@@ -103,7 +103,7 @@ private:
     QPointer<UserProvider> _usuarios;
     // Whether the signed-in user was a technician when the screen opened: nothing is loaded then.
     bool _tecnicoAlAbrir = false;
-    bool _mostrada = false;
+    bool _pintada = false;
     Acceso _acceso = Acceso::lectura;
     reglas_inventario::CriterioRepuestos _criterio;
     // Worked out once per list of the holder.
