@@ -28,13 +28,11 @@
 #include "utils/diagnostico.h"
 
 #include <QAbstractTableModel>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTableView>
-#include <QTest>
+#include <QDeadlineTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -113,6 +111,24 @@ struct Titular {
     InventarioProvider inventario{db, usuarios};
 };
 
+// Counts the holder's announcements while it lives.
+class Cambios {
+public:
+    explicit Cambios(InventarioProvider& inventario)
+        : _conexion(QObject::connect(&inventario, &InventarioProvider::cambiado, [this] { ++_cuantos; })) {}
+    ~Cambios() { QObject::disconnect(_conexion); }
+    // Runs the event loop until the holder announced `n` lists (its load and its download).
+    bool esperar(int n) {
+        const QDeadlineTimer limite(60000);
+        while (_cuantos < n && !limite.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return _cuantos >= n;
+    }
+
+private:
+    QMetaObject::Connection _conexion;
+    int _cuantos = 0;
+};
+
 // The screen on a page stack in a window.
 struct Pantalla {
     Pantalla() {
@@ -132,16 +148,13 @@ struct Pantalla {
     void cerrar() {
         navegador->retroceder();
         pantalla = nullptr;
+        // The page goes on a deferred deletion, which only a running event loop or this delivers.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
     // One key as the user types it: a letter, or Backspace when `letra` is empty.
     void tecla(const QString& letra) {
-        QLineEdit* campo = pantalla->busqueda();
-        const Qt::Key codigo = letra.isEmpty() ? Qt::Key_Backspace : Qt::Key_unknown;
-        QKeyEvent pulsacion(QEvent::KeyPress, codigo, Qt::NoModifier, letra);
-        QApplication::sendEvent(campo, &pulsacion);
-        QKeyEvent liberacion(QEvent::KeyRelease, codigo, Qt::NoModifier, letra);
-        QApplication::sendEvent(campo, &liberacion);
+        teclear(pantalla->busqueda(), letra);
         dibujar(ventana);
     }
 
@@ -151,16 +164,28 @@ struct Pantalla {
     InventarioRepuestosScreen* pantalla = nullptr;
 };
 
-// The plain baseline: the same rows in a table model, the same filter in a proxy.
+// The plain baseline: the holder's parts in a table model, the same filter in a proxy, read from
+// the parts as they are (a case-blind search, the state from the stock and the minimum).
+bool pasaPlano(const InventarioModel& p, const ri::CriterioRepuestos& c) {
+    const ri::EstadoStock estado = ri::estadoStock(p.stock, p.stockMinimo);
+    if (c.stock == ri::FiltroStock::disponible && estado != ri::EstadoStock::disponible) return false;
+    if (c.stock == ri::FiltroStock::bajo && estado != ri::EstadoStock::bajo) return false;
+    if (c.stock == ri::FiltroStock::agotado && estado != ri::EstadoStock::agotado) return false;
+    if (c.categoria && p.categoria != *c.categoria) return false;
+    const QString& b = c.busqueda;
+    return b.isEmpty() || p.codigo.contains(b, Qt::CaseInsensitive) || p.nombre.contains(b, Qt::CaseInsensitive) ||
+           p.categoria.contains(b, Qt::CaseInsensitive);
+}
+
 class ModeloPlano : public QAbstractTableModel {
 public:
-    void establecer(std::vector<ri::FilaRepuesto> filas) {
+    void establecer(std::vector<InventarioModel> partes) {
         beginResetModel();
-        _filas = std::move(filas);
+        _partes = std::move(partes);
         endResetModel();
     }
-    const ri::FilaRepuesto& fila(int i) const { return _filas[static_cast<std::size_t>(i)]; }
-    int rowCount(const QModelIndex& padre = {}) const override { return padre.isValid() ? 0 : static_cast<int>(_filas.size()); }
+    const InventarioModel& parte(int i) const { return _partes[static_cast<std::size_t>(i)]; }
+    int rowCount(const QModelIndex& padre = {}) const override { return padre.isValid() ? 0 : static_cast<int>(_partes.size()); }
     int columnCount(const QModelIndex& padre = {}) const override { return padre.isValid() ? 0 : 8; }
     QVariant headerData(int seccion, Qt::Orientation o, int rol) const override {
         static const QStringList titulos{"Código", "Categoría", "Descripción", "Stock", "Mínimo", "Estado", "Observaciones", "Acciones"};
@@ -169,21 +194,21 @@ public:
     }
     QVariant data(const QModelIndex& i, int rol) const override {
         if (rol != Qt::DisplayRole) return {};
-        const ri::FilaRepuesto& f = fila(i.row());
+        const InventarioModel& p = parte(i.row());
         switch (i.column()) {
-        case 0: return f.parte.codigo;
-        case 1: return f.parte.categoria;
-        case 2: return f.parte.nombre;
-        case 3: return ri::numeroTabla(f.parte.stock);
-        case 4: return ri::numeroTabla(f.parte.stockMinimo);
-        case 5: return ri::textoEstado(f.estado);
-        case 6: return f.parte.observaciones.value_or(QString());
+        case 0: return p.codigo;
+        case 1: return p.categoria;
+        case 2: return p.nombre;
+        case 3: return ri::numeroTabla(p.stock);
+        case 4: return ri::numeroTabla(p.stockMinimo);
+        case 5: return ri::textoEstado(ri::estadoStock(p.stock, p.stockMinimo));
+        case 6: return p.observaciones.value_or(QString());
         default: return {};
         }
     }
 
 private:
-    std::vector<ri::FilaRepuesto> _filas;
+    std::vector<InventarioModel> _partes;
 };
 
 class FiltroPlano : public QSortFilterProxyModel {
@@ -196,7 +221,7 @@ public:
 
 protected:
     bool filterAcceptsRow(int fila, const QModelIndex&) const override {
-        return ri::pasa(static_cast<const ModeloPlano*>(sourceModel())->fila(fila), _criterio);
+        return pasaPlano(static_cast<const ModeloPlano*>(sourceModel())->parte(fila), _criterio);
     }
 
 private:
@@ -206,12 +231,12 @@ private:
 struct Base {
     Base() {
         QObject::connect(&titular.inventario, &InventarioProvider::cambiado, &modelo,
-                         [this] { modelo.establecer(ri::filasDe(titular.inventario.inventario())); });
+                         [this] { modelo.establecer(titular.inventario.inventario()); });
     }
     // A new view over the holder's rows, painted.
     void abrir() {
         vista = std::make_unique<QTableView>();
-        modelo.establecer(ri::filasDe(titular.inventario.inventario()));
+        modelo.establecer(titular.inventario.inventario());
         filtro.setSourceModel(&modelo);
         vista->setModel(&filtro);
         vista->resize(kVentana);
@@ -245,6 +270,20 @@ struct Servidor {
     pruebas::ApiSimulada api;
 };
 
+// Both, opened, the screen's load and download done: where the operations are measured.
+struct Abiertas {
+    Abiertas() {
+        base.abrir();
+        Cambios cambios(nuestra.titular.inventario);
+        nuestra.abrir();
+        listas = cambios.esperar(2);
+    }
+    Servidor servidor;
+    Pantalla nuestra;
+    Base base;
+    bool listas = false;
+};
+
 // Ours, then the baseline, per operation; the longest stall over ours.
 struct Cifras {
     template <class Nuestro, class Plano>
@@ -253,12 +292,15 @@ struct Cifras {
         t.start();
         nuestro();
         const double e = ms(t);
-        lista += e;
-        pausa = std::max(pausa, e);
-        estado.SetIterationTime(e / 1000);
         t.restart();
         plano();
-        base += ms(t);
+        anotar(estado, e, ms(t));
+    }
+    void anotar(benchmark::State& estado, double nuestro, double plano) {
+        lista += nuestro;
+        pausa = std::max(pausa, nuestro);
+        estado.SetIterationTime(nuestro / 1000);
+        base += plano;
     }
     void publicar(benchmark::State& estado) {
         informar(estado, lista, base);
@@ -273,12 +315,28 @@ void BM_RepuestosApertura(benchmark::State& estado) {
     Pantalla nuestra;
     Base base;
     Cifras cifras;
+    {
+        // One untimed round of both: the first drawing of anything loads fonts, icons and styles.
+        base.abrir();
+        Cambios cambios(nuestra.titular.inventario);
+        nuestra.abrir();
+        (void)cambios.esperar(2);
+        nuestra.cerrar();
+    }
     for (auto _ : estado) {
-        cifras.medir(estado, [&] { nuestra.abrir(); }, [&] { base.abrir(); });
+        // The baseline first: its view's posted events would otherwise run the load our first
+        // frame queued.
+        QElapsedTimer t;
+        t.start();
+        base.abrir();
+        const double plano = ms(t);
+        Cambios cambios(nuestra.titular.inventario);
+        t.restart();
+        nuestra.abrir();
+        cifras.anotar(estado, ms(t), plano);
         // The load and the download that follow the first frame, with the event loop running.
-        QSignalSpy cambios(&nuestra.titular.inventario, &InventarioProvider::cambiado);
         MedidorPausas pausas;
-        if (!QTest::qWaitFor([&] { return cambios.size() >= 2; }, 60000)) {
+        if (!cambios.esperar(2)) {
             estado.SkipWithError("la carga y la descarga no terminaron");
             return;
         }
@@ -290,64 +348,53 @@ void BM_RepuestosApertura(benchmark::State& estado) {
 
 void BM_RepuestosTecla(benchmark::State& estado) {
     asegurarAplicacion();
-    Servidor servidor;
-    Pantalla nuestra;
-    Base base;
-    nuestra.abrir();
-    base.abrir();
-    QSignalSpy cambios(&nuestra.titular.inventario, &InventarioProvider::cambiado);
-    (void)QTest::qWaitFor([&] { return cambios.size() >= 2; }, 60000);
+    Abiertas a;
+    if (!a.listas) {
+        estado.SkipWithError("la carga y la descarga no terminaron");
+        return;
+    }
     Cifras cifras;
     int paso = 0;
     for (auto _ : estado) {
-        const int n = static_cast<int>(kBusqueda.size());
-        const int posicion = paso % (2 * n);
-        const bool escribe = posicion < n;
-        const QString letra = escribe ? kBusqueda.mid(posicion, 1) : QString();
-        const QString despues = escribe ? kBusqueda.left(posicion + 1) : kBusqueda.left(2 * n - posicion - 1);
-        ++paso;
-        ri::CriterioRepuestos criterio = base.filtro.criterio();
-        criterio.busqueda = ri::textoBusqueda(despues);
-        cifras.medir(estado, [&] { nuestra.tecla(letra); }, [&] { base.filtrar(criterio); });
+        const Pulsacion p = pulsacion(kBusqueda, paso++);
+        ri::CriterioRepuestos criterio = a.base.filtro.criterio();
+        criterio.busqueda = ri::textoBusqueda(p.despues);
+        cifras.medir(estado, [&] { a.nuestra.tecla(p.letra); }, [&] { a.base.filtrar(criterio); });
     }
     cifras.publicar(estado);
 }
 
 void BM_RepuestosTarjeta(benchmark::State& estado) {
     asegurarAplicacion();
-    Servidor servidor;
-    Pantalla nuestra;
-    Base base;
-    nuestra.abrir();
-    base.abrir();
-    QSignalSpy cambios(&nuestra.titular.inventario, &InventarioProvider::cambiado);
-    (void)QTest::qWaitFor([&] { return cambios.size() >= 2; }, 60000);
+    Abiertas a;
+    if (!a.listas) {
+        estado.SkipWithError("la carga y la descarga no terminaron");
+        return;
+    }
     Cifras cifras;
     int paso = 0;
     for (auto _ : estado) {
         const auto filtro = static_cast<ri::FiltroStock>((1 + paso++) % 4);
-        ri::CriterioRepuestos criterio = base.filtro.criterio();
+        ri::CriterioRepuestos criterio = a.base.filtro.criterio();
         criterio.stock = filtro;
         cifras.medir(
             estado,
             [&] {
-                nuestra.pantalla->tarjeta(filtro)->click();
-                dibujar(nuestra.ventana);
+                a.nuestra.pantalla->tarjeta(filtro)->click();
+                dibujar(a.nuestra.ventana);
             },
-            [&] { base.filtrar(criterio); });
+            [&] { a.base.filtrar(criterio); });
     }
     cifras.publicar(estado);
 }
 
 void BM_RepuestosEdicion(benchmark::State& estado) {
     asegurarAplicacion();
-    Servidor servidor;
-    Pantalla nuestra;
-    Base base;
-    nuestra.abrir();
-    base.abrir();
-    QSignalSpy cambios(&nuestra.titular.inventario, &InventarioProvider::cambiado);
-    (void)QTest::qWaitFor([&] { return cambios.size() >= 2; }, 60000);
+    Abiertas a;
+    if (!a.listas) {
+        estado.SkipWithError("la carga y la descarga no terminaron");
+        return;
+    }
     Cifras cifras;
     int vez = 0;
     for (auto _ : estado) {
@@ -356,12 +403,12 @@ void BM_RepuestosEdicion(benchmark::State& estado) {
         cifras.medir(
             estado,
             [&] {
-                nuestra.titular.editar(parte, vez);
-                dibujar(nuestra.ventana);
+                a.nuestra.titular.editar(parte, vez);
+                dibujar(a.nuestra.ventana);
             },
             [&] {
-                base.titular.editar(parte, vez);
-                dibujar(*base.vista);
+                a.base.titular.editar(parte, vez);
+                dibujar(*a.base.vista);
             });
     }
     cifras.publicar(estado);
@@ -373,11 +420,11 @@ using ListaRepuestos = ListaResponsiva<ri::FilaRepuesto>;
 
 std::unique_ptr<ListaRepuestos> listaSola() {
     ListaRepuestos::Propiedades p;
-    p.columnas = {{QStringLiteral("Código"), [](const ri::FilaRepuesto& f) { return f.parte.codigo; }},
-                  {QStringLiteral("Categoría"), [](const ri::FilaRepuesto& f) { return f.parte.categoria; }},
-                  {QStringLiteral("Descripción"), [](const ri::FilaRepuesto& f) { return f.parte.nombre; }},
-                  {QStringLiteral("Stock"), [](const ri::FilaRepuesto& f) { return ri::numeroTabla(f.parte.stock); }},
-                  {QStringLiteral("Estado"), [](const ri::FilaRepuesto& f) { return ri::textoEstado(f.estado); }}};
+    p.columnas = {{QStringLiteral("Código"), [](const ri::FilaRepuesto& f) { return f.parte().codigo; }},
+                  {QStringLiteral("Categoría"), [](const ri::FilaRepuesto& f) { return f.parte().categoria; }},
+                  {QStringLiteral("Descripción"), [](const ri::FilaRepuesto& f) { return f.parte().nombre; }},
+                  {QStringLiteral("Stock"), [](const ri::FilaRepuesto& f) { return ri::numeroTabla(f.parte().stock); }},
+                  {QStringLiteral("Estado"), [](const ri::FilaRepuesto& f) { return ri::textoEstado(f.estado()); }}};
     p.clave = [](const ri::FilaRepuesto& f) { return f.clave(); };
     p.anchoMinimo = 0;
     auto lista = std::make_unique<ListaRepuestos>(p);
@@ -386,30 +433,24 @@ std::unique_ptr<ListaRepuestos> listaSola() {
     return lista;
 }
 
-std::vector<ri::FilaRepuesto> todasLasFilas() {
+std::vector<InventarioModel> todasLasPartes() {
     std::vector<InventarioModel> partes;
     partes.reserve(kPartes);
     for (int i = 0; i < kPartes; ++i) partes.push_back(parteDe(i));
-    return ri::filasDe(partes);
-}
-
-// The search text after keystroke `paso` of typing kBusqueda and erasing it.
-QString busquedaTras(int paso) {
-    const int n = static_cast<int>(kBusqueda.size());
-    const int posicion = paso % (2 * n);
-    return posicion < n ? kBusqueda.left(posicion + 1) : kBusqueda.left(2 * n - posicion - 1);
+    return partes;
 }
 
 void BM_FiltroRepuestos(benchmark::State& estado, int variante) {
     asegurarAplicacion();
-    const std::vector<ri::FilaRepuesto> filas = todasLasFilas();
+    const std::vector<InventarioModel> partes = todasLasPartes();
+    const std::vector<ri::FilaRepuesto> filas = ri::filasDe(partes);
     ri::CriterioRepuestos criterio;
     std::unique_ptr<ListaRepuestos> lista;
     ModeloPlano modelo;
     FiltroPlano filtro;
     QTableView vista;
     if (variante == 2) {
-        modelo.establecer(filas);
+        modelo.establecer(partes);
         filtro.setSourceModel(&modelo);
         vista.setModel(&filtro);
         vista.resize(kVentana);
@@ -424,7 +465,7 @@ void BM_FiltroRepuestos(benchmark::State& estado, int variante) {
     int paso = 0;
     double total = 0;
     for (auto _ : estado) {
-        criterio.busqueda = ri::textoBusqueda(busquedaTras(paso++));
+        criterio.busqueda = ri::textoBusqueda(pulsacion(kBusqueda, paso++).despues);
         QElapsedTimer t;
         t.start();
         if (variante == 0) {
@@ -450,7 +491,7 @@ void BM_FiltroRepuestos(benchmark::State& estado, int variante) {
 
 }  // namespace
 
-BENCHMARK(BM_RepuestosApertura)->Name("repuestos_apertura")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RepuestosApertura)->Name("repuestos_apertura")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_RepuestosTecla)->Name("repuestos_tecla")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(32);
 BENCHMARK(BM_RepuestosTarjeta)->Name("repuestos_tarjeta")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_RepuestosEdicion)->Name("repuestos_edicion")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);

@@ -16,8 +16,16 @@ InventarioProvider::InventarioProvider(AppDatabase& db, UserProvider& usuarios, 
     : QObject(padre), _db(db), _usuarios(&usuarios), _repositorio(db), _servicio(db) {}
 
 void InventarioProvider::cargarInventario() {
-    _inventario = _repositorio.obtenerInventario();
+    _inventario = std::make_shared<const std::vector<InventarioModel>>(_repositorio.obtenerInventario());
     emit cambiado();
+}
+
+QCoro::Task<> InventarioProvider::cargarInventarioPorTramos() {
+    const Dueno<InventarioProvider> yo(this);
+    auto lectura = InventarioRepository::obtenerInventarioPorTramos(this, &_db);
+    std::vector<InventarioModel> todos = co_await yo(std::move(lectura));
+    yo->_inventario = std::make_shared<const std::vector<InventarioModel>>(std::move(todos));
+    Q_EMIT yo->cambiado();
 }
 
 QCoro::Task<> InventarioProvider::sincronizarDesdeApi() {
@@ -39,14 +47,12 @@ QCoro::Task<> InventarioProvider::sincronizarDesdeApi() {
             InventarioRepository::sincronizarDesdeApi(&yo.objeto(), &yo->_db, std::move(registros), std::move(conOperacion));
         co_await yo(std::move(escritura));
     }
-    auto relectura = InventarioRepository::obtenerInventarioPorTramos(&yo.objeto(), &yo->_db);
-    std::vector<InventarioModel> todos = co_await yo(std::move(relectura));
-    yo->_inventario = std::move(todos);
-    Q_EMIT yo->cambiado();
+    auto relectura = yo->cargarInventarioPorTramos();
+    co_await yo(std::move(relectura));
 }
 
 std::optional<InventarioModel> InventarioProvider::obtenerPorId(const QString& id) const {
-    for (const InventarioModel& m : _inventario) {
+    for (const InventarioModel& m : *_inventario) {
         if (m.id == id) return m;
     }
     return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "repositories/id_registro.h"
 #include "screens/inventario/reglas_inventario.h"
+#include "screens/pantallas_comun.h"
 #include "theme.h"
 #include "utils/tareas.h"
 #include "widgets/comunes.h"
@@ -22,17 +23,8 @@ namespace ri = reglas_inventario;
 namespace {
 
 const QString kGuardarTexto = QStringLiteral("Guardar");
-
-// A caption over a control of the form, as the text fields have theirs.
-QWidget* conEtiqueta(const QString& etiqueta, QWidget* control) {
-    auto* caja = new QWidget;
-    auto* disposicion = new QVBoxLayout(caja);
-    disposicion->setContentsMargins(0, 0, 0, 0);
-    disposicion->setSpacing(6);
-    disposicion->addWidget(etiquetaTexto(etiqueta, fuente(13, QFont::DemiBold), QColor(0x424242)));
-    disposicion->addWidget(control);
-    return caja;
-}
+// The space between a caption and its control, as the text fields have it.
+constexpr int kEspacioEtiqueta = 6;
 
 }  // namespace
 
@@ -59,7 +51,7 @@ void FormularioRepuesto::agregarNotas(const QString& etiqueta, const QString& te
     _notas->setFont(fuente(16));
     const int alto = QFontMetrics(_notas->font()).lineSpacing() * lineas;
     _notas->setFixedHeight(alto + 2 * static_cast<int>(_notas->document()->documentMargin()) + 12);
-    columna()->addWidget(conEtiqueta(etiqueta, _notas));
+    columna()->addWidget(conEtiqueta(etiqueta, _notas, kEspacioEtiqueta));
 }
 
 void FormularioRepuesto::agregarCategorias(const QString& etiqueta, const QStringList& entradas) {
@@ -67,7 +59,7 @@ void FormularioRepuesto::agregarCategorias(const QString& etiqueta, const QStrin
     _categorias->setAccessibleName(etiqueta);
     _categorias->setMinimumHeight(44);
     _categorias->addItems(entradas);
-    columna()->addWidget(conEtiqueta(etiqueta, _categorias));
+    columna()->addWidget(conEtiqueta(etiqueta, _categorias, kEspacioEtiqueta));
 }
 
 QString FormularioRepuesto::texto(const QString& etiqueta) const {

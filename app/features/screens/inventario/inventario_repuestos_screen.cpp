@@ -57,15 +57,15 @@ const QColor kAzulGris(0x546E7A);
 
 // The pill of a part's state: its symbol and its text in the state's colour.
 void pintarEstado(QPainter& p, const QRect& caja, const FilaRepuesto& fila, const EstadoPintura&) {
-    const QColor color = ri::colorEstado(fila.estado);
-    const QString texto = ri::textoEstado(fila.estado);
+    const QColor color = ri::colorEstado(fila.estado());
+    const QString texto = ri::textoEstado(fila.estado());
     const QFont f = fuenteChip();
     const QSize natural = tamanoChip(texto, f);
     const int ancho = qMin(caja.width(), natural.width() + kIconoEstado + 4);
     const QRect pildora(caja.left(), caja.top() + (caja.height() - natural.height()) / 2, ancho, natural.height());
     pintarChip(p, QRectF(pildora), {}, color, f);
-    const Icono simbolo = fila.estado == ri::EstadoStock::disponible ? Icono::exito
-                          : fila.estado == ri::EstadoStock::bajo     ? Icono::advertencia
+    const Icono simbolo = fila.estado() == ri::EstadoStock::disponible ? Icono::exito
+                          : fila.estado() == ri::EstadoStock::bajo     ? Icono::advertencia
                                                                      : Icono::error;
     const int x = pildora.left() + 8;
     p.drawPixmap(x, pildora.top() + (pildora.height() - kIconoEstado) / 2,
@@ -77,13 +77,13 @@ void pintarEstado(QPainter& p, const QRect& caja, const FilaRepuesto& fila, cons
 // A quantity at the right of its cell.
 PintorFila<FilaRepuesto> numeroALaDerecha(double InventarioModel::*campo) {
     return [campo](QPainter& p, const QRect& caja, const FilaRepuesto& fila, const EstadoPintura&) {
-        pintarLinea(p, caja, ri::numeroTabla(fila.parte.*campo), fuente(14), QColor(colores::textoPrincipal),
+        pintarLinea(p, caja, ri::numeroTabla(fila.parte().*campo), fuente(14), QColor(colores::textoPrincipal),
                     Qt::AlignRight | Qt::AlignVCenter);
     };
 }
 
 void pintarCodigo(QPainter& p, const QRect& caja, const FilaRepuesto& fila, const EstadoPintura&) {
-    pintarLinea(p, caja, fila.parte.codigo, fuente(14, QFont::DemiBold), QColor(colores::textoPrincipal));
+    pintarLinea(p, caja, fila.parte().codigo, fuente(14, QFont::DemiBold), QColor(colores::textoPrincipal));
 }
 
 }  // namespace
@@ -176,12 +176,8 @@ bool InventarioRepuestosScreen::puedeAdministrar() const {
 void InventarioRepuestosScreen::construir() {
     _acceso = accesoActual();
     // The old page may be the one whose action led here: it goes on the next pass of the loop.
-    for (QWidget* viejo : {_pagina, static_cast<QWidget*>(_nuevo)}) {
-        if (!viejo) continue;
-        viejo->hide();
-        _disposicion->removeWidget(viejo);
-        viejo->deleteLater();
-    }
+    if (_pagina) retirarPartes(_disposicion, {_pagina});
+    if (_nuevo) retirarPartes(_disposicion, {_nuevo});
     _barra = _filaResumen = nullptr;
     _busqueda = nullptr;
     _categorias = nullptr;
@@ -190,6 +186,8 @@ void InventarioRepuestosScreen::construir() {
     _sinResultados = nullptr;
     _nuevo = nullptr;
     _entradasCategorias.clear();
+    // The new page starts without filters, as its fields do.
+    _criterio = {};
 
     if (_acceso == Acceso::tecnico) {
         _pagina = paginaMensaje(QStringLiteral("Mi inventario"), QStringLiteral("El inventario general no está disponible para técnicos."));
@@ -246,19 +244,13 @@ QWidget* InventarioRepuestosScreen::barraBusquedaYFiltros() {
     _busqueda->setClearButtonEnabled(true);
     _barra->addWidget(campo, 1);
 
-    auto* filtro = new QWidget;
-    auto* columna = new QVBoxLayout(filtro);
-    columna->setContentsMargins(0, 0, 0, 0);
-    columna->setSpacing(4);
-    columna->addWidget(etiquetaTexto(QStringLiteral("Categoría"), fuente(13, QFont::DemiBold), QColor(0x424242)));
     _categorias = new QComboBox;
     _categorias->setObjectName(QStringLiteral("filtroCategoria"));
     _categorias->setAccessibleName(QStringLiteral("Categoría"));
     _categorias->setMinimumHeight(40);
     _categorias->addItem(QStringLiteral("Todas las categorías"));
     connect(_categorias, &QComboBox::currentIndexChanged, this, &InventarioRepuestosScreen::alElegirCategoria);
-    columna->addWidget(_categorias);
-    _barra->addWidget(filtro, 0, Qt::AlignBottom);
+    _barra->addWidget(conEtiqueta(QStringLiteral("Categoría"), _categorias, 4), 0, Qt::AlignBottom);
     return caja;
 }
 
@@ -292,34 +284,34 @@ void InventarioRepuestosScreen::construirLista(QVBoxLayout* cuerpo) {
     const bool administra = _acceso == Acceso::administracion;
     Lista::Propiedades p;
     p.columnas = {
-        {.titulo = QStringLiteral("Código"), .texto = [](const FilaRepuesto& f) { return f.parte.codigo; }, .pintar = &pintarCodigo},
-        {.titulo = QStringLiteral("Categoría"), .texto = [](const FilaRepuesto& f) { return f.parte.categoria; }},
+        {.titulo = QStringLiteral("Código"), .texto = [](const FilaRepuesto& f) { return f.parte().codigo; }, .pintar = &pintarCodigo},
+        {.titulo = QStringLiteral("Categoría"), .texto = [](const FilaRepuesto& f) { return f.parte().categoria; }},
         {.titulo = QStringLiteral("Descripción"),
-         .texto = [](const FilaRepuesto& f) { return f.parte.nombre; },
+         .texto = [](const FilaRepuesto& f) { return f.parte().nombre; },
          .anchoMaximo = kAnchoDescripcion},
         {.titulo = QStringLiteral("Stock"),
-         .texto = [](const FilaRepuesto& f) { return ri::numeroTabla(f.parte.stock); },
+         .texto = [](const FilaRepuesto& f) { return ri::numeroTabla(f.parte().stock); },
          .pintar = numeroALaDerecha(&InventarioModel::stock)},
         {.titulo = QStringLiteral("Mínimo"),
-         .texto = [](const FilaRepuesto& f) { return ri::numeroTabla(f.parte.stockMinimo); },
+         .texto = [](const FilaRepuesto& f) { return ri::numeroTabla(f.parte().stockMinimo); },
          .pintar = numeroALaDerecha(&InventarioModel::stockMinimo)},
         {.titulo = QStringLiteral("Estado"),
-         .texto = [](const FilaRepuesto& f) { return ri::textoEstado(f.estado); },
+         .texto = [](const FilaRepuesto& f) { return ri::textoEstado(f.estado()); },
          .chip = true,
-         .color = [](const FilaRepuesto& f) { return ri::colorEstado(f.estado); },
+         .color = [](const FilaRepuesto& f) { return ri::colorEstado(f.estado()); },
          .pintar = &pintarEstado,
          .anchoExtra = kIconoEstado + 4},
         {.titulo = QStringLiteral("Observaciones"),
-         .texto = [](const FilaRepuesto& f) { return f.parte.observaciones.value_or(QString()); },
+         .texto = [](const FilaRepuesto& f) { return f.parte().observaciones.value_or(QString()); },
          .anchoMaximo = kAnchoObservaciones},
     };
     p.clave = [](const FilaRepuesto& f) { return f.clave(); };
     p.acciones = [this, administra](const FilaRepuesto& f) -> QList<AccionFila> {
         if (!administra) return {{.icono = _iconoVer, .ayuda = QStringLiteral("Solo lectura")}};
-        return {{.icono = _iconoEditar, .ayuda = QStringLiteral("Editar repuesto"), .alPulsar = [this, parte = f.parte] { editarRepuesto(parte); }},
+        return {{.icono = _iconoEditar, .ayuda = QStringLiteral("Editar repuesto"), .alPulsar = [this, parte = f.parte()] { editarRepuesto(parte); }},
                 {.icono = _iconoEliminar,
                  .ayuda = QStringLiteral("Eliminar repuesto"),
-                 .alPulsar = [this, parte = f.parte] { eliminarRepuesto(parte); },
+                 .alPulsar = [this, parte = f.parte()] { eliminarRepuesto(parte); },
                  .color = QColor(colores::rojoError)}};
     };
     // A table at every width: it scrolls sideways when narrower than its columns.
@@ -337,7 +329,7 @@ void InventarioRepuestosScreen::construirLista(QVBoxLayout* cuerpo) {
 void InventarioRepuestosScreen::alCambiarInventario() {
     if (!_lista || !_inventario) return;
     const std::vector<InventarioModel>& partes = _inventario->inventario();
-    const std::vector<FilaRepuesto> filas = ri::filasDe(partes);
+    const std::vector<FilaRepuesto> filas = ri::filasDe(_inventario->instantanea());
     const ri::Resumen resumen = ri::resumir(filas);
     _tarjetas[0]->establecerCantidad(resumen.referencias);
     _tarjetas[1]->establecerCantidad(resumen.disponibles);
@@ -453,8 +445,10 @@ QCoro::Task<> InventarioRepuestosScreen::Flujos::cargar(Yo yo) {
     if (yo->_tecnicoAlAbrir) co_return;
     const QPointer<InventarioProvider> inventario = yo->_inventario;
     if (!inventario) co_return;
-    inventario->cargarInventario();
-    exigirMostrada(yo);
+    // Read in slices: a long stock does not hold the window.
+    auto carga = inventario->cargarInventarioPorTramos();
+    co_await mostrada(yo, std::move(carga));
+    if (!inventario) co_return;
     try {
         auto descarga = inventario->sincronizarDesdeApi();
         co_await std::move(descarga);

@@ -32,19 +32,35 @@ QColor colorEstado(EstadoStock estado) {
     return QColor(0xC62828);
 }
 
-FilaRepuesto filaDe(const InventarioModel& parte) {
-    return {.parte = parte,
-            .codigo = parte.codigo.toLower(),
-            .nombre = parte.nombre.toLower(),
-            .categoria = parte.categoria.toLower(),
-            .estado = estadoStock(parte.stock, parte.stockMinimo)};
+FilaRepuesto::FilaRepuesto(const InventarioModel& parte)
+    : _lista(std::make_shared<const Lista>(Lista{.partes = std::make_shared<const Partes>(Partes{parte}), .textos = {}})) {}
+
+EstadoStock FilaRepuesto::estado() const {
+    const InventarioModel& p = parte();
+    return estadoStock(p.stock, p.stockMinimo);
+}
+
+const FilaRepuesto::Textos& FilaRepuesto::textos() const {
+    std::vector<std::optional<Textos>>& textos = _lista->textos;
+    if (textos.empty()) textos.resize(_lista->partes->size());
+    std::optional<Textos>& propios = textos[_indice];
+    if (!propios) {
+        const InventarioModel& p = parte();
+        propios = Textos{p.codigo.toLower(), p.nombre.toLower(), p.categoria.toLower()};
+    }
+    return *propios;
+}
+
+std::vector<FilaRepuesto> filasDe(std::shared_ptr<const FilaRepuesto::Partes> partes) {
+    const auto lista = std::make_shared<const FilaRepuesto::Lista>(FilaRepuesto::Lista{.partes = std::move(partes), .textos = {}});
+    std::vector<FilaRepuesto> filas;
+    filas.reserve(lista->partes->size());
+    for (std::size_t i = 0; i < lista->partes->size(); ++i) filas.push_back(FilaRepuesto(lista, i));
+    return filas;
 }
 
 std::vector<FilaRepuesto> filasDe(const std::vector<InventarioModel>& partes) {
-    std::vector<FilaRepuesto> filas;
-    filas.reserve(partes.size());
-    for (const InventarioModel& p : partes) filas.push_back(filaDe(p));
-    return filas;
+    return filasDe(std::make_shared<const FilaRepuesto::Partes>(partes));
 }
 
 QString textoBusqueda(const QString& campo) { return campo.trimmed().toLower(); }
@@ -53,25 +69,25 @@ bool pasa(const FilaRepuesto& fila, const CriterioRepuestos& criterio) {
     switch (criterio.stock) {
     case FiltroStock::todos: break;
     case FiltroStock::disponible:
-        if (fila.estado != EstadoStock::disponible) return false;
+        if (fila.estado() != EstadoStock::disponible) return false;
         break;
     case FiltroStock::bajo:
-        if (fila.estado != EstadoStock::bajo) return false;
+        if (fila.estado() != EstadoStock::bajo) return false;
         break;
     case FiltroStock::agotado:
-        if (fila.estado != EstadoStock::agotado) return false;
+        if (fila.estado() != EstadoStock::agotado) return false;
         break;
     }
-    if (criterio.categoria && fila.parte.categoria != *criterio.categoria) return false;
+    if (criterio.categoria && fila.parte().categoria != *criterio.categoria) return false;
     const QString& b = criterio.busqueda;
-    return b.isEmpty() || fila.codigo.contains(b) || fila.nombre.contains(b) || fila.categoria.contains(b);
+    return b.isEmpty() || fila.codigo().contains(b) || fila.nombre().contains(b) || fila.categoria().contains(b);
 }
 
 Resumen resumir(const std::vector<FilaRepuesto>& filas) {
     Resumen r;
     r.referencias = static_cast<int>(filas.size());
     for (const FilaRepuesto& f : filas) {
-        switch (f.estado) {
+        switch (f.estado()) {
         case EstadoStock::disponible: ++r.disponibles; break;
         case EstadoStock::bajo: ++r.bajos; break;
         case EstadoStock::agotado: ++r.agotados; break;

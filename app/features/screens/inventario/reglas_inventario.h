@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -28,17 +29,47 @@ QColor colorEstado(EstadoStock estado);
 // The stock filter of the screen: every part, or the parts of one state.
 enum class FiltroStock { todos, disponible, bajo, agotado };
 
-// A part as the screen lists it: the part and what its filters read, worked out once per list.
-struct FilaRepuesto {
-    InventarioModel parte;
-    // `codigo`, `nombre` and `categoria` lower-cased.
-    QString codigo, nombre, categoria;
-    EstadoStock estado = EstadoStock::agotado;
+// A part as the screen lists it: a place in one list of the holder (which stays as it is: every
+// load makes a new one), so no part is copied, and what the filters read: its state, and its code,
+// name and category lower-cased, worked out at the first search that reads them. A list of 20,000
+// rows is cheap to make, to hand over and to compare.
+class FilaRepuesto {
+public:
+    using Partes = std::vector<InventarioModel>;
 
-    QString clave() const { return parte.idEfectivo(); }
-    bool operator==(const FilaRepuesto& otra) const { return parte == otra.parte; }
+    // A row in a list of its own.
+    explicit FilaRepuesto(const InventarioModel& parte);
+
+    const InventarioModel& parte() const { return (*_lista->partes)[_indice]; }
+    EstadoStock estado() const;
+    QString clave() const { return parte().idEfectivo(); }
+    // `codigo`, `nombre` and `categoria` lower-cased.
+    const QString& codigo() const { return textos().codigo; }
+    const QString& nombre() const { return textos().nombre; }
+    const QString& categoria() const { return textos().categoria; }
+
+    bool operator==(const FilaRepuesto& otra) const {
+        return (_lista == otra._lista && _indice == otra._indice) || parte() == otra.parte();
+    }
+
+private:
+    friend std::vector<FilaRepuesto> filasDe(std::shared_ptr<const Partes> partes);
+    struct Textos {
+        QString codigo, nombre, categoria;
+    };
+    struct Lista {
+        std::shared_ptr<const Partes> partes;
+        mutable std::vector<std::optional<Textos>> textos;
+    };
+    FilaRepuesto(std::shared_ptr<const Lista> lista, std::size_t indice) : _lista(std::move(lista)), _indice(indice) {}
+    const Textos& textos() const;
+
+    std::shared_ptr<const Lista> _lista;
+    std::size_t _indice = 0;
 };
-FilaRepuesto filaDe(const InventarioModel& parte);
+// The rows of a list of the holder (`InventarioProvider::instantanea`), in its order.
+std::vector<FilaRepuesto> filasDe(std::shared_ptr<const FilaRepuesto::Partes> partes);
+// The rows of a copy of `partes`.
 std::vector<FilaRepuesto> filasDe(const std::vector<InventarioModel>& partes);
 
 // What the screen's three filters hold: the search text (`textoBusqueda` of the field), the

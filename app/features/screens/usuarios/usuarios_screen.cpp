@@ -76,15 +76,9 @@ void pintarTarjetaUsuario(QPainter& p, const QRect& caja, const UserModel& u, co
 }
 
 QWidget* filtroEtiquetadoUsuarios(const QString& etiqueta, QComboBox* combo) {
-    auto* caja = new QWidget;
-    auto* disposicion = new QVBoxLayout(caja);
-    disposicion->setContentsMargins(0, 0, 0, 0);
-    disposicion->setSpacing(4);
-    disposicion->addWidget(etiquetaTexto(etiqueta, fuente(13, QFont::DemiBold), QColor(0x424242)));
     combo->setAccessibleName(etiqueta);
     combo->setMinimumHeight(40);
-    disposicion->addWidget(combo);
-    return caja;
+    return conEtiqueta(etiqueta, combo, 4);
 }
 
 }  // namespace
@@ -108,12 +102,8 @@ UsuariosScreen::Acceso UsuariosScreen::accesoActual() const {
 void UsuariosScreen::construir() {
     _acceso = accesoActual();
     // The old page may be the one whose action led here: it goes on the next pass of the loop.
-    for (QWidget* viejo : {_pagina, static_cast<QWidget*>(_nuevo)}) {
-        if (!viejo) continue;
-        viejo->hide();
-        _disposicion->removeWidget(viejo);
-        viejo->deleteLater();
-    }
+    if (_pagina) retirarPartes(_disposicion, {_pagina});
+    if (_nuevo) retirarPartes(_disposicion, {_nuevo});
     _sincronizar = nullptr;
     _ocupado = nullptr;
     _lista = nullptr;
