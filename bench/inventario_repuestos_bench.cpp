@@ -1,6 +1,7 @@
-// The general stock screen with 20,000 parts, beside a bare QTableView over a plain table model
-// and a QSortFilterProxyModel that applies the same filter (reglas_inventario::pasa on the same
-// rows), each over its own stock holder and database, in the same run:
+// The general stock screen with 20,000 parts, beside a bare QTableView over a plain table model of
+// the holder's parts and a QSortFilterProxyModel applying the same filter read from the parts as
+// they are (state, exact category, a case-blind search in code, name and category), each over its
+// own stock holder and database, in the same run (each after one untimed opening of both):
 // - repuestos_apertura: from the screen's creation to its first frame painted, the holder already
 //   loaded (a second opening); after it the screen's load of the local table and its download
 //   from the API stand-in (the same 20,000 parts), which only the stall figure covers;
