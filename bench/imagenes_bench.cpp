@@ -1,10 +1,8 @@
 // Peak memory of compacting a large, well-compressed RGBA PNG (7,900 x 7,900 pixels, about
-// 0.6 MB): the compaction beside the plain baseline of decoding the same file once. Each peak is
-// the kernel's high-water mark of resident memory (VmHWM), reset before the step
-// (/proc/self/clear_refs), less the resident size at the step's start: `compactar_mb`,
-// `base_mb` and their ratio `razon`. Large blocks go back to the system when freed, so each
-// step starts from the same resident size. Linux only.
+// 0.6 MB): the compaction beside the plain baseline of decoding the same file once (peaks as
+// memoria_bench.h measures them): `compactar_mb`, `base_mb` and their ratio `razon`.
 
+#include "memoria_bench.h"
 #include "utils/imagenes.h"
 
 #include <benchmark/benchmark.h>
@@ -16,46 +14,12 @@
 #include <QPainter>
 #include <QRandomGenerator>
 
-#include <fstream>
-#include <sstream>
-#include <string>
-
 using namespace korvan;
+using korvan::bench::picoMb;
 
 namespace {
 
 constexpr int kLado = 7900;
-
-// A field of /proc/self/status in kB; -1 when it cannot be read.
-long kbDeEstado(const std::string& campo) {
-    std::ifstream estado("/proc/self/status");
-    std::string linea;
-    while (std::getline(estado, linea)) {
-        if (linea.rfind(campo + ":", 0) != 0) continue;
-        std::istringstream valor(linea.substr(campo.size() + 1));
-        long kb = -1;
-        valor >> kb;
-        return kb;
-    }
-    return -1;
-}
-
-// Sets the high-water mark back to the resident size now.
-bool reiniciarPico() {
-    std::ofstream limpiar("/proc/self/clear_refs");
-    limpiar << "5";
-    limpiar.flush();
-    return limpiar.good();
-}
-
-// The peak above the resident size at the start of `paso`, in MB.
-template <class Paso>
-double picoMb(Paso paso) {
-    reiniciarPico();
-    const long antes = kbDeEstado("VmRSS");
-    paso();
-    return static_cast<double>(kbDeEstado("VmHWM") - antes) / 1024.0;
-}
 
 // A large drawing on a transparent background, as a scanned plan or a logo exported at full size
 // comes: mostly flat areas, soft-edged shapes, so the PNG is small and the decoded image is not.
@@ -91,16 +55,20 @@ const QByteArray& pngGrande() {
 
 void BM_CompactarPngGrande(benchmark::State& estado) {
     const QByteArray& png = pngGrande();
-    if (!reiniciarPico() || kbDeEstado("VmHWM") < 0) {
+    if (!korvan::bench::picoMedible()) {
         estado.SkipWithError("sin /proc/self/clear_refs o VmHWM: no se puede medir el pico de memoria");
         return;
     }
     double compactar = 0, base = 0;
     for (auto _ : estado) {
-        QElapsedTimer reloj;
-        reloj.start();
-        compactar += picoMb([&] { benchmark::DoNotOptimize(compactarImagenAhora(png)); });
-        estado.SetIterationTime(static_cast<double>(reloj.nsecsElapsed()) / 1e9);
+        double segundos = 0;
+        compactar += picoMb([&] {
+            QElapsedTimer reloj;
+            reloj.start();
+            benchmark::DoNotOptimize(compactarImagenAhora(png));
+            segundos = static_cast<double>(reloj.nsecsElapsed()) / 1e9;
+        });
+        estado.SetIterationTime(segundos);
         // The plain baseline: the same file decoded once, nothing else.
         base += picoMb([&] {
             QBuffer entrada;

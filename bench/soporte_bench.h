@@ -6,13 +6,25 @@
 // their ratio `razon`.
 
 #include <QApplication>
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
 
+#include <qcoro/qcoronetworkreply.h>
+
+#include "utils/json.h"
+
+#include <cstdlib>
+
+#include <algorithm>
 #include <memory>
 
 namespace korvan::bench {
@@ -57,6 +69,32 @@ inline void teclear(QWidget* campo, const QString& letra) {
     QApplication::sendEvent(campo, &liberacion);
 }
 
+// The longest lateness of a 10 ms repeating timer while it runs: the longest the event loop was
+// held.
+class MedidorPausas {
+public:
+    MedidorPausas() {
+        _temporizador.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&_temporizador, &QTimer::timeout, [this] {
+            const double ahora = ms(_reloj);
+            _maxima = std::max(_maxima, ahora - _ultimo - 10.0);
+            _ultimo = ahora;
+        });
+        _reloj.start();
+        _temporizador.start(10);
+    }
+    double maxima() {
+        const double ahora = ms(_reloj);
+        return std::max(_maxima, ahora - _ultimo - 10.0);
+    }
+
+private:
+    QTimer _temporizador;
+    QElapsedTimer _reloj;
+    double _ultimo = 0;
+    double _maxima = 0;
+};
+
 // Times one step of ours and then the same step of the baseline, adding both up; ours is the
 // benchmark's time. `veces`: how many operations the step holds.
 template <class PasoLista, class PasoBase>
@@ -77,6 +115,24 @@ inline void informar(benchmark::State& estado, double lista, double base) {
     estado.counters["lista_ms"] = lista / n;
     estado.counters["base_ms"] = base / n;
     estado.counters["razon"] = base > 0 ? lista / base : 0;
+}
+
+// A folder in memory when the system offers one (and `enMemoria`), else a temporary folder.
+inline std::unique_ptr<QTemporaryDir> carpetaTemporal(bool enMemoria) {
+    if (enMemoria && QDir(QStringLiteral("/dev/shm")).exists()) {
+        return std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/korvan-bench-XXXXXX"));
+    }
+    return std::make_unique<QTemporaryDir>();
+}
+
+// A baseline's GET: the answer's JSON, parsed as it comes (the program stops on a failure).
+inline QCoro::Task<Json> obtenerPlano(std::shared_ptr<QNetworkAccessManager> red, QNetworkRequest peticion) {
+    QNetworkReply* respuesta = red->get(peticion);
+    co_await qCoro(respuesta).waitForFinished();
+    const QByteArray cuerpo = respuesta->readAll();
+    respuesta->deleteLater();
+    if (respuesta->error() != QNetworkReply::NoError) std::abort();
+    co_return Json::parse(cuerpo.constData(), cuerpo.constData() + cuerpo.size());
 }
 
 }  // namespace korvan::bench

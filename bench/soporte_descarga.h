@@ -37,39 +37,6 @@
 
 namespace korvan::bench {
 
-// A folder in memory when the system offers one (and `enMemoria`), else a temporary folder.
-inline std::unique_ptr<QTemporaryDir> carpetaTemporal(bool enMemoria) {
-    if (enMemoria && QDir(QStringLiteral("/dev/shm")).exists()) {
-        return std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/korvan-bench-XXXXXX"));
-    }
-    return std::make_unique<QTemporaryDir>();
-}
-
-// The longest lateness of a 10 ms repeating timer while it runs.
-class MedidorPausas {
-public:
-    MedidorPausas() {
-        _temporizador.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&_temporizador, &QTimer::timeout, [this] {
-            const double ahora = ms(_reloj);
-            _maxima = std::max(_maxima, ahora - _ultimo - 10.0);
-            _ultimo = ahora;
-        });
-        _reloj.start();
-        _temporizador.start(10);
-    }
-    double maxima() {
-        const double ahora = ms(_reloj);
-        return std::max(_maxima, ahora - _ultimo - 10.0);
-    }
-
-private:
-    QTimer _temporizador;
-    QElapsedTimer _reloj;
-    double _ultimo = 0;
-    double _maxima = 0;
-};
-
 inline const QString kSesionBench = QStringLiteral("sesion-bench-0123456789abcdef");
 
 inline QNetworkRequest peticionModulo(const QString& endpoint, const QString& modulo) {
@@ -79,15 +46,6 @@ inline QNetworkRequest peticionModulo(const QString& endpoint, const QString& mo
     for (const auto& [nombre, valor] : PlataformaCliente::cabeceras()) p.setRawHeader(nombre, valor);
     p.setRawHeader("X-KORVAN-SESSION", kSesionBench.toUtf8());
     return p;
-}
-
-inline QCoro::Task<Json> obtenerPlano(std::shared_ptr<QNetworkAccessManager> red, QNetworkRequest peticion) {
-    QNetworkReply* respuesta = red->get(peticion);
-    co_await qCoro(respuesta).waitForFinished();
-    const QByteArray cuerpo = respuesta->readAll();
-    respuesta->deleteLater();
-    if (respuesta->error() != QNetworkReply::NoError) std::abort();
-    co_return Json::parse(cuerpo.constData(), cuerpo.constData() + cuerpo.size());
 }
 
 inline void exigir(int resultado, sqlite3* db) {

@@ -15,7 +15,7 @@ import sys
 # (and their own step), never higher ones. A folder not named takes its layer's last step.
 CAPAS = [
     ("base", [["utils", "plataforma", ""]]),
-    ("domain", [["certificados"]]),
+    ("domain", [["certificados", "laboratorio"]]),
     ("data", [["database"], ["models"], ["cola"], ["repositories"]]),
     ("network", [["services"]]),
     ("state", [["providers"]]),

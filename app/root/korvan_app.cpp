@@ -1,9 +1,11 @@
 #include "korvan_app.h"
 
 #include "database/app_database.h"
+#include "providers/certificado_provider.h"
 #include "plataforma/servicios_plataforma.h"
 #include "providers/contacto_provider.h"
 #include "providers/empresa_provider.h"
+#include "providers/equipo_en_servicio_provider.h"
 #include "providers/equipo_provider.h"
 #include "providers/horario_empresa_provider.h"
 #include "providers/inventario_provider.h"
@@ -12,6 +14,7 @@
 #include "providers/repuesto_dado_de_baja_provider.h"
 #include "providers/ubicacion_provider.h"
 #include "providers/notificacion_provider.h"
+#include "providers/trazabilidad_equipo_provider.h"
 #include "providers/servicio_tecnico_provider.h"
 #include "providers/user_provider.h"
 #include "providers/usuario_documento_provider.h"
@@ -87,6 +90,13 @@ QCoro::Task<> descargaCentralDe(QPointer<KorvanApp> raiz, bool completa) {
     co_await std::move(descarga);
 }
 
+// A push pass that carries what is queued now, awaited; nothing once the engine is gone.
+QCoro::Task<> esperarPasadaConLoEncolado(QPointer<SyncManager> motor) {
+    if (!motor) co_return;
+    auto pasada = motor->sincronizarLoEncolado();
+    co_await std::move(pasada);
+}
+
 // One push pass of the engine, awaited (it returns at once while another runs or sending is
 // suspended); nothing once the engine is gone.
 QCoro::Task<> esperarPasadaPush(QPointer<SyncManager> motor) {
@@ -137,6 +147,12 @@ void KorvanApp::_colocarEntradas() {
         notificaciones->cargarNotificaciones();
         return notificaciones;
     });
+    // Laboratory items (their state changes alert through the notifications) and their
+    // traceability log.
+    colocar<EquipoEnServicioProvider>([this, &db] {
+        return std::make_shared<EquipoEnServicioProvider>(db, buscar<NotificacionProvider>());
+    });
+    colocar<TrazabilidadEquipoProvider>([&db] { return std::make_shared<TrazabilidadEquipoProvider>(db); });
     // Technical services (loaded and downloaded when first looked up) and the agenda.
     colocar<ServicioTecnicoProvider>([this, &db] {
         return std::make_shared<ServicioTecnicoProvider>(db, buscar<NotificacionProvider>(), buscar<UserProvider>());
@@ -150,6 +166,10 @@ void KorvanApp::_colocarEntradas() {
     });
     colocar<MovimientosInventarioProvider>([&db] { return std::make_shared<MovimientosInventarioProvider>(db); });
     colocar<RepuestoDadoDeBajaProvider>([&db] { return std::make_shared<RepuestoDadoDeBajaProvider>(db); });
+    // Issued certificates: the reload after a save waits for the push pass that carries it.
+    colocar<CertificadoProvider>([this, &db] {
+        return std::make_shared<CertificadoProvider>(db, [this] { return esperarPasadaConLoEncolado(&buscar<SyncManager>()); });
+    });
     // The holders, repositories and services of the business modules are placed here by the
     // modules that bring them, in the order in which they look each other up; a module's
     // download step (its descriptor, sync/modulos_sincronizacion.cpp) finds its holder here by

@@ -33,7 +33,7 @@ inline QString mostrar(const ValorCalculado& valor) {
 }
 
 // "clave=valor clave=valor ..." in the map's order.
-inline QString mostrar(const MapaValores& mapa) {
+inline QString mostrar(const ValoresCalculados& mapa) {
     QStringList partes;
     for (const auto& [clave, valor] : mapa) partes << clave + u'=' + mostrar(valor);
     return partes.join(u' ');
@@ -66,7 +66,7 @@ inline TablasTexto filasNuevas(const PlantillaCertificado& plantilla) {
 inline QStringList filasMostradas(const ResultadoCertificado& resultado, const char* tabla) {
     QStringList filas;
     if (const auto* calculadas = resultado.tablas.buscar(QString::fromUtf8(tabla))) {
-        for (const MapaValores& fila : *calculadas) filas << mostrar(fila);
+        for (const ValoresCalculados& fila : *calculadas) filas << mostrar(fila);
     }
     return filas;
 }

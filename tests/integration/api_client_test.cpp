@@ -362,24 +362,31 @@ TEST_F(ApiClientTest, ReglasDeRespuestaYMapeoDeErrores) {
          "La API reportó un error.", std::nullopt, std::nullopt, "La API reportó un error."},
         {"200 con status error, mensaje y código", 200, R"({"status":"error","message":"m","code":7})", "application/json",
          "", std::nullopt, "m", "7"},
+        {"UTF-8 inválido dentro del objeto", 200, "{\"data\":\"a\xFF\"}", "application/json", "", "a\xEF\xBF\xBD"},
     };
-    for (const CasoRespuesta& caso : casos) {
-        SCOPED_TRACE(caso.nombre);
-        RespuestaGuion r = RespuestaGuion::texto(caso.estado, caso.cuerpo, caso.tipo);
-        if (!caso.retryAfter.empty()) r.cabeceras.push_back({"Retry-After", caso.retryAfter});
-        api.responder("GET", "/regla.php", r);
-        if (caso.dato) {
-            const Json objeto = runSync(cliente->get("regla.php", kTokenModulo));
-            EXPECT_EQ(objeto["data"], *caso.dato);
-            continue;
+    // Each answer also past the size from which it is joined and decoded off the GUI thread
+    // (white space around it, which the rules drop).
+    const std::string relleno(160 * 1024, ' ');
+    for (const bool grande : {false, true}) {
+        for (const CasoRespuesta& caso : casos) {
+            SCOPED_TRACE(std::string(caso.nombre) + (grande ? " (grande)" : ""));
+            const std::string cuerpo = grande ? relleno + caso.cuerpo + relleno : caso.cuerpo;
+            RespuestaGuion r = RespuestaGuion::texto(caso.estado, cuerpo, caso.tipo);
+            if (!caso.retryAfter.empty()) r.cabeceras.push_back({"Retry-After", caso.retryAfter});
+            api.responder("GET", "/regla.php", r);
+            if (caso.dato) {
+                const Json objeto = runSync(cliente->get("regla.php", kTokenModulo));
+                EXPECT_EQ(objeto["data"], *caso.dato);
+                continue;
+            }
+            const ApiException e = errorDe(cliente->get("regla.php", kTokenModulo));
+            EXPECT_EQ(e.message(), caso.mensaje);
+            EXPECT_EQ(e.statusCode(), caso.estado);
+            EXPECT_EQ(e.code(), caso.codigo);
+            EXPECT_EQ(e.retryAfter(), caso.reintento);
+            EXPECT_EQ(e.body(), QString::fromUtf8(caso.cuerpo.c_str()).trimmed().remove(QChar(0xFEFF)));
+            EXPECT_EQ(e.mensajeUsuario(), caso.mensajeUsuario.isEmpty() ? caso.mensaje : caso.mensajeUsuario);
         }
-        const ApiException e = errorDe(cliente->get("regla.php", kTokenModulo));
-        EXPECT_EQ(e.message(), caso.mensaje);
-        EXPECT_EQ(e.statusCode(), caso.estado);
-        EXPECT_EQ(e.code(), caso.codigo);
-        EXPECT_EQ(e.retryAfter(), caso.reintento);
-        EXPECT_EQ(e.body(), QString::fromUtf8(caso.cuerpo.c_str()).trimmed().remove(QChar(0xFEFF)));
-        EXPECT_EQ(e.mensajeUsuario(), caso.mensajeUsuario.isEmpty() ? caso.mensaje : caso.mensajeUsuario);
     }
 }
 

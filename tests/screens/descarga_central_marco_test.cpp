@@ -23,7 +23,7 @@ TEST(DescargaCentralMarco, ElEnlaceDeLaRaizYUnaPantallaDescarganConLosTitularesD
     const std::string vacia = R"({"status":"ok","data":[]})";
     for (const char* ruta : {"/usuarios.php", "/contactos.php", "/equipos.php", "/notificaciones.php",
                              "/usuarios_documentos.php", "/servicios_tecnicos.php", "/inventarios_tecnicos.php",
-                             "/movimientos_inventario.php"}) {
+                             "/movimientos_inventario.php", "/equipos_en_servicio.php", "/trazabilidad_equipo.php"}) {
         entorno.api.responder("GET", ruta, RespuestaGuion::json(200, vacia));
     }
     entorno.api.responder("GET", "/empresas.php",

@@ -1,10 +1,13 @@
+#include "reloj_manual.h"
 #include "run_sync.h"
+#include "widgets/aviso_breve.h"
 #include "widgets/banner_sincronizacion.h"
 #include "widgets/comunes.h"
 #include "widgets/iconos.h"
 #include "widgets/kpi.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QVBoxLayout>
 
@@ -13,7 +16,46 @@
 namespace korvan {
 namespace {
 
+using namespace std::chrono_literals;
 using pruebas::procesarEventos;
+
+TEST(AvisoBreve, AbajoEnLaVentanaSinTomarNadaYSeVaALosCuatroSegundos) {
+    pruebas::RelojManual reloj;
+    QMainWindow ventana;
+    auto* campo = new QLineEdit;
+    ventana.setCentralWidget(campo);
+    ventana.resize(800, 600);
+    ventana.show();
+    campo->setFocus();
+    procesarEventos();
+
+    AvisoBreve* primero = mostrarAvisoBreve(campo, QStringLiteral("Actualización publicada correctamente."), reloj);
+    ASSERT_NE(primero, nullptr);
+    EXPECT_EQ(AvisoBreve::visible(&ventana), primero);
+    EXPECT_TRUE(primero->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(campo->hasFocus());
+    const QRect caja = primero->geometry();
+    EXPECT_EQ(caja.bottom() + 1, ventana.height() - 24);
+    EXPECT_NEAR(caja.center().x(), ventana.width() / 2, 1);
+    EXPECT_LE(caja.width(), 560);
+
+    // A long text wraps inside the band, which follows the window's size.
+    AvisoBreve* segundo = mostrarAvisoBreve(campo, QStringLiteral("No se pudo seleccionar el archivo: ") + QString(300, u'x'), reloj);
+    procesarEventos();
+    EXPECT_EQ(AvisoBreve::visible(&ventana), segundo) << "el nuevo reemplaza al anterior";
+    EXPECT_GT(segundo->height(), caja.height());
+    ventana.resize(400, 500);
+    procesarEventos();
+    EXPECT_LE(segundo->width(), 400 - 48);
+    EXPECT_EQ(segundo->geometry().bottom() + 1, 500 - 24);
+
+    reloj.avanzar(AvisoBreve::kDuracion - 1ms);
+    EXPECT_EQ(AvisoBreve::visible(&ventana), segundo);
+    reloj.avanzar(1ms);
+    EXPECT_EQ(AvisoBreve::visible(&ventana), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(ventana.findChildren<AvisoBreve*>().isEmpty());
+}
 
 TEST(EstadoChip, TextoLegibleYColorDelEstado) {
     const EstadoChip proceso(QStringLiteral("en_proceso"));

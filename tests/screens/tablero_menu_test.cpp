@@ -22,6 +22,7 @@
 #include "screens/menu/app_drawer.h"
 #include "widgets/comunes.h"
 #include "widgets/mensajes.h"
+#include "screens/sincronizacion/panel_sincronizacion_general.h"
 #include "screens/sincronizacion/panel_sincronizacion_vehiculos.h"
 
 #include <QFile>
@@ -32,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 namespace korvan {
@@ -130,30 +133,51 @@ TEST(Tablero, ElAnchoDeLaVentanaEligeColumnasYTamanoDeTarjetas) {
     }
 }
 
-TEST(MenuLateral, LasEntradasDependenDelRol) {
-    const QString panel = QString::fromUtf8(PanelSincronizacionVehiculos::kTitulo);
-    const struct {
-        std::optional<UserRole> rol;
-        QStringList entradas;
-    } casos[] = {
-        {std::nullopt, {}},
-        {UserRole::comercial, {"Dispositivos autorizados", panel, "Empresas", "—", "Mi Perfil", "Cerrar sesión"}},
-        {UserRole::tecnico, {"Dashboard", "Dispositivos autorizados", panel, "Empresas", "—", "Mi Perfil", "Cerrar sesión"}},
-        {UserRole::gerencia,
-         {"Dashboard", "Dispositivos autorizados", panel, "Empresas", "Usuarios", "—", "Mi Perfil", "Cerrar sesión"}},
-        {UserRole::superAdministrador,
-         {"Dashboard", "Dispositivos autorizados", "Permisos por usuario", "Sincronización general", "Empresas", "Usuarios", "—", "Mi Perfil",
-          "Cerrar sesión"}},
+// The whole menu, one row per entry in the menu's order: the label and the roles that see it with
+// the role defaults (an entry that two roles name differently is one row per label). Every role's
+// menu must be exactly its rows, in this order; a new entry adds its row at its place.
+TEST(MenuLateral, CadaRolVeSusEntradasEnSuOrden) {
+    using R = UserRole;
+    const auto todos = [](UserRole) { return true; };
+    const auto solo = [](std::initializer_list<UserRole> roles) {
+        const std::vector<UserRole> lista(roles);
+        return std::function<bool(UserRole)>(
+            [lista](UserRole rol) { return std::find(lista.begin(), lista.end(), rol) != lista.end(); });
     };
-    for (const auto& caso : casos) {
-        SCOPED_TRACE(caso.rol ? nombreRol(*caso.rol).toStdString() : "sin usuario");
+    const auto salvo = [](UserRole excluido) { return std::function<bool(UserRole)>([excluido](UserRole rol) { return rol != excluido; }); };
+    const struct {
+        QString etiqueta;
+        std::function<bool(UserRole)> ve;
+    } menu[] = {
+        {"Dashboard", salvo(R::comercial)},
+        {"Dispositivos autorizados", todos},
+        {"Permisos por usuario", solo({R::superAdministrador})},
+        {"Actualizaciones", solo({R::superAdministrador})},
+        {QString::fromUtf8(PanelSincronizacionGeneral::kTitulo), solo({R::superAdministrador})},
+        {QString::fromUtf8(PanelSincronizacionVehiculos::kTitulo), salvo(R::superAdministrador)},
+        {"Empresas", todos},
+        {"Usuarios", solo({R::superAdministrador, R::controlInternoCalidad, R::directorServicios, R::gerencia, R::supervisorServicios})},
+        {"—", todos},
+        {"Mi Perfil", todos},
+        {"Cerrar sesión", todos},
+    };
+    for (const UserRole rol : todosLosRoles()) {
+        SCOPED_TRACE(nombreRol(rol).toStdString());
+        QStringList esperadas;
+        for (const auto& entrada : menu) {
+            if (entrada.ve(rol)) esperadas << entrada.etiqueta;
+        }
         MarcoPrueba marco;
-        if (caso.rol) marco.iniciarSesion(pruebas::usuarioDePrueba(*caso.rol));
+        marco.iniciarSesion(pruebas::usuarioDePrueba(rol));
         DashboardScreen* tablero = abrirTablero(marco);
         tablero->abrirMenu();
         EXPECT_TRUE(tablero->menu()->abierto());
-        EXPECT_EQ(tablero->menu()->drawer()->entradas(), caso.entradas);
+        EXPECT_EQ(tablero->menu()->drawer()->entradas(), esperadas);
     }
+    MarcoPrueba sinUsuario;
+    DashboardScreen* tablero = abrirTablero(sinUsuario);
+    tablero->abrirMenu();
+    EXPECT_TRUE(tablero->menu()->drawer()->entradas().isEmpty()) << "sin usuario el menú queda vacío";
 }
 
 TEST(MenuLateral, MuestraNombreYCargoVisiblesYSeRehaceAlCambiarElUsuario) {

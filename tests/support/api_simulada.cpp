@@ -92,8 +92,9 @@ std::string PeticionRecibida::parametro(const std::string& nombre) const {
 }
 
 ApiSimulada::ApiSimulada() : _servidor(std::make_unique<httplib::Server>()) {
-    auto manejador = [this](const httplib::Request& req, httplib::Response& res) {
+    auto atender = [this](const httplib::Request& req, httplib::Response& res, std::vector<std::string> ordenPartes) {
         PeticionRecibida p;
+        p.ordenPartes = std::move(ordenPartes);
         p.metodo = req.method;
         p.ruta = req.path;
         for (const auto& [k, v] : req.params) p.consulta.emplace(k, v);
@@ -127,10 +128,12 @@ ApiSimulada::ApiSimulada() : _servidor(std::make_unique<httplib::Server>()) {
         }
         res.set_content(r.cuerpo, r.tipoContenido);
     };
+    auto manejador = [atender](const httplib::Request& req, httplib::Response& res) { atender(req, res, {}); };
     // Bodies are read through the library's content reader: its plain reading refuses a form
     // body over 8 KB with 413 (a photo upload is far larger).
-    auto conCuerpo = [manejador](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& lector) {
+    auto conCuerpo = [atender](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& lector) {
         httplib::Request completa = req;
+        std::vector<std::string> orden;
         if (req.is_multipart_form_data()) {
             std::vector<httplib::MultipartFormData> partes;
             lector(
@@ -142,7 +145,10 @@ ApiSimulada::ApiSimulada() : _servidor(std::make_unique<httplib::Server>()) {
                     partes.back().content.append(datos, largo);
                     return true;
                 });
-            for (auto& parte : partes) completa.files.emplace(parte.name, std::move(parte));
+            for (auto& parte : partes) {
+                orden.push_back(parte.name);
+                completa.files.emplace(parte.name, std::move(parte));
+            }
         } else {
             lector([&](const char* datos, size_t largo) {
                 completa.body.append(datos, largo);
@@ -153,7 +159,7 @@ ApiSimulada::ApiSimulada() : _servidor(std::make_unique<httplib::Server>()) {
                 agregarCamposFormulario(completa.body, completa.params);
             }
         }
-        manejador(completa, res);
+        atender(completa, res, std::move(orden));
     };
     const std::string todo = R"(.*)";
     _servidor->Get(todo, manejador);
@@ -170,6 +176,11 @@ ApiSimulada::ApiSimulada() : _servidor(std::make_unique<httplib::Server>()) {
     // Headers and body of an answer leave at once: without this the body waits for the client's
     // delayed acknowledgement of the headers (tens of milliseconds per request).
     _servidor->set_tcp_nodelay(true);
+    // One request per connection ("Connection: close" on every answer). A kept-alive connection
+    // is closed by the library after 5 idle seconds, and a slow test (sanitizers, busy cores)
+    // could send its next request on it just as it closes: the client never repeats a request,
+    // so that request would fail as "no connection".
+    _servidor->set_keep_alive_max_count(1);
     // Writing the answer to a connection the script closed must not end the test program.
     std::signal(SIGPIPE, SIG_IGN);
     _puerto = _servidor->bind_to_any_port("127.0.0.1");
@@ -202,6 +213,11 @@ void ApiSimulada::liberar() {
         _libre = true;
     }
     _liberado.notify_all();
+}
+
+void ApiSimulada::retener() {
+    std::lock_guard bloqueo(_mutex);
+    _libre = false;
 }
 
 RespuestaGuion ApiSimulada::elegir(const std::string& metodo, const std::string& ruta) {

@@ -68,6 +68,7 @@ struct PeticionRecibida {
     std::map<std::string, std::string> cabeceras;  // names in lower case
     std::string cuerpo;                           // empty for multipart: see `partes`
     std::vector<ParteRecibida> partes;            // ordered by part name
+    std::vector<std::string> ordenPartes;         // the parts' names in the order they came
 
     const ParteRecibida* parte(const std::string& nombre) const;
 
@@ -94,6 +95,8 @@ public:
     void responderUnaVez(const std::string& metodo, const std::string& ruta, RespuestaGuion respuesta);
     // Lets every answer held by `esperarLiberacion` go.
     void liberar();
+    // Holds the answers of `esperarLiberacion` again (those that come from now on).
+    void retener();
 
     std::vector<PeticionRecibida> peticiones() const;
     std::vector<PeticionRecibida> peticionesA(const std::string& ruta) const;

@@ -9,6 +9,11 @@ void EstadoRedFalso::establecer(bool hayRed) {
 }
 
 QStringList SelectorArchivosFalso::siguiente() {
+    if (fallo) {
+        const QString mensaje = *fallo;
+        fallo.reset();
+        throw Fallo(mensaje);
+    }
     if (respuestas.empty()) return {};
     QStringList r = respuestas.front();
     respuestas.pop_front();

@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace korvan::pruebas {
@@ -24,9 +25,11 @@ private:
 };
 
 // Answers the dialogs with scripted choices, in order; with nothing scripted the user cancels.
+// With `fallo` set, the next dialog fails with it (a Fallo) instead, once.
 class SelectorArchivosFalso : public plataforma::SelectorArchivos {
 public:
     std::deque<QStringList> respuestas;
+    std::optional<QString> fallo;
     struct Llamada {
         QString tipo;  // "abrir", "abrirVarios", "guardar"
         QString titulo;

@@ -25,8 +25,10 @@ Q_LOGGING_CATEGORY(clientes, "korvan.clientes", QtInfoMsg)
 Q_LOGGING_CATEGORY(usuarios, "korvan.usuarios", QtInfoMsg)
 Q_LOGGING_CATEGORY(notificaciones, "korvan.notificaciones", QtInfoMsg)
 Q_LOGGING_CATEGORY(actualizacion, "korvan.actualizacion", QtInfoMsg)
+Q_LOGGING_CATEGORY(laboratorio, "korvan.laboratorio", QtInfoMsg)
 Q_LOGGING_CATEGORY(servicios, "korvan.servicios", QtInfoMsg)
 Q_LOGGING_CATEGORY(inventario, "korvan.inventario", QtInfoMsg)
+Q_LOGGING_CATEGORY(certificados, "korvan.certificados", QtInfoMsg)
 }  // namespace categoria
 
 namespace {

@@ -46,7 +46,9 @@ std::optional<Json> parsear(std::string_view textoUtf8) {
 
 std::optional<Json> parsear(const QString& texto) { return parsear(std::string_view(texto.toStdString())); }
 
-QString texto(const Json& valor) { return qs(valor.dump(-1, ' ', false, Json::error_handler_t::replace)); }
+QString texto(const Json& valor) { return qs(textoUtf8(valor)); }
+
+std::string textoUtf8(const Json& valor) { return valor.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 const Json* miembro(const Json& objeto, std::string_view clave) {
     if (!objeto.is_object()) return nullptr;

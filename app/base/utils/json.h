@@ -29,6 +29,8 @@ std::optional<Json> parsear(const QString& texto);
 std::optional<Json> parsear(std::string_view textoUtf8);
 // Compact JSON text. Invalid UTF-8 inside strings is replaced, never thrown.
 QString texto(const Json& valor);
+// The same as UTF-8 bytes.
+std::string textoUtf8(const Json& valor);
 
 // The member `clave` of an object; nothing when the value is not an object or lacks the key.
 const Json* miembro(const Json& objeto, std::string_view clave);

@@ -43,4 +43,12 @@ QCoro::Task<R> enSegundoPlano(F trabajo) {
     co_return std::move(*resultado->valor);
 }
 
+// Releases a large value (a list of tens of thousands of records) on the thread pool instead of
+// the GUI thread, without waiting. The value must be its sole owner's: nothing on the GUI thread
+// may still reach into it (implicitly shared texts inside it are fine).
+template <class T>
+void soltarEnSegundoPlano(T valor) {
+    (void)QtConcurrent::run([valor = std::move(valor)]() mutable { T soltado = std::move(valor); });
+}
+
 }  // namespace korvan

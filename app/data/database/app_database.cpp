@@ -328,6 +328,7 @@ int AppDatabase::_iniciarTransaccion() {
     const int nivel = static_cast<int>(_cambiosPorNivel.size()) + 1;
     ejecutar(nivel == 1 ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT s%1").arg(nivel));
     _cambiosPorNivel.emplace_back();
+    _trasTransaccionPorNivel.emplace_back();
     _ultimaAnunciada.clear();
     return nivel;
 }
@@ -336,16 +337,43 @@ void AppDatabase::_confirmarTransaccion(int nivel) {
     ejecutar(nivel == 1 ? QStringLiteral("COMMIT TRANSACTION") : QStringLiteral("RELEASE SAVEPOINT s%1").arg(nivel));
     QSet<QString> cambiadas = std::move(_cambiosPorNivel.back());
     _cambiosPorNivel.pop_back();
+    std::vector<std::function<void(bool)>> llamadas = std::move(_trasTransaccionPorNivel.back());
+    _trasTransaccionPorNivel.pop_back();
     _ultimaAnunciada.clear();
     if (nivel > 1) {
         _cambiosPorNivel.back().unite(cambiadas);
-    } else if (!cambiadas.isEmpty()) {
-        Q_EMIT tablasCambiadas(cambiadas);
+        for (auto& llamada : llamadas) _trasTransaccionPorNivel.back().push_back(std::move(llamada));
+        return;
+    }
+    if (!cambiadas.isEmpty()) Q_EMIT tablasCambiadas(cambiadas);
+    for (const auto& llamada : llamadas) _llamarTrasTransaccion(llamada, true);
+}
+
+void AppDatabase::trasTransaccion(std::function<void(bool confirmada)> alTerminar) {
+    if (_trasTransaccionPorNivel.empty()) {
+        alTerminar(true);
+        return;
+    }
+    _trasTransaccionPorNivel.back().push_back(std::move(alTerminar));
+}
+
+void AppDatabase::_llamarTrasTransaccion(const std::function<void(bool)>& llamada, bool confirmada) {
+    try {
+        llamada(confirmada);
+    } catch (const std::exception& e) {
+        // The transaction has ended either way; what follows it must not undo that.
+        diagnostico::error(diagnostico::categoria::db(), kEtiqueta, QStringLiteral("fallo tras la transacción: "), e);
     }
 }
 
 void AppDatabase::_revertirTransaccion(int nivel) {
     _cambiosPorNivel.resize(static_cast<std::size_t>(nivel - 1));
+    std::vector<std::function<void(bool)>> deshechas;
+    while (_trasTransaccionPorNivel.size() >= static_cast<std::size_t>(nivel)) {
+        for (auto& llamada : _trasTransaccionPorNivel.back()) deshechas.push_back(std::move(llamada));
+        _trasTransaccionPorNivel.pop_back();
+    }
+    for (const auto& llamada : deshechas) _llamarTrasTransaccion(llamada, false);
     _ultimaAnunciada.clear();
     // When SQLite has already rolled the whole transaction back there is nothing left to undo
     // here; the outer levels fail at their next statement.

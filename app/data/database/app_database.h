@@ -161,6 +161,12 @@ public:
         }
     }
     bool enTransaccion() const { return !_cambiosPorNivel.empty(); }
+    // What must follow the transaction's fate, such as a list held in memory that may show a
+    // write only once it is kept: `alTerminar(true)` runs after the outermost commit (after
+    // `tablasCambiadas`), `alTerminar(false)` as soon as the level it was given at (or one below)
+    // is rolled back. Outside a transaction it runs at once with true. A committed savepoint
+    // hands its calls to the level below. An exception of a call after the commit is logged.
+    void trasTransaccion(std::function<void(bool confirmada)> alTerminar);
 
     // A test hook: called with the table's name after every typed or announced write that
     // changed rows (a crash test ends the process there, inside the transaction).
@@ -219,6 +225,7 @@ private:
     int _iniciarTransaccion();
     void _confirmarTransaccion(int nivel);
     void _revertirTransaccion(int nivel);
+    void _llamarTrasTransaccion(const std::function<void(bool)>& llamada, bool confirmada);
 
     QString _ruta;
     std::unique_ptr<ConexionSqlite> _db;
@@ -227,6 +234,8 @@ private:
     // changed. A level that commits hands its tables to the one below; the outermost announces
     // them; a level rolled back drops them.
     std::vector<QSet<QString>> _cambiosPorNivel;
+    // One entry per open level too: the calls of `trasTransaccion` given at it.
+    std::vector<std::vector<std::function<void(bool)>>> _trasTransaccionPorNivel;
     QString _ultimaAnunciada;  // the one table the innermost level's last write recorded
     std::function<void(const QString&)> _sondaEscritura;
     std::unordered_map<ClaveInsercion, SentenciaInsercion, HashClaveInsercion> _sqlInserciones;

@@ -9,7 +9,9 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -62,8 +64,14 @@ QCoro::Task<> escribirPorLotes(QPointer<QObject> dueno, QPointer<AppDatabase> db
     }
 }
 
+std::size_t filasDeConsulta(QPointer<AppDatabase> db, const QString& consulta) {
+    if (!db) return 0;
+    const std::vector<FilaSql> filas = db->consultar(QStringLiteral("SELECT count(*) AS n FROM (") + consulta + u')');
+    return filas.empty() ? 0 : static_cast<std::size_t>(std::max<std::int64_t>(0, filas.front().entero(u"n").value_or(0)));
+}
+
 QCoro::Task<> leerPorTramos(QPointer<QObject> dueno, QPointer<AppDatabase> db, QString consulta,
-                            std::function<void(const FilaSql&)> leer) {
+                            std::function<void(const FilaSql&)> leer, int filasPorTramo) {
     // The select's own columns with the rowid of each row beside them.
     const QString kSelect = QStringLiteral("SELECT ");
     if (!consulta.startsWith(kSelect)) throw ErrorArgumento(QStringLiteral("Consulta de lectura por tramos no válida."));
@@ -72,9 +80,9 @@ QCoro::Task<> leerPorTramos(QPointer<QObject> dueno, QPointer<AppDatabase> db, Q
     std::int64_t ultimo = std::numeric_limits<std::int64_t>::min();
     while (true) {
         if (!dueno || !db) throw TareaAbandonada();
-        const std::vector<FilaSql> filas = db->consultar(tramo, {ultimo, std::int64_t{kFilasPorTramo}});
+        const std::vector<FilaSql> filas = db->consultar(tramo, {ultimo, std::int64_t{filasPorTramo}});
         for (const FilaSql& fila : filas) leer(fila);
-        if (filas.size() < static_cast<std::size_t>(kFilasPorTramo)) co_return;
+        if (filas.size() < static_cast<std::size_t>(filasPorTramo)) co_return;
         ultimo = filas.back().entero(u"rowid_tramo").value_or(ultimo);
         auto turno = QCoro::sleepFor(std::chrono::milliseconds(0));
         co_await std::move(turno);

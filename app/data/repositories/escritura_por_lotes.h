@@ -48,22 +48,30 @@ QCoro::Task<> escribirPorLotes(QPointer<QObject> dueno, QPointer<AppDatabase> db
                                LotesEscritura lotes);
 
 // Reading a whole large table back the same way: `consulta` (a SELECT of one table without
-// WHERE, ORDER or LIMIT) runs in slices of `kFilasPorTramo` rows in table order, each row handed
+// WHERE, ORDER or LIMIT) runs in slices of `filasPorTramo` rows in table order, each row handed
 // to `leer`, with a turn of the event loop between slices. Rows are taken by rowid, so a row is
-// never given twice.
+// never given twice. A table of wide rows reads fewer per slice.
 inline constexpr int kFilasPorTramo = 5000;
 QCoro::Task<> leerPorTramos(QPointer<QObject> dueno, QPointer<AppDatabase> db, QString consulta,
-                            std::function<void(const FilaSql& fila)> leer);
+                            std::function<void(const FilaSql& fila)> leer, int filasPorTramo = kFilasPorTramo);
 
-// The rows of `consulta` read by `leerPorTramos`, each turned into a record by `convertir`.
+// The number of rows of `consulta`, to reserve room for them (0 without the database).
+std::size_t filasDeConsulta(QPointer<AppDatabase> db, const QString& consulta);
+
+// The rows of `consulta` read by `leerPorTramos`, each turned into a record by `convertir`. Room
+// for the rows the table holds is reserved first: a list of wide records that grew by doubling
+// would move all of them, in one turn, at each step.
 template <class T>
 QCoro::Task<std::vector<T>> leerRegistrosPorTramos(QPointer<QObject> dueno, QPointer<AppDatabase> db, QString consulta,
-                                                  std::function<T(const FilaSql& fila)> convertir) {
+                                                  std::function<T(const FilaSql& fila)> convertir,
+                                                  int filasPorTramo = kFilasPorTramo) {
     auto registros = std::make_shared<std::vector<T>>();
+    registros->reserve(filasDeConsulta(db, consulta));
     auto lectura = leerPorTramos(std::move(dueno), std::move(db), std::move(consulta),
                                  [registros, convertir = std::move(convertir)](const FilaSql& fila) {
                                      registros->push_back(convertir(fila));
-                                 });
+                                 },
+                                 filasPorTramo);
     co_await std::move(lectura);
     co_return std::move(*registros);
 }

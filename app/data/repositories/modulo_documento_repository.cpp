@@ -34,10 +34,16 @@ void ModuloDocumentoRepository::_asegurarTabla() {
 }
 
 void ModuloDocumentoRepository::guardar(const QString& modulo, const QString& id, const Json& documento, bool local) {
+    guardarTexto(modulo, id, QByteArray::fromStdString(json::textoUtf8(documento)), local);
+}
+
+void ModuloDocumentoRepository::guardarTexto(const QString& modulo, const QString& id, const QByteArray& documento,
+                                             bool local) {
     _asegurarTabla();
+    // The UTF-8 bytes go in as they are and are stored as text.
     _db.ejecutar(QStringLiteral("INSERT OR REPLACE INTO modulo_documentos (modulo, id, datos, actualizado_en, origen) "
-                                "VALUES (?, ?, ?, ?, ?)"),
-                 {modulo, id, json::texto(documento), FechaHora::ahora().aIso8601(),
+                                "VALUES (?, ?, CAST(? AS TEXT), ?, ?)"),
+                 {modulo, id, documento, FechaHora::ahora().aIso8601(),
                   local ? QStringLiteral("local") : QStringLiteral("remoto")});
 }
 
@@ -99,11 +105,12 @@ std::int64_t ModuloDocumentoRepository::contarPendientes(const QString& endpoint
 }
 
 QHash<QString, QString> ModuloDocumentoRepository::erroresPendientes(const QString& endpoint) {
-    const auto& t = _db.syncPendientes();
+    // Only the two columns: the rows' payloads (whole documents) are never read here.
     QHash<QString, QString> errores;
-    for (const SyncPendiente& p :
-         _db.seleccionar(t, {.donde = t.endpoint().igual(endpoint), .orden = {t.creadoEn().asc(), t.id().asc()}})) {
-        if (p.ultimoError && !p.ultimoError->isEmpty()) errores.insert(p.registroId, *p.ultimoError);
+    for (const FilaSql& f : _db.consultar(QStringLiteral("SELECT registro_id, ultimo_error FROM sync_pendientes "
+                                                         "WHERE endpoint = ? AND ultimo_error <> '' ORDER BY creado_en, id"),
+                                          {endpoint})) {
+        errores.insert(f.texto(u"registro_id").value_or(QString()), f.texto(u"ultimo_error").value_or(QString()));
     }
     return errores;
 }

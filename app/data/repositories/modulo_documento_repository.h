@@ -37,6 +37,8 @@ public:
     // Stores the document (replacing the one with the same module and id), stamped now, with
     // origin "local" or "remoto".
     void guardar(const QString& modulo, const QString& id, const Json& documento, bool local = false);
+    // The same with the document already written as JSON text (UTF-8).
+    void guardarTexto(const QString& modulo, const QString& id, const QByteArray& documento, bool local = false);
     // In one transaction: the document as a local one and its queued operation ("CREAR" for the
     // actions "crear", "liberar", "emitir" and "registrar", "ACTUALIZAR" for the others; payload
     // {"accion", "op_id", "datos"}). Either both are written or neither. Every action gets its

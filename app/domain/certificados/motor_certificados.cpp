@@ -25,7 +25,7 @@ Json ResultadoCertificado::toMap() const {
     Json jsonTablas = Json::object();
     for (const auto& [clave, filas] : tablas) {
         Json lista = Json::array();
-        for (const MapaValores& fila : filas) {
+        for (const ValoresCalculados& fila : filas) {
             Json celdas = Json::object();
             for (const auto& [columna, valor] : fila) {
                 if (!columna.startsWith(u'_')) celdas[json::utf8(columna)] = aJson(valor);
@@ -45,11 +45,11 @@ ResultadoCertificado MotorCertificados::calcular(const PlantillaCertificado& pla
         CalculosMetrologicos::decimalesDeResolucion(resolucion ? std::optional<QStringView>(*resolucion) : std::nullopt);
 
     for (const TablaDef& tabla : plantilla.tablas) {
-        std::vector<MapaValores> calculadas;
+        std::vector<ValoresCalculados> calculadas;
         if (const std::vector<MapaTextos>* filas = tablas.buscar(tabla.clave)) {
             for (const MapaTextos& fila : *filas) {
                 if (!filaConDatos(fila)) continue;
-                MapaValores calculada;
+                ValoresCalculados calculada;
                 for (const auto& [clave, texto] : fila) calculada.poner(clave, valorTexto(texto));
                 if (tabla.calcularFila) {
                     for (const auto& [clave, valor] : tabla.calcularFila(fila, general, decimales)) calculada.poner(clave, valor);

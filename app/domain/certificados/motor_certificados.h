@@ -20,7 +20,7 @@ struct ResultadoCertificado {
     // Every table of the template, in its order: the kept rows, each with its typed cells followed
     // by its calculated values (internal "_" keys included).
     TablasCalculadas tablas;
-    MapaValores resumen;  // empty for a template without summary
+    ValoresCalculados resumen;  // empty for a template without summary
     QString numero;
     // Labels of the required fields left blank, then one text per table short of rows; empty
     // when the certificate is complete.

@@ -47,9 +47,9 @@ struct ColumnaDef {
 // (row as typed, general values, decimals) -> calculated values by key; an empty map when an
 // input it needs is missing. Keys beginning with "_" (only "_conforme") carry the row's
 // conformity to the summary and are never stored.
-using CalculoFila = std::function<MapaValores(const MapaTextos& fila, const MapaTextos& general, int decimales)>;
+using CalculoFila = std::function<ValoresCalculados(const MapaTextos& fila, const MapaTextos& general, int decimales)>;
 // (general values, calculated rows of every table, decimals) -> the summary.
-using ReglaResumen = std::function<MapaValores(const MapaTextos& general, const TablasCalculadas& tablas, int decimales)>;
+using ReglaResumen = std::function<ValoresCalculados(const MapaTextos& general, const TablasCalculadas& tablas, int decimales)>;
 // (calibration date, seal) -> the certificate number.
 using ReglaNumero = std::function<QString(const FechaHora& fecha, const QString& sello)>;
 
@@ -134,14 +134,14 @@ private:
 
     // Row calculations.
     static CalculoFila _errorContraCarga(QString campoCarga);
-    static MapaValores _errorIndicacion(const MapaTextos& fila, const MapaTextos& general, int decimales);
+    static ValoresCalculados _errorIndicacion(const MapaTextos& fila, const MapaTextos& general, int decimales);
     static CalculoFila _comparacion(bool conCorreccion, bool conResultado);
     static CalculoFila _curva(QString claveA, QString claveB);
-    static MapaValores _masaConvencional(const MapaTextos& fila, const MapaTextos& general, int decimales);
+    static ValoresCalculados _masaConvencional(const MapaTextos& fila, const MapaTextos& general, int decimales);
     // Summary rules.
-    static MapaValores _resumenComparacion(const MapaTextos& general, const TablasCalculadas& tablas, int decimales);
-    static MapaValores _resumenPesaje(const MapaTextos& general, const TablasCalculadas& tablas, int decimales);
-    static MapaValores _resumenTemperatura(const MapaTextos& general, const TablasCalculadas& tablas, int decimales);
+    static ValoresCalculados _resumenComparacion(const MapaTextos& general, const TablasCalculadas& tablas, int decimales);
+    static ValoresCalculados _resumenPesaje(const MapaTextos& general, const TablasCalculadas& tablas, int decimales);
+    static ValoresCalculados _resumenTemperatura(const MapaTextos& general, const TablasCalculadas& tablas, int decimales);
 };
 
 }  // namespace korvan

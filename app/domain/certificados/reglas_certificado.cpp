@@ -18,9 +18,9 @@ ValorCalculado siNoDe(std::optional<bool> juicio) {
 }
 
 // An error against a limit: its value, "SI"/"NO" under `claveJuicio`, the conformity.
-MapaValores errorJuzgado(double error, std::optional<double> limite, const QString& claveJuicio) {
+ValoresCalculados errorJuzgado(double error, std::optional<double> limite, const QString& claveJuicio) {
     const std::optional<bool> juicio = Calculos::conforme(limite, error);
-    MapaValores resultado;
+    ValoresCalculados resultado;
     resultado.poner(QStringLiteral("error"), valorReal(error));
     resultado.poner(claveJuicio, siNoDe(juicio));
     resultado.poner(QStringLiteral("_conforme"), valorVerdad(juicio));
@@ -28,9 +28,9 @@ MapaValores errorJuzgado(double error, std::optional<double> limite, const QStri
 }
 
 // The numeric "error" of every row, in order.
-std::vector<std::optional<double>> erroresDe(const std::vector<MapaValores>& filas) {
+std::vector<std::optional<double>> erroresDe(const std::vector<ValoresCalculados>& filas) {
     std::vector<std::optional<double>> errores;
-    for (const MapaValores& fila : filas) {
+    for (const ValoresCalculados& fila : filas) {
         if (const ValorCalculado* error = fila.buscar(u"error")) {
             if (const auto valor = realDe(*error)) errores.push_back(valor);
         }
@@ -38,16 +38,16 @@ std::vector<std::optional<double>> erroresDe(const std::vector<MapaValores>& fil
     return errores;
 }
 
-const std::vector<MapaValores>& filasDe(const TablasCalculadas& tablas, QStringView clave) {
-    static const std::vector<MapaValores> ninguna;
-    const std::vector<MapaValores>* filas = tablas.buscar(clave);
+const std::vector<ValoresCalculados>& filasDe(const TablasCalculadas& tablas, QStringView clave) {
+    static const std::vector<ValoresCalculados> ninguna;
+    const std::vector<ValoresCalculados>* filas = tablas.buscar(clave);
     return filas ? *filas : ninguna;
 }
 
 }  // namespace
 
 CalculoFila PlantillasCertificado::_errorContraCarga(QString campoCarga) {
-    return [campoCarga](const MapaTextos& fila, const MapaTextos& general, int decimales) -> MapaValores {
+    return [campoCarga](const MapaTextos& fila, const MapaTextos& general, int decimales) -> ValoresCalculados {
         const auto indicacion = _n(fila, u"indicacion");
         const auto carga = _n(general, campoCarga);
         if (!indicacion || !carga) return {};
@@ -55,7 +55,7 @@ CalculoFila PlantillasCertificado::_errorContraCarga(QString campoCarga) {
     };
 }
 
-MapaValores PlantillasCertificado::_errorIndicacion(const MapaTextos& fila, const MapaTextos& general, int decimales) {
+ValoresCalculados PlantillasCertificado::_errorIndicacion(const MapaTextos& fila, const MapaTextos& general, int decimales) {
     const auto patron = _n(fila, u"patron");
     const auto indicacion = _n(fila, u"indicacion");
     if (!patron || !indicacion) return {};
@@ -63,12 +63,12 @@ MapaValores PlantillasCertificado::_errorIndicacion(const MapaTextos& fila, cons
 }
 
 CalculoFila PlantillasCertificado::_comparacion(bool conCorreccion, bool conResultado) {
-    return [conCorreccion, conResultado](const MapaTextos& fila, const MapaTextos& general, int decimales) -> MapaValores {
+    return [conCorreccion, conResultado](const MapaTextos& fila, const MapaTextos& general, int decimales) -> ValoresCalculados {
         const auto patron = _n(fila, u"patron");
         const auto instrumento = _n(fila, u"instrumento");
         if (!patron || !instrumento) return {};
         const double error = _r(decimales, *instrumento - *patron);
-        MapaValores resultado;
+        ValoresCalculados resultado;
         resultado.poner(QStringLiteral("error"), valorReal(error));
         if (conCorreccion) resultado.poner(QStringLiteral("correccion"), valorReal(_r(decimales, *patron - *instrumento)));
         const std::optional<bool> juicio = Calculos::conforme(_n(general, u"tolerancia"), error);
@@ -83,14 +83,14 @@ CalculoFila PlantillasCertificado::_comparacion(bool conCorreccion, bool conResu
 }
 
 CalculoFila PlantillasCertificado::_curva(QString claveA, QString claveB) {
-    return [claveA, claveB](const MapaTextos& fila, const MapaTextos& general, int decimales) -> MapaValores {
+    return [claveA, claveB](const MapaTextos& fila, const MapaTextos& general, int decimales) -> ValoresCalculados {
         const auto patron = _n(fila, u"patron");
         const auto ibc = _n(fila, u"ibc");  // the reading of the instrument under calibration
         const auto a = _n(general, claveA);
         const auto b = _n(general, claveB);
         if (!patron || !a || !b) return {};
         const double corregido = *a * *patron + *b;
-        MapaValores resultado;
+        ValoresCalculados resultado;
         resultado.poner(QStringLiteral("corregido"), valorReal(_r(decimales + 2, corregido)));
         std::optional<bool> juicio;
         if (ibc) {
@@ -102,7 +102,7 @@ CalculoFila PlantillasCertificado::_curva(QString claveA, QString claveB) {
     };
 }
 
-MapaValores PlantillasCertificado::_masaConvencional(const MapaTextos& fila, const MapaTextos&, int) {
+ValoresCalculados PlantillasCertificado::_masaConvencional(const MapaTextos& fila, const MapaTextos&, int) {
     const auto nominal = _n(fila, u"nominal_g");
     const auto desviacion = _n(fila, u"desviacion_mg");
     if (!nominal || !desviacion) return {};
@@ -111,7 +111,7 @@ MapaValores PlantillasCertificado::_masaConvencional(const MapaTextos& fila, con
     // The sign follows the deviation as printed: one that rounds to zero is "+ 0.000", never
     // a minus before zero.
     const QString signo = Calculos::redondear(3, *desviacion) >= 0 ? QStringLiteral("+") : QStringLiteral("\u2212");
-    MapaValores resultado;
+    ValoresCalculados resultado;
     resultado.poner(QStringLiteral("masa_convencional"),
                     valorTexto(Calculos::formatear(0, *nominal) + QStringLiteral(" g ") + signo + u' ' +
                                Calculos::formatear(3, std::fabs(*desviacion)) + QStringLiteral(" mg")));
@@ -121,14 +121,14 @@ MapaValores PlantillasCertificado::_masaConvencional(const MapaTextos& fila, con
     return resultado;
 }
 
-MapaValores PlantillasCertificado::_resumenComparacion(const MapaTextos&, const TablasCalculadas& tablas, int decimales) {
+ValoresCalculados PlantillasCertificado::_resumenComparacion(const MapaTextos&, const TablasCalculadas& tablas, int decimales) {
     std::vector<std::optional<double>> errores;
     bool hayJuicio = false;
     bool todosConformes = true;
     for (const auto& [clave, filas] : tablas) {
         const auto deTabla = erroresDe(filas);
         errores.insert(errores.end(), deTabla.begin(), deTabla.end());
-        for (const MapaValores& fila : filas) {
+        for (const ValoresCalculados& fila : filas) {
             const ValorCalculado* juicio = fila.buscar(u"_conforme");
             const auto verdad = juicio ? verdadDe(*juicio) : std::nullopt;
             if (!verdad) continue;
@@ -137,21 +137,21 @@ MapaValores PlantillasCertificado::_resumenComparacion(const MapaTextos&, const 
         }
     }
     const auto maximo = Calculos::maximoAbsoluto(errores);
-    MapaValores resumen;
+    ValoresCalculados resumen;
     resumen.poner(QStringLiteral("error_maximo"), maximo ? valorReal(_r(decimales, *maximo)) : ValorCalculado{});
     resumen.poner(QStringLiteral("conforme"), hayJuicio ? valorVerdad(todosConformes) : ValorCalculado{});
     return resumen;
 }
 
-MapaValores PlantillasCertificado::_resumenPesaje(const MapaTextos& general, const TablasCalculadas& tablas, int decimales) {
+ValoresCalculados PlantillasCertificado::_resumenPesaje(const MapaTextos& general, const TablasCalculadas& tablas, int decimales) {
     std::vector<double> indicaciones;
-    for (const MapaValores& fila : filasDe(tablas, u"repetibilidad")) {
+    for (const ValoresCalculados& fila : filasDe(tablas, u"repetibilidad")) {
         const ValorCalculado* indicacion = fila.buscar(u"indicacion");
         const QString* texto = indicacion ? textoDe(*indicacion) : nullptr;
         if (const auto valor = texto ? Calculos::numero(*texto) : std::nullopt) indicaciones.push_back(*valor);
     }
     const auto desviacion = Calculos::desviacionEstandar(indicaciones);
-    MapaValores resumen = _resumenComparacion(general, tablas, decimales);
+    ValoresCalculados resumen = _resumenComparacion(general, tablas, decimales);
     // One decimal more than the errors.
     resumen.poner(QStringLiteral("desviacion_estandar"),
                   desviacion ? valorReal(_r(decimales + 1, *desviacion)) : ValorCalculado{});
@@ -162,7 +162,7 @@ MapaValores PlantillasCertificado::_resumenPesaje(const MapaTextos& general, con
     return resumen;
 }
 
-MapaValores PlantillasCertificado::_resumenTemperatura(const MapaTextos& general, const TablasCalculadas& tablas, int decimales) {
+ValoresCalculados PlantillasCertificado::_resumenTemperatura(const MapaTextos& general, const TablasCalculadas& tablas, int decimales) {
     // A reading corrected with a reference's line y = a·x + b, always to 2 decimals.
     const auto corregida = [&general](QStringView campo, QStringView claveA, QStringView claveB) -> ValorCalculado {
         const auto v = _n(general, campo);
@@ -171,7 +171,7 @@ MapaValores PlantillasCertificado::_resumenTemperatura(const MapaTextos& general
         if (!v || !a || !b) return {};
         return valorReal(_r(2, *a * *v + *b));
     };
-    MapaValores resumen = _resumenComparacion(general, tablas, decimales);
+    ValoresCalculados resumen = _resumenComparacion(general, tablas, decimales);
     resumen.poner(QStringLiteral("temp_max_corregida"), corregida(u"temp_max", u"coef_amb_a", u"coef_amb_b"));
     resumen.poner(QStringLiteral("temp_min_corregida"), corregida(u"temp_min", u"coef_amb_a", u"coef_amb_b"));
     resumen.poner(QStringLiteral("hum_max_corregida"), corregida(u"hum_max", u"coef_hum_a", u"coef_hum_b"));

@@ -35,7 +35,7 @@ Json aJson(const ValorCalculado& valor) {
     return nullptr;
 }
 
-Json aJson(const MapaValores& mapa) {
+Json aJson(const ValoresCalculados& mapa) {
     Json objeto = Json::object();
     for (const auto& [clave, valor] : mapa) objeto[json::utf8(clave)] = aJson(valor);
     return objeto;

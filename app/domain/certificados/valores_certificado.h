@@ -66,9 +66,9 @@ using TablasTexto = MapaOrdenado<std::vector<MapaTextos>>;
 // One calculated value: nothing (std::monostate), a real, a text or a truth value.
 using ValorCalculado = std::variant<std::monostate, double, QString, bool>;
 // A calculated row (typed cells followed by calculated values) or a summary.
-using MapaValores = MapaOrdenado<ValorCalculado>;
+using ValoresCalculados = MapaOrdenado<ValorCalculado>;
 // The calculated rows of each table, by table key.
-using TablasCalculadas = MapaOrdenado<std::vector<MapaValores>>;
+using TablasCalculadas = MapaOrdenado<std::vector<ValoresCalculados>>;
 
 // Builders: nothing for an absent value; a real that is not finite (an overflow of the
 // arithmetic on huge typed values) is nothing too, so nothing stored or printed is "inf".
@@ -83,6 +83,6 @@ const QString* textoDe(const ValorCalculado& valor);
 
 // JSON form: a number, a string, true/false or null; a map as an object in its order.
 Json aJson(const ValorCalculado& valor);
-Json aJson(const MapaValores& mapa);
+Json aJson(const ValoresCalculados& mapa);
 
 }  // namespace korvan

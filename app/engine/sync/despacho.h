@@ -102,6 +102,11 @@ QCoro::Task<> procesarContacto(std::shared_ptr<ServiciosEnvio> servicios, SyncPe
 QCoro::Task<> procesarHorarioEmpresa(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
 QCoro::Task<> procesarUsuarioDocumento(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
 
+// The laboratory items ("CREAR" posts the item without its images, then uploads them, and writes
+// the server's consecutive into the local row; "ACTUALIZAR" puts it the same way; "ELIMINAR"
+// deletes by the payload's "id") and their traceability entries ("CREAR" only).
+QCoro::Task<> procesarEquipoEnServicio(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
+QCoro::Task<> procesarTrazabilidadEquipo(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
 // Technical services: "CREAR" and "ACTUALIZAR" rebuild the service from the payload and send it
 // (an update with the stored base version as "versionBase"; a create the server refuses as
 // existing is accepted when its copy is the same service); the version of the answer is

@@ -6,12 +6,14 @@
 
 #include "providers/contacto_provider.h"
 #include "providers/empresa_provider.h"
+#include "providers/equipo_en_servicio_provider.h"
+#include "providers/equipo_provider.h"
 #include "providers/inventario_provider.h"
 #include "providers/inventario_tecnico_provider.h"
 #include "providers/movimientos_inventario_provider.h"
-#include "providers/equipo_provider.h"
 #include "providers/notificacion_provider.h"
 #include "providers/servicio_tecnico_provider.h"
+#include "providers/trazabilidad_equipo_provider.h"
 #include "providers/ubicacion_provider.h"
 #include "providers/user_provider.h"
 #include "providers/usuario_documento_provider.h"
@@ -29,6 +31,7 @@ namespace {
 
 using despacho::procesarContacto;
 using despacho::procesarEmpresa;
+using despacho::procesarEquipoEnServicio;
 using despacho::procesarGenerico;
 using despacho::procesarAjusteStockInventario;
 using despacho::procesarAsignacionRepuesto;
@@ -40,6 +43,7 @@ using despacho::procesarRecepcionBaja;
 using despacho::procesarRepuestoDadoDeBaja;
 using despacho::procesarModulo;
 using despacho::procesarServicioTecnico;
+using despacho::procesarTrazabilidadEquipo;
 using despacho::procesarUbicacion;
 using despacho::procesarUsuarioDocumento;
 using Op = TipoOperacion;
@@ -58,7 +62,8 @@ EsperaEnCola recepcionTrasSuBaja() {
             }};
 }
 
-// A new admission item waits while its admission request has any queued operation.
+// A new admission item waits while its admission request has any queued operation; a walk-in
+// item (no request id) has nothing to wait for.
 EsperaEnCola equipoTrasSuSolicitud() {
     return {.esperado = &modulos::solicitudesIngresos,
             .lectura = EsperaEnCola::Lectura::colaActual,
@@ -68,9 +73,7 @@ EsperaEnCola equipoTrasSuSolicitud() {
                 registrarSync(QStringLiteral("equipo ") + p.registroId + QStringLiteral(" aplazado. Solicitud ") + solicitud +
                               QStringLiteral(" pendiente."));
             },
-            .sinRegistro = [](const SyncPendiente& p) {
-                registrarSync(QStringLiteral("equipo ") + p.registroId + QStringLiteral(" sin ID de solicitud."));
-            }};
+            .sinRegistroEspera = false};
 }
 
 void registrarDiagnosticoVehiculo(std::exception_ptr error) {
@@ -151,8 +154,15 @@ std::vector<ModuloSincronizacion> registrar() {
         {.modulo = &modulos::solicitudesIngresos, .etiqueta = QStringLiteral("Solicitudes LAB")},
         {.modulo = &modulos::equiposEnServicio,
          .etiqueta = QStringLiteral("Equipos en laboratorio"),
-         .esperas = {equipoTrasSuSolicitud()}},
-        {.modulo = &modulos::trazabilidadEquipo, .etiqueta = QStringLiteral("Trazabilidad")},
+         .manejador = &procesarEquipoEnServicio,
+         .esperas = {equipoTrasSuSolicitud()},
+         .descarga = Paso::de<EquipoEnServicioProvider>({.nombre = QStringLiteral("Equipos en servicio"), .opcional = true},
+                                                        &EquipoEnServicioProvider::sincronizarEquiposDesdeApi)},
+        {.modulo = &modulos::trazabilidadEquipo,
+         .etiqueta = QStringLiteral("Trazabilidad"),
+         .manejador = &procesarTrazabilidadEquipo,
+         .descarga = Paso::de<TrazabilidadEquipoProvider>({.nombre = QStringLiteral("Trazabilidad"), .opcional = true},
+                                                          &TrazabilidadEquipoProvider::sincronizarDesdeApi)},
         {.modulo = &modulos::usuariosDocumentos,
          .etiqueta = QStringLiteral("Documentos de usuarios"),
          .manejador = &procesarUsuarioDocumento,

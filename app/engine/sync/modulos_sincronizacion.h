@@ -50,11 +50,13 @@ struct EsperaEnCola {
     std::vector<TipoOperacion> operacionesQueEsperan{};
     // The record waited for: the row's own record id when empty; otherwise the first of these
     // payload members that is present, as text, trimmed (an unreadable payload is the row's
-    // failure). A row that names none waits too.
+    // failure). A row that names none (or an empty one) waits too, unless `sinRegistroEspera`
+    // is false.
     std::vector<std::string_view> clavesDelRegistro{};
     // The log lines of a row that waits for `registro`, and of one that names none.
     std::function<void(const SyncPendiente&, const QString& registro)> alEsperar{};
     std::function<void(const SyncPendiente&)> sinRegistro{};
+    bool sinRegistroEspera = true;
 };
 
 // A row of the module deferred because its parent (a record of `padre`) is not on the server

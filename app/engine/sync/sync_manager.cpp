@@ -112,6 +112,7 @@ bool SyncManager::DatosPasada::esperaPorOrden(const ModuloSincronizacion& modulo
         if (!espera.operacionesQueEsperan.empty() && !contiene(espera.operacionesQueEsperan, p.operacion)) continue;
         const std::optional<QString> registro = registroEsperado(espera, p);
         if (!registro) {
+            if (!espera.sinRegistroEspera) continue;
             if (espera.sinRegistro) espera.sinRegistro(p);
             return true;
         }
@@ -165,6 +166,19 @@ SyncManager::~SyncManager() {
 QCoro::Task<Suspension> SyncManager::suspenderYEsperar() { return _contexto->suspension().suspenderYEsperar(); }
 
 QCoro::Task<> SyncManager::sincronizarPendientes(bool forzar) { return _pasada(QPointer(this), forzar); }
+
+QCoro::Task<> SyncManager::sincronizarLoEncolado() {
+    const QPointer<SyncManager> motor(this);
+    // A pass that starts after this point reads the queue as it is now; one that is running may
+    // not have, nor one that starts before this coroutine resumes, so it looks again.
+    while (motor && motor->_contexto && motor->_contexto->suspension().pasadaEnCurso()) {
+        auto fin = motor->_contexto->suspension().esperarPasada();
+        co_await std::move(fin);
+    }
+    if (!motor) co_return;
+    auto pasada = motor->sincronizarPendientes();
+    co_await std::move(pasada);
+}
 
 ContextoSincronizacion& SyncManager::_contextoVivo() const {
     if (!_contexto) throw ErrorEstado(QStringLiteral("El contexto de sincronización ya no existe."));

@@ -59,6 +59,10 @@ public:
     // skips only the retry waits. Fails only when the pass ends by a failure outside a send
     // (reading the queue, recording an error).
     QCoro::Task<> sincronizarPendientes(bool forzar = false);
+    // A pass that carries what is queued now, and completes when it ends: while a pass is
+    // running (it may have read the queue before), its end is awaited first. Completes at once
+    // when sending is suspended (the request is dropped, as above).
+    QCoro::Task<> sincronizarLoEncolado();
     // Suspends sending and waits for the running pass, if any, to end. Sending resumes when the
     // Suspension is destroyed; that starts no pass by itself.
     QCoro::Task<Suspension> suspenderYEsperar();

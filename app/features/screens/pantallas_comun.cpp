@@ -32,16 +32,6 @@ void retirarPartes(QLayout* disposicion, std::initializer_list<QWidget*> partes)
     }
 }
 
-QWidget* conEtiqueta(const QString& etiqueta, QWidget* control, int espacio) {
-    auto* caja = new QWidget;
-    auto* disposicion = new QVBoxLayout(caja);
-    disposicion->setContentsMargins(0, 0, 0, 0);
-    disposicion->setSpacing(espacio);
-    disposicion->addWidget(etiquetaTexto(etiqueta, fuente(13, QFont::DemiBold), QColor(0x424242)));
-    disposicion->addWidget(control);
-    return caja;
-}
-
 QProgressBar* barraOcupado(QWidget* padre) {
     auto* barra = new QProgressBar(padre);
     barra->setObjectName(QStringLiteral("barraOcupado"));

@@ -59,9 +59,6 @@ QWidget* paginaMensaje(const QString& titulo, const QString& texto);
 // event loop: a screen rebuilding its page from an action of that page.
 void retirarPartes(QLayout* disposicion, std::initializer_list<QWidget*> partes);
 
-// `control` under its caption `etiqueta` (13, semi-bold), `espacio` apart.
-QWidget* conEtiqueta(const QString& etiqueta, QWidget* control, int espacio);
-
 // An indeterminate progress bar, thin, in the theme's orange.
 QProgressBar* barraOcupado(QWidget* padre = nullptr);
 // A page that only shows the busy bar, 220 wide, in its middle (a screen loading from the server).

@@ -31,6 +31,11 @@ QCoro::Task<Json> ClienteModulo::delete_(ParametrosApi query) {
     co_return co_await std::move(envio);
 }
 
+QCoro::Task<Json> ClienteModulo::postMultipart(QList<ArchivoMultipart> archivos, ParametrosApi campos, ParametrosApi query) {
+    auto envio = _api.postMultipart(std::move(archivos), std::move(campos), _modulo.endpoint, token(), std::move(query));
+    co_return co_await std::move(envio);
+}
+
 QCoro::Task<std::vector<Json>> ClienteModulo::listar(QString mensajeSinLista) {
     auto consulta = _api.get(_modulo.endpoint, token());
     Json respuesta = co_await std::move(consulta);

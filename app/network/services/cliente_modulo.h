@@ -31,6 +31,8 @@ public:
     QCoro::Task<Json> post(Json formulario);
     QCoro::Task<Json> put(Json formulario);
     QCoro::Task<Json> delete_(ParametrosApi query);
+    // Multipart POST of the text fields and files, with the query.
+    QCoro::Task<Json> postMultipart(QList<ArchivoMultipart> archivos, ParametrosApi campos, ParametrosApi query);
     // GET: the objects of the answer's "data" list (other elements are skipped); ApiException
     // `mensajeSinLista` with the answer as body when "data" is not a list.
     QCoro::Task<std::vector<Json>> listar(QString mensajeSinLista);
@@ -46,6 +48,15 @@ public:
     // GET with `query`: the objects of the answer's "data" list (other elements are skipped);
     // an empty list when "data" is not a list.
     QCoro::Task<std::vector<Json>> listarSiHay(ParametrosApi query = {});
+    // That list, each object read by `leer` as `listarComo` does: no records when "data" is not a
+    // list.
+    template <class T>
+    QCoro::Task<std::vector<T>> listarComoSiHay(T (*leer)(const Json&)) {
+        auto consulta = listarSiHay();
+        std::vector<Json> objetos = co_await std::move(consulta);
+        auto lectura = leerComo(std::move(objetos), leer);
+        co_return co_await std::move(lectura);
+    }
     // Objects read into records by `leer` (a plain function of the object); from kListaLarga
     // records on, off the GUI thread.
     template <class T>

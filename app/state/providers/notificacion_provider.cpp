@@ -40,7 +40,7 @@ bool esNotificacionDuplicada(const NotificacionModel& a, const NotificacionModel
 }
 
 NotificacionProvider::NotificacionProvider(AppDatabase& db, QObject* padre)
-    : QObject(padre), _repositorio(db), _sesion(SesionActual::de(db)) {}
+    : QObject(padre), _db(db), _repositorio(db), _sesion(SesionActual::de(db)) {}
 
 void NotificacionProvider::cargarNotificaciones() {
     _notificaciones = _repositorio.obtenerNotificaciones();
@@ -54,13 +54,28 @@ void NotificacionProvider::cargarNotificaciones() {
 }
 
 bool NotificacionProvider::agregarNotificacion(const NotificacionModel& notificacion) {
-    const bool duplicada = std::any_of(_notificaciones.begin(), _notificaciones.end(), [&](const NotificacionModel& n) {
-        return esNotificacionDuplicada(n, notificacion);
-    });
-    if (duplicada) return false;
+    const auto esDuplicada = [&](const NotificacionModel& n) { return esNotificacionDuplicada(n, notificacion); };
+    if (std::any_of(_notificaciones.begin(), _notificaciones.end(), esDuplicada) ||
+        std::any_of(_enEspera.begin(), _enEspera.end(), esDuplicada)) {
+        return false;
+    }
     _repositorio.guardarNotificacion(notificacion);
-    _notificaciones.insert(_notificaciones.begin(), notificacion);
-    Q_EMIT cambiado();
+    // Held only once it is kept: a rolled-back save leaves no notification in memory whose
+    // two-minute window would drop the real one of a retry.
+    _enEspera.push_back(notificacion);
+    _db.trasTransaccion([yo = QPointer<NotificacionProvider>(this), id = notificacion.id](bool confirmada) {
+        if (!yo) return;
+        const auto it = std::find_if(yo->_enEspera.begin(), yo->_enEspera.end(),
+                                     [&](const NotificacionModel& n) { return n.id == id; });
+        if (it == yo->_enEspera.end()) return;
+        const NotificacionModel guardada = *it;
+        yo->_enEspera.erase(it);
+        const bool yaCargada = std::any_of(yo->_notificaciones.begin(), yo->_notificaciones.end(),
+                                           [&](const NotificacionModel& n) { return n.id == id; });
+        if (!confirmada || yaCargada) return;
+        yo->_notificaciones.insert(yo->_notificaciones.begin(), guardada);
+        Q_EMIT yo->cambiado();
+    });
     return true;
 }
 

@@ -31,7 +31,9 @@ public:
     // Skips a duplicate of a notification already held (same title, service, role and
     // addressee, less than two whole minutes apart; the held list only, not the table).
     // Otherwise stores it with its queue row, puts it first in the list and notifies. True when
-    // it was added. A failed save leaves the list unchanged and raises.
+    // it was added. Inside a transaction the list takes it (and notifies) only once the
+    // outermost transaction commits; until then it still counts for the duplicate rule, and a
+    // rollback forgets it. A failed save leaves the list unchanged and raises.
     bool agregarNotificacion(const NotificacionModel& notificacion);
     // Marks the stored row read (queued); the held copy too, notifying only when it holds it.
     void marcarComoLeida(const QString& id);
@@ -51,10 +53,13 @@ Q_SIGNALS:
     void cambiado();
 
 private:
+    AppDatabase& _db;
     NotificacionRepository _repositorio;
     // The session of the database, for the server's list.
     SesionActual& _sesion;
     std::vector<NotificacionModel> _notificaciones;
+    // Stored in a transaction that has not ended yet.
+    std::vector<NotificacionModel> _enEspera;
 };
 
 // The notifications of `lista` that `usuario` sees, in list order: none without a user; for

@@ -29,11 +29,22 @@ Qt::InputMethodHints pistasDe(TipoTeclado tipo) {
     return Qt::ImhNone;
 }
 
+}  // namespace
+
 QLabel* etiquetaDeCampo(const QString& texto) {
     return etiquetaTexto(texto, fuente(13, QFont::DemiBold), QColor(0x424242));
 }
 
-}  // namespace
+QWidget* conEtiqueta(const QString& etiqueta, QWidget* control, int espacio) {
+    auto* caja = new QWidget;
+    auto* disposicion = new QVBoxLayout(caja);
+    disposicion->setContentsMargins(0, 0, 0, 0);
+    disposicion->setSpacing(espacio);
+    disposicion->addWidget(etiquetaDeCampo(etiqueta));
+    control->setAccessibleName(etiqueta);
+    disposicion->addWidget(control);
+    return caja;
+}
 
 // --- CustomTextField ---
 

@@ -58,6 +58,12 @@ private:
     bool _ocultarTexto;
 };
 
+// The label the form controls carry above them (13 px, semi-bold, dark grey).
+QLabel* etiquetaDeCampo(const QString& texto);
+// `control` under its label `etiqueta` (also its accessible name), `espacio` apart, in a box of
+// their own.
+QWidget* conEtiqueta(const QString& etiqueta, QWidget* control, int espacio = 6);
+
 // Validates every CustomTextField inside `formulario` (all of them, so that each shows its
 // error) and tells whether all are valid.
 bool validarFormulario(QWidget* formulario);

@@ -15,7 +15,7 @@ void aplicarFondoPantalla(QWidget* pantalla) {
     pantalla->setPalette(paleta);
 }
 
-QWidget* columnaCentrada(QWidget* pantalla, int anchoMaximo) {
+QWidget* columnaCentrada(QWidget* pantalla, int anchoMaximo, Qt::Alignment vertical) {
     auto* desplazable = new QScrollArea(pantalla);
     desplazable->setWidgetResizable(true);
     desplazable->setFrameShape(QFrame::NoFrame);
@@ -24,7 +24,7 @@ QWidget* columnaCentrada(QWidget* pantalla, int anchoMaximo) {
     centro->setContentsMargins(24, 24, 24, 24);
     auto* columna = new QWidget;
     columna->setMaximumWidth(anchoMaximo);
-    centro->addWidget(columna, 1, Qt::AlignVCenter);
+    centro->addWidget(columna, 1, vertical);
     desplazable->setWidget(contenido);
     auto* disposicion = new QVBoxLayout(pantalla);
     disposicion->setContentsMargins(0, 0, 0, 0);

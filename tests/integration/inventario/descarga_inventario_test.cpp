@@ -90,7 +90,9 @@ TEST_F(DescargaInventario, LosPasosDeInventarioSegunElPermisoYElConjunto) {
         runSync(DescargaCentralService::ejecutarCon(modulos(), c.completa));
         EXPECT_EQ(pasosRegistrados(), c.pasos) << nombre;
         EXPECT_EQ(lineas.contains(QStringLiteral("CARGA LOCAL: Inventario general completado")), c.cargaLocal) << nombre;
-        EXPECT_TRUE(contexto.ultimosErrores().isEmpty()) << nombre;
+        EXPECT_TRUE(contexto.ultimosErrores().isEmpty())
+            << nombre << ": " << QStringList(contexto.ultimosErrores().keys()).join(u',').toStdString() << " "
+            << QStringList(contexto.ultimosErrores().values()).join(u'|').toStdString();
         EXPECT_EQ(api.peticionesA("/inventarios.php").empty(), !c.pasos.contains(QStringLiteral("Inventario general"))) << nombre;
         api.olvidarPeticiones();
     }

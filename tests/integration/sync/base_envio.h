@@ -27,6 +27,20 @@ protected:
         return {{"status", "ok"}, {"data", data}};
     }
 
+    // A queued row of the endpoint as the push pass reads it.
+    static SyncPendiente fila(const char* endpoint, const char* operacion, const Json& payload,
+                              const char* registroId = "r1") {
+        return {.id = QStringLiteral("q-") + registroId,
+                .entidad = QStringLiteral("Entidad"),
+                .registroId = registroId,
+                .operacion = operacion,
+                .endpoint = endpoint,
+                .payload = json::texto(payload),
+                .creadoEn = FechaHora::local(2025, 3, 1),
+                .intentos = 0,
+                .ultimoError = std::nullopt};
+    }
+
     // "METHOD /path" of every request so far.
     std::vector<std::string> peticiones() {
         std::vector<std::string> r;

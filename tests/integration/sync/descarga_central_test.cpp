@@ -5,8 +5,10 @@
 
 #include "../clientes/base_clientes.h"
 
+#include "providers/equipo_en_servicio_provider.h"
 #include "providers/notificacion_provider.h"
 #include "providers/servicio_tecnico_provider.h"
+#include "providers/trazabilidad_equipo_provider.h"
 #include "providers/usuario_documento_provider.h"
 #include "repositories/usuario_documento_repository.h"
 #include "repositories/equipo_repository.h"
@@ -77,6 +79,8 @@ protected:
         responder("GET", "/contactos.php", {{"status", "ok"}, {"data", {{{"id", "c1"}, {"nombre", "Ana"}}}}});
         responder("GET", "/equipos.php", {{"status", "ok"}, {"data", {{{"id", "q1"}, {"nombre", "Balanza"}}}}});
         responder("GET", "/servicios_tecnicos.php", {{"status", "ok"}, {"data", Json::array()}});
+        responder("GET", "/equipos_en_servicio.php", {{"status", "ok"}, {"data", Json::array()}});
+        responder("GET", "/trazabilidad_equipo.php", {{"status", "ok"}, {"data", Json::array()}});
     }
 
     static Json usuarioServidor(const QString& id) {
@@ -95,6 +99,7 @@ protected:
     ModulosDescarga modulos() {
         ModulosDescarga m{.contexto = &contexto};
         m.titulares.con(&usuarios).con(&empresas).con(&ubicaciones).con(&contactos).con(&equipos).con(&servicios);
+        m.titulares.con(&equiposServicio).con(&trazabilidad);
         m.titulares.con<NotificacionProvider>(&notificaciones).con<UsuarioDocumentoProvider>(&documentosPerfil);
         return m;
     }
@@ -110,6 +115,8 @@ protected:
     std::unique_ptr<ApiClient> clienteDocumentos = std::make_unique<ApiClient>(sesion);
     UsuarioDocumentoService servicioDocumentos{*clienteDocumentos};
     DocumentosAnotados documentosPerfil{db, repositorioDocumentos, servicioDocumentos, llamadas};
+    EquipoEnServicioProvider equiposServicio{db, notificaciones};
+    TrazabilidadEquipoProvider trazabilidad{db};
 };
 
 }  // namespace
@@ -123,15 +130,17 @@ TEST_F(DescargaCentral, LosPasosDependenDelConjuntoYDelUsuarioYLlenanLasTablas) 
         QStringList llamadas;
     };
     const QStringList maestros{"Usuarios", "Empresas", "Ubicaciones", "Contactos"};
+    const QStringList laboratorio{"Equipos en servicio", "Trazabilidad"};
     const Caso casos[] = {
         {"completa con usuario", true, true,
-         QStringList{"Notificaciones"} + maestros + QStringList{"Equipos", "Servicios técnicos", "Documentos de perfil"},
+         QStringList{"Notificaciones"} + maestros + QStringList{"Equipos", "Servicios técnicos"} + laboratorio +
+             QStringList{"Documentos de perfil"},
          {"carga local notificaciones", "notificaciones de usuario-tecnico", "documentos"}},
-        {"incremental con usuario", false, true, QStringList{"Notificaciones"} + maestros + QStringList{"Servicios técnicos"},
+        {"incremental con usuario", false, true, QStringList{"Notificaciones"} + maestros + QStringList{"Servicios técnicos"} + laboratorio,
          {"carga local notificaciones", "notificaciones de usuario-tecnico"}},
-        {"completa sin usuario", true, false, maestros + QStringList{"Equipos", "Servicios técnicos", "Documentos de perfil"},
-         {"documentos"}},
-        {"incremental sin usuario", false, false, maestros + QStringList{"Servicios técnicos"}, {}},
+        {"completa sin usuario", true, false,
+         maestros + QStringList{"Equipos", "Servicios técnicos"} + laboratorio + QStringList{"Documentos de perfil"}, {"documentos"}},
+        {"incremental sin usuario", false, false, maestros + QStringList{"Servicios técnicos"} + laboratorio, {}},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nombre);
@@ -331,7 +340,8 @@ TEST_F(DescargaCentral, UnPasoQueFallaQuedaEnLosErroresYLosDemasSiguen) {
     using Errores = QMap<QString, QString>;
     EXPECT_EQ(publicados.front().front().value<Errores>(), esperados);
     EXPECT_EQ(pasosRegistrados(), (QStringList{"Notificaciones", "Usuarios", "Empresas", "Ubicaciones", "Contactos", "Equipos",
-                                               "Servicios técnicos", "Documentos de perfil"}));
+                                               "Servicios técnicos", "Equipos en servicio", "Trazabilidad",
+                                               "Documentos de perfil"}));
     EXPECT_EQ(idsDe("ubicaciones"), (QStringList{"u1", "u2"}));
     EXPECT_EQ(idsDe("equipos"), QStringList{"q1"});
     const QString log = registro().join('\n');

@@ -11,19 +11,6 @@ namespace {
 
 class Despacho : public BaseEnvio {
 protected:
-    static SyncPendiente fila(const char* endpoint, const char* operacion, const Json& payload,
-                              const char* registroId = "r1") {
-        return {.id = QStringLiteral("q-") + registroId,
-                .entidad = QStringLiteral("Entidad"),
-                .registroId = registroId,
-                .operacion = operacion,
-                .endpoint = endpoint,
-                .payload = json::texto(payload),
-                .creadoEn = FechaHora::local(2025, 3, 1),
-                .intentos = 0,
-                .ultimoError = std::nullopt};
-    }
-
     QString enviar(const SyncPendiente& p) { return errorDe(despacho::procesar(servicios, p)); }
 
     std::shared_ptr<ServiciosEnvio> servicios = std::make_shared<ServiciosEnvio>(db, documentos);

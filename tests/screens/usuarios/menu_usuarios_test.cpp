@@ -6,6 +6,7 @@
 
 #include "korvan_app.h"
 #include "navegador.h"
+#include "screens/actualizaciones/actualizaciones_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/dispositivos/dispositivos_screen.h"
 #include "screens/perfil/perfil_screen.h"
@@ -69,6 +70,9 @@ TEST(MenuUsuarios, LasEntradasAbrenSusPantallasYLiberarDependeDelPermiso) {
         if (caso.rol != UserRole::superAdministrador) continue;
         EXPECT_NE(qobject_cast<UsuariosScreen*>(tocarEntrada(marco, tablero, "Usuarios")), nullptr);
         EXPECT_NE(qobject_cast<PermisosUsuariosScreen*>(tocarEntrada(marco, tablero, "Permisos por usuario")), nullptr);
+        auto* actualizaciones = qobject_cast<ActualizacionesScreen*>(tocarEntrada(marco, tablero, "Actualizaciones"));
+        ASSERT_NE(actualizaciones, nullptr);
+        EXPECT_NE(actualizaciones->botonPublicar(), nullptr) << "el formulario, no la página de rechazo";
     }
 }
 

@@ -1,6 +1,7 @@
 // Reading and writing the server's records of companies, locations, contacts and opening hours.
 
 #include "models/contacto_model.h"
+#include "claves_json.h"
 #include "models/empresa_model.h"
 #include "models/horario_empresa_model.h"
 #include "models/ubicacion_model.h"
@@ -11,6 +12,7 @@
 #include <vector>
 
 using namespace korvan;
+using korvan::pruebas::claves;
 
 namespace {
 
@@ -21,12 +23,6 @@ protected:
 
     FechaHora ahora = FechaHora::local(2025, 3, 1, 8, 0, 0);
 };
-
-std::vector<std::string> claves(const Json& mapa) {
-    std::vector<std::string> r;
-    for (const auto& [clave, valor] : mapa.items()) r.push_back(clave);
-    return r;
-}
 
 }  // namespace
 

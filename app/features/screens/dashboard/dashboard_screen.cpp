@@ -1,6 +1,7 @@
 #include "screens/dashboard/dashboard_screen.h"
 
 #include "raiz_app.h"
+#include "providers/equipo_en_servicio_provider.h"
 #include "providers/inventario_provider.h"
 #include "providers/notificacion_provider.h"
 #include "providers/servicio_tecnico_provider.h"
@@ -95,7 +96,8 @@ DashboardScreen::DashboardScreen(QWidget* padre) : QWidget(padre) {
         _usuarios = &raiz->buscar<UserProvider>();
         _notificaciones = &raiz->buscar<NotificacionProvider>();
         _servicios = &raiz->buscar<ServicioTecnicoProvider>();
-        _fuente = new FuenteTablero(raiz->database(), *_servicios, &raiz->buscar<InventarioProvider>(), this);
+        _equiposServicio = &raiz->buscar<EquipoEnServicioProvider>();
+        _fuente = new FuenteTablero(*_servicios, _equiposServicio.data(), &raiz->buscar<InventarioProvider>(), this);
     }
     if (_usuarios) connect(_usuarios, &UserProvider::cambiado, this, &DashboardScreen::_redibujar);
     if (_fuente) connect(_fuente, &FuenteTablero::cambiado, this, &DashboardScreen::_redibujar);
@@ -119,13 +121,20 @@ void DashboardScreen::showEvent(QShowEvent* evento) {
     QWidget::showEvent(evento);
     if (_mostrada) return;
     _mostrada = true;
-    // After the first frame: the services of the local table, reloaded without waiting.
+    // After the first frame: the services and the laboratory items of the local tables, reloaded
+    // without waiting (else their figures show 0 until the first download).
     QTimer::singleShot(0, this, [this] {
-        if (!_servicios) return;
-        lanzarSinEsperar(_servicios.data(), [](Dueno<ServicioTecnicoProvider> servicios) -> QCoro::Task<> {
-            auto carga = servicios->cargarServicios();
-            co_await std::move(carga);
-        }, QStringLiteral("DASHBOARD: "));
+        if (_servicios) {
+            lanzarSinEsperar(_servicios.data(), [](Dueno<ServicioTecnicoProvider> servicios) -> QCoro::Task<> {
+                auto carga = servicios->cargarServicios();
+                co_await std::move(carga);
+            }, QStringLiteral("DASHBOARD: "));
+        }
+        if (_equiposServicio) {
+            lanzarSinEsperar(_equiposServicio.data(), [](Dueno<EquipoEnServicioProvider> equipos) {
+                return equipos->cargarEquipos();
+            }, QStringLiteral("DASHBOARD: "));
+        }
     });
     confirmarArranqueDesdePantalla(this);
 }

@@ -13,6 +13,7 @@ namespace korvan {
 
 class FuenteTablero;
 class MenuLateral;
+class EquipoEnServicioProvider;
 class NotificacionProvider;
 class ServicioTecnicoProvider;
 class UserProvider;
@@ -58,6 +59,7 @@ private:
     QPointer<UserProvider> _usuarios;
     QPointer<NotificacionProvider> _notificaciones;
     QPointer<ServicioTecnicoProvider> _servicios;
+    QPointer<EquipoEnServicioProvider> _equiposServicio;
     FuenteTablero* _fuente = nullptr;
     DashboardHeader _cabecera;
     QLabel* _saludo;

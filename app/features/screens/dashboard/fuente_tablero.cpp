@@ -1,24 +1,14 @@
 #include "screens/dashboard/fuente_tablero.h"
 
-#include "database/app_database.h"
-#include "database/consulta_vigilada.h"
-#include "database/tablas/equipos_en_servicio.h"
+#include "providers/equipo_en_servicio_provider.h"
 #include "providers/inventario_provider.h"
 #include "providers/servicio_tecnico_provider.h"
-#include "utils/diagnostico.h"
 
 namespace korvan {
 
-namespace {
-void registrarFalloTablero(std::exception_ptr error) {
-    diagnostico::escribir(diagnostico::categoria::ui(), QStringLiteral("DASHBOARD: "), QStringLiteral("no se pudo leer la base local: ") +
-                                                             diagnostico::textoDeExcepcion(std::move(error)));
-}
-}  // namespace
-
-FuenteTablero::FuenteTablero(AppDatabase& db, ServicioTecnicoProvider& servicios, InventarioProvider* inventario,
-                             QObject* padre)
-    : QObject(padre), _inventario(inventario) {
+FuenteTablero::FuenteTablero(ServicioTecnicoProvider& servicios, EquipoEnServicioProvider* equiposServicio,
+                             InventarioProvider* inventario, QObject* padre)
+    : QObject(padre), _equiposServicio(equiposServicio), _inventario(inventario) {
     const auto leerServicios = [this, titular = QPointer(&servicios)] {
         if (!titular) return;
         _servicios.clear();
@@ -30,11 +20,12 @@ FuenteTablero::FuenteTablero(AppDatabase& db, ServicioTecnicoProvider& servicios
     };
     connect(&servicios, &ServicioTecnicoProvider::cambiado, this, leerServicios);
     leerServicios();
-    _consultas.push_back(db.vigilar(db.equiposEnServicio(), {}, [this](const std::vector<EquiposEnServicioData>& filas) {
-        _equiposEnServicio = static_cast<int>(filas.size());
-        emit cambiado();
-    }, registrarFalloTablero));
+    if (_equiposServicio) connect(_equiposServicio, &EquipoEnServicioProvider::cambiado, this, &FuenteTablero::cambiado);
     if (_inventario) connect(_inventario, &InventarioProvider::cambiado, this, &FuenteTablero::cambiado);
+}
+
+int FuenteTablero::equiposEnServicio() const {
+    return _equiposServicio ? static_cast<int>(_equiposServicio->equipos().size()) : 0;
 }
 
 int FuenteTablero::partesInventario() const { return _inventario ? static_cast<int>(_inventario->inventario().size()) : 0; }

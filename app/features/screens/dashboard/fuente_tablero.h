@@ -5,20 +5,17 @@
 #include <QObject>
 #include <QPointer>
 
-#include <memory>
 #include <vector>
 
 namespace korvan {
 
-class AppDatabase;
-class ConsultaVigilada;
+class EquipoEnServicioProvider;
 class InventarioProvider;
 class ServicioTecnicoProvider;
 
 // Where the dashboard's figures come from: the technical services from their state holder's
-// list, read again whenever it announces a change; the items held in the laboratory read whole
-// from their local table by a watched query; and the general stock, the list its state holder has
-// loaded (0 until it loads). `cambiado` is emitted after each new reading and each change a holder
+// list, read again whenever it announces a change; the items held in the laboratory and the
+// general stock, the lists their state holders have loaded (0 until they load). `cambiado` is emitted after each new reading and each change a holder
 // announces.
 //
 // The state holders of the other modules take this place as they come: the dashboard then reads
@@ -26,13 +23,13 @@ class ServicioTecnicoProvider;
 class FuenteTablero : public QObject {
     Q_OBJECT
 public:
-    // Without `inventario` the stock figure stays 0.
-    FuenteTablero(AppDatabase& db, ServicioTecnicoProvider& servicios, InventarioProvider* inventario = nullptr,
-                  QObject* padre = nullptr);
+    // Without `equiposServicio` or `inventario` that figure stays 0.
+    FuenteTablero(ServicioTecnicoProvider& servicios, EquipoEnServicioProvider* equiposServicio,
+                  InventarioProvider* inventario = nullptr, QObject* padre = nullptr);
     ~FuenteTablero() override;
 
     const std::vector<ServicioTablero>& servicios() const { return _servicios; }
-    int equiposEnServicio() const { return _equiposEnServicio; }
+    int equiposEnServicio() const;
     int partesInventario() const;
 
 signals:
@@ -40,9 +37,8 @@ signals:
 
 private:
     std::vector<ServicioTablero> _servicios;
-    int _equiposEnServicio = 0;
+    QPointer<EquipoEnServicioProvider> _equiposServicio;
     QPointer<InventarioProvider> _inventario;
-    std::vector<std::unique_ptr<ConsultaVigilada>> _consultas;
 };
 
 }  // namespace korvan

@@ -2,7 +2,6 @@
 
 #include "repositories/id_registro.h"
 #include "screens/inventario/reglas_inventario.h"
-#include "screens/pantallas_comun.h"
 #include "theme.h"
 #include "utils/tareas.h"
 #include "widgets/comunes.h"
@@ -23,8 +22,6 @@ namespace ri = reglas_inventario;
 namespace {
 
 const QString kGuardarTexto = QStringLiteral("Guardar");
-// The space between a caption and its control, as the text fields have it.
-constexpr int kEspacioEtiqueta = 6;
 
 }  // namespace
 
@@ -46,20 +43,18 @@ void FormularioRepuesto::agregarCampo(const QString& etiqueta, const QString& te
 
 void FormularioRepuesto::agregarNotas(const QString& etiqueta, const QString& texto, int lineas) {
     _notas = new QPlainTextEdit(texto);
-    _notas->setAccessibleName(etiqueta);
     _notas->setTabChangesFocus(true);
     _notas->setFont(fuente(16));
     const int alto = QFontMetrics(_notas->font()).lineSpacing() * lineas;
     _notas->setFixedHeight(alto + 2 * static_cast<int>(_notas->document()->documentMargin()) + 12);
-    columna()->addWidget(conEtiqueta(etiqueta, _notas, kEspacioEtiqueta));
+    columna()->addWidget(conEtiqueta(etiqueta, _notas));
 }
 
 void FormularioRepuesto::agregarCategorias(const QString& etiqueta, const QStringList& entradas) {
     _categorias = new QComboBox;
-    _categorias->setAccessibleName(etiqueta);
     _categorias->setMinimumHeight(44);
     _categorias->addItems(entradas);
-    columna()->addWidget(conEtiqueta(etiqueta, _categorias, kEspacioEtiqueta));
+    columna()->addWidget(conEtiqueta(etiqueta, _categorias));
 }
 
 QString FormularioRepuesto::texto(const QString& etiqueta) const {

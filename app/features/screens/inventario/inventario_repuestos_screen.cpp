@@ -246,7 +246,6 @@ QWidget* InventarioRepuestosScreen::barraBusquedaYFiltros() {
 
     _categorias = new QComboBox;
     _categorias->setObjectName(QStringLiteral("filtroCategoria"));
-    _categorias->setAccessibleName(QStringLiteral("Categoría"));
     _categorias->setMinimumHeight(40);
     _categorias->addItem(QStringLiteral("Todas las categorías"));
     connect(_categorias, &QComboBox::currentIndexChanged, this, &InventarioRepuestosScreen::alElegirCategoria);

@@ -8,6 +8,7 @@
 #include "models/app_permissions.h"
 #include "providers/usuario_documento_provider.h"
 #include "repositories/usuario_documento_repository.h"
+#include "screens/actualizaciones/actualizaciones_screen.h"
 #include "screens/clientes/clientes_screen.h"
 #include "screens/dispositivos/dispositivos_screen.h"
 #include "screens/perfil/perfil_screen.h"
@@ -235,6 +236,12 @@ void AppDrawer::reconstruir() {
                         _abrirPantalla(new PermisosUsuariosScreen(raiz->buscar<UserProvider>(), raiz->sesionActual()));
                     }
                 });
+        agregar(Icono::actualizacionSistema, QStringLiteral("Actualizaciones"), [this] {
+            if (RaizApp* raiz = RaizApp::de(this)) {
+                _abrirPantalla(new ActualizacionesScreen(raiz->buscar<UserProvider>(), raiz->sesionActual(),
+                                                         raiz->serviciosPlataforma().selectorArchivos()));
+            }
+        });
     }
     // The super administrator's menu holds the general synchronisation panel (closed until its
     // header is tapped); every other role sees the vehicles' panel in its place.

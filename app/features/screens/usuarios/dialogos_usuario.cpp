@@ -28,17 +28,11 @@ CustomTextField* campoUsuario(const QString& etiqueta, Icono icon, Validador val
 Validador validadorObligatorio() { return [](const QString& t) { return reglas_usuarios::validarObligatorio(t); }; }
 
 QWidget* selectorRolUsuario(QComboBox* combo) {
-    auto* caja = new QWidget;
-    auto* disposicion = new QVBoxLayout(caja);
-    disposicion->setContentsMargins(0, 0, 0, 0);
-    disposicion->setSpacing(6);
-    disposicion->addWidget(etiquetaTexto(QStringLiteral("Rol"), fuente(13, QFont::DemiBold), QColor(0x424242)));
     combo->setObjectName(QStringLiteral("selectorRolUsuario"));
-    combo->setAccessibleName(QStringLiteral("Rol"));
     combo->setMinimumHeight(54);
     for (UserRole rol : todosLosRoles()) combo->addItem(etiquetaRol(rol), nombreRol(rol));
-    disposicion->addWidget(combo);
-    disposicion->addStretch(1);
+    QWidget* caja = conEtiqueta(QStringLiteral("Rol"), combo);
+    static_cast<QVBoxLayout*>(caja->layout())->addStretch(1);
     return caja;
 }
 

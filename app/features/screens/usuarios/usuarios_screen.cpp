@@ -76,7 +76,6 @@ void pintarTarjetaUsuario(QPainter& p, const QRect& caja, const UserModel& u, co
 }
 
 QWidget* filtroEtiquetadoUsuarios(const QString& etiqueta, QComboBox* combo) {
-    combo->setAccessibleName(etiqueta);
     combo->setMinimumHeight(40);
     return conEtiqueta(etiqueta, combo, 4);
 }

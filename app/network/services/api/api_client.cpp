@@ -19,7 +19,9 @@
 
 #include <qcoro/qcoronetworkreply.h>
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace korvan {
 
@@ -50,6 +52,27 @@ struct Envio {
     std::shared_ptr<CuerpoPeticion> cuerpo;
     std::function<bool(const QByteArray&)> sumidero;
 };
+
+// An answer as it came off the network: its body still in the pieces it arrived in, so joining a
+// large one can be left to a worker thread.
+struct Recibida {
+    RespuestaHttp http;  // `cuerpo` empty
+    std::vector<QByteArray> trozos;
+    qsizetype tamano = 0;
+};
+
+QByteArray unir(std::vector<QByteArray> trozos) {
+    if (trozos.size() == 1) return std::move(trozos.front());
+    qsizetype tamano = 0;
+    for (const QByteArray& t : trozos) tamano += t.size();
+    QByteArray cuerpo;
+    cuerpo.reserve(tamano);
+    for (QByteArray& t : trozos) {
+        cuerpo.append(t);
+        t = QByteArray();
+    }
+    return cuerpo;
+}
 
 struct BorrarDespues {
     void operator()(QObject* objeto) const { objeto->deleteLater(); }
@@ -132,8 +155,9 @@ bool esFalloDeTransporte(QNetworkReply::NetworkError error) {
 }
 
 // One request and the complete reading of its answer, within the time limits. Holds its own
-// share of the network manager, so it never touches the client that started it.
-QCoro::Task<RespuestaHttp> intercambiar(std::shared_ptr<QNetworkAccessManager> red, QNetworkRequest req, Envio envio,
+// share of the network manager, so it never touches the client that started it. The body is
+// taken as it arrives, never copied into one block here.
+QCoro::Task<Recibida> intercambiar(std::shared_ptr<QNetworkAccessManager> red, QNetworkRequest req, Envio envio,
                                         Plazos plazos) {
     if (!red) throw sinConexion(QStringLiteral("El cliente de la API está cerrado."));
 
@@ -186,12 +210,6 @@ QCoro::Task<RespuestaHttp> intercambiar(std::shared_ptr<QNetworkAccessManager> r
             abortar();
         }
     };
-    if (envio.sumidero) {
-        QObject::connect(crudo, &QIODevice::readyRead, &contexto, [&, crudo] {
-            if (detenido || crudo->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) return;
-            entregar(crudo->readAll());
-        });
-    }
     const QUrl origen = req.url();
     QObject::connect(crudo, &QNetworkReply::redirected, &contexto, [&, crudo, origen](const QUrl& destino) {
         if (mismoOrigen(destino, origen)) {
@@ -199,6 +217,25 @@ QCoro::Task<RespuestaHttp> intercambiar(std::shared_ptr<QNetworkAccessManager> r
         } else {
             redireccionRechazada = true;
             abortar();
+        }
+    });
+
+    // Any other body is kept in the pieces it arrives in.
+    Recibida recibida;
+    const auto guardar = [&recibida](QByteArray trozo) {
+        if (trozo.isEmpty()) return;
+        recibida.tamano += trozo.size();
+        recibida.trozos.push_back(std::move(trozo));
+    };
+    const auto alSumidero = [&envio, crudo] {
+        return envio.sumidero && crudo->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+    };
+    QObject::connect(crudo, &QIODevice::readyRead, &contexto, [&, crudo] {
+        if (detenido) return;
+        if (alSumidero()) {
+            entregar(crudo->readAll());
+        } else {
+            guardar(crudo->readAll());
         }
     });
 
@@ -211,7 +248,10 @@ QCoro::Task<RespuestaHttp> intercambiar(std::shared_ptr<QNetworkAccessManager> r
     RespuestaHttp r;
     r.estado = crudo->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     // The receiver stopped the download: what it took is all there is, and the abort is no failure.
-    if (detenido) co_return r;
+    if (detenido) {
+        recibida.http = std::move(r);
+        co_return std::move(recibida);
+    }
     const QNetworkReply::NetworkError error = crudo->error();
     // A redirect to another origin is answered as the redirect itself (a status without JSON).
     if (!redireccionRechazada) {
@@ -238,16 +278,18 @@ QCoro::Task<RespuestaHttp> intercambiar(std::shared_ptr<QNetworkAccessManager> r
                 std::nullopt, crudo->errorString(), CodigoError::sinConexion);
         }
     }
-    if (!redireccionRechazada) {
-        if (envio.sumidero && r.estado == 200) {
-            entregar(crudo->readAll());
-        } else {
-            r.cuerpo = crudo->readAll();
-        }
+    if (redireccionRechazada) {
+        recibida.trozos.clear();
+        recibida.tamano = 0;
+    } else if (alSumidero()) {
+        entregar(crudo->readAll());
+    } else {
+        guardar(crudo->readAll());
     }
     r.tipoContenido = crudo->rawHeader("Content-Type");
     r.retryAfter = crudo->rawHeader("Retry-After");
-    co_return r;
+    recibida.http = std::move(r);
+    co_return std::move(recibida);
 }
 
 // Above this many bytes an answer is decoded off the GUI thread (a list of tens of thousands
@@ -258,11 +300,19 @@ constexpr qsizetype kCuerpoGrande = 256 * 1024;
 QCoro::Task<Json> pedirJson(QPointer<SesionActual> sesion, std::shared_ptr<QNetworkAccessManager> red, QNetworkRequest req,
                             Envio envio, Plazos plazos) {
     auto intercambio = intercambiar(std::move(red), std::move(req), std::move(envio), std::move(plazos));
-    const RespuestaHttp respuesta = co_await std::move(intercambio);
-    if (respuesta.cuerpo.size() <= kCuerpoGrande) co_return respuesta_api::procesar(respuesta, sesion.data());
-    auto decodificacion = enSegundoPlano([cuerpo = respuesta.cuerpo] { return respuesta_api::decodificar(cuerpo); });
+    Recibida recibida = co_await std::move(intercambio);
+    if (recibida.tamano <= kCuerpoGrande) {
+        recibida.http.cuerpo = unir(std::move(recibida.trozos));
+        co_return respuesta_api::procesar(recibida.http, sesion.data());
+    }
+    // Joined, decoded and let go of on a worker: a body of hundreds of megabytes held in one
+    // block is copied, parsed and freed there.
+    auto decodificacion = enSegundoPlano([trozos = std::move(recibida.trozos), estado = recibida.http.estado]() mutable {
+        const QByteArray cuerpo = unir(std::move(trozos));
+        return respuesta_api::decodificar(cuerpo, estado);
+    });
     respuesta_api::RespuestaDecodificada decodificada = co_await std::move(decodificacion);
-    co_return respuesta_api::procesar(respuesta, std::move(decodificada), sesion.data());
+    co_return respuesta_api::procesar(recibida.http, std::move(decodificada), sesion.data());
 }
 
 Plazos ordinario(const LimitesApi& limites) {
@@ -358,7 +408,9 @@ QCoro::Task<QByteArray> ApiClient::descargarSesion(QString endpoint, ParametrosA
     const QPointer<SesionActual> sesion = _sesion;
     auto intercambio = intercambiar(_red, peticion(_sesion, direccion(endpoint, parametros), Familia::Sesion, {}, false),
                                     sinCuerpo("GET"), ordinario(_limites));
-    const RespuestaHttp respuesta = co_await std::move(intercambio);
+    Recibida recibida = co_await std::move(intercambio);
+    RespuestaHttp respuesta = std::move(recibida.http);
+    respuesta.cuerpo = unir(std::move(recibida.trozos));
     if (respuesta.estado == 200 && !respuesta.tipoContenido.toLower().contains("application/json")) {
         co_return respuesta.cuerpo;
     }
@@ -396,8 +448,8 @@ QCoro::Task<int> ApiClient::descargarActualizacion(ParametrosApi parametros,
     const Plazos plazos{{_limites.descargaActualizacion, QStringLiteral("Se agotó el tiempo para descargar la actualización.")},
                         std::nullopt};
     auto intercambio = intercambiar(_red, std::move(req), Envio{"GET", nullptr, std::move(alRecibir)}, plazos);
-    const RespuestaHttp respuesta = co_await std::move(intercambio);
-    co_return respuesta.estado;
+    const Recibida recibida = co_await std::move(intercambio);
+    co_return recibida.http.estado;
 }
 
 QCoro::Task<Json> ApiClient::getPublico(ParametrosApi parametros) {

@@ -72,20 +72,39 @@ std::optional<qint64> segundosReintento(const QByteArray& cabecera) {
     return segundos;
 }
 
-RespuestaDecodificada decodificar(const QByteArray& cuerpo) {
+bool esRespuestaBuena(int estado, const Json& objeto) {
+    if (estado < 200 || estado > 299) return false;
+    const Json* status = json::miembro(objeto, "status");
+    return !(status && status->is_string() && status->get_ref<const std::string&>() == "error");
+}
+
+RespuestaDecodificada decodificar(const QByteArray& cuerpo, int estado) {
     RespuestaDecodificada r;
+    // The usual answer, a bare JSON object, straight from its bytes. Anything else (a notice
+    // around it, malformed UTF-8, other white space) goes the way of the text, which also sees
+    // what this one sees.
+    std::string_view bytes(cuerpo.constData(), static_cast<std::size_t>(cuerpo.size()));
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    const auto blanco = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!bytes.empty() && blanco(bytes.front())) bytes.remove_prefix(1);
+    while (!bytes.empty() && blanco(bytes.back())) bytes.remove_suffix(1);
+    if (bytes.starts_with('{') && bytes.ends_with('}')) {
+        if (auto objeto = json::parsear(bytes); objeto && objeto->is_object()) r.objeto = std::move(objeto);
+    }
+    if (r.objeto && esRespuestaBuena(estado, *r.objeto)) return r;
     r.texto = textoRespuesta(cuerpo);
-    r.objeto = decodificarObjetoJson(r.texto);
+    if (!r.objeto) r.objeto = decodificarObjetoJson(*r.texto);
     return r;
 }
 
 Json procesar(const RespuestaHttp& respuesta, SesionActual* sesion) {
-    return procesar(respuesta, decodificar(respuesta.cuerpo), sesion);
+    return procesar(respuesta, decodificar(respuesta.cuerpo, respuesta.estado), sesion);
 }
 
 Json procesar(const RespuestaHttp& respuesta, RespuestaDecodificada decodificada, SesionActual* sesion) {
     const int estado = respuesta.estado;
-    const QString& texto = decodificada.texto;
+    // Made by the decoding for every answer that is reported.
+    const QString texto = decodificada.texto.value_or(QString());
     std::optional<Json>& objeto = decodificada.objeto;
 
     if (!objeto) {
@@ -113,8 +132,7 @@ Json procesar(const RespuestaHttp& respuesta, RespuestaDecodificada decodificada
         }
         throw ApiException(mensaje, estado, texto, codigo, segundosReintento(respuesta.retryAfter));
     }
-    const Json* status = json::miembro(*objeto, "status");
-    if (status && status->is_string() && status->get_ref<const std::string&>() == "error") {
+    if (!esRespuestaBuena(estado, *objeto)) {
         throw ApiException(json::textoFormaDe(*objeto, "message").value_or(QStringLiteral("La API reportó un error.")), estado,
                            texto, codigo);
     }

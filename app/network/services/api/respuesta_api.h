@@ -41,19 +41,25 @@ QString resumenRespuestaNoJson(const QString& texto);
 // The "retry-after" header as whole seconds; nothing for any other form (an HTTP date).
 std::optional<qint64> segundosReintento(const QByteArray& cabecera);
 
-// The answer's text and object (`textoRespuesta`, `decodificarObjetoJson`): pure work on the
-// body, which a large answer does off the GUI thread.
+// A good answer: a 2xx status whose object does not say "status": "error". Any other is reported
+// as an ApiException that carries the answer's text.
+bool esRespuestaBuena(int estado, const Json& objeto);
+
+// The answer's object (`decodificarObjetoJson`) and, for an answer that is reported, its text
+// (`textoRespuesta`): pure work on the body, which a large answer does off the GUI thread. A body
+// that is a JSON object as it stands (after white space and a byte-order mark) is parsed from its
+// bytes; the text of a good answer is never made.
 struct RespuestaDecodificada {
-    QString texto;
+    std::optional<QString> texto;
     std::optional<Json> objeto;
 };
-RespuestaDecodificada decodificar(const QByteArray& cuerpo);
+RespuestaDecodificada decodificar(const QByteArray& cuerpo, int estado);
 
 // The answer rules: returns the answer object or throws ApiException. An answer object whose
 // "code" is a session-loss code starts the handler of `sesion` (the calling client's) without
 // waiting, whatever the status, once per answer.
 Json procesar(const RespuestaHttp& respuesta, SesionActual* sesion = nullptr);
-// The same over the answer already decoded from its body.
+// The same over the answer already decoded from its body (`decodificar` with its status).
 Json procesar(const RespuestaHttp& respuesta, RespuestaDecodificada decodificada, SesionActual* sesion = nullptr);
 
 }  // namespace korvan::respuesta_api

@@ -1,0 +1,235 @@
+#include "providers/certificado_provider.h"
+
+#include "database/app_database.h"
+#include "repositories/certificado_repository.h"
+#include "services/certificado_service.h"
+#include "utils/diagnostico.h"
+#include "utils/errores.h"
+#include "utils/guarda.h"
+#include "utils/tareas.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
+
+#include <algorithm>
+
+namespace korvan {
+
+namespace {
+
+const QString kEtiquetaCertificados = QStringLiteral("CERTIFICADO PROVIDER: ");
+
+// A failure the holder shows through its state (`sinConexion`, `pendientes`, `errores`): logged
+// as a warning with the exception being handled.
+void avisarFallo(const QString& que) {
+    diagnostico::escribir(diagnostico::categoria::certificados(), kEtiquetaCertificados,
+                          que + diagnostico::textoDeExcepcion(std::current_exception()), {}, diagnostico::Nivel::aviso);
+}
+
+}  // namespace
+
+CertificadoProvider::CertificadoProvider(AppDatabase& db, PasadaPush pasadaPush, LimitesApi limites, QObject* padre)
+    : QObject(padre), _db(db), _servicio(new CertificadoService(db, limites, this)), _pasadaPush(std::move(pasadaPush)) {
+    QTimer::singleShot(0, this, [this] {
+        lanzarSinEsperar(this, [](Dueno<CertificadoProvider> yo) -> QCoro::Task<> {
+            auto carga = yo->cargar(false);
+            co_await yo(std::move(carga));
+        }, kEtiquetaCertificados);
+    });
+}
+
+CertificadoProvider::~CertificadoProvider() = default;
+
+QCoro::Task<> CertificadoProvider::cargar(bool remoto) {
+    const Dueno<CertificadoProvider> yo(this);
+    ++_cargas;
+    Q_EMIT cambiado();
+    Guarda fin([p = QPointer<CertificadoProvider>(this)] {
+        if (!p) return;
+        --p->_cargas;
+        Q_EMIT p->cambiado();
+    });
+    if (remoto) {
+        try {
+            auto descarga = _servicio->sincronizarDesdeApi();
+            co_await yo(std::move(descarga));
+            yo->_sinConexion = false;
+        } catch (const TareaAbandonada&) {
+            throw;
+        } catch (...) {
+            yo->_sinConexion = true;
+            avisarFallo(QStringLiteral("descarga fallida; se muestran los certificados locales: "));
+        }
+    }
+    auto recarga = yo->_recargarLocal();
+    co_await yo(std::move(recarga));
+}
+
+QCoro::Task<> CertificadoProvider::_recargarLocal() {
+    const QPointer<CertificadoProvider> yo(this);
+    const std::uint64_t pedida = ++_recargasPedidas;
+    while (yo && yo->_recargasHechas < pedida) {
+        if (yo->_recargando) {
+            auto fin = qCoro(yo.data(), &CertificadoProvider::recargaTerminada);
+            co_await std::move(fin);
+            continue;
+        }
+        // This read covers every reload asked for until now.
+        const std::uint64_t cubre = yo->_recargasPedidas;
+        yo->_recargando = true;
+        Guarda termina([yo] {
+            if (!yo) return;
+            yo->_recargando = false;
+            Q_EMIT yo->recargaTerminada();
+        });
+        // Each slice is applied as it is read, so no step holds the event loop for the whole
+        // list; `cambiado` follows the last one.
+        CertificadoRepository::TramoLeido aplicar = [yo](LecturaListadoCertificados tramo) {
+            if (yo) yo->_aplicar(tramo);
+        };
+        auto lectura = CertificadoRepository::listarDesde(yo.data(), &yo->_db, yo->_ultimaFila, std::move(aplicar));
+        co_await std::move(lectura);
+        if (!yo) throw TareaAbandonada();
+        yo->_pendientes = yo->_servicio->pendientes();
+        yo->_errores = yo->_servicio->errores();
+        yo->_recargasHechas = cubre;
+        termina.cerrar();
+        Q_EMIT yo->cambiado();
+    }
+    if (!yo) throw TareaAbandonada();
+}
+
+std::optional<std::size_t> CertificadoProvider::_posicionDe(std::int64_t fila) const {
+    const auto it = std::lower_bound(_filas.begin(), _filas.end(), fila, std::greater<>());
+    if (it == _filas.end() || *it != fila) return std::nullopt;
+    return static_cast<std::size_t>(it - _filas.begin());
+}
+
+void CertificadoProvider::_aplicar(const LecturaListadoCertificados& tramo) {
+    // The entries whose id is stored again (or no longer readable) leave the list: their rowids,
+    // and their place under their origin.
+    std::vector<std::int64_t> salen;
+    const auto sale = [this, &salen](const QString& clave) {
+        const auto previa = _filaDeId.constFind(clave);
+        if (previa == _filaDeId.cend()) return;
+        const std::int64_t fila = *previa;
+        _filaDeId.erase(previa);
+        const std::optional<std::size_t> posicion = _posicionDe(fila);
+        if (!posicion) return;
+        const auto origen = _filasDeOrigen.find(_lista[*posicion].origenId());
+        if (origen != _filasDeOrigen.end()) {
+            origen->removeOne(fila);
+            if (origen->isEmpty()) _filasDeOrigen.erase(origen);
+        }
+        salen.push_back(fila);
+    };
+    for (const QString& clave : tramo.noLegibles) {
+        sale(clave);
+        diagnostico::escribir(diagnostico::categoria::certificados(), kEtiquetaCertificados,
+                              QStringLiteral("documento guardado que no es JSON; no se lista"), {{QStringLiteral("ID"), clave}},
+                              diagnostico::Nivel::aviso);
+    }
+    for (const FilaListadoCertificado& f : tramo.filas) sale(f.clave);
+
+    if (!salen.empty()) {
+        // One pass over the list: both sequences run from the highest rowid down.
+        std::sort(salen.begin(), salen.end(), std::greater<>());
+        std::size_t destino = 0;
+        std::size_t s = 0;
+        for (std::size_t i = 0; i < _filas.size(); ++i) {
+            if (s < salen.size() && _filas[i] == salen[s]) {
+                ++s;
+                continue;
+            }
+            if (destino != i) {
+                _filas[destino] = _filas[i];
+                _lista[destino] = std::move(_lista[i]);
+            }
+            ++destino;
+        }
+        _filas.resize(destino);
+        _lista.resize(destino);
+    }
+
+    // The slice's rows are newer than every loaded one: they go first, the newest at the top.
+    std::vector<std::int64_t> filas;
+    std::vector<CertificadoEmitidoModel> modelos;
+    filas.reserve(tramo.filas.size());
+    modelos.reserve(tramo.filas.size());
+    for (auto it = tramo.filas.rbegin(); it != tramo.filas.rend(); ++it) {
+        filas.push_back(it->fila);
+        modelos.push_back(it->modelo);
+        _filaDeId.insert(it->clave, it->fila);
+        _filasDeOrigen[it->modelo.origenId()].append(it->fila);
+    }
+    _filas.insert(_filas.begin(), filas.begin(), filas.end());
+    _lista.insert(_lista.begin(), std::make_move_iterator(modelos.begin()), std::make_move_iterator(modelos.end()));
+    _ultimaFila = std::max(_ultimaFila, tramo.ultimaFila);
+}
+
+std::optional<CertificadoEmitidoModel> CertificadoProvider::existentePara(const CertificadoOrigen& origen,
+                                                                          const QString& codigo) {
+    return _servicio->obtenerPara(origen, codigo);
+}
+
+std::optional<CertificadoEmitidoModel> CertificadoProvider::completo(const QString& id) {
+    const std::optional<Json> documento = _servicio->repositorio().obtener(id);
+    if (!documento) return std::nullopt;
+    return CertificadoEmitidoModel::fromMap(*documento);
+}
+
+std::vector<CertificadoEmitidoModel> CertificadoProvider::delOrigen(const QString& origenTipo, const QString& origenId) const {
+    std::vector<CertificadoEmitidoModel> encontrados;
+    const auto it = _filasDeOrigen.constFind(origenId);
+    if (it == _filasDeOrigen.cend()) return encontrados;
+    std::vector<std::int64_t> filas(it->begin(), it->end());
+    // List order: the most recently stored first.
+    std::sort(filas.begin(), filas.end(), std::greater<>());
+    for (const std::int64_t fila : filas) {
+        const std::optional<std::size_t> posicion = _posicionDe(fila);
+        if (posicion && _lista[*posicion].origenTipo() == origenTipo) encontrados.push_back(_lista[*posicion]);
+    }
+    return encontrados;
+}
+
+QCoro::Task<QByteArray> CertificadoProvider::pdf(CertificadoEmitidoModel certificado) {
+    const QString codigo = certificado.plantilla();
+    if (!PlantillasCertificado::porCodigo(codigo)) throw ErrorEstado(QStringLiteral("Plantilla desconocida: ") + codigo);
+    // The certificate's PDF is not built on this device yet: a known template fails as an
+    // unknown one does.
+    throw ErrorEstado(QStringLiteral("Plantilla desconocida: ") + codigo);
+    co_return QByteArray();
+}
+
+QCoro::Task<CertificadoEmitidoModel> CertificadoProvider::guardar(TablasTexto filas, MapaTextos general,
+                                                                  std::optional<QString> motivo, CertificadoOrigen origen,
+                                                                  PlantillaCertificado plantilla) {
+    const Dueno<CertificadoProvider> yo(this);
+    const CertificadoEmitidoModel guardado = _servicio->guardar(filas, general, motivo, origen, plantilla);
+    diagnostico::escribir(diagnostico::categoria::certificados(), kEtiquetaCertificados, QStringLiteral("certificado guardado"),
+                          {{QStringLiteral("ID"), guardado.id()},
+                           {QStringLiteral("ESTADO"), guardado.estado()},
+                           {QStringLiteral("VERSION"), QString::number(guardado.version())}});
+    auto recarga = _recargarLocal();
+    co_await yo(std::move(recarga));
+    if (yo->_pasadaPush) {
+        lanzarSinEsperar(&yo.objeto(), [](Dueno<CertificadoProvider> p) -> QCoro::Task<> {
+            try {
+                auto pasada = p->_pasadaPush();
+                co_await p(std::move(pasada));
+            } catch (const TareaAbandonada&) {
+                throw;
+            } catch (...) {
+                // A failed send shows later in `pendientes` and `errores`.
+                avisarFallo(QStringLiteral("envío tras guardar no completado: "));
+            }
+            auto recargaTrasEnvio = p->_recargarLocal();
+            co_await p(std::move(recargaTrasEnvio));
+        }, kEtiquetaCertificados);
+    }
+    co_return guardado;
+}
+
+}  // namespace korvan

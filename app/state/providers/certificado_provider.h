@@ -1,0 +1,113 @@
+#pragma once
+
+#include "models/certificado_emitido_model.h"
+#include "models/certificado_origen.h"
+#include "certificados/plantillas_certificado.h"
+#include "services/api/api_client.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QVarLengthArray>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace korvan {
+
+class AppDatabase;
+class CertificadoService;
+struct LecturaListadoCertificados;
+
+// The issued certificates as screens see them: the list of the stored ones (listed fields only,
+// the most recently stored first), whether a load runs, whether the last download failed, and
+// the queued operations with their errors; announces every change with `cambiado`.
+//
+// The first load reads every stored certificate; every later reload (after a save, after the
+// push pass a save starts, after a download) reads only what was stored since the previous read,
+// plus the count and the errors of the queue. A reload applies what it reads slice by slice (the
+// event loop runs between slices) and announces the change once it has read everything. Reloads
+// run one at a time; one asked for while another runs waits for it and then reads what is new.
+class CertificadoProvider : public QObject {
+    Q_OBJECT
+public:
+    // A push pass that sends what is queued when it is asked for (the push engine's
+    // `sincronizarLoEncolado`); empty: saves start none.
+    using PasadaPush = std::function<QCoro::Task<>()>;
+
+    // Schedules a local load (no download) to run right after construction, as its own task.
+    explicit CertificadoProvider(AppDatabase& db, PasadaPush pasadaPush = {}, LimitesApi limites = {},
+                                 QObject* padre = nullptr);
+    ~CertificadoProvider() override;
+
+    // The most recently stored first; valid until the next change (`cambiado`).
+    const std::vector<CertificadoEmitidoModel>& certificados() const { return _lista; }
+    bool cargando() const { return _cargas > 0; }
+    bool sinConexion() const { return _sinConexion; }
+    std::int64_t pendientes() const { return _pendientes; }
+    const QHash<QString, QString>& errores() const { return _errores; }
+
+    // Reloads, first from the server when `remoto`; a failed download sets `sinConexion` and the
+    // load goes on with the local documents (a successful one clears it). `cargando` stays true
+    // while any load runs. A store failure reaches the caller.
+    QCoro::Task<> cargar(bool remoto = true);
+
+    // The stored certificate of that origin and template, read from the store.
+    std::optional<CertificadoEmitidoModel> existentePara(const CertificadoOrigen& origen, const QString& codigo);
+    // The whole stored document of that id (general values and rows), or none.
+    std::optional<CertificadoEmitidoModel> completo(const QString& id);
+    // The loaded certificates of that origin, in list order.
+    std::vector<CertificadoEmitidoModel> delOrigen(const QString& origenTipo, const QString& origenId) const;
+
+    // The PDF of an issued certificate. ErrorEstado "Plantilla desconocida: <code>" when no
+    // template has its code.
+    QCoro::Task<QByteArray> pdf(CertificadoEmitidoModel certificado);
+
+    // Saves through the service (its refusals and store failures reach the caller, and nothing
+    // else happens), reloads, then starts a push pass without waiting for it; when that pass
+    // (the one that carries the saved operation) ends, reloads again. Gives the saved document.
+    QCoro::Task<CertificadoEmitidoModel> guardar(TablasTexto filas, MapaTextos general, std::optional<QString> motivo,
+                                                 CertificadoOrigen origen, PlantillaCertificado plantilla);
+
+    CertificadoService& servicio() { return *_servicio; }
+
+Q_SIGNALS:
+    void cambiado();
+    // A reload ended (the holder's own waits use it).
+    void recargaTerminada();
+
+private:
+    QCoro::Task<> _recargarLocal();
+    void _aplicar(const LecturaListadoCertificados& tramo);
+    // The place in the list of the document stored at that rowid, or none.
+    std::optional<std::size_t> _posicionDe(std::int64_t fila) const;
+
+    AppDatabase& _db;
+    CertificadoService* _servicio;
+    PasadaPush _pasadaPush;
+
+    int _cargas = 0;
+    bool _sinConexion = false;
+    std::int64_t _pendientes = 0;
+    QHash<QString, QString> _errores;
+
+    // The loaded documents, the most recently stored first, with their rowids (descending) at
+    // the same places; the rowid of each stored id; the rowids of each origin id (whose kind is
+    // checked on reading); the highest rowid read.
+    std::vector<CertificadoEmitidoModel> _lista;
+    std::vector<std::int64_t> _filas;
+    QHash<QString, std::int64_t> _filaDeId;
+    QHash<QString, QVarLengthArray<std::int64_t, 2>> _filasDeOrigen;
+    std::int64_t _ultimaFila = 0;
+
+    bool _recargando = false;
+    std::uint64_t _recargasPedidas = 0;
+    std::uint64_t _recargasHechas = 0;
+};
+
+}  // namespace korvan

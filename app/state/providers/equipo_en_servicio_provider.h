@@ -1,0 +1,90 @@
+#pragma once
+
+#include "models/equipo_en_servicio_model.h"
+#include "repositories/equipo_en_servicio_repository.h"
+#include "repositories/sync_pendientes_repository.h"
+#include "repositories/trazabilidad_equipo_repository.h"
+#include "services/equipo_en_servicio_service.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <vector>
+
+namespace korvan {
+
+class AppDatabase;
+class NotificacionProvider;
+
+// The laboratory items shown on screens, and the only way an item is added or changed with its
+// side effects: in one transaction the item row, a traceability entry when its state changes,
+// the alerts to the roles that follow the laboratory and its queued operation. Announces every
+// change of its list with `cambiado`.
+//
+// The list holds the items without their image texts (`imagenesLeidas` false); a screen that
+// needs them reads the item by id from the repository. After a write the list follows the table
+// by key, and only once the outermost transaction has committed: a rolled-back add or update
+// leaves nothing in memory. Full loads read the table in slices.
+class EquipoEnServicioProvider : public QObject {
+    Q_OBJECT
+public:
+    // Loads nothing yet.
+    EquipoEnServicioProvider(AppDatabase& db, NotificacionProvider& notificaciones, QObject* padre = nullptr);
+
+    const std::vector<EquipoEnServicioModel>& equipos() const { return _equipos; }
+    // The first loaded item with that id; memory only.
+    std::optional<EquipoEnServicioModel> obtenerPorId(const QString& id) const;
+
+    // Reads every item of the table (in slices) into the list and notifies.
+    QCoro::Task<> cargarEquipos();
+    // A new item with its first traceability entry, its admission alerts and its queued "CREAR"
+    // (not queued when an operation of the item is already queued); an id already stored writes
+    // nothing. ErrorArgumento "No se puede guardar un equipo sin identificador." for a blank id;
+    // ErrorEstado "No fue posible recuperar el equipo guardado: <id>" when the stored item cannot
+    // be read back by its trimmed id (everything undone).
+    void agregarEquipo(const EquipoEnServicioModel& equipo);
+    // Stores the item with the resulting state (EstadosLaboratorio::resultante of its previous
+    // state, the loaded copy's or else the stored row's), a traceability entry and the change
+    // alerts when the state really changed, and its queued "ACTUALIZAR" (replacing an earlier
+    // one). Nothing for a record without id.
+    void actualizarEquipo(const EquipoEnServicioModel& equipo);
+    // Replaces every queued operation of the item by one built from its stored row (a pending
+    // create stays a create; an item in flight gets an extra row). Fallo "No se encontró el
+    // equipo local con ID: <id>" without such a row.
+    void actualizarEquipoLocalEnApi(const QString& id);
+    // The central download's step: every server item with an id is stored (keeping the local
+    // row of an item with queued operations, and a local photo over a server reference) in
+    // batches, then the list is read again.
+    QCoro::Task<> sincronizarEquiposDesdeApi();
+
+    EquipoEnServicioRepository& repositorio() { return _repositorio; }
+    void dispose() { _servicio.dispose(); }
+
+signals:
+    void cambiado();
+
+private:
+    void _registrarTrazabilidad(const EquipoEnServicioModel& equipo, const QString& estado, const QString& observacion);
+    void _crearAlertasCambioEstado(const EquipoEnServicioModel& equipo, const std::optional<QString>& anterior,
+                                   const QString& nuevo);
+    void _encolar(const QString& id, TipoOperacion operacion, const EquipoEnServicioModel& guardado);
+    // Once the transaction commits, the list takes the item's stored row by its id.
+    void _seguirTablaTrasConfirmar(const QString& id);
+    void _reflejarEnLista(const QString& id);
+
+    AppDatabase& _db;
+    NotificacionProvider& _notificaciones;
+    EquipoEnServicioRepository _repositorio;
+    TrazabilidadEquipoRepository _trazabilidades;
+    EquipoEnServicioService _servicio;
+    std::vector<EquipoEnServicioModel> _equipos;
+    // Items written while a full load runs: applied again over what the load read.
+    int _cargasEnCurso = 0;
+    QSet<QString> _escritosDuranteCarga;
+};
+
+}  // namespace korvan
