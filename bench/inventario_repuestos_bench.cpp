@@ -273,11 +273,12 @@ struct Servidor {
 
 // Both, opened, the screen's load and download done: where the operations are measured.
 struct Abiertas {
-    Abiertas() {
+    explicit Abiertas(benchmark::State& estado) {
         base.abrir();
         Cambios cambios(nuestra.titular.inventario);
         nuestra.abrir();
         listas = cambios.esperar(2);
+        if (!listas) estado.SkipWithError("la carga y la descarga no terminaron");
     }
     Servidor servidor;
     Pantalla nuestra;
@@ -349,11 +350,8 @@ void BM_RepuestosApertura(benchmark::State& estado) {
 
 void BM_RepuestosTecla(benchmark::State& estado) {
     asegurarAplicacion();
-    Abiertas a;
-    if (!a.listas) {
-        estado.SkipWithError("la carga y la descarga no terminaron");
-        return;
-    }
+    Abiertas a(estado);
+    if (!a.listas) return;
     Cifras cifras;
     int paso = 0;
     for (auto _ : estado) {
@@ -367,11 +365,8 @@ void BM_RepuestosTecla(benchmark::State& estado) {
 
 void BM_RepuestosTarjeta(benchmark::State& estado) {
     asegurarAplicacion();
-    Abiertas a;
-    if (!a.listas) {
-        estado.SkipWithError("la carga y la descarga no terminaron");
-        return;
-    }
+    Abiertas a(estado);
+    if (!a.listas) return;
     Cifras cifras;
     int paso = 0;
     for (auto _ : estado) {
@@ -391,11 +386,8 @@ void BM_RepuestosTarjeta(benchmark::State& estado) {
 
 void BM_RepuestosEdicion(benchmark::State& estado) {
     asegurarAplicacion();
-    Abiertas a;
-    if (!a.listas) {
-        estado.SkipWithError("la carga y la descarga no terminaron");
-        return;
-    }
+    Abiertas a(estado);
+    if (!a.listas) return;
     Cifras cifras;
     int vez = 0;
     for (auto _ : estado) {

@@ -32,6 +32,12 @@ void retirarPartes(QLayout* disposicion, std::initializer_list<QWidget*> partes)
     }
 }
 
+void colocarBotonFlotante(QWidget* boton, const QWidget* pantalla) {
+    boton->adjustSize();
+    boton->move(pantalla->width() - boton->width() - 24, pantalla->height() - boton->height() - 24);
+    boton->raise();
+}
+
 QProgressBar* barraOcupado(QWidget* padre) {
     auto* barra = new QProgressBar(padre);
     barra->setObjectName(QStringLiteral("barraOcupado"));

@@ -59,6 +59,9 @@ QWidget* paginaMensaje(const QString& titulo, const QString& texto);
 // event loop: a screen rebuilding its page from an action of that page.
 void retirarPartes(QLayout* disposicion, std::initializer_list<QWidget*> partes);
 
+// Puts a screen's floating button at its bottom right corner, 24 from the edges, above the rest.
+void colocarBotonFlotante(QWidget* boton, const QWidget* pantalla);
+
 // An indeterminate progress bar, thin, in the theme's orange.
 QProgressBar* barraOcupado(QWidget* padre = nullptr);
 // A page that only shows the busy bar, 220 wide, in its middle (a screen loading from the server).

@@ -422,10 +422,7 @@ void InventarioRepuestosScreen::disponer() {
 }
 
 void InventarioRepuestosScreen::colocarBotonNuevo() {
-    if (!_nuevo) return;
-    _nuevo->adjustSize();
-    _nuevo->move(width() - _nuevo->width() - 24, height() - _nuevo->height() - 24);
-    _nuevo->raise();
+    if (_nuevo) colocarBotonFlotante(_nuevo, this);
 }
 
 void InventarioRepuestosScreen::nuevoRepuesto() { lanzarAccion(this, &Flujos::nuevo, kEtiqueta); }

@@ -275,10 +275,7 @@ void UsuariosScreen::resizeEvent(QResizeEvent* evento) {
 }
 
 void UsuariosScreen::colocarBotonNuevo() {
-    if (!_nuevo) return;
-    _nuevo->adjustSize();
-    _nuevo->move(width() - _nuevo->width() - 24, height() - _nuevo->height() - 24);
-    _nuevo->raise();
+    if (_nuevo) colocarBotonFlotante(_nuevo, this);
 }
 
 QCoro::Task<bool> UsuariosScreen::Flujos::ejecutarCambio(Yo yo, std::function<QCoro::Task<>(UserProvider&)> cambio,
