@@ -245,7 +245,7 @@ TEST(DespachoManejo, ElGenericoYElDeModulosAtiendenSusEndpointsYLosModulosPorCon
         {"logistica.php", Manejo::Manejado},                 {"calibraciones_acreditadas.php", Manejo::Manejado},
         {"certificados_emitidos.php", Manejo::Manejado},     {"laboratorio_intervenciones.php", Manejo::Manejado},
         {"servicios_tecnicos.php", Manejo::Manejado},       {"solicitudes_ingresos.php", Manejo::ManejadorPendiente},
-        {"equipo_intervenidos.php", Manejo::ManejadorPendiente},
+        {"equipo_intervenidos.php", Manejo::Manejado},       {"repuestos_utilizados.php", Manejo::Manejado},
         {"inventarios.php", Manejo::Manejado},               {"inventarios_tecnicos.php", Manejo::Manejado},
         {"movimientos_inventario.php", Manejo::Manejado},    {"ajustar_stock_inventario.php", Manejo::Manejado},
         {"asignar_repuesto_tecnico.php", Manejo::Manejado},  {"repuestos_dados_de_baja.php", Manejo::Manejado},
