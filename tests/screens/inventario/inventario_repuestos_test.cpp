@@ -340,6 +340,22 @@ TEST_F(PantallaInventario, EditarUnRepuesto) {
     EXPECT_EQ(movimientos(), 1);
     EXPECT_EQ(cola(), QStringList{"inventarios.php ACTUALIZAR"});
 
+    // A stock the holder took while the dialog was open (its download) stays when the field is
+    // left as shown: no adjustment undoes it.
+    vaciarCola();
+    pulsarAccion(s, QStringLiteral("p1"), QStringLiteral("Editar repuesto"));
+    d = dialogo<EditarRepuestoDialog>();
+    ASSERT_NE(d, nullptr);
+    db().ejecutar(QStringLiteral("UPDATE inventarios SET stock = 9 WHERE id = 'p1'"));
+    inventario().cargarInventario();
+    d->campo(QStringLiteral("Descripción"))->setText(QStringLiteral("Filtro mayor"));
+    guardar(d);
+    aceptar();
+    EXPECT_EQ(valor(QStringLiteral("stock"), QStringLiteral("p1")), QStringLiteral("9.0"));
+    EXPECT_EQ(valor(QStringLiteral("nombre"), QStringLiteral("p1")), QStringLiteral("Filtro mayor"));
+    EXPECT_EQ(movimientos(), 1);
+    EXPECT_EQ(cola(), QStringList{"inventarios.php ACTUALIZAR"});
+
     // A refused adjustment: the error is shown over the dialog, which stays open; nothing changes.
     vaciarCola();
     pulsarAccion(s, QStringLiteral("mal"), QStringLiteral("Editar repuesto"));

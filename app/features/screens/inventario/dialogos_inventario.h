@@ -74,6 +74,9 @@ class EditarRepuestoDialog : public FormularioRepuesto {
 public:
     EditarRepuestoDialog(QWidget* contexto, InventarioModel parte, const QStringList& categorias);
 
+    // The part as the dialog received it.
+    const InventarioModel& parte() const { return _parte; }
+
 protected:
     std::variant<InventarioModel, QString> leer() const override;
 

@@ -479,9 +479,11 @@ QCoro::Task<> InventarioRepuestosScreen::Flujos::guardar(Yo yo, QPointer<Formula
     if (!dialogo || dialogo->terminadoYa()) co_return;
     InventarioProvider* inventario = yo->_inventario.data();
     if (!inventario) throw TareaAbandonada();
-    if (qobject_cast<EditarRepuestoDialog*>(dialogo.data())) {
+    if (const auto* edicion = qobject_cast<EditarRepuestoDialog*>(dialogo.data())) {
         const std::optional<UserModel>& actual = yo->_usuarios ? yo->_usuarios->usuarioActual() : std::nullopt;
-        inventario->actualizarRepuesto(parte, actual ? actual->id : QString());
+        const InventarioModel editada =
+            ri::conStockVigente(parte, edicion->parte(), inventario->obtenerPorId(parte.id.value_or(QString())));
+        inventario->actualizarRepuesto(editada, actual ? actual->id : QString());
     } else {
         inventario->agregarRepuesto(parte);
     }

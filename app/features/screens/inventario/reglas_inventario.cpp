@@ -167,6 +167,12 @@ std::optional<InventarioModel> editar(const InventarioModel& parte, const DatosE
     return r;
 }
 
+InventarioModel conStockVigente(InventarioModel editada, const InventarioModel& mostrada,
+                                const std::optional<InventarioModel>& vigente) {
+    if (vigente && editada.stock == mostrada.stock) editada.stock = vigente->stock;
+    return editada;
+}
+
 std::variant<InventarioModel, QString> nuevoRepuesto(const QString& id, const DatosNuevoRepuesto& d) {
     // An empty (or blank) field is 0; anything else must be a finite number of at least 0, or the
     // part would later block every stock operation on it.

@@ -117,6 +117,13 @@ inline const QString kErrorEdicion = QStringLiteral("Verifica código, descripci
 // `parte` kept. None when the code or the name is blank, or a quantity is no number or below 0.
 std::optional<InventarioModel> editar(const InventarioModel& parte, const DatosEdicion& datos);
 
+// The edited part as it is stored: a stock left as the dialog showed it (`mostrada`) takes the
+// stored one (`vigente`, when the part is still there), so that a change that reached the holder
+// while the dialog was open (its download) is not undone by an adjustment; a stock typed otherwise
+// is the adjustment asked for.
+InventarioModel conStockVigente(InventarioModel editada, const InventarioModel& mostrada,
+                                const std::optional<InventarioModel>& vigente);
+
 // What the new-part dialog holds when "Guardar" is pressed.
 struct DatosNuevoRepuesto {
     QString codigo{}, nombre{}, marca{}, categoria{}, unidad{}, stock{}, stockMinimo{}, ubicacion{}, observaciones{};
