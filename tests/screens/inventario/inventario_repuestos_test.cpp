@@ -565,9 +565,9 @@ TEST_F(PantallaInventario, ElMotorDeEnvioYLaDescargaAlAbrir) {
     const auto peticiones = api.peticionesA("/inventarios.php");
     EXPECT_EQ(peticiones[0].metodo, "PUT");
     EXPECT_EQ(peticiones[1].metodo, "GET");
-    procesarEventos(10);
+    // The hold ends once the download's writes are done.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !raiz().contextoSincronizacion().suspension().estaSuspendida(); }, 5000));
     EXPECT_EQ(valor(QStringLiteral("nombre"), QStringLiteral("p1")), QStringLiteral("Filtro nuevo"));
-    EXPECT_FALSE(raiz().contextoSincronizacion().suspension().estaSuspendida());
 }
 
 }  // namespace
