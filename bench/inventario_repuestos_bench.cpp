@@ -348,29 +348,31 @@ void BM_RepuestosApertura(benchmark::State& estado) {
     cifras.publicar(estado);
 }
 
-void BM_RepuestosTecla(benchmark::State& estado) {
+// Runs `paso` (both screens, the figures, the iteration's number) once per iteration over both
+// screens opened, and publishes the figures.
+template <class Paso>
+void conAbiertas(benchmark::State& estado, Paso paso) {
     asegurarAplicacion();
     Abiertas a(estado);
     if (!a.listas) return;
     Cifras cifras;
-    int paso = 0;
-    for (auto _ : estado) {
-        const Pulsacion p = pulsacion(kBusqueda, paso++);
-        ri::CriterioRepuestos criterio = a.base.filtro.criterio();
-        criterio.busqueda = ri::textoBusqueda(p.despues);
-        cifras.medir(estado, [&] { a.nuestra.tecla(p.letra); }, [&] { a.base.filtrar(criterio); });
-    }
+    int vez = 0;
+    for (auto _ : estado) paso(a, cifras, vez++);
     cifras.publicar(estado);
 }
 
+void BM_RepuestosTecla(benchmark::State& estado) {
+    conAbiertas(estado, [&](Abiertas& a, Cifras& cifras, int vez) {
+        const Pulsacion p = pulsacion(kBusqueda, vez);
+        ri::CriterioRepuestos criterio = a.base.filtro.criterio();
+        criterio.busqueda = ri::textoBusqueda(p.despues);
+        cifras.medir(estado, [&] { a.nuestra.tecla(p.letra); }, [&] { a.base.filtrar(criterio); });
+    });
+}
+
 void BM_RepuestosTarjeta(benchmark::State& estado) {
-    asegurarAplicacion();
-    Abiertas a(estado);
-    if (!a.listas) return;
-    Cifras cifras;
-    int paso = 0;
-    for (auto _ : estado) {
-        const auto filtro = static_cast<ri::FiltroStock>((1 + paso++) % 4);
+    conAbiertas(estado, [&](Abiertas& a, Cifras& cifras, int vez) {
+        const auto filtro = static_cast<ri::FiltroStock>((1 + vez) % 4);
         ri::CriterioRepuestos criterio = a.base.filtro.criterio();
         criterio.stock = filtro;
         cifras.medir(
@@ -380,31 +382,23 @@ void BM_RepuestosTarjeta(benchmark::State& estado) {
                 dibujar(a.nuestra.ventana);
             },
             [&] { a.base.filtrar(criterio); });
-    }
-    cifras.publicar(estado);
+    });
 }
 
 void BM_RepuestosEdicion(benchmark::State& estado) {
-    asegurarAplicacion();
-    Abiertas a(estado);
-    if (!a.listas) return;
-    Cifras cifras;
-    int vez = 0;
-    for (auto _ : estado) {
+    conAbiertas(estado, [&](Abiertas& a, Cifras& cifras, int vez) {
         const int parte = (vez * 997) % kPartes;
-        ++vez;
         cifras.medir(
             estado,
             [&] {
-                a.nuestra.titular.editar(parte, vez);
+                a.nuestra.titular.editar(parte, vez + 1);
                 dibujar(a.nuestra.ventana);
             },
             [&] {
-                a.base.titular.editar(parte, vez);
+                a.base.titular.editar(parte, vez + 1);
                 dibujar(*a.base.vista);
             });
-    }
-    cifras.publicar(estado);
+    });
 }
 
 // --- the list alone: its own criterion or filtered rows ---

@@ -9,7 +9,6 @@
 
 #include "cola/contexto_sincronizacion.h"
 #include "database/app_database.h"
-#include "database/tablas/inventarios.h"
 #include "database/tablas/movimientos_inventario.h"
 #include "database/tablas/sync_pendientes.h"
 #include "korvan_app.h"
@@ -42,14 +41,6 @@ using ri::FiltroStock;
 
 namespace {
 
-struct Parte {
-    const char* id;
-    const char* codigo;
-    const char* nombre;
-    const char* categoria;
-    double stock, minimo;
-};
-
 class PantallaInventario : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -67,18 +58,8 @@ protected:
     InventarioProvider& inventario() { return raiz().buscar<InventarioProvider>(); }
     void sesion(UserRole rol) { marco->iniciarSesion(usuarioDePrueba(rol, QStringLiteral("u-1"))); }
 
-    void partes(std::initializer_list<Parte> lista) {
-        for (const Parte& p : lista) {
-            Inventario fila;
-            fila.id = QString::fromUtf8(p.id);
-            fila.codigo = QString::fromUtf8(p.codigo);
-            fila.nombre = QString::fromUtf8(p.nombre);
-            fila.categoria = QString::fromUtf8(p.categoria);
-            fila.unidad = QStringLiteral("und");
-            fila.stock = p.stock;
-            fila.stockMinimo = p.minimo;
-            db().insertar(db().inventarios(), fila);
-        }
+    void partes(std::initializer_list<ParteDePrueba> lista) {
+        for (const ParteDePrueba& p : lista) agregarParteInventario(db(), p);
     }
 
     // The screen on top of the frame, once its load and download have ended (`esperar` false:

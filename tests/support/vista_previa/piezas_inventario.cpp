@@ -3,10 +3,10 @@
 // over a database of their own with the API stand-in behind them.
 
 #include "entorno_api.h"
+#include "marco_prueba.h"
 #include "run_sync.h"
 
 #include "database/app_database.h"
-#include "database/tablas/inventarios.h"
 #include "navegador.h"
 #include "providers/inventario_provider.h"
 #include "providers/user_provider.h"
@@ -68,16 +68,14 @@ struct Escena {
         entorno.api.responder("GET", "/inventarios.php", pruebas::RespuestaGuion::json(200, R"({"status":"ok","data":[]})"));
         if (conPartes) {
             for (const MuestraParte& m : kMuestras) {
-                Inventario fila;
-                fila.id = QString::fromUtf8(m.id);
-                fila.codigo = QString::fromUtf8(m.codigo);
-                fila.nombre = QString::fromUtf8(m.nombre);
-                fila.categoria = QString::fromUtf8(m.categoria);
-                fila.unidad = QStringLiteral("und");
-                fila.stock = m.stock;
-                fila.stockMinimo = m.minimo;
-                if (m.observaciones) fila.observaciones = QString::fromUtf8(m.observaciones);
-                db->insertar(db->inventarios(), fila);
+                pruebas::agregarParteInventario(
+                    *db, {.id = QString::fromUtf8(m.id),
+                          .codigo = QString::fromUtf8(m.codigo),
+                          .nombre = QString::fromUtf8(m.nombre),
+                          .categoria = QString::fromUtf8(m.categoria),
+                          .stock = m.stock,
+                          .minimo = m.minimo,
+                          .observaciones = m.observaciones ? std::optional(QString::fromUtf8(m.observaciones)) : std::nullopt});
             }
         }
         UserModel usuario;
