@@ -64,6 +64,8 @@ std::map<QString, std::function<QImage()>> piezasClientes();
 std::map<QString, std::function<QImage()>> piezasSincronizacion();
 // The update-required screen preparing and in error (piezas_actualizaciones.cpp).
 std::map<QString, std::function<QImage()>> piezasActualizaciones();
+// The general stock screen and its dialogs (piezas_inventario.cpp).
+std::map<QString, std::function<QImage()>> piezasInventario();
 // The documents: the receiver's signature, the PDF preview page, pages of the sheet and of a
 // report (piezas_informes.cpp).
 std::map<QString, std::function<QImage()>> piezasInformes();
@@ -517,6 +519,7 @@ int main(int argc, char** argv) {
     vista_previa::agregarPiezasUsuarios(piezas);
     piezas.merge(piezasSincronizacion());
     piezas.merge(piezasActualizaciones());
+    piezas.merge(piezasInventario());
     piezas.merge(piezasInformes());
 
     const QDir carpeta(argumentos.first());
