@@ -67,9 +67,9 @@ struct FormatoPapel {
     QString nombre;
     QSizeF tamano;
     double margen = 0;
-    // A4 with 2 cm margins, and US Letter ("Carta") with 1 inch margins.
+    // A4 with 2 cm margins, and US Letter with 1 inch margins.
     static FormatoPapel a4() { return {QStringLiteral("A4"), QSizeF(595.28, 841.89), 72.0 * 2 / 2.54}; }
-    static FormatoPapel carta() { return {QStringLiteral("Carta"), QSizeF(612, 792), 72.0}; }
+    static FormatoPapel carta() { return {QStringLiteral("Letter"), QSizeF(612, 792), 72.0}; }
     bool operator==(const FormatoPapel&) const = default;
 };
 

@@ -42,7 +42,7 @@ TEST(VistaPreviaPdf, ImprimeEnElPapelElegidoYGuardaConNombreSaneado) {
     EXPECT_NE(pagina->findChild<QPdfView*>(), nullptr);
     ASSERT_EQ(VistaPreviaPdfScreen::formatos().size(), 2);
     EXPECT_EQ(pagina->botonFormato(0)->text(), QStringLiteral("A4"));
-    EXPECT_EQ(pagina->botonFormato(1)->text(), QStringLiteral("Carta"));
+    EXPECT_EQ(pagina->botonFormato(1)->text(), QStringLiteral("Letter"));
     EXPECT_EQ(pagina->formato(), plataforma::FormatoPapel::carta());
     EXPECT_TRUE(pagina->botonFormato(1)->isChecked());
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // The preview page of a document just built or fetched (the service sheet of a saved report,
-// the stored PDF of a report): its pages, the paper to print it on ("A4" or "Carta"), printing
+// the stored PDF of a report): its pages, the paper to print it on ("A4" or "Letter"), printing
 // through the platform's print service, and "Guardar como…" (on the desktop sharing is saving).
 
 #include "plataforma/servicios_plataforma.h"
@@ -22,7 +22,7 @@ public:
     // server texts are passed as they are: saving sanitises them).
     VistaPreviaPdfScreen(QByteArray bytes, QString titulo, QString nombreArchivo, QWidget* padre = nullptr);
 
-    // The papers offered, in order: A4 (2 cm margins) and Carta (1 inch margins).
+    // The papers offered, in order: "A4" (2 cm margins) and "Letter" (1 inch margins).
     static QList<plataforma::FormatoPapel> formatos();
 
     const QByteArray& bytes() const { return _bytes; }
