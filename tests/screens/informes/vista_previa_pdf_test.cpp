@@ -6,7 +6,8 @@
 #include "reportes/reporte_pdf_service.h"
 #include "screens/informes/vista_previa_pdf_screen.h"
 #include "utils/nombre_archivo.h"
-#include "widgets/aviso_breve.h"
+#include "widgets/comunes.h"
+#include "widgets/mensajes.h"
 #include "widgets/barra_titulo.h"
 
 #include <QAbstractButton>
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPdfView>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -63,7 +65,10 @@ TEST(VistaPreviaPdf, ImprimeEnElPapelElegidoYGuardaConNombreSaneado) {
     const QString sugerido = sanearNombreArchivo(nombre);
     marco.plataforma.archivos->respuestas.push_back({carpeta.filePath(sugerido)});
     accion(pagina, QStringLiteral("Guardar como…"))->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return AvisoBreve::visible(pagina) != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return DialogoMensaje::abierto(&marco.ventana()) != nullptr; }, 5000));
+    DialogoMensaje* aviso = DialogoMensaje::abierto(&marco.ventana());
+    EXPECT_TRUE(aviso->findChild<TextoAjustado*>(QStringLiteral("textoMensaje"))->texto().startsWith(QStringLiteral("Archivo guardado en ")));
+    aviso->findChild<QPushButton*>(QStringLiteral("botonAceptar"))->click();
     ASSERT_EQ(marco.plataforma.archivos->llamadas.size(), 1u);
     EXPECT_EQ(marco.plataforma.archivos->llamadas[0].nombreSugerido, sugerido);
     QFile escrito(carpeta.filePath(sugerido));

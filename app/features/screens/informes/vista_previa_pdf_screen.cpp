@@ -5,7 +5,6 @@
 #include "theme.h"
 #include "utils/tareas.h"
 #include "widgets/accion_pantalla.h"
-#include "widgets/aviso_breve.h"
 #include "widgets/barra_titulo.h"
 #include "widgets/comunes.h"
 #include "widgets/disposicion_pantalla.h"
@@ -13,7 +12,6 @@
 
 #include <QAction>
 #include <QButtonGroup>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -94,17 +92,6 @@ void VistaPreviaPdfScreen::imprimir() {
         kEtiquetaVistaPrevia);
 }
 
-void VistaPreviaPdfScreen::guardarComo() {
-    lanzarAccion(
-        this,
-        [](Dueno<VistaPreviaPdfScreen> yo) -> QCoro::Task<> {
-            auto guardado = guardarArchivoSoporte(RaizApp::exigir(&yo.objeto()).serviciosPlataforma().selectorArchivos(),
-                                                  yo->_bytes, yo->_nombreArchivo);
-            const std::optional<QString> ruta = co_await std::move(guardado);
-            exigirMostrada(yo);
-            if (ruta) mostrarAvisoBreve(&yo.objeto(), QStringLiteral("Archivo guardado en ") + QDir::toNativeSeparators(*ruta));
-        },
-        kEtiquetaVistaPrevia);
-}
+void VistaPreviaPdfScreen::guardarComo() { guardarComoDesde(this, _bytes, _nombreArchivo, kEtiquetaVistaPrevia); }
 
 }  // namespace korvan

@@ -371,20 +371,21 @@ VisorArchivoSoporte::VisorArchivoSoporte(QByteArray bytes, QString nombre, bool 
     columna->addLayout(pie);
 }
 
-void VisorArchivoSoporte::_guardar() {
+void guardarComoDesde(QWidget* pagina, QByteArray bytes, QString nombre, QString etiqueta) {
     lanzarAccion(
-        this,
-        [](Dueno<VisorArchivoSoporte> yo) -> QCoro::Task<> {
-            auto guardado = guardarArchivoSoporte(RaizApp::exigir(&yo.objeto()).serviciosPlataforma().selectorArchivos(),
-                                                  yo->_bytes, yo->_nombre);
+        pagina,
+        [bytes = std::move(bytes), nombre = std::move(nombre)](Dueno<QWidget> yo) -> QCoro::Task<> {
+            auto guardado = guardarArchivoSoporte(RaizApp::exigir(&yo.objeto()).serviciosPlataforma().selectorArchivos(), bytes, nombre);
             const std::optional<QString> ruta = co_await std::move(guardado);
             exigirMostrada(yo);
             if (!ruta) co_return;
             auto aviso = mostrarMensaje(&yo.objeto(), QStringLiteral("Archivo guardado en ") + QDir::toNativeSeparators(*ruta));
             co_await std::move(aviso);
         },
-        QStringLiteral("SOPORTES: "));
+        std::move(etiqueta));
 }
+
+void VisorArchivoSoporte::_guardar() { guardarComoDesde(this, _bytes, _nombre, QStringLiteral("SOPORTES: ")); }
 
 void VisorArchivoSoporte::_imprimir() {
     lanzarAccion(
