@@ -48,6 +48,10 @@ QWidget* lineaResumen(const QString& etiqueta, const QString& valor, bool negrit
 }  // namespace
 
 struct FinalizarTab::Flujos {
+    // Runs `cuerpo` tied to the tab with every button of the area off until it ends (nothing
+    // while other work holds them).
+    template <class F>
+    static void conBotonesApagados(FinalizarTab* tab, F cuerpo);
     static QCoro::Task<> ejecutar(Dueno<FinalizarTab> yo, AccionEstado accion);
     static QCoro::Task<> recargarEventos(Dueno<FinalizarTab> yo);
     static QCoro::Task<> completar(Dueno<FinalizarTab> yo);
@@ -76,18 +80,15 @@ QPushButton* FinalizarTab::boton(AccionEstado accion) const {
     return it == _botones.end() ? nullptr : it->second.data();
 }
 
-void FinalizarTab::cargarSeguimiento() {
-    lanzarAccion(this, [](Dueno<FinalizarTab> yo) { return Flujos::recargarEventos(yo); }, kEtiquetaEstado);
-}
-
-void FinalizarTab::pulsar(AccionEstado accion) {
-    if (_ocupada) return;
-    _ocupada = true;
-    _reconstruir();
+template <class F>
+void FinalizarTab::Flujos::conBotonesApagados(FinalizarTab* tab, F cuerpo) {
+    if (tab->_ocupada) return;
+    tab->_ocupada = true;
+    tab->_reconstruir();
     lanzarAccion(
-        this,
-        [accion](Dueno<FinalizarTab> yo) -> QCoro::Task<> {
-            // The buttons come back once the action is over, however it ends.
+        tab,
+        [cuerpo = std::move(cuerpo)](Dueno<FinalizarTab> yo) -> QCoro::Task<> {
+            // The buttons come back once the work is over, however it ends.
             struct Liberar {
                 Dueno<FinalizarTab> yo;
                 ~Liberar() {
@@ -96,10 +97,18 @@ void FinalizarTab::pulsar(AccionEstado accion) {
                     yo->_reconstruir();
                 }
             } liberar{yo};
-            auto flujo = Flujos::ejecutar(yo, accion);
-            co_await std::move(flujo);
+            auto trabajo = cuerpo(yo);
+            co_await std::move(trabajo);
         },
         kEtiquetaEstado);
+}
+
+void FinalizarTab::cargarSeguimiento() {
+    Flujos::conBotonesApagados(this, [](Dueno<FinalizarTab> yo) { return Flujos::recargarEventos(yo); });
+}
+
+void FinalizarTab::pulsar(AccionEstado accion) {
+    Flujos::conBotonesApagados(this, [accion](Dueno<FinalizarTab> yo) { return Flujos::ejecutar(yo, accion); });
 }
 
 QCoro::Task<> FinalizarTab::Flujos::ejecutar(Dueno<FinalizarTab> yo, AccionEstado accion) {

@@ -4,8 +4,9 @@
 // area of its state (areaDeAcciones), through whose buttons the visit moves along its life
 // cycle. The tab keeps only the events recorded for the service, read after its first frame
 // and again after each event button. An action runs tied to the tab: what it lets out is logged
-// and shown in the error dialog; while it runs (its dialogs, the operation and the reload of
-// the events) every button of the area is disabled, so a second press cannot repeat it.
+// and shown in the error dialog. While an action runs (its dialogs, the operation and the
+// reload of the events), and while the events are read, every button of the area is disabled:
+// a second press cannot repeat it, and no press meets events read before its write.
 
 #include "screens/servicios/contexto_detalle_servicio.h"
 #include "screens/servicios/dialogos_estado_servicio.h"
@@ -30,7 +31,7 @@ public:
     FinalizarTab(ContextoDetalleServicio contexto, std::shared_ptr<DialogosEstadoServicio> dialogos, QWidget* padre = nullptr);
 
     const QSet<QString>& eventosRegistrados() const { return _eventos; }
-    // An action is running (its buttons and their siblings are disabled).
+    // An action, or a reading of the events, is running (the buttons are disabled).
     bool ocupada() const { return _ocupada; }
     // The button of `accion` shown now, if any.
     QPushButton* boton(AccionEstado accion) const;
@@ -39,7 +40,7 @@ public:
 
     // As a press of the action's button: runs its flow tied to the tab.
     void pulsar(AccionEstado accion);
-    // Reads the recorded events of the selected service again.
+    // Reads the recorded events of the selected service again (nothing while an action runs).
     void cargarSeguimiento();
 
 private:
