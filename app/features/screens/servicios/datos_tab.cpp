@@ -15,7 +15,6 @@
 
 #include <QPainter>
 #include <QProgressBar>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -51,14 +50,10 @@ DatosTab::DatosTab(ContextoDetalleServicio contexto, QWidget* padre) : QWidget(p
     disposicion->setContentsMargins(0, 0, 0, 0);
     disposicion->addWidget(paginaDesplazable(_columna, QStringLiteral("paginaDatos")));
 
-    // The timeline lives across rebuilds; only what it shows changes.
-    _paginasSeguimiento = new QStackedWidget;
-    auto* cargando = new QWidget;
-    auto* centro = new QVBoxLayout(cargando);
-    centro->addWidget(barraOcupado(), 0, Qt::AlignCenter);
-    _paginasSeguimiento->addWidget(cargando);
-    _paginasSeguimiento->addWidget(tarjetaConTexto(QStringLiteral("No fue posible cargar el seguimiento."), colores::rojoError));
-    _paginasSeguimiento->addWidget(tarjetaConTexto(QStringLiteral("Aún no hay eventos registrados."), colores::grisTextoOscuro));
+    // The timeline lives across rebuilds; only what it shows changes: one of its four states.
+    auto* cargando = barraOcupado();
+    auto* error = tarjetaConTexto(QStringLiteral("No fue posible cargar el seguimiento."), colores::rojoError);
+    auto* vacio = tarjetaConTexto(QStringLiteral("Aún no hay eventos registrados."), colores::grisTextoOscuro);
     ListaEventos::Propiedades p;
     p.columnas = {{QStringLiteral("Evento"), [](const SeguimientoServicioModel& e) { return e.evento; }},
                   {QStringLiteral("Fecha"), [](const SeguimientoServicioModel& e) { return fechaHoraLocal(e.fecha); }}};
@@ -68,15 +63,14 @@ DatosTab::DatosTab(ContextoDetalleServicio contexto, QWidget* padre) : QWidget(p
     p.tarjeta = {.alto = kAltoEvento, .pintar = &pintarEvento};
     _eventos = new ListaEventos(p);
     _eventos->setObjectName(QStringLiteral("listaSeguimiento"));
-    auto* marco = new Tarjeta;
-    static_cast<QVBoxLayout*>(marco->layout())->addWidget(_eventos);
-    _paginasSeguimiento->addWidget(marco);
+    mantenerAltoDeFilas(_eventos);
+    _vistasSeguimiento = {cargando, error, vacio, _eventos};
     _seccionSeguimiento = new QWidget;
     auto* seccion = new QVBoxLayout(_seccionSeguimiento);
     seccion->setContentsMargins(0, 0, 0, 0);
     seccion->setSpacing(8);
     seccion->addWidget(new TituloSeccion(QStringLiteral("Seguimiento del Servicio")));
-    seccion->addWidget(_paginasSeguimiento);
+    for (QWidget* vista : _vistasSeguimiento) seccion->addWidget(vista, 0, vista == cargando ? Qt::AlignCenter : Qt::Alignment());
 
     connect(&_contexto.servicios, &ServicioTecnicoProvider::cambiado, this, &DatosTab::_reconstruir);
     _reconstruir();
@@ -219,15 +213,13 @@ QCoro::Task<> DatosTab::Consulta::seguimiento(Dueno<DatosTab> yo, QString servic
     // Only the latest query's answer is shown.
     if (yo->_consulta != consulta) co_return;
     yo->_eventos->establecerFilas(eventos);
-    yo->_eventos->setFixedHeight(yo->_eventos->sizeHint().height());
     yo->_mostrarSeguimiento(fallo ? EstadoSeguimiento::error
                                   : (eventos.empty() ? EstadoSeguimiento::vacio : EstadoSeguimiento::eventos));
 }
 
 void DatosTab::_mostrarSeguimiento(EstadoSeguimiento estado) {
     _estadoSeguimiento = estado;
-    _paginasSeguimiento->setCurrentIndex(static_cast<int>(estado));
-    _paginasSeguimiento->setFixedHeight(_paginasSeguimiento->currentWidget()->sizeHint().height());
+    for (std::size_t i = 0; i < _vistasSeguimiento.size(); ++i) _vistasSeguimiento[i]->setVisible(i == static_cast<std::size_t>(estado));
 }
 
 }  // namespace korvan

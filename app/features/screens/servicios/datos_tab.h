@@ -14,7 +14,8 @@
 #include <QPointer>
 #include <QWidget>
 
-class QStackedWidget;
+#include <array>
+
 class QVBoxLayout;
 
 namespace korvan {
@@ -48,7 +49,7 @@ private:
     QVBoxLayout* _columna;
     QPointer<QWidget> _contenido;
     QWidget* _seccionSeguimiento;
-    QStackedWidget* _paginasSeguimiento;
+    std::array<QWidget*, 4> _vistasSeguimiento{};  // by EstadoSeguimiento
     ListaEventos* _eventos;
 };
 

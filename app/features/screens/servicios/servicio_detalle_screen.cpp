@@ -17,6 +17,7 @@
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -88,13 +89,19 @@ ServicioDetalleScreen::ServicioDetalleScreen(ContextoDetalleServicio contexto, s
     desplazable->setWidgetResizable(true);
     desplazable->setFrameShape(QFrame::NoFrame);
     desplazable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    desplazable->setFixedHeight(fila->sizeHint().height());
     _pila = new QStackedWidget;
     _disposicion->addWidget(desplazable);
     _disposicion->addWidget(_pila, 1);
 
     connect(&_contexto.servicios, &ServicioTecnicoProvider::cambiado, this, &ServicioDetalleScreen::_reconstruir);
     _reconstruir();
+    // As high as the tabs, and the sideways scroll bar when they do not fit.
+    const auto ajustarAlto = [desplazable, fila] {
+        QScrollBar* barra = desplazable->horizontalScrollBar();
+        desplazable->setFixedHeight(fila->sizeHint().height() + (barra->maximum() > 0 ? barra->sizeHint().height() : 0));
+    };
+    connect(desplazable->horizontalScrollBar(), &QScrollBar::rangeChanged, this, ajustarAlto);
+    ajustarAlto();
     _mostrar(datos);
 
     // After the first frame: the service's handled instruments and the parts used, so the tabs
