@@ -123,35 +123,16 @@ QCoro::Task<> FinalizarTab::Flujos::ejecutar(Dueno<FinalizarTab> yo, AccionEstad
         co_await std::move(recarga);
         co_return;
     }
-    switch (accion) {
-    case AccionEstado::solicitarReprogramacion:
-    case AccionEstado::incompleto: {
-        auto flujo = pedirMotivoY(yo, accion);
-        co_await std::move(flujo);
-        break;
-    }
-    case AccionEstado::completado: {
-        auto flujo = completar(yo);
-        co_await std::move(flujo);
-        break;
-    }
-    case AccionEstado::finalizar: {
-        auto flujo = finalizar(yo);
-        co_await std::move(flujo);
-        break;
-    }
-    case AccionEstado::reprogramar: {
-        auto flujo = reprogramar(yo);
-        co_await std::move(flujo);
-        break;
-    }
-    case AccionEstado::asignarNuevaFecha: {
-        auto flujo = asignarNuevaFecha(yo);
-        co_await std::move(flujo);
-        break;
-    }
-    default: break;
-    }
+    QCoro::Task<> flujo = [&]() -> QCoro::Task<> {
+        switch (accion) {
+        case AccionEstado::completado: return completar(yo);
+        case AccionEstado::finalizar: return finalizar(yo);
+        case AccionEstado::reprogramar: return reprogramar(yo);
+        case AccionEstado::asignarNuevaFecha: return asignarNuevaFecha(yo);
+        default: return pedirMotivoY(yo, accion);
+        }
+    }();
+    co_await std::move(flujo);
 }
 
 QCoro::Task<> FinalizarTab::Flujos::recargarEventos(Dueno<FinalizarTab> yo) {
@@ -167,6 +148,7 @@ QCoro::Task<> FinalizarTab::Flujos::recargarEventos(Dueno<FinalizarTab> yo) {
 }
 
 QCoro::Task<> FinalizarTab::Flujos::pedirMotivoY(Dueno<FinalizarTab> yo, AccionEstado accion) {
+    if (accion != AccionEstado::incompleto && accion != AccionEstado::solicitarReprogramacion) co_return;
     const bool incompleto = accion == AccionEstado::incompleto;
     PeticionMotivo peticion = incompleto
                                   ? PeticionMotivo{QStringLiteral("Servicio incompleto"),
