@@ -30,6 +30,13 @@ void pintarTarjetaRepuesto(QPainter& p, const QRect& caja, const InventarioModel
                              {lineaCodigoYStock(r), fuente(13), QColor(colores::grisTextoOscuro), 18}});
 }
 
+// The part chosen on `pantalla`, once it has left its navigator.
+QCoro::Task<std::optional<InventarioModel>> eleccionAlVolver(QPointer<QWidget> pantalla,
+                                                             std::shared_ptr<std::optional<InventarioModel>> resultado) {
+    co_await Navegador::esperarRetiro(pantalla);
+    co_return std::optional<InventarioModel>(*resultado);
+}
+
 }  // namespace
 
 std::vector<InventarioModel> filtrarRepuestos(const std::vector<InventarioModel>& repuestos, const QString& texto) {
@@ -83,8 +90,7 @@ QCoro::Task<std::optional<InventarioModel>> BuscarRepuestoScreen::elegir(Navegad
     auto resultado = std::make_shared<std::optional<InventarioModel>>();
     QPointer<QWidget> pantalla = new BuscarRepuestoScreen(std::move(repuestos), resultado);
     navegador.apilar(pantalla);
-    co_await Navegador::esperarRetiro(pantalla);
-    co_return std::optional<InventarioModel>(*resultado);
+    return eleccionAlVolver(pantalla, resultado);
 }
 
 }  // namespace korvan

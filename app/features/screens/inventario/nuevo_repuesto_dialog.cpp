@@ -36,6 +36,8 @@ double leerCantidad(const QString& texto) {
     return ok && std::isfinite(valor) ? valor : 0.0;
 }
 
+QCoro::Task<> alCerrar(QCoro::Task<std::optional<int>> dialogo) { co_await std::move(dialogo); }
+
 }  // namespace
 
 EvaluacionRepuesto evaluarRepuestoUtilizado(const std::optional<InventarioModel>& parte, const QString& cantidadTexto,
@@ -103,9 +105,7 @@ NuevoRepuestoDialog::NuevoRepuestoDialog(QWidget* contexto, Titulares titulares,
 }
 
 QCoro::Task<> NuevoRepuestoDialog::mostrar(QWidget* contexto, Titulares titulares, QString equipoId) {
-    auto* dialogo = new NuevoRepuestoDialog(contexto, titulares, std::move(equipoId));
-    auto fin = ejecutar(dialogo);
-    co_await std::move(fin);
+    return alCerrar(ejecutar(new NuevoRepuestoDialog(contexto, titulares, std::move(equipoId))));
 }
 
 void NuevoRepuestoDialog::seleccionar(const InventarioModel& parte) {
