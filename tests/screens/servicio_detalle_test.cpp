@@ -56,7 +56,7 @@ namespace {
 using pruebas::procesarEventos;
 using pruebas::runSync;
 
-bool esperar(const std::function<bool()>& condicion) {
+bool esperarEnDetalle(const std::function<bool()>& condicion) {
     return QTest::qWaitFor([&] {
         procesarEventos(1);
         return condicion();
@@ -150,7 +150,7 @@ protected:
     FinalizarTab* estado(ServicioDetalleScreen* detalle) {
         detalle->tocarPestana(ServicioDetalleScreen::estado);
         auto* tab = qobject_cast<FinalizarTab*>(detalle->pagina(ServicioDetalleScreen::estado));
-        esperar([&] { return !tab->ocupada(); });
+        esperarEnDetalle([&] { return !tab->ocupada(); });
         procesarEventos(3);
         return tab;
     }
@@ -160,7 +160,7 @@ protected:
         ASSERT_TRUE(boton) << textoAccion(accion).toStdString();
         ASSERT_TRUE(boton->isEnabled()) << textoAccion(accion).toStdString();
         boton->click();
-        EXPECT_TRUE(esperar([&] { return !tab->ocupada(); }));
+        EXPECT_TRUE(esperarEnDetalle([&] { return !tab->ocupada(); }));
         procesarEventos(3);
     }
     QString estadoGuardado() { return servicios().servicioSeleccionado()->estado; }
@@ -185,7 +185,7 @@ TEST_F(DetalleServicio, LaCadenaAvanzaTrasCadaEventoYUnaDoblePulsacionRegistraUn
     for (A a : {A::enDesplazamiento, A::entregaEquipos, A::solicitarReprogramacion}) EXPECT_FALSE(tab->boton(a)->isEnabled());
     tab->boton(A::enDesplazamiento)->click();
     tab->pulsar(A::enDesplazamiento);
-    ASSERT_TRUE(esperar([&] { return !tab->ocupada(); }));
+    ASSERT_TRUE(esperarEnDetalle([&] { return !tab->ocupada(); }));
     procesarEventos(3);
     EXPECT_EQ(filas(QStringLiteral("SELECT 1 FROM seguimientos_servicio WHERE evento = 'EN DESPLAZAMIENTO'")), 1);
     EXPECT_EQ(tab->eventosRegistrados(), QSet<QString>{QStringLiteral("EN DESPLAZAMIENTO")});
@@ -220,7 +220,7 @@ TEST_F(DetalleServicio, UnaOperacionRechazadaSeMuestraEnElDialogoDeErrorYLiberaL
     liberar.trigger();
 
     DialogoMensaje* error = nullptr;
-    ASSERT_TRUE(esperar([&] { return (error = DialogoMensaje::abierto(&marco.ventana())) != nullptr; }));
+    ASSERT_TRUE(esperarEnDetalle([&] { return (error = DialogoMensaje::abierto(&marco.ventana())) != nullptr; }));
     EXPECT_EQ(error->tipo(), TipoMensajeKorvan::error);
     EXPECT_TRUE(textosDe(error).join(u'\n').contains(
         QStringLiteral("El Supervisor solo puede intervenir técnicamente los servicios que tiene asignados.")))
@@ -289,16 +289,16 @@ TEST_F(DetalleServicio, FinalizarConTresRepuestosPreguntaUnaVezYCierraElDetalle)
     FinalizarTab* tab = estado(detalle);
     tab->boton(AccionEstado::finalizar)->click();
     CapaModal* pregunta = nullptr;
-    ASSERT_TRUE(esperar([&] { return (pregunta = CapaModal::superior(&marco.ventana())) != nullptr; }));
+    ASSERT_TRUE(esperarEnDetalle([&] { return (pregunta = CapaModal::superior(&marco.ventana())) != nullptr; }));
     EXPECT_EQ(pregunta->titulo(), QStringLiteral("Finalizar servicio"));
     EXPECT_EQ(textosDe(pregunta).last(),
               QStringLiteral("Se registraron 3 repuesto(s) de uso interno.\n\n¿Está seguro de que desea finalizar este servicio?"));
     pregunta->boton(1)->click();
     DialogoMensaje* exito = nullptr;
-    ASSERT_TRUE(esperar([&] { return (exito = DialogoMensaje::abierto(&marco.ventana())) != nullptr; }));
+    ASSERT_TRUE(esperarEnDetalle([&] { return (exito = DialogoMensaje::abierto(&marco.ventana())) != nullptr; }));
     EXPECT_EQ(estadoGuardado(), QStringLiteral("Finalizado"));
     exito->boton(0)->click();
-    EXPECT_TRUE(esperar([&] { return vivo.isNull() || marco.navegador().currentWidget() != vivo; }));
+    EXPECT_TRUE(esperarEnDetalle([&] { return vivo.isNull() || marco.navegador().currentWidget() != vivo; }));
 }
 
 TEST_F(DetalleServicio, ReprogramarConMotivoFechaYHoraDesdeHoy) {
@@ -395,7 +395,7 @@ TEST_F(DetalleServicio, DatosConDuracionSinVehiculoYFechaReprogramada) {
     seleccionar(s);
     ServicioDetalleScreen* detalle = abrir();
     auto* datos = qobject_cast<DatosTab*>(detalle->pagina(ServicioDetalleScreen::datos));
-    ASSERT_TRUE(esperar([&] { return datos->asignacion().has_value() && datos->estadoSeguimiento() != DatosTab::EstadoSeguimiento::cargando; }));
+    ASSERT_TRUE(esperarEnDetalle([&] { return datos->asignacion().has_value() && datos->estadoSeguimiento() != DatosTab::EstadoSeguimiento::cargando; }));
     const std::vector<LineaDato> lineas = datos->datosMostrados();
     const auto valor = [&](const QString& etiqueta) {
         for (const LineaDato& l : lineas) {
@@ -433,7 +433,7 @@ TEST_F(DetalleServicio, EquiposUnaConsultaPorEquipoDelCatalogoYEliminarEnOrden) 
         return std::optional<EquipoModel>(EquipoModel{.codigoInterno = QStringLiteral("CI-1"), .marca = QString()});
     });
     marco.navegador().apilar(tab);
-    ASSERT_TRUE(esperar([&] { return tab->tarjetas().size() == 2 && tab->tarjetas()[0].perfil && tab->tarjetas()[1].perfil; }));
+    ASSERT_TRUE(esperarEnDetalle([&] { return tab->tarjetas().size() == 2 && tab->tarjetas()[0].perfil && tab->tarjetas()[1].perfil; }));
     EXPECT_EQ(consultas, 1);
     EXPECT_EQ(lineasPerfilEquipo(tab->tarjetas()[0].equipo, tab->tarjetas()[0].perfil)[3].valor, QStringLiteral("-"));
 
@@ -442,7 +442,7 @@ TEST_F(DetalleServicio, EquiposUnaConsultaPorEquipoDelCatalogoYEliminarEnOrden) 
         if (escritas.isEmpty() || escritas.last() != tabla) escritas << tabla;
     });
     tab->eliminar(tab->tarjetas()[0].equipo);
-    ASSERT_TRUE(esperar([&] { return tab->tarjetas().size() == 1; }));
+    ASSERT_TRUE(esperarEnDetalle([&] { return tab->tarjetas().size() == 1; }));
     marco.db().establecerSondaEscritura({});
     QStringList orden;
     for (const QString& t : escritas) {
@@ -476,7 +476,7 @@ TEST_F(DetalleServicio, RepuestosGuardadosSeVenAlAbrirYSeAgreganContraElSaldo) {
     ServicioDetalleScreen* detalle = abrir();
     detalle->tocarPestana(ServicioDetalleScreen::repuestos);
     auto* tab = qobject_cast<RepuestosTab*>(detalle->pagina(ServicioDetalleScreen::repuestos));
-    ASSERT_TRUE(esperar([&] { return tab->filas().size() == 1; })) << "las partes guardadas se cargan al abrir";
+    ASSERT_TRUE(esperarEnDetalle([&] { return tab->filas().size() == 1; })) << "las partes guardadas se cargan al abrir";
     EXPECT_EQ(tab->lista()->modelo().data(tab->lista()->modelo().index(0, 2)).toString(), QStringLiteral("0.25 und"));
     EXPECT_EQ(tab->filas()[0].equipo, QStringLiteral("Balanza analítica"));
     EXPECT_FALSE(tab->botonAgregar()->isEnabled());
@@ -486,26 +486,26 @@ TEST_F(DetalleServicio, RepuestosGuardadosSeVenAlAbrirYSeAgreganContraElSaldo) {
 
     tab->botonAgregar()->click();
     NuevoRepuestoDialog* dialogo = nullptr;
-    ASSERT_TRUE(esperar([&] { return (dialogo = qobject_cast<NuevoRepuestoDialog*>(CapaModal::superior(&marco.ventana()))); }));
+    ASSERT_TRUE(esperarEnDetalle([&] { return (dialogo = qobject_cast<NuevoRepuestoDialog*>(CapaModal::superior(&marco.ventana()))); }));
     dialogo->boton(1)->click();
     EXPECT_FALSE(dialogo->terminadoYa()) << "sin repuesto no pasa nada";
     // The search page: every part, then the typed text, then a tap.
     dialogo->botonBuscar()->click();
     BuscarRepuestoScreen* busqueda = nullptr;
-    ASSERT_TRUE(esperar([&] { return (busqueda = marco.actual<BuscarRepuestoScreen>()) != nullptr; }));
+    ASSERT_TRUE(esperarEnDetalle([&] { return (busqueda = marco.actual<BuscarRepuestoScreen>()) != nullptr; }));
     EXPECT_FALSE(dialogo->isVisible());
     EXPECT_EQ(busqueda->resultados().size(), 2u);
     QTest::keyClicks(busqueda->buscador(), QStringLiteral("CARGA P2"));
     ASSERT_EQ(busqueda->resultados().size(), 1u);
     busqueda->lista()->tocarMostrada(0);
-    ASSERT_TRUE(esperar([&] { return dialogo->isVisible() && dialogo->seleccionado().has_value(); }));
+    ASSERT_TRUE(esperarEnDetalle([&] { return dialogo->isVisible() && dialogo->seleccionado().has_value(); }));
     EXPECT_EQ(dialogo->seleccionado()->id, QStringLiteral("p2"));
     EXPECT_EQ(dialogo->botonBuscar()->text(), QStringLiteral("Celda de carga p2"));
 
     dialogo->campoCantidad()->setText(QStringLiteral("3.5"));
     dialogo->boton(1)->click();
     DialogoMensaje* rechazo = nullptr;
-    ASSERT_TRUE(esperar([&] { return (rechazo = DialogoMensaje::abierto(&marco.ventana())) != nullptr; }));
+    ASSERT_TRUE(esperarEnDetalle([&] { return (rechazo = DialogoMensaje::abierto(&marco.ventana())) != nullptr; }));
     EXPECT_TRUE(textosDe(rechazo).contains(QStringLiteral("Cantidad insuficiente. Disponible para el técnico: 3.0 und.")));
     rechazo->boton(0)->click();
     EXPECT_FALSE(dialogo->terminadoYa());
@@ -513,14 +513,14 @@ TEST_F(DetalleServicio, RepuestosGuardadosSeVenAlAbrirYSeAgreganContraElSaldo) {
     dialogo->campoCantidad()->setText(QStringLiteral(" 3 "));
     dialogo->campoObservacion()->setText(QStringLiteral("  cambio  "));
     dialogo->boton(1)->click();
-    ASSERT_TRUE(esperar([&] { return tab->filas().size() == 2; }));
+    ASSERT_TRUE(esperarEnDetalle([&] { return tab->filas().size() == 2; }));
     const RepuestoUtilizadoModel nuevo = tab->filas()[1].repuesto;
     EXPECT_EQ(nuevo.cantidad, 3.0);
     EXPECT_EQ(nuevo.observacion, QStringLiteral("cambio"));
     EXPECT_EQ(nuevo.equipoId, QStringLiteral("eq-1"));
 
     tab->eliminar(tab->filas()[0].repuesto);
-    EXPECT_TRUE(esperar([&] { return tab->filas().size() == 1; }));
+    EXPECT_TRUE(esperarEnDetalle([&] { return tab->filas().size() == 1; }));
 }
 
 TEST_F(DetalleServicio, LaNotificacionDeUnServicioCargadoAbreSuDetalle) {

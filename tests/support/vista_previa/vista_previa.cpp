@@ -64,6 +64,8 @@ std::map<QString, std::function<QImage()>> piezasClientes();
 std::map<QString, std::function<QImage()>> piezasSincronizacion();
 // The update-required screen preparing and in error (piezas_actualizaciones.cpp).
 std::map<QString, std::function<QImage()>> piezasActualizaciones();
+// The general stock screen and its dialogs (piezas_inventario.cpp).
+std::map<QString, std::function<QImage()>> piezasInventario();
 // The service detail, its tabs and dialogs (piezas_servicios.cpp).
 std::map<QString, std::function<QImage()>> piezasServicios();
 
@@ -516,6 +518,7 @@ int main(int argc, char** argv) {
     vista_previa::agregarPiezasUsuarios(piezas);
     piezas.merge(piezasSincronizacion());
     piezas.merge(piezasActualizaciones());
+    piezas.merge(piezasInventario());
     piezas.merge(piezasServicios());
 
     const QDir carpeta(argumentos.first());

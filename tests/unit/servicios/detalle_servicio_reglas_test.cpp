@@ -192,7 +192,7 @@ TEST(DetalleServicioEstado, AreaDeAccionesPorEstadoPropioYAgenda) {
 }
 
 // The buttons enabled after each recorded event.
-QStringList habilitados(const QString& estado, const QSet<QString>& eventos) {
+QStringList botonesHabilitados(const QString& estado, const QSet<QString>& eventos) {
     QStringList r;
     for (const ElementoArea& e : areaDeAcciones({.estado = estado, .propio = true, .eventosRegistrados = eventos})) {
         if (e.tipo == ElementoArea::Tipo::boton && e.habilitado) r << e.texto;
@@ -209,18 +209,18 @@ TEST(DetalleServicioEstado, LaCadenaDeEventosSeHabilitaTrasCadaEventoRegistrado)
         SCOPED_TRACE(siguiente.toStdString());
         QStringList esperado{siguiente};
         esperado += siempre;
-        QStringList obtenido = habilitados(QStringLiteral("Programado"), eventos);
+        QStringList obtenido = botonesHabilitados(QStringLiteral("Programado"), eventos);
         obtenido.sort();
         esperado.sort();
         EXPECT_EQ(obtenido, esperado);
         eventos.insert(siguiente);
     }
-    EXPECT_EQ(habilitados(QStringLiteral("Programado"), eventos), siempre) << "toda la cadena registrada";
+    EXPECT_EQ(botonesHabilitados(QStringLiteral("Programado"), eventos), siempre) << "toda la cadena registrada";
     // The hand-over never closes; out of order, only the next link opens.
-    EXPECT_EQ(habilitados(QStringLiteral("Pendiente"), {QStringLiteral("ANUNCIO PARA INGRESAR"), QStringLiteral("ENTREGA DE EQUIPOS PARA INTERVENIR")}),
+    EXPECT_EQ(botonesHabilitados(QStringLiteral("Pendiente"), {QStringLiteral("ANUNCIO PARA INGRESAR"), QStringLiteral("ENTREGA DE EQUIPOS PARA INTERVENIR")}),
               (QStringList{"EN DESPLAZAMIENTO", "INGRESO AUTORIZADO", "ENTREGA DE EQUIPOS PARA INTERVENIR", "SOLICITAR REPROGRAMACIÓN"}));
     // In "En proceso" no chain: each event while it is not recorded.
-    EXPECT_EQ(habilitados(QStringLiteral("En proceso"), {QStringLiteral("EN DESPLAZAMIENTO"), QStringLiteral("INICIO DEL SERVICIO"),
+    EXPECT_EQ(botonesHabilitados(QStringLiteral("En proceso"), {QStringLiteral("EN DESPLAZAMIENTO"), QStringLiteral("INICIO DEL SERVICIO"),
                                                         QStringLiteral("ENTREGA DE EQUIPOS PARA INTERVENIR")}),
               (QStringList{"LLEGADA A LA EMPRESA", "ANUNCIO PARA INGRESAR", "INGRESO AUTORIZADO", "LLEGADA AL SITIO DEL SERVICIO",
                            "ENTREGA DE EQUIPOS PARA INTERVENIR", "COMPLETADO", "INCOMPLETO"}));

@@ -30,7 +30,7 @@ namespace {
 const QString kEtiquetaRepuesto = QStringLiteral("REPUESTO UTILIZADO: ");
 
 // A decimal number with a point, blanks around it ignored; 0 when it is none (or not finite).
-double leerCantidad(const QString& texto) {
+double cantidadUsadaLeida(const QString& texto) {
     bool ok = false;
     const double valor = texto.trimmed().toDouble(&ok);
     return ok && std::isfinite(valor) ? valor : 0.0;
@@ -45,7 +45,7 @@ EvaluacionRepuesto evaluarRepuestoUtilizado(const std::optional<InventarioModel>
                                             const QString& equipoId, const SaldoTecnico& saldo) {
     using R = EvaluacionRepuesto::Resultado;
     if (!parte) return {};
-    const double cantidad = leerCantidad(cantidadTexto);
+    const double cantidad = cantidadUsadaLeida(cantidadTexto);
     if (!(cantidad > 0)) return {};
     if (!servicio || !servicio->id || servicio->id->isEmpty()) {
         return {R::rechazo, QStringLiteral("No se pudo identificar el servicio actual.")};

@@ -21,40 +21,40 @@ namespace korvan {
 
 namespace {
 
-const QString kEtiquetaEquipos = QStringLiteral("EQUIPOS SERVICIO: ");
-constexpr int kAltoCabecera = 32;
-constexpr int kAltoEncabezado = 26;
-constexpr int kAltoLinea = 19;
-constexpr int kAnchoEtiqueta = 190;
-constexpr int kAltoTarjetaEquipo = kAltoCabecera + 2 * kAltoEncabezado + 24 * kAltoLinea + 8;
+const QString kEtiquetaTabEquipos = QStringLiteral("EQUIPOS SERVICIO: ");
+constexpr int kAltoCabeceraEquipo = 32;
+constexpr int kAltoEncabezadoEquipo = 26;
+constexpr int kAltoLineaEquipo = 19;
+constexpr int kAnchoEtiquetaEquipo = 190;
+constexpr int kAltoTarjetaEquipo = kAltoCabeceraEquipo + 2 * kAltoEncabezadoEquipo + 24 * kAltoLineaEquipo + 8;
 
 void pintarTarjetaEquipo(QPainter& p, const QRect& caja, const TarjetaEquipoIntervenido& t, const EstadoPintura&) {
     p.save();
     int y = caja.top();
     const QPixmap simbolo = pixmapTenido(icono(Icono::instrumento), 22, QColor(colores::azulOscuro), p.device()->devicePixelRatioF());
-    p.drawPixmap(caja.left(), y + (kAltoCabecera - 22) / 2, simbolo);
-    pintarLinea(p, QRect(caja.left() + 30, y, caja.width() - 30, kAltoCabecera), t.equipo.nombre, fuente(16, QFont::Bold),
+    p.drawPixmap(caja.left(), y + (kAltoCabeceraEquipo - 22) / 2, simbolo);
+    pintarLinea(p, QRect(caja.left() + 30, y, caja.width() - 30, kAltoCabeceraEquipo), t.equipo.nombre, fuente(16, QFont::Bold),
                 QColor(colores::textoPrincipal));
-    y += kAltoCabecera;
+    y += kAltoCabeceraEquipo;
     const auto encabezado = [&](const QString& texto) {
-        pintarLinea(p, QRect(caja.left(), y, caja.width(), kAltoEncabezado), texto, fuente(14, QFont::Bold),
+        pintarLinea(p, QRect(caja.left(), y, caja.width(), kAltoEncabezadoEquipo), texto, fuente(14, QFont::Bold),
                     QColor(colores::azulOscuro));
-        y += kAltoEncabezado;
+        y += kAltoEncabezadoEquipo;
     };
     const auto lineas = [&](const std::vector<LineaDato>& datos) {
         for (const LineaDato& d : datos) {
-            pintarLinea(p, QRect(caja.left(), y, kAnchoEtiqueta, kAltoLinea), d.etiqueta + u':', fuente(13, QFont::DemiBold),
+            pintarLinea(p, QRect(caja.left(), y, kAnchoEtiquetaEquipo, kAltoLineaEquipo), d.etiqueta + u':', fuente(13, QFont::DemiBold),
                         QColor(colores::textoPrincipal));
-            pintarLinea(p, QRect(caja.left() + kAnchoEtiqueta, y, caja.width() - kAnchoEtiqueta, kAltoLinea), d.valor, fuente(13),
+            pintarLinea(p, QRect(caja.left() + kAnchoEtiquetaEquipo, y, caja.width() - kAnchoEtiquetaEquipo, kAltoLineaEquipo), d.valor, fuente(13),
                         QColor(colores::grisTextoOscuro));
-            y += kAltoLinea;
+            y += kAltoLineaEquipo;
         }
     };
     encabezado(QStringLiteral("Perfil del equipo"));
     if (t.cargandoPerfil) {
-        pintarLinea(p, QRect(caja.left(), y, caja.width(), kAltoLinea), QStringLiteral("Cargando perfil..."), fuente(13),
+        pintarLinea(p, QRect(caja.left(), y, caja.width(), kAltoLineaEquipo), QStringLiteral("Cargando perfil..."), fuente(13),
                     QColor(colores::grisTexto));
-        y += 14 * kAltoLinea;
+        y += 14 * kAltoLineaEquipo;
     } else {
         lineas(lineasPerfilEquipo(t.equipo, t.perfil));
     }
@@ -138,7 +138,7 @@ void EquiposTab::_cargarPerfil(const QString& equipoId) {
         perfil = _buscarPerfil(equipoId);
     } catch (const std::exception& e) {
         // Not looked up again while the tab lives.
-        diagnostico::error(diagnostico::categoria::servicios(), kEtiquetaEquipos, QStringLiteral("perfil no cargado: "), e);
+        diagnostico::error(diagnostico::categoria::servicios(), kEtiquetaTabEquipos, QStringLiteral("perfil no cargado: "), e);
     }
     _perfiles[equipoId] = perfil;
     _cargando.remove(equipoId);
@@ -146,7 +146,7 @@ void EquiposTab::_cargarPerfil(const QString& equipoId) {
 }
 
 void EquiposTab::eliminar(const EquipoIntervenidoModel& equipo) {
-    lanzarAccion(this, [equipo](Dueno<EquiposTab> yo) { return Borrado::equipo(yo, equipo); }, kEtiquetaEquipos);
+    lanzarAccion(this, [equipo](Dueno<EquiposTab> yo) { return Borrado::equipo(yo, equipo); }, kEtiquetaTabEquipos);
 }
 
 QCoro::Task<> EquiposTab::Borrado::equipo(Dueno<EquiposTab> yo, EquipoIntervenidoModel equipo) {

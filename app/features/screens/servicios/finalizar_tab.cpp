@@ -37,7 +37,7 @@ OperacionEvento operacionDeEvento(AccionEstado accion) {
     }
 }
 
-bool conId(const std::optional<ServicioTecnicoModel>& servicio) {
+bool servicioConId(const std::optional<ServicioTecnicoModel>& servicio) {
     return servicio && servicio->id && !servicio->id->isEmpty();
 }
 
@@ -137,7 +137,7 @@ QCoro::Task<> FinalizarTab::Flujos::ejecutar(Dueno<FinalizarTab> yo, AccionEstad
 
 QCoro::Task<> FinalizarTab::Flujos::recargarEventos(Dueno<FinalizarTab> yo) {
     const auto& seleccionado = yo->_contexto.servicios.servicioSeleccionado();
-    if (!conId(seleccionado)) co_return;
+    if (!servicioConId(seleccionado)) co_return;
     auto consulta = yo->_contexto.servicios.obtenerSeguimientosServicio(*seleccionado->id);
     const std::vector<SeguimientoServicioModel> eventos = co_await yo(std::move(consulta));
     exigirMostrada(yo);
@@ -170,7 +170,7 @@ QCoro::Task<> FinalizarTab::Flujos::pedirMotivoY(Dueno<FinalizarTab> yo, AccionE
 
 QCoro::Task<> FinalizarTab::Flujos::completar(Dueno<FinalizarTab> yo) {
     const auto seleccionado = yo->_contexto.servicios.servicioSeleccionado();
-    if (!conId(seleccionado)) co_return;
+    if (!servicioConId(seleccionado)) co_return;
     if (existeInformeParaServicio(yo->_contexto.db, *seleccionado->id)) {
         yo->_contexto.servicios.marcarCompletado();
         co_return;
@@ -183,7 +183,7 @@ QCoro::Task<> FinalizarTab::Flujos::completar(Dueno<FinalizarTab> yo) {
 
 QCoro::Task<> FinalizarTab::Flujos::finalizar(Dueno<FinalizarTab> yo) {
     const auto seleccionado = yo->_contexto.servicios.servicioSeleccionado();
-    if (!conId(seleccionado)) co_return;
+    if (!servicioConId(seleccionado)) co_return;
     const int repuestos = static_cast<int>(yo->_contexto.repuestos.cargarRepuestosPorIntervencion(*seleccionado->id).size());
     if (repuestos == 0) {
         auto ninguno = yo->_dialogos->confirmar(

@@ -12,7 +12,7 @@ namespace {
 const QString kNoRegistrado = QStringLiteral("No registrado");
 const QString kNoRegistrada = QStringLiteral("No registrada");
 
-bool enBlanco(const std::optional<QString>& texto) { return !texto || texto->trimmed().isEmpty(); }
+bool textoEnBlanco(const std::optional<QString>& texto) { return !texto || texto->trimmed().isEmpty(); }
 
 // A profile field: the profile's when it has one (blank shows "-"), else the fallback's.
 QString conRespaldo(const std::optional<QString>& delPerfil, const std::optional<QString>& respaldo) {
@@ -83,7 +83,7 @@ DatosAsignacion cargarAsignacion(const ServicioTecnicoModel& servicio, const Bus
 }
 
 QString valorODash(const std::optional<QString>& valor) {
-    return enBlanco(valor) ? QStringLiteral("-") : *valor;
+    return textoEnBlanco(valor) ? QStringLiteral("-") : *valor;
 }
 
 std::vector<LineaDato> lineasPerfilEquipo(const EquipoIntervenidoModel& e, const std::optional<EquipoModel>& perfil) {
@@ -159,7 +159,7 @@ std::vector<ElementoArea> areaDeAcciones(const EntradaArea& entrada) {
     const auto hecho = [&entrada](A accion) { return entrada.eventosRegistrados.contains(textoAccion(accion)); };
     const auto boton = [](A accion, bool habilitado = true) { return ElementoArea{T::boton, textoAccion(accion), accion, habilitado}; };
     const auto texto = [](T tipo, const QString& t) { return ElementoArea{tipo, t}; };
-    const bool conObservaciones = !enBlanco(entrada.observaciones);
+    const bool conObservaciones = !textoEnBlanco(entrada.observaciones);
     const QString& estado = entrada.estado;
     std::vector<ElementoArea> area;
 

@@ -27,7 +27,7 @@ const QString kEtiquetaRepuestos = QStringLiteral("REPUESTOS SERVICIO: ");
 constexpr QRgb kFondoParte = 0xFFF3E0;
 constexpr int kAltoLineaParte = 18;
 
-QString textoCantidad(const RepuestoUtilizadoModel& r) { return json::textoNumero(r.cantidad) + u' ' + r.unidad; }
+QString textoCantidadParte(const RepuestoUtilizadoModel& r) { return json::textoNumero(r.cantidad) + u' ' + r.unidad; }
 
 void pintarTarjetaParte(QPainter& p, const QRect& caja, const FilaRepuestoUtilizado& f, const EstadoPintura&) {
     const RepuestoUtilizadoModel& r = f.repuesto;
@@ -35,7 +35,7 @@ void pintarTarjetaParte(QPainter& p, const QRect& caja, const FilaRepuestoUtiliz
     const QColor gris(colores::grisTextoOscuro);
     QList<LineaTexto> lineas{{r.nombre, fuente(15, QFont::Bold), QColor(colores::textoPrincipal), 22},
                              {QStringLiteral("Código: ") + r.codigo, normal, gris, kAltoLineaParte},
-                             {QStringLiteral("Cantidad: ") + textoCantidad(r), normal, gris, kAltoLineaParte}};
+                             {QStringLiteral("Cantidad: ") + textoCantidadParte(r), normal, gris, kAltoLineaParte}};
     if (r.marca && !r.marca->isEmpty()) lineas.append({QStringLiteral("Marca: ") + *r.marca, normal, gris, kAltoLineaParte});
     lineas.append({QStringLiteral("Equipo: ") + f.equipo, normal, gris, kAltoLineaParte});
     if (r.observacion && !r.observacion->isEmpty()) {
@@ -73,7 +73,7 @@ RepuestosTab::RepuestosTab(ContextoDetalleServicio contexto, QWidget* padre) : Q
     Lista::Propiedades p;
     p.columnas = {{QStringLiteral("Repuesto"), [](const FilaRepuestoUtilizado& f) { return f.repuesto.nombre; }},
                   {QStringLiteral("Código"), [](const FilaRepuestoUtilizado& f) { return f.repuesto.codigo; }},
-                  {QStringLiteral("Cantidad"), [](const FilaRepuestoUtilizado& f) { return textoCantidad(f.repuesto); }},
+                  {QStringLiteral("Cantidad"), [](const FilaRepuestoUtilizado& f) { return textoCantidadParte(f.repuesto); }},
                   {QStringLiteral("Marca"), [](const FilaRepuestoUtilizado& f) { return f.repuesto.marca.value_or(QString()); }},
                   {QStringLiteral("Equipo"), [](const FilaRepuestoUtilizado& f) { return f.equipo; }},
                   {QStringLiteral("Observación"),
