@@ -14,6 +14,7 @@
 #include "widgets/tarjeta.h"
 
 #include <QPainter>
+#include <QScrollArea>
 #include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>

@@ -12,6 +12,7 @@
 #include "widgets/tarjeta.h"
 
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
