@@ -1,6 +1,7 @@
 #include "providers/certificado_provider.h"
 
 #include "database/app_database.h"
+#include "providers/recargas_en_serie.h"
 #include "repositories/certificado_repository.h"
 #include "services/certificado_service.h"
 #include "utils/diagnostico.h"
@@ -31,7 +32,11 @@ void avisarFallo(const QString& que) {
 }  // namespace
 
 CertificadoProvider::CertificadoProvider(AppDatabase& db, PasadaPush pasadaPush, LimitesApi limites, QObject* padre)
-    : QObject(padre), _db(db), _servicio(new CertificadoService(db, limites, this)), _pasadaPush(std::move(pasadaPush)) {
+    : QObject(padre),
+      _db(db),
+      _servicio(new CertificadoService(db, limites, this)),
+      _pasadaPush(std::move(pasadaPush)),
+      _recargas(new RecargasEnSerie(this)) {
     QTimer::singleShot(0, this, [this] {
         lanzarSinEsperar(this, [](Dueno<CertificadoProvider> yo) -> QCoro::Task<> {
             auto carga = yo->cargar(false);
@@ -69,21 +74,8 @@ QCoro::Task<> CertificadoProvider::cargar(bool remoto) {
 
 QCoro::Task<> CertificadoProvider::_recargarLocal() {
     const QPointer<CertificadoProvider> yo(this);
-    const std::uint64_t pedida = ++_recargasPedidas;
-    while (yo && yo->_recargasHechas < pedida) {
-        if (yo->_recargando) {
-            auto fin = qCoro(yo.data(), &CertificadoProvider::recargaTerminada);
-            co_await std::move(fin);
-            continue;
-        }
-        // This read covers every reload asked for until now.
-        const std::uint64_t cubre = yo->_recargasPedidas;
-        yo->_recargando = true;
-        Guarda termina([yo] {
-            if (!yo) return;
-            yo->_recargando = false;
-            Q_EMIT yo->recargaTerminada();
-        });
+    auto recarga = _recargas->pedir([yo]() -> QCoro::Task<> {
+        if (!yo) throw TareaAbandonada();
         // Each slice is applied as it is read, so no step holds the event loop for the whole
         // list; `cambiado` follows the last one.
         CertificadoRepository::TramoLeido aplicar = [yo](LecturaListadoCertificados tramo) {
@@ -94,11 +86,9 @@ QCoro::Task<> CertificadoProvider::_recargarLocal() {
         if (!yo) throw TareaAbandonada();
         yo->_pendientes = yo->_servicio->pendientes();
         yo->_errores = yo->_servicio->errores();
-        yo->_recargasHechas = cubre;
-        termina.cerrar();
         Q_EMIT yo->cambiado();
-    }
-    if (!yo) throw TareaAbandonada();
+    });
+    co_await std::move(recarga);
 }
 
 std::optional<std::size_t> CertificadoProvider::_posicionDe(std::int64_t fila) const {
