@@ -22,12 +22,7 @@ namespace {
 
 const QString kEtiquetaCertificados = QStringLiteral("CERTIFICADO PROVIDER: ");
 
-// A failure the holder shows through its state (`sinConexion`, `pendientes`, `errores`): logged
-// as a warning with the exception being handled.
-void avisarFallo(const QString& que) {
-    diagnostico::escribir(diagnostico::categoria::certificados(), kEtiquetaCertificados,
-                          que + diagnostico::textoDeExcepcion(std::current_exception()), {}, diagnostico::Nivel::aviso);
-}
+void avisarFallo(const QString& que) { avisarFalloDeTitular(diagnostico::categoria::certificados(), kEtiquetaCertificados, que); }
 
 }  // namespace
 
@@ -37,25 +32,14 @@ CertificadoProvider::CertificadoProvider(AppDatabase& db, PasadaPush pasadaPush,
       _servicio(new CertificadoService(db, limites, this)),
       _pasadaPush(std::move(pasadaPush)),
       _recargas(new RecargasEnSerie(this)) {
-    QTimer::singleShot(0, this, [this] {
-        lanzarSinEsperar(this, [](Dueno<CertificadoProvider> yo) -> QCoro::Task<> {
-            auto carga = yo->cargar(false);
-            co_await yo(std::move(carga));
-        }, kEtiquetaCertificados);
-    });
+    cargarTrasCrear(this, kEtiquetaCertificados);
 }
 
 CertificadoProvider::~CertificadoProvider() = default;
 
 QCoro::Task<> CertificadoProvider::cargar(bool remoto) {
     const Dueno<CertificadoProvider> yo(this);
-    ++_cargas;
-    Q_EMIT cambiado();
-    Guarda fin([p = QPointer<CertificadoProvider>(this)] {
-        if (!p) return;
-        --p->_cargas;
-        Q_EMIT p->cambiado();
-    });
+    const Guarda fin = contarCarga(this, &CertificadoProvider::_cargas);
     if (remoto) {
         try {
             auto descarga = _servicio->sincronizarDesdeApi();

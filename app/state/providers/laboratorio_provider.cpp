@@ -14,12 +14,8 @@ namespace {
 
 const QString kEtiquetaLaboratorio = QStringLiteral("LABORATORIO PROVIDER: ");
 
-// A failure the holder shows through its state (`sinConexion`, `pendientes`, `errores`): logged
-// as a warning with the exception being handled.
 void avisarFalloLaboratorio(const QString& que, const QString& equipoId) {
-    diagnostico::escribir(diagnostico::categoria::laboratorio(), kEtiquetaLaboratorio,
-                          que + diagnostico::textoDeExcepcion(std::current_exception()), {{QStringLiteral("ID"), equipoId}},
-                          diagnostico::Nivel::aviso);
+    avisarFalloDeTitular(diagnostico::categoria::laboratorio(), kEtiquetaLaboratorio, que, equipoId);
 }
 
 }  // namespace
@@ -49,13 +45,7 @@ QCoro::Task<> LaboratorioProvider::_traer(QCoro::Task<> pull, QString id) {
 
 QCoro::Task<> LaboratorioProvider::cargarEquipo(QString equipoId, bool remoto) {
     const Dueno<LaboratorioProvider> yo(this);
-    ++_cargas;
-    Q_EMIT cambiado();
-    Guarda fin([p = QPointer<LaboratorioProvider>(this)] {
-        if (!p) return;
-        --p->_cargas;
-        Q_EMIT p->cambiado();
-    });
+    const Guarda fin = contarCarga(this, &LaboratorioProvider::_cargas);
     if (remoto) {
         auto pull = _traer(_servicio->sincronizarEquipo(equipoId), equipoId);
         co_await yo(std::move(pull));

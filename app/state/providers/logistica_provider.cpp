@@ -19,10 +19,7 @@ namespace {
 const QString kEtiquetaLogistica = QStringLiteral("LOGISTICA PROVIDER: ");
 const QString kOrigenEquipo = QStringLiteral("equipo_en_servicio");
 
-void avisarFalloLogistica(const QString& que) {
-    diagnostico::escribir(diagnostico::categoria::logistica(), kEtiquetaLogistica,
-                          que + diagnostico::textoDeExcepcion(std::current_exception()), {}, diagnostico::Nivel::aviso);
-}
+void avisarFalloLogistica(const QString& que) { avisarFalloDeTitular(diagnostico::categoria::logistica(), kEtiquetaLogistica, que); }
 
 }  // namespace
 
@@ -32,25 +29,14 @@ LogisticaProvider::LogisticaProvider(AppDatabase& db, PasadaPush pasadaPush, Lim
       _servicio(new LogisticaService(db, limites, this)),
       _pasadaPush(std::move(pasadaPush)),
       _recargas(new RecargasEnSerie(this)) {
-    QTimer::singleShot(0, this, [this] {
-        lanzarSinEsperar(this, [](Dueno<LogisticaProvider> yo) -> QCoro::Task<> {
-            auto carga = yo->cargar(false);
-            co_await yo(std::move(carga));
-        }, kEtiquetaLogistica);
-    });
+    cargarTrasCrear(this, kEtiquetaLogistica);
 }
 
 LogisticaProvider::~LogisticaProvider() = default;
 
 QCoro::Task<> LogisticaProvider::cargar(bool remoto) {
     const QPointer<LogisticaProvider> yo(this);
-    ++_cargas;
-    Q_EMIT cambiado();
-    Guarda fin([yo] {
-        if (!yo) return;
-        --yo->_cargas;
-        Q_EMIT yo->cambiado();
-    });
+    const Guarda fin = contarCarga(this, &LogisticaProvider::_cargas);
     // One load at a time: this one runs after the one that is running.
     while (yo && yo->_cargaEnCurso) {
         auto anterior = qCoro(yo.data(), &LogisticaProvider::cargaTerminada);

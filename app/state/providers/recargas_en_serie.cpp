@@ -1,5 +1,6 @@
 #include "providers/recargas_en_serie.h"
 
+#include "utils/diagnostico.h"
 #include "utils/guarda.h"
 
 #include <QPointer>
@@ -31,6 +32,15 @@ QCoro::Task<> RecargasEnSerie::pedir(Lectura leer) {
         yo->_hechas = cubre;
     }
     if (!yo) throw TareaAbandonada();
+}
+
+void avisarFalloDeTitular(const QLoggingCategory& categoria, const QString& etiqueta, const QString& que, const QString& id) {
+    const QString texto = que + diagnostico::textoDeExcepcion(std::current_exception());
+    if (id.isEmpty()) {
+        diagnostico::escribir(categoria, etiqueta, texto, {}, diagnostico::Nivel::aviso);
+    } else {
+        diagnostico::escribir(categoria, etiqueta, texto, {{QStringLiteral("ID"), id}}, diagnostico::Nivel::aviso);
+    }
 }
 
 }  // namespace korvan

@@ -3,10 +3,14 @@
 // What the document holders share: reloads that run one at a time, and the push pass a change
 // starts in the background followed by a reload.
 
+#include "utils/guarda.h"
 #include "utils/tareas.h"
 
+#include <QLoggingCategory>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -63,5 +67,35 @@ void pasadaYRecarga(T* dueno, std::function<QCoro::Task<>()> pasada, std::functi
         }
     }, std::move(prefijo));
 }
+
+// Schedules a local load of the holder (`cargar(false)`) to run as its own task right after
+// construction, tied to the holder.
+template <class T>
+void cargarTrasCrear(T* dueno, QString prefijo) {
+    QTimer::singleShot(0, dueno, [dueno, prefijo] {
+        lanzarSinEsperar(dueno, [](Dueno<T> yo) -> QCoro::Task<> {
+            auto carga = yo->cargar(false);
+            co_await yo(std::move(carga));
+        }, prefijo);
+    });
+}
+
+// Counts a running load in the holder's `cargas` and announces `cambiado` now and when the
+// guard closes.
+template <class T>
+Guarda contarCarga(T* dueno, int T::*cargas) {
+    ++(dueno->*cargas);
+    Q_EMIT dueno->cambiado();
+    return Guarda([yo = QPointer<T>(dueno), cargas] {
+        if (!yo) return;
+        --(yo.data()->*cargas);
+        Q_EMIT yo->cambiado();
+    });
+}
+
+// A failure a holder shows through its state (`sinConexion`, `pendientes`, `errores`): logged as
+// a warning with the exception being handled.
+void avisarFalloDeTitular(const QLoggingCategory& categoria, const QString& etiqueta, const QString& que,
+                          const QString& id = {});
 
 }  // namespace korvan
