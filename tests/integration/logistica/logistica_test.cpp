@@ -143,6 +143,13 @@ TEST_F(Logistica, UnSoloProcesoAbiertoPorOrigen) {
     EXPECT_EQ(colaLog().size(), 3u);
     EXPECT_EQ(servicio.listarLocal().size(), 3u);
     EXPECT_EQ(servicio.listarLocal().front().id(), segundo.id());
+    // A server copy whose origin id is a number matches its text; a stored text that is not JSON
+    // is passed over.
+    documentos.guardarTexto(kModuloLogistica, QStringLiteral("roto"), "no es JSON");
+    documentos.guardar(kModuloLogistica, QStringLiteral("srv-5"),
+                       Json{{"id", "srv-5"}, {"origen_tipo", "equipo_en_servicio"}, {"origen_id", 5}, {"estado", "recibido"}});
+    EXPECT_EQ(servicio.liberar(liberacionDe(QStringLiteral("5"))).id(), "srv-5");
+    EXPECT_EQ(colaLog().size(), 3u);
 }
 
 TEST_F(Logistica, ElRegistroDeObservaciones) {
