@@ -12,6 +12,8 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <algorithm>
+
 namespace korvan {
 
 namespace {
@@ -157,13 +159,26 @@ void LogisticaProvider::_quitarAusentes() {
 }
 
 void LogisticaProvider::_reconstruirIndices() {
-    _activos.clear();
-    _porTipo.clear();
-    _activos.reserve(static_cast<qsizetype>(_lista.size()));
+    // The kinds are few: the lists are gathered by a walk over them, then moved into the map.
+    std::vector<std::pair<QString, std::vector<ProcesoLogisticaModel>>> grupos;
+    std::vector<ProcesoLogisticaModel>* grupo = nullptr;
+    const QString* tipoGrupo = nullptr;
     for (const ProcesoLogisticaModel& p : _lista) {
-        _porTipo[p.tipoProceso()].push_back(p);
-        // The first open one in list order stays.
-        if (p.origenTipo() == kOrigenEquipo && p.abierto() && !_activos.contains(p.origenId())) _activos.insert(p.origenId(), p);
+        if (!tipoGrupo || *tipoGrupo != p.tipoProceso()) {
+            auto it = std::find_if(grupos.begin(), grupos.end(), [&p](const auto& g) { return g.first == p.tipoProceso(); });
+            if (it == grupos.end()) it = grupos.insert(grupos.end(), {p.tipoProceso(), {}});
+            grupo = &it->second;
+            tipoGrupo = &it->first;
+        }
+        grupo->push_back(p);
+    }
+    _porTipo.clear();
+    for (auto& [tipo, procesos] : grupos) _porTipo.insert(tipo, std::move(procesos));
+    // From the oldest up, so that the first open one in list order is the one that stays.
+    _activos.clear();
+    _activos.reserve(static_cast<qsizetype>(_lista.size()));
+    for (auto it = _lista.rbegin(); it != _lista.rend(); ++it) {
+        if (it->origenTipo() == kOrigenEquipo && it->abierto()) _activos.insert(it->origenId(), *it);
     }
 }
 
