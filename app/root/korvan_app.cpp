@@ -2,6 +2,8 @@
 
 #include "database/app_database.h"
 #include "providers/certificado_provider.h"
+#include "providers/laboratorio_provider.h"
+#include "providers/logistica_provider.h"
 #include "plataforma/servicios_plataforma.h"
 #include "providers/contacto_provider.h"
 #include "providers/empresa_provider.h"
@@ -195,6 +197,14 @@ void KorvanApp::_colocarEntradas() {
     // Issued certificates: the reload after a save waits for the push pass that carries it.
     colocar<CertificadoProvider>([this, &db] {
         return std::make_shared<CertificadoProvider>(db, [this] { return esperarPasadaConLoEncolado(&buscar<SyncManager>()); });
+    });
+    // Laboratory documents and logistics processes: after each change, one push pass that carries
+    // it, then the local reload; the logistics holder loads its local list right after creation.
+    colocar<LaboratorioProvider>([this, &db] {
+        return std::make_shared<LaboratorioProvider>(db, [this] { return esperarPasadaConLoEncolado(&buscar<SyncManager>()); });
+    });
+    colocar<LogisticaProvider>([this, &db] {
+        return std::make_shared<LogisticaProvider>(db, [this] { return esperarPasadaConLoEncolado(&buscar<SyncManager>()); });
     });
     // The holders, repositories and services of the business modules are placed here by the
     // modules that bring them, in the order in which they look each other up; a module's
