@@ -95,7 +95,8 @@ QCoro::Task<> SolicitudIngresoProvider::_descargar() {
         // Stored under an empty id it would claim every walk-in item (whose request id is empty).
         if (s.id.trimmed().isEmpty()) {
             diagnostico::escribir(diagnostico::categoria::laboratorio(), kEtiquetaSolicitudes,
-                                  QStringLiteral("solicitud ignorada porque no tiene ID."), {{QStringLiteral("CONSECUTIVO"), s.consecutivo}});
+                                  QStringLiteral("solicitud ignorada porque no tiene ID."),
+                                  {{QStringLiteral("CONSECUTIVO"), s.consecutivo}});
             return;
         }
         if (conPendientes.contains(s.id)) return;
