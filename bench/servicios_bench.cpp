@@ -99,14 +99,6 @@ void encolarOtros(AppDatabase& db) {
 
 // ---- the baseline ----
 
-void enlazarFecha(sqlite3_stmt* s, int i, const Json& v) {
-    if (!v.is_string()) {
-        sqlite3_bind_null(s, i);
-        return;
-    }
-    sqlite3_bind_int64(s, i, QDateTime::fromString(QString::fromStdString(v.get<std::string>()), Qt::ISODate).toSecsSinceEpoch());
-}
-
 void escribirServiciosPlano(const QString& ruta, const Json& lista) {
     enTransaccionPlana(ruta, [&](sqlite3* db) {
         insertarPlano(db,
@@ -123,7 +115,7 @@ void escribirServiciosPlano(const QString& ruta, const Json& lista) {
                                                     "tecnico_id"}) {
                               enlazarEnteroOValor(s, ++i, e.at(clave));
                           }
-                          for (const char* clave : {"fecha", "fecha_inicio", "fecha_finalizacion"}) enlazarFecha(s, ++i, e.at(clave));
+                          for (const char* clave : {"fecha", "fecha_inicio", "fecha_finalizacion"}) enlazarFechaIso(s, ++i, e.at(clave));
                           for (const char* clave : {"usuario_creacion", "ots", "tipo_servicio", "prioridad", "estado",
                                                     "observaciones", "requiere_certificado", "requiere_informe", "equipos_ids",
                                                     "equipos_programados"}) {

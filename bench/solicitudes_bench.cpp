@@ -46,7 +46,7 @@ std::string listaSolicitudes() {
         const bool masiva = i % 5 == 0;
         data.push_back({{"id", "sol-" + n},
                         {"consecutivo", "LAB-" + std::to_string(100000 + i)},
-                        {"fecha_solicitud", "2026-03-05 08:30:00"},
+                        {"fecha_solicitud", "2026-03-05T08:30:00"},
                         {"solicitado_por_id", "usr-" + std::to_string(i % 20)},
                         {"empresa_id", "emp-" + std::to_string(i % 2000)},
                         {"ubicacion_id", "ubi-" + std::to_string(i % 4000)},
@@ -64,8 +64,8 @@ std::string listaSolicitudes() {
                         {"cantidad_equipos", masiva ? 5 + i % 20 : 1 + i % 4},
                         {"estado", i % 3 ? "SOLICITADA" : "RECIBIDA"},
                         {"observaciones", textoONulo(i % 4 == 0, "Traer cargadores y estuches")},
-                        {"fecha_creacion", "2026-03-05 08:30:00"},
-                        {"fecha_actualizacion", textoONulo(i % 2, "2026-03-06 10:15:00")}});
+                        {"fecha_creacion", "2026-03-05T08:30:00"},
+                        {"fecha_actualizacion", textoONulo(i % 2, "2026-03-06T10:15:00")}});
     }
     return Json{{"status", "ok"}, {"data", std::move(data)}}.dump();
 }
@@ -103,11 +103,7 @@ void escribirSolicitudesPlano(const QString& ruta, const Json& lista) {
                           for (const auto& [clave, valor] : e.items()) {
                               ++i;
                               if (clave.rfind("fecha_", 0) == 0) {
-                                  if (valor.is_string()) {
-                                      sqlite3_bind_int64(s, i, segundosPlano(valor));
-                                  } else {
-                                      sqlite3_bind_null(s, i);
-                                  }
+                                  enlazarFechaIso(s, i, valor);
                               } else {
                                   enlazarEnteroOValor(s, i, valor);
                               }

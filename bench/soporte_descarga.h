@@ -236,6 +236,16 @@ inline void enlazarEnteroOValor(sqlite3_stmt* s, int i, const Json& v) {
     }
 }
 
+// An ISO-8601 text ("yyyy-MM-ddTHH:mm:ss", local) bound as its seconds; NULL for anything else.
+inline void enlazarFechaIso(sqlite3_stmt* s, int i, const Json& v) {
+    if (!v.is_string()) {
+        sqlite3_bind_null(s, i);
+        return;
+    }
+    const QString texto = QString::fromStdString(v.get_ref<const std::string&>());
+    sqlite3_bind_int64(s, i, QDateTime::fromString(texto, Qt::ISODate).toSecsSinceEpoch());
+}
+
 // The baseline's date: the seconds of a local "yyyy-MM-dd HH:mm:ss" text.
 inline sqlite3_int64 segundosPlano(const Json& v) {
     return QDateTime::fromString(QString::fromStdString(v.get<std::string>()), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
