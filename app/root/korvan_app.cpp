@@ -5,13 +5,17 @@
 #include "plataforma/servicios_plataforma.h"
 #include "providers/contacto_provider.h"
 #include "providers/empresa_provider.h"
+#include "providers/equipo_intervenido_provider.h"
 #include "providers/equipo_en_servicio_provider.h"
 #include "providers/equipo_provider.h"
+#include "providers/evidencia_fotografica_provider.h"
+#include "providers/herramienta_utilizada_provider.h"
 #include "providers/horario_empresa_provider.h"
 #include "providers/inventario_provider.h"
 #include "providers/inventario_tecnico_provider.h"
 #include "providers/movimientos_inventario_provider.h"
 #include "providers/repuesto_dado_de_baja_provider.h"
+#include "providers/repuesto_utilizado_provider.h"
 #include "providers/ubicacion_provider.h"
 #include "providers/notificacion_provider.h"
 #include "providers/trazabilidad_equipo_provider.h"
@@ -35,6 +39,7 @@
 #include "sync/sincronizacion_conectividad_service.h"
 #include "sync/sync_manager.h"
 #include "theme.h"
+#include "utils/diagnostico.h"
 #include "utils/errores.h"
 #include "utils/tareas.h"
 
@@ -106,6 +111,17 @@ QCoro::Task<> esperarPasadaPush(QPointer<SyncManager> motor) {
     auto pasada = motor->sincronizarPendientes();
     co_await std::move(pasada);
 }
+
+// The first load of the tools used, started when the holder is created; a failure is only logged
+// (the next load creates the table again).
+void cargarHerramientasSinFallar(HerramientaUtilizadaProvider& herramientas) {
+    try {
+        herramientas.cargarHerramientas();
+    } catch (const std::exception& e) {
+        diagnostico::error(diagnostico::categoria::servicios(), QStringLiteral("HERRAMIENTAS: "),
+                           QStringLiteral("no fue posible cargar las herramientas utilizadas: "), e);
+    }
+}
 }  // namespace
 
 void KorvanApp::_colocarEntradas() {
@@ -171,6 +187,16 @@ void KorvanApp::_colocarEntradas() {
     });
     colocar<MovimientosInventarioProvider>([&db] { return std::make_shared<MovimientosInventarioProvider>(db); });
     colocar<RepuestoDadoDeBajaProvider>([&db] { return std::make_shared<RepuestoDadoDeBajaProvider>(db); });
+    // What a visit produces: handled instruments, their photos, the parts used (with their
+    // consumption from the technician's stock) and the tools used, read when first looked up.
+    colocar<EquipoIntervenidoProvider>([&db] { return std::make_shared<EquipoIntervenidoProvider>(db); });
+    colocar<EvidenciaFotograficaProvider>([&db] { return std::make_shared<EvidenciaFotograficaProvider>(db); });
+    colocar<RepuestoUtilizadoProvider>([&db] { return std::make_shared<RepuestoUtilizadoProvider>(db); });
+    colocar<HerramientaUtilizadaProvider>([&db] {
+        auto herramientas = std::make_shared<HerramientaUtilizadaProvider>(db);
+        cargarHerramientasSinFallar(*herramientas);
+        return herramientas;
+    });
     // Issued certificates: the reload after a save waits for the push pass that carries it.
     colocar<CertificadoProvider>([this, &db] {
         return std::make_shared<CertificadoProvider>(db, [this] { return esperarPasadaConLoEncolado(&buscar<SyncManager>()); });

@@ -226,6 +226,15 @@ struct Orden {
     QString sql;
 };
 
+// The rows as records of the application, each by its generated `como<Modelo>()`.
+template <class Modelo, class Fila>
+std::vector<Modelo> comoModelos(const std::vector<Fila>& filas) {
+    std::vector<Modelo> modelos;
+    modelos.reserve(filas.size());
+    for (const Fila& f : filas) modelos.push_back(f.template como<Modelo>());
+    return modelos;
+}
+
 struct Consulta {
     std::optional<Condicion> donde{};
     std::vector<Orden> orden{};

@@ -6,6 +6,7 @@
 #include "models/campos_api.h"
 #include "repositories/sync_pendientes_repository.h"
 #include "services/api/api_exception.h"
+#include "services/servicio_confirmado.h"
 #include "services/servicios_maestros.h"
 #include "services/usuario_documento_service.h"
 #include "utils/diagnostico.h"
@@ -67,6 +68,31 @@ Json payload(const SyncPendiente& pendiente) {
                            QStringLiteral(" no contiene un objeto JSON válido."));
     }
     return std::move(*valor);
+}
+
+Fallo operacionNoSoportada(const ModuloApi& modulo, const SyncPendiente& pendiente) {
+    return Fallo(QStringLiteral("Operación no soportada para ") + modulo.endpoint + QStringLiteral(": ") + pendiente.operacion);
+}
+
+QString idEnPayload(const Json& datos, const SyncPendiente& pendiente) {
+    return json::textoFormaDe(datos, "id").value_or(pendiente.registroId);
+}
+
+QCoro::Task<> enviarConfirmado(std::shared_ptr<ServiciosEnvio> s, ServicioConfirmado& (*servicioDe)(ServiciosEnvio&),
+                               const ModuloApi* modulo, SyncPendiente p) {
+    const std::optional<TipoOperacion> op = operacionDesdeTexto(p.operacion);
+    if (!op) throw operacionNoSoportada(*modulo, p);
+    Json datos = payload(p);
+    const QString id = idEnPayload(datos, p);
+    ServicioConfirmado& servicio = servicioDe(*s);
+    if (*op == TipoOperacion::eliminar) {
+        auto envio = servicio.eliminar(id);
+        co_await std::move(envio);
+        co_return;
+    }
+    if (*op == TipoOperacion::actualizar) datos["id"] = json::utf8(id);
+    auto envio = *op == TipoOperacion::crear ? servicio.crear(std::move(datos)) : servicio.actualizar(std::move(datos));
+    co_await std::move(envio);
 }
 
 AppDatabase& baseViva(const QPointer<AppDatabase>& db) {

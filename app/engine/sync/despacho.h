@@ -11,6 +11,7 @@
 // progress keeps what it uses alive even when the engine that started it is gone; the database
 // is reached through a guarded pointer checked after every wait.
 
+#include "cola/modulos_api.h"
 #include "database/app_database.h"
 #include "database/tablas/sync_pendientes.h"
 #include "services/api/api_client.h"
@@ -31,6 +32,7 @@
 
 namespace korvan {
 
+class ServicioConfirmado;
 class UsuarioDocumentoService;
 
 // What the handlers send through: the local database, its session, the API time limits and the
@@ -85,6 +87,17 @@ QCoro::Task<> procesar(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente 
 // The row's payload as a JSON object; ErrorFormato when it is anything else.
 Json payload(const SyncPendiente& pendiente);
 
+// "Operación no soportada para <endpoint>: <operación>".
+Fallo operacionNoSoportada(const ModuloApi& modulo, const SyncPendiente& pendiente);
+// The record's id on the server: the payload's "id" as text, else the row's record id.
+QString idEnPayload(const Json& datos, const SyncPendiente& pendiente);
+
+// A row of a family whose service confirms every answer (ServicioConfirmado, reached through
+// `servicioDe`): "CREAR" posts the payload, "ACTUALIZAR" puts it with "id" = `idEnPayload`,
+// "ELIMINAR" deletes that id; any other operation is `operacionNoSoportada`.
+QCoro::Task<> enviarConfirmado(std::shared_ptr<ServiciosEnvio> servicios, ServicioConfirmado& (*servicioDe)(ServiciosEnvio&),
+                               const ModuloApi* modulo, SyncPendiente pendiente);
+
 // The handlers' database, checked after a wait: ErrorEstado once it is gone.
 AppDatabase& baseViva(const QPointer<AppDatabase>& db);
 
@@ -132,6 +145,14 @@ QCoro::Task<> procesarAjusteStockInventario(std::shared_ptr<ServiciosEnvio> serv
 QCoro::Task<> procesarAsignacionRepuesto(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
 QCoro::Task<> procesarRepuestoDadoDeBaja(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
 QCoro::Task<> procesarRecepcionBaja(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
+
+// What a visit produces (sync/despacho_visitas.cpp); neither writes locally. Handled
+// instruments: "CREAR" posts and "ACTUALIZAR" puts the queued payload as it is, "ELIMINAR"
+// deletes the payload's "id" (none: ErrorArgumento, no request). Parts used: "CREAR" posts the
+// payload, "ACTUALIZAR" puts it with "id" = its own "id" as text or the record id, "ELIMINAR"
+// deletes that id; each answer needs "status" "ok" (any case).
+QCoro::Task<> procesarEquipoIntervenido(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
+QCoro::Task<> procesarRepuestoUtilizado(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
 
 // The endpoints that need no module service of their own.
 //  - The generic handler sends the queued map as it is to the photo evidence, service

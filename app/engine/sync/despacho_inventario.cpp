@@ -20,13 +20,6 @@ namespace korvan::despacho {
 
 namespace {
 
-Fallo operacionNoSoportada(const ModuloApi& modulo, const SyncPendiente& p) {
-    return Fallo(QStringLiteral("Operación no soportada para ") + modulo.endpoint + QStringLiteral(": ") + p.operacion);
-}
-
-// The record's id on the server: the payload's "id" as text, else the row's record id.
-QString idEnPayload(const Json& payload, const SyncPendiente& p) { return json::textoFormaDe(payload, "id").value_or(p.registroId); }
-
 // The first of `campos` that is absent, null or blank (as trimmed text) fails with
 // "Falta el campo requerido "<campo>"" + `final`.
 void exigirCampos(const Json& payload, std::initializer_list<const char*> campos, const QString& final) {
@@ -134,19 +127,9 @@ QCoro::Task<> procesarAsignacionRepuesto(std::shared_ptr<ServiciosEnvio> s, Sync
 }
 
 QCoro::Task<> procesarRepuestoDadoDeBaja(std::shared_ptr<ServiciosEnvio> s, SyncPendiente p) {
-    const std::optional<TipoOperacion> op = operacionDe(p);
-    if (!op) throw operacionNoSoportada(modulos::repuestosDadosDeBaja, p);
-    Json datos = payload(p);
-    const QString id = idEnPayload(datos, p);
-    RepuestoDadoDeBajaService& servicio = s->servicio<RepuestoDadoDeBajaService>();
-    if (*op == TipoOperacion::eliminar) {
-        auto envio = servicio.eliminar(id);
-        co_await std::move(envio);
-        co_return;
-    }
-    if (*op == TipoOperacion::actualizar) datos["id"] = json::utf8(id);
-    auto envio = *op == TipoOperacion::crear ? servicio.crear(std::move(datos)) : servicio.actualizar(std::move(datos));
-    co_await std::move(envio);
+    return enviarConfirmado(
+        std::move(s), [](ServiciosEnvio& e) -> ServicioConfirmado& { return e.servicio<RepuestoDadoDeBajaService>(); },
+        &modulos::repuestosDadosDeBaja, std::move(p));
 }
 
 QCoro::Task<> procesarRecepcionBaja(std::shared_ptr<ServiciosEnvio> s, SyncPendiente p) {

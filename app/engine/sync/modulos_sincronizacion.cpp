@@ -32,6 +32,7 @@ namespace {
 
 using despacho::procesarContacto;
 using despacho::procesarEmpresa;
+using despacho::procesarEquipoIntervenido;
 using despacho::procesarEquipoEnServicio;
 using despacho::procesarGenerico;
 using despacho::procesarAjusteStockInventario;
@@ -42,6 +43,7 @@ using despacho::procesarInventarioTecnico;
 using despacho::procesarMovimientoInventario;
 using despacho::procesarRecepcionBaja;
 using despacho::procesarRepuestoDadoDeBaja;
+using despacho::procesarRepuestoUtilizado;
 using despacho::procesarModulo;
 using despacho::procesarServicioTecnico;
 using despacho::procesarSolicitudIngreso;
@@ -208,8 +210,12 @@ std::vector<ModuloSincronizacion> registrar() {
         {.modulo = &modulos::laboratorio,
          .etiqueta = QStringLiteral("Intervenciones de laboratorio"),
          .manejador = &procesarModulo},
-        {.modulo = &modulos::equiposIntervenidos, .etiqueta = QStringLiteral("Equipos intervenidos")},
-        {.modulo = &modulos::repuestosUtilizados, .etiqueta = QStringLiteral("Repuestos utilizados")},
+        {.modulo = &modulos::equiposIntervenidos,
+         .etiqueta = QStringLiteral("Equipos intervenidos"),
+         .manejador = &procesarEquipoIntervenido},
+        {.modulo = &modulos::repuestosUtilizados,
+         .etiqueta = QStringLiteral("Repuestos utilizados"),
+         .manejador = &procesarRepuestoUtilizado},
         {.modulo = &modulos::ajustesStock, .etiqueta = QStringLiteral("Ajustes de stock"), .manejador = &procesarAjusteStockInventario},
         {.modulo = &modulos::asignacionesRepuesto,
          .etiqueta = QStringLiteral("Asignación de repuestos"),

@@ -12,13 +12,6 @@ ParametrosApi conId(const QString& id) { return {{QStringLiteral("id"), id}}; }
 bool sinId(const QString& id) { return id.isEmpty(); }
 bool sinId(const std::optional<QString>& id) { return !id || id->isEmpty(); }
 
-void validarBaja(const Json& respuesta, const char* accion) {
-    if (!estadoOkEnMinusculas(respuesta)) {
-        throw Fallo(QStringLiteral("No se pudo %1 el repuesto dado de baja: ").arg(QString::fromLatin1(accion)) +
-                    mensajeORespuesta(respuesta));
-    }
-}
-
 }  // namespace
 
 // ---- balances and movements ----
@@ -82,7 +75,7 @@ QCoro::Task<std::vector<Json>> RepuestoDadoDeBajaService::obtenerPorServicio(QSt
     if (servicioId.isEmpty()) throw ErrorArgumento(QStringLiteral("El ID del servicio no puede estar vacío."));
     auto consulta = _cliente.get({{QStringLiteral("servicioId"), servicioId}});
     Json respuesta = co_await std::move(consulta);
-    validarBaja(respuesta, "consultar");
+    _validar(respuesta, "consultar");
     const Json* datos = json::miembro(respuesta, "data");
     if (!datos || !datos->is_array()) {
         throw Fallo(QStringLiteral("La respuesta del servidor no contiene una lista válida de repuestos dados de baja."));
@@ -99,24 +92,6 @@ QCoro::Task<std::vector<Json>> RepuestoDadoDeBajaService::obtenerPorServicio(QSt
         registros.push_back(std::move(elemento));
     }
     co_return registros;
-}
-
-QCoro::Task<> RepuestoDadoDeBajaService::crear(Json payload) {
-    auto envio = _cliente.post(std::move(payload));
-    const Json respuesta = co_await std::move(envio);
-    validarBaja(respuesta, "crear");
-}
-
-QCoro::Task<> RepuestoDadoDeBajaService::actualizar(Json payload) {
-    auto envio = _cliente.put(std::move(payload));
-    const Json respuesta = co_await std::move(envio);
-    validarBaja(respuesta, "actualizar");
-}
-
-QCoro::Task<> RepuestoDadoDeBajaService::eliminar(QString id) {
-    auto envio = _cliente.delete_(conId(id));
-    const Json respuesta = co_await std::move(envio);
-    validarBaja(respuesta, "eliminar");
 }
 
 }  // namespace korvan

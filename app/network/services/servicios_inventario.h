@@ -7,6 +7,7 @@
 #include "models/inventario_tecnico_model.h"
 #include "models/movimiento_inventario_model.h"
 #include "services/cliente_modulo.h"
+#include "services/servicio_confirmado.h"
 
 #include <QString>
 
@@ -69,21 +70,15 @@ public:
 
 // "repuestos_dados_de_baja.php": every answer's "status" must be "ok" in any case, otherwise
 // Fallo "No se pudo <acción> el repuesto dado de baja: " + its message (or the whole answer).
-class RepuestoDadoDeBajaService {
+class RepuestoDadoDeBajaService : public ServicioConfirmado {
 public:
     explicit RepuestoDadoDeBajaService(SesionActual& sesion, LimitesApi limites = {})
-        : _cliente(sesion, modulos::repuestosDadosDeBaja, limites) {}
+        : ServicioConfirmado(sesion, modulos::repuestosDadosDeBaja, limites, QStringLiteral("el repuesto dado de baja")) {}
 
     // GET with "servicioId" (trimmed; ErrorArgumento when empty): the records of the "data"
     // list, each with "servicioId", "tecnicoId" and "inventarioId" taken from their snake_case
     // keys when missing or null.
     QCoro::Task<std::vector<Json>> obtenerPorServicio(QString servicioId);
-    QCoro::Task<> crear(Json payload);
-    QCoro::Task<> actualizar(Json payload);
-    QCoro::Task<> eliminar(QString id);
-
-private:
-    ClienteModulo _cliente;
 };
 
 }  // namespace korvan
