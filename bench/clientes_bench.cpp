@@ -69,11 +69,7 @@ struct Pantalla {
 
     // One key as the user types it: a letter, or Backspace when `letra` is empty.
     void tecla(const QString& letra) {
-        QLineEdit* campo = pantalla->buscador()->controller();
-        QKeyEvent pulsacion(QEvent::KeyPress, letra.isEmpty() ? Qt::Key_Backspace : Qt::Key_unknown, Qt::NoModifier, letra);
-        QApplication::sendEvent(campo, &pulsacion);
-        QKeyEvent liberacion(QEvent::KeyRelease, letra.isEmpty() ? Qt::Key_Backspace : Qt::Key_unknown, Qt::NoModifier, letra);
-        QApplication::sendEvent(campo, &liberacion);
+        teclear(pantalla->buscador()->controller(), letra);
         dibujar(ventana);
     }
 
@@ -125,14 +121,9 @@ void BM_EmpresasFiltroTecla(benchmark::State& estado) {
     int paso = 0;
     for (auto _ : estado) {
         // Typing the search letter by letter, then erasing it.
-        const int n = static_cast<int>(kBusqueda.size());
-        const int posicion = paso % (2 * n);
-        const bool escribe = posicion < n;
-        const QString letra = escribe ? kBusqueda.mid(posicion, 1) : QString();
-        const QString despues = escribe ? kBusqueda.left(posicion + 1) : kBusqueda.left(2 * n - posicion - 1);
-        ++paso;
+        const Pulsacion p = pulsacion(kBusqueda, paso++);
         medir(
-            estado, lista, plano, [&] { pantalla.tecla(letra); }, [&] { base.filtrar(despues); });
+            estado, lista, plano, [&] { pantalla.tecla(p.letra); }, [&] { base.filtrar(p.despues); });
     }
     informar(estado, lista, plano);
 }

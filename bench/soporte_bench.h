@@ -11,6 +11,8 @@
 #include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 
@@ -44,6 +46,28 @@ inline void dibujar(QWidget& w) {
 }
 
 inline double ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
+
+// Keystroke `paso` of typing `texto` letter by letter and then erasing it: the letter typed
+// (empty for Backspace) and the field's text after it.
+struct Pulsacion {
+    QString letra;
+    QString despues;
+};
+inline Pulsacion pulsacion(const QString& texto, int paso) {
+    const int n = static_cast<int>(texto.size());
+    const int posicion = paso % (2 * n);
+    if (posicion < n) return {texto.mid(posicion, 1), texto.left(posicion + 1)};
+    return {QString(), texto.left(2 * n - posicion - 1)};
+}
+
+// One key as the user types it into `campo`: `letra`, or Backspace when it is empty.
+inline void teclear(QWidget* campo, const QString& letra) {
+    const Qt::Key codigo = letra.isEmpty() ? Qt::Key_Backspace : Qt::Key_unknown;
+    QKeyEvent pulsacion(QEvent::KeyPress, codigo, Qt::NoModifier, letra);
+    QApplication::sendEvent(campo, &pulsacion);
+    QKeyEvent liberacion(QEvent::KeyRelease, codigo, Qt::NoModifier, letra);
+    QApplication::sendEvent(campo, &liberacion);
+}
 
 // The longest lateness of a 10 ms repeating timer while it runs: the longest the event loop was
 // held.

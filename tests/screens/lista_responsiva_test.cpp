@@ -6,6 +6,7 @@
 #include "widgets/lista_responsiva.h"
 
 #include <QAbstractItemModelTester>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QMenu>
@@ -471,6 +472,54 @@ TEST(ListaResponsiva, FiltroPorTecladoConservaLaFilaActual) {
     EXPECT_EQ(lista->filasMostradas()->rowCount(), 0);
     lista->filtrar(QString());
     EXPECT_EQ(lista->filasMostradas()->rowCount(), 200);
+}
+
+// A list's own criterion (a category, a state) stands beside the text search: a row is shown
+// when it passes both, rows that change are judged again, and a change of what the criterion
+// reads is applied once, keeping the current row.
+TEST(ListaResponsiva, UnCriterioPropioSeSumaAlTextoYJuzgaLasFilasQueCambian) {
+    auto lista = crearLista({.filas = {equipo("SN-1", "Básculas", "pendiente"), equipo("SN-2", "Clínica", "pendiente"),
+                                       equipo("SN-3", "Básculas Sur", "finalizado"), equipo("SN-4", "Básculas Norte", "pendiente")}});
+    mostrarConAncho(*lista, 800);
+    QAbstractItemModelTester probador(lista->filasMostradas(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QString estado = QStringLiteral("pendiente");
+    lista->establecerCriterio([&estado](const Equipo& e) { return e.estado == estado; });
+    EXPECT_EQ(claves(*lista->filasMostradas()), (QStringList{"SN-1", "SN-2", "SN-4"}));
+    lista->filtrar(QStringLiteral("básculas"));
+    EXPECT_EQ(claves(*lista->filasMostradas()), (QStringList{"SN-1", "SN-4"}));
+    ASSERT_TRUE(lista->seleccionarClave(QStringLiteral("SN-4")));
+
+    Avisos avisos(lista->filasMostradas());
+    lista->establecerFilas({equipo("SN-1", "Básculas", "finalizado"), equipo("SN-2", "Clínica", "pendiente"),
+                            equipo("SN-3", "Básculas Sur", "pendiente"), equipo("SN-4", "Básculas Norte", "pendiente")});
+    EXPECT_EQ(claves(*lista->filasMostradas()), (QStringList{"SN-3", "SN-4"}));
+    EXPECT_EQ(avisos.reiniciadas.size(), 0) << "changed rows are judged one by one";
+
+    lista->reaplicarCriterio();
+    EXPECT_EQ(lista->claveActual(), QStringLiteral("SN-4")) << "the current row stays current";
+    estado = QStringLiteral("finalizado");
+    lista->reaplicarCriterio();
+    EXPECT_EQ(claves(*lista->filasMostradas()), (QStringList{"SN-1"}));
+    EXPECT_EQ(avisos.reiniciadas.size(), 2) << "one reset per application";
+
+    lista->establecerCriterio({});
+    lista->filtrar({});
+    EXPECT_EQ(lista->filasMostradas()->rowCount(), 4);
+}
+
+// A column may ask to be at most so wide: a longer text is cut there.
+TEST(ListaResponsiva, UnaColumnaConAnchoMaximoCortaSuTexto) {
+    ListaResponsiva<Equipo>::Propiedades p;
+    p.columnas = columnasEquipo();
+    p.columnas[1].anchoMaximo = 100;
+    p.clave = [](const Equipo& e) { return e.serial; };
+    p.anchoMinimo = 0;
+    ListaResponsiva<Equipo> lista(p);
+    lista.establecerFilas({equipo("SN-1", QStringLiteral("Laboratorios Bioquímicos del Pacífico S.A.S."))});
+    mostrarConAncho(lista, 300);
+    EXPECT_EQ(lista.forma(), ListaResponsivaBase::Forma::tabla) << "a table at every width";
+    EXPECT_EQ(lista.vistaTabla()->horizontalHeader()->sectionSize(1), 100 + 2 * 16);
+    EXPECT_GT(lista.vistaTabla()->horizontalScrollBar()->maximum(), 0) << "it scrolls sideways";
 }
 
 // A watched query re-delivers every row after each write; the list changes in place, so what

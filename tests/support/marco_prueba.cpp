@@ -105,13 +105,23 @@ void agregarEquipoEnServicio(AppDatabase& db, const QString& id) {
 }
 
 void agregarParteInventario(AppDatabase& db, const QString& id) {
+    agregarParteInventario(db, {.id = id,
+                                .codigo = QStringLiteral("REP-") + id,
+                                .nombre = QStringLiteral("Celda de carga ") + id,
+                                .categoria = QStringLiteral("Repuestos"),
+                                .stock = 4});
+}
+
+void agregarParteInventario(AppDatabase& db, const ParteDePrueba& parte) {
     Inventario i;
-    i.id = id;
-    i.codigo = QStringLiteral("REP-") + id;
-    i.nombre = QStringLiteral("Celda de carga ") + id;
-    i.categoria = QStringLiteral("Repuestos");
+    i.id = parte.id;
+    i.codigo = parte.codigo;
+    i.nombre = parte.nombre;
+    i.categoria = parte.categoria;
     i.unidad = QStringLiteral("und");
-    i.stock = 4;
+    i.stock = parte.stock;
+    i.stockMinimo = parte.minimo;
+    i.observaciones = parte.observaciones;
     db.insertar(db.inventarios(), i);
 }
 

@@ -68,6 +68,13 @@ void agregarNotificacion(AppDatabase& db, const QString& id, const QString& dest
                          const FechaHora& fecha = FechaHora::local(2025, 3, 3, 9, 30));
 void agregarEquipoEnServicio(AppDatabase& db, const QString& id);
 void agregarParteInventario(AppDatabase& db, const QString& id);
+// A part of the general stock with these fields, its unit "und".
+struct ParteDePrueba {
+    QString id, codigo, nombre, categoria;
+    double stock = 0, minimo = 0;
+    std::optional<QString> observaciones{};
+};
+void agregarParteInventario(AppDatabase& db, const ParteDePrueba& parte);
 // A queued row created now with an empty payload.
 SyncPendiente pendienteDePrueba(const QString& id, const QString& endpoint, const QString& entidad, const QString& registroId,
                                 const QString& operacion, std::int64_t intentos = 0,

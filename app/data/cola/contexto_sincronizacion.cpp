@@ -6,6 +6,8 @@
 
 #include <QVariant>
 
+#include <memory>
+
 namespace korvan {
 
 namespace {
@@ -15,6 +17,16 @@ constexpr const char* kPropiedad = "korvan_contexto_sincronizacion";
 
 ContextoSincronizacion* adjunto(const AppDatabase& db) {
     return qobject_cast<ContextoSincronizacion*>(db.property(kPropiedad).value<QObject*>());
+}
+
+QCoro::Task<Suspension> retenerMotor(QPointer<ContextoSincronizacion> contexto) {
+    const int retenidasAntes = contexto->suspension().retenidas();
+    auto espera = contexto->suspension().suspenderYEsperar();
+    auto propia = std::make_shared<Suspension>(co_await std::move(espera));
+    co_return Suspension([contexto, retenidasAntes, propia] {
+        propia->cerrar();
+        if (contexto && contexto->suspension().retenidas() != retenidasAntes) contexto->avisarEncolado();
+    });
 }
 
 }  // namespace
@@ -55,6 +67,8 @@ void ContextoSincronizacion::publicarErroresDescarga(QMap<QString, QString> erro
     _ultimosErrores = std::move(errores);
     Q_EMIT ultimosErroresCambiados(_ultimosErrores);
 }
+
+QCoro::Task<Suspension> ContextoSincronizacion::retenerParaDescarga() { return retenerMotor(QPointer(this)); }
 
 void ContextoSincronizacion::avisarEncolado() {
     if (!alEncolar) return;

@@ -73,6 +73,12 @@ public:
     void establecerTemporizadores(FuenteTemporizadores& fuente);
     std::chrono::milliseconds esperaAviso() const { return _esperaAviso; }
 
+    // Holds the push engine for a download outside the central one (a screen's): the pass that
+    // is running ends first and none starts until the returned suspension closes, so that no pass
+    // delivers a record between the server's answer and the write of its older copy. A pass asked
+    // for meanwhile is asked for again (`avisarEncolado`) when it closes.
+    [[nodiscard]] QCoro::Task<Suspension> retenerParaDescarga();
+
     // ---- central download (DescargaCentralService) ----
 
     // Whether a central download is running.

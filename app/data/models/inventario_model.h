@@ -29,7 +29,7 @@ struct InventarioModel {
     QString nombre{};
     std::optional<QString> marca{};
     QString categoria{};
-    // Read from the server; never kept locally (a part read from the table has it false).
+    // The general-use flag, stored as the server or a creation gives it and sent as stored.
     bool usoGeneral = false;
     QString unidad = QStringLiteral("Unidad");
     double stock = 0.0;

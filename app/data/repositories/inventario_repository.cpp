@@ -19,14 +19,10 @@ namespace korvan {
 
 namespace {
 
-InventarioModel deFila(const Inventario& fila) {
-    InventarioModel m = fila.como<InventarioModel>();
-    m.usoGeneral = false;
-    return m;
-}
+InventarioModel deFila(const Inventario& fila) { return fila.como<InventarioModel>(); }
 
-// The columns every write of a part sets (never the flag; the stock only when asked).
-InventariosCompanion columnasDe(const InventarioModel& m, const QString& id, bool conStock) {
+// The columns every write of a part sets; the stock and the general-use flag only when asked.
+InventariosCompanion columnasDe(const InventarioModel& m, const QString& id, bool conStock, bool conBandera) {
     InventariosCompanion c{.id = id,
                            .codigo = m.codigo,
                            .nombre = m.nombre,
@@ -37,6 +33,7 @@ InventariosCompanion columnasDe(const InventarioModel& m, const QString& id, boo
                            .ubicacion = m.ubicacion,
                            .observaciones = m.observaciones};
     if (conStock) c.stock = m.stock;
+    if (conBandera) c.usoGeneral = m.usoGeneral;
     return c;
 }
 
@@ -93,12 +90,12 @@ QCoro::Task<std::vector<InventarioModel>> InventarioRepository::obtenerInventari
 }
 
 void InventarioRepository::guardarRepuesto(const InventarioModel& repuesto) {
-    _db.insertar(_db.inventarios(), columnasDe(repuesto, repuesto.idEfectivo(), true));
+    _db.insertar(_db.inventarios(), columnasDe(repuesto, repuesto.idEfectivo(), true, true));
 }
 
 void InventarioRepository::actualizarRepuesto(const InventarioModel& repuesto) {
     if (!repuesto.id) return;
-    InventariosCompanion c = columnasDe(repuesto, *repuesto.id, false);
+    InventariosCompanion c = columnasDe(repuesto, *repuesto.id, false, false);
     c.id = {};
     const auto& t = _db.inventarios();
     _db.actualizar(t, c, t.id().igual(*repuesto.id));
@@ -127,7 +124,7 @@ QCoro::Task<> InventarioRepository::sincronizarDesdeApi(QPointer<QObject> dueno,
         // The local stock of a part with a queued stock operation stays; a part new here takes
         // the server's stock whatever is queued.
         const bool conStock = !guardas->conStock.contains(id) || !db->seleccionarUno(t, {.donde = t.id().igual(id)});
-        db->insertar(t, columnasDe(m, id, conStock), ModoInsercion::InsertarOActualizar);
+        db->insertar(t, columnasDe(m, id, conStock, true), ModoInsercion::InsertarOActualizar);
     };
     auto escritura = escribirPorLotes(dueno, db, lista->size(), std::move(lotes));
     co_await std::move(escritura);

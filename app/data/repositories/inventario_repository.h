@@ -15,8 +15,8 @@ namespace korvan {
 
 class AppDatabase;
 
-// The general stock on this device (table inventarios). The column uso_general is never written
-// here (inserts leave its default), and a part read from the table has `usoGeneral` false.
+// The general stock on this device (table inventarios). The general-use flag (uso_general) is
+// stored as a creation or a download gives it and read back with the part; an edit leaves it.
 class InventarioRepository {
 public:
     explicit InventarioRepository(AppDatabase& db) : _db(db) {}
@@ -26,7 +26,8 @@ public:
     // The same, read in slices with a turn of the event loop between them (leerPorTramos).
     static QCoro::Task<std::vector<InventarioModel>> obtenerInventarioPorTramos(QPointer<QObject> dueno,
                                                                              QPointer<AppDatabase> db);
-    // A plain insert under the effective id (an existing id is a constraint error).
+    // A plain insert under the effective id, the flag included (an existing id is a constraint
+    // error).
     void guardarRepuesto(const InventarioModel& repuesto);
     // Rewrites every column but the stock, the flag and the id of the row with `id` (none: does
     // nothing; no such row is no error).
@@ -36,9 +37,9 @@ public:
     // the event loop between them (escribirPorLotes). Skipped: an empty effective id and a part
     // with a queued part operation (`conOperacion`, read before the request, and the queue read
     // again at every batch). A new part is inserted with the server's stock; an existing one
-    // gets the server's fields, and its stock only while no stock operation of it is queued (read
-    // at every batch). Parts the server no longer lists stay. A database failure midway leaves
-    // the batches written before it (the next download writes them again).
+    // gets the server's fields (its flag too), and its stock only while no stock operation of it
+    // is queued (read at every batch). Parts the server no longer lists stay. A database failure
+    // midway leaves the batches written before it (the next download writes them again).
     static QCoro::Task<> sincronizarDesdeApi(QPointer<QObject> dueno, QPointer<AppDatabase> db,
                                              std::vector<InventarioModel> registros, QSet<QString> conOperacion);
 

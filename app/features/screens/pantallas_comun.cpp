@@ -24,6 +24,20 @@ QWidget* paginaMensaje(const QString& titulo, const QString& texto) {
     return pagina;
 }
 
+void retirarPartes(QLayout* disposicion, std::initializer_list<QWidget*> partes) {
+    for (QWidget* parte : partes) {
+        parte->hide();
+        disposicion->removeWidget(parte);
+        parte->deleteLater();
+    }
+}
+
+void colocarBotonFlotante(QWidget* boton, const QWidget* pantalla) {
+    boton->adjustSize();
+    boton->move(pantalla->width() - boton->width() - 24, pantalla->height() - boton->height() - 24);
+    boton->raise();
+}
+
 QProgressBar* barraOcupado(QWidget* padre) {
     auto* barra = new QProgressBar(padre);
     barra->setObjectName(QStringLiteral("barraOcupado"));

@@ -13,8 +13,10 @@
 #include <qcoro/qcorotask.h>
 
 #include <exception>
+#include <initializer_list>
 #include <optional>
 
+class QLayout;
 class QProgressBar;
 
 namespace korvan {
@@ -52,6 +54,13 @@ QString textoForma(std::exception_ptr error);
 
 // A page that only says something: the title bar with `titulo` and `texto` centred below it.
 QWidget* paginaMensaje(const QString& titulo, const QString& texto);
+
+// Takes `partes` (none may be null) out of `disposicion` and deletes them on the next pass of the
+// event loop: a screen rebuilding its page from an action of that page.
+void retirarPartes(QLayout* disposicion, std::initializer_list<QWidget*> partes);
+
+// Puts a screen's floating button at its bottom right corner, 24 from the edges, above the rest.
+void colocarBotonFlotante(QWidget* boton, const QWidget* pantalla);
 
 // An indeterminate progress bar, thin, in the theme's orange.
 QProgressBar* barraOcupado(QWidget* padre = nullptr);

@@ -16,30 +16,43 @@ InventarioProvider::InventarioProvider(AppDatabase& db, UserProvider& usuarios, 
     : QObject(padre), _db(db), _usuarios(&usuarios), _repositorio(db), _servicio(db) {}
 
 void InventarioProvider::cargarInventario() {
-    _inventario = _repositorio.obtenerInventario();
+    _inventario = std::make_shared<const std::vector<InventarioModel>>(_repositorio.obtenerInventario());
     emit cambiado();
+}
+
+QCoro::Task<> InventarioProvider::cargarInventarioPorTramos() {
+    const Dueno<InventarioProvider> yo(this);
+    auto lectura = InventarioRepository::obtenerInventarioPorTramos(this, &_db);
+    std::vector<InventarioModel> todos = co_await yo(std::move(lectura));
+    yo->_inventario = std::make_shared<const std::vector<InventarioModel>>(std::move(todos));
+    Q_EMIT yo->cambiado();
 }
 
 QCoro::Task<> InventarioProvider::sincronizarDesdeApi() {
     const Dueno<InventarioProvider> yo(this);
-    QSet<QString> conOperacion =
-        SyncPendientesRepository(_db).registrosConPendientes(modulos::inventarios.endpoint, modulos::inventarios.entidad);
-    auto descarga = _servicio.obtenerInventarioDesdeApi();
-    std::vector<Json> mapas = co_await yo(std::move(descarga));
-    // Every map is read before anything is written: one that cannot be read stops the download
-    // here.
-    auto lectura = ClienteModulo::leerComo(std::move(mapas), &InventarioModel::desdeDescarga);
-    std::vector<InventarioModel> registros = co_await yo(std::move(lectura));
-    auto escritura = InventarioRepository::sincronizarDesdeApi(this, &yo->_db, std::move(registros), std::move(conOperacion));
-    co_await yo(std::move(escritura));
-    auto relectura = InventarioRepository::obtenerInventarioPorTramos(this, &yo->_db);
-    std::vector<InventarioModel> todos = co_await yo(std::move(relectura));
-    yo->_inventario = std::move(todos);
-    Q_EMIT yo->cambiado();
+    {
+        // The push engine is held from before the snapshot of queued parts until the writes are
+        // done (within the central download's step too, which holds it already).
+        auto retencion = ContextoSincronizacion::de(_db).retenerParaDescarga();
+        const Suspension motorRetenido = co_await yo(std::move(retencion));
+        QSet<QString> conOperacion = SyncPendientesRepository(yo->_db).registrosConPendientes(modulos::inventarios.endpoint,
+                                                                                            modulos::inventarios.entidad);
+        auto descarga = yo->_servicio.obtenerInventarioDesdeApi();
+        std::vector<Json> mapas = co_await yo(std::move(descarga));
+        // Every map is read before anything is written: one that cannot be read stops the
+        // download here.
+        auto lectura = ClienteModulo::leerComo(std::move(mapas), &InventarioModel::desdeDescarga);
+        std::vector<InventarioModel> registros = co_await yo(std::move(lectura));
+        auto escritura =
+            InventarioRepository::sincronizarDesdeApi(&yo.objeto(), &yo->_db, std::move(registros), std::move(conOperacion));
+        co_await yo(std::move(escritura));
+    }
+    auto relectura = yo->cargarInventarioPorTramos();
+    co_await yo(std::move(relectura));
 }
 
 std::optional<InventarioModel> InventarioProvider::obtenerPorId(const QString& id) const {
-    for (const InventarioModel& m : _inventario) {
+    for (const InventarioModel& m : *_inventario) {
         if (m.id == id) return m;
     }
     return std::nullopt;
@@ -87,7 +100,9 @@ void InventarioProvider::actualizarRepuesto(const InventarioModel& repuesto, con
     if (!repuesto.id) throw Fallo(QStringLiteral("El repuesto no tiene un ID válido."));
     const std::optional<InventarioModel> cargado = obtenerPorId(*repuesto.id);
     if (!cargado) throw Fallo(QStringLiteral("El repuesto no existe en el inventario."));
-    const InventarioModel guardado = repuesto.copyWith({.stock = cargado->stock});
+    InventarioModel guardado = repuesto.copyWith({.stock = cargado->stock});
+    // The flag is sent as stored: an edit never changes it.
+    guardado.usoGeneral = cargado->usoGeneral;
     Json payload = guardado.toMap();
     payload["id"] = json::utf8(*repuesto.id);
     // A stock that is not a number counts as changed (the adjustment then refuses it).

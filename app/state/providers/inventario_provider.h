@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -27,11 +28,17 @@ class InventarioProvider : public QObject {
 public:
     InventarioProvider(AppDatabase& db, UserProvider& usuarios, QObject* padre = nullptr);
 
-    const std::vector<InventarioModel>& inventario() const { return _inventario; }
+    const std::vector<InventarioModel>& inventario() const { return *_inventario; }
+    // The same list as a share that stays as it is: every load makes a new one, so a screen may
+    // keep referring to the parts of the list it was given instead of copying them.
+    std::shared_ptr<const std::vector<InventarioModel>> instantanea() const { return _inventario; }
 
     // The two steps of the central download are virtual: tests of the download stand in for them.
     // The list from the table, then `cambiado`; errors reach the caller.
     virtual void cargarInventario();
+    // The same, the table read in slices with a turn of the event loop between them: a screen's
+    // load, which must not hold the window while it reads a long stock.
+    QCoro::Task<> cargarInventarioPorTramos();
     // Downloads the stock: the parts with a queued part operation are read before the request;
     // the answer is read into records before the first write (an unreadable map stops it with
     // nothing written), then written in batches (InventarioRepository::sincronizarDesdeApi) and
@@ -67,7 +74,7 @@ private:
     QPointer<UserProvider> _usuarios;
     InventarioRepository _repositorio;
     InventarioService _servicio;
-    std::vector<InventarioModel> _inventario;
+    std::shared_ptr<const std::vector<InventarioModel>> _inventario = std::make_shared<const std::vector<InventarioModel>>();
 };
 
 }  // namespace korvan

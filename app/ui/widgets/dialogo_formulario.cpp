@@ -2,6 +2,7 @@
 
 #include "theme.h"
 #include "widgets/comunes.h"
+#include "widgets/iconos.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -26,7 +27,8 @@ DialogoFormulario::DialogoFormulario(QWidget* contexto, Propiedades p)
     establecerCuerpo(contenido);
 }
 
-QCoro::Task<bool> confirmar(QWidget* contexto, QString titulo, QString texto, QString textoConfirmar, bool peligro) {
+QCoro::Task<bool> confirmar(QWidget* contexto, QString titulo, QString texto, QString textoConfirmar, bool peligro,
+                            QIcon iconoConfirmar) {
     auto* dialogo = new DialogoFormulario(
         contexto, {.titulo = titulo,
                    .botones = {{QStringLiteral("Cancelar"), CapaModal::Rol::cancelar, QStringLiteral("botonCancelar")},
@@ -37,6 +39,7 @@ QCoro::Task<bool> confirmar(QWidget* contexto, QString titulo, QString texto, QS
     auto* cuerpo = new TextoAjustado(texto, fuente(15), QColor(0x424242));
     cuerpo->setObjectName(QStringLiteral("textoConfirmacion"));
     dialogo->columna()->addWidget(cuerpo);
+    if (!iconoConfirmar.isNull()) dialogo->boton(1)->setIcon(iconoTenido(iconoConfirmar, Qt::white));
     dialogo->establecerFoco(dialogo->boton(0));
     auto respuesta = ejecutar(dialogo, [](DialogoFormulario&, int boton) { return std::optional<bool>(boton == 1); });
     const std::optional<bool> confirmado = co_await std::move(respuesta);

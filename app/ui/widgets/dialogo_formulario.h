@@ -8,6 +8,7 @@
 
 #include "widgets/capa_modal.h"
 
+#include <QIcon>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -41,7 +42,9 @@ private:
 };
 
 // Asks before a risky action: `titulo`, `texto`, "Cancelar" and the confirming button (red when
-// `peligro`). Escape cancels. True only when confirmed; false also when no window can show it.
-QCoro::Task<bool> confirmar(QWidget* contexto, QString titulo, QString texto, QString textoConfirmar, bool peligro = true);
+// `peligro`, with `iconoConfirmar` before its text when given). Escape cancels. True only when
+// confirmed; false also when no window can show it.
+QCoro::Task<bool> confirmar(QWidget* contexto, QString titulo, QString texto, QString textoConfirmar, bool peligro = true,
+                            QIcon iconoConfirmar = {});
 
 }  // namespace korvan

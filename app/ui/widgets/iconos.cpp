@@ -551,6 +551,17 @@ void dibujar(QPainter& p, Icono cual) {
         dibujarPersonaIcono(p, -2.5);
         p.drawPolyline(QPolygonF({QPointF(16.5, 9), QPointF(18.5, 11), QPointF(22, 7)}));
         break;
+    case Icono::mas:
+        p.drawLine(QPointF(12, 4.5), QPointF(12, 19.5));
+        p.drawLine(QPointF(4.5, 12), QPointF(19.5, 12));
+        break;
+    case Icono::papelera:
+        p.drawLine(QPointF(3.5, 6.5), QPointF(20.5, 6.5));
+        p.drawPolyline(QPolygonF({QPointF(9, 6.5), QPointF(9.5, 3.5), QPointF(14.5, 3.5), QPointF(15, 6.5)}));
+        p.drawPolygon(QPolygonF({QPointF(5.5, 6.5), QPointF(7, 20.5), QPointF(17, 20.5), QPointF(18.5, 6.5)}));
+        p.drawLine(QPointF(10, 10), QPointF(10.3, 17));
+        p.drawLine(QPointF(14, 10), QPointF(13.7, 17));
+        break;
     }
 }
 

@@ -79,6 +79,8 @@ enum class Icono {
     navegacion,   // navigation arrow
     reporteProblema,  // exclamation mark in an octagon
     personaAsignada,  // head and shoulders with a check mark
+    mas,              // plus sign
+    papelera,         // waste bin with its lid
 };
 
 QIcon icono(Icono cual);

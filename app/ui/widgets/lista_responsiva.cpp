@@ -475,7 +475,7 @@ public:
             const QList<QRect> rects = accionesEnFila(QRect(0, 0, 0, kAltoFila), accionesDe(indice));
             return QSize((rects.isEmpty() ? 0 : rects.last().right() + 1) + margenes, kAltoFila);
         }
-        return QSize(qMin(kAnchoMaximoColumna, anchoNatural(indice)) + margenes, kAltoFila);
+        return QSize(qMin(anchoMaximo(indice.column()), anchoNatural(indice)) + margenes, kAltoFila);
     }
 
     bool helpEvent(QHelpEvent* evento, QAbstractItemView* vista, const QStyleOptionViewItem& opcion,
@@ -494,6 +494,12 @@ public:
         }
         mostrarAyuda(ayuda, evento, vista, opcion.rect);
         return true;
+    }
+
+    // The widest a cell of the column asks to be, without its margins.
+    int anchoMaximo(int columna) const {
+        const int propio = _modelo->anchoMaximo(columna);
+        return propio > 0 ? propio : kAnchoMaximoColumna;
     }
 
 private:
@@ -636,7 +642,8 @@ private:
         QStyleOptionViewItem opcion;
         for (int c = 0; c < columnas; ++c) {
             const QString titulo = model()->headerData(c, Qt::Horizontal).toString();
-            int ancho = qMin(kAnchoMaximoColumna, m.horizontalAdvance(titulo) + 1) + margenesCelda(c, columnas);
+            const int maximo = static_cast<const DelegadoTabla*>(itemDelegate())->anchoMaximo(c);
+            int ancho = qMin(maximo, m.horizontalAdvance(titulo) + 1) + margenesCelda(c, columnas);
             for (int f : std::as_const(muestra)) {
                 ancho = qMax(ancho, itemDelegate()->sizeHint(opcion, model()->index(f, c)).width());
             }
@@ -984,8 +991,20 @@ void ListaResponsivaBase::cambiarForma(Forma forma) {
 }
 
 void ListaResponsivaBase::filtrar(const QString& texto) {
+    conservandoActual([&] { _filtro->establecerFiltro(texto); });
+}
+
+void ListaResponsivaBase::establecerCriterioFilas(FiltroLista::Criterio criterio) {
+    conservandoActual([&] { _filtro->establecerCriterio(std::move(criterio)); });
+}
+
+void ListaResponsivaBase::reaplicarCriterio() {
+    conservandoActual([&] { _filtro->reaplicarCriterio(); });
+}
+
+void ListaResponsivaBase::conservandoActual(const std::function<void()>& cambio) {
     const QString clave = claveActual();
-    _filtro->establecerFiltro(texto);
+    cambio();
     if (!clave.isEmpty()) seleccionarClave(clave);
     updateGeometry();
 }

@@ -50,6 +50,11 @@ public:
     // Shows only the rows whose texts hold `texto` (any case); the empty text shows all. The
     // current row stays current when it is still shown.
     void filtrar(const QString& texto);
+    // Shows only the rows that also meet `criterio` (see `ListaResponsiva::establecerCriterio`);
+    // `reaplicarCriterio` judges every row again once what the criterion reads has changed. The
+    // current row stays current when it is still shown.
+    void establecerCriterioFilas(FiltroLista::Criterio criterio);
+    void reaplicarCriterio();
     // The key of the current row, empty when there is none.
     QString claveActual() const;
     // Makes the row with `clave` current and selected, and scrolls to it.
@@ -87,6 +92,7 @@ protected:
 private:
     void cambiarForma(Forma forma);
     void alCambiarFilas();
+    void conservandoActual(const std::function<void()>& cambio);
 
     ModeloListaBase* _modelo;
     FiltroLista* _filtro;
@@ -134,6 +140,19 @@ public:
         updateGeometry();
     }
     ModeloLista<Fila>& modelo() const { return *_modeloTipado; }
+
+    // The list's own filter beside the text search: only rows for which `criterio` answers true
+    // are shown (none: all). Rows that change are judged again; when what the criterion reads
+    // changes (a chosen category, a state), call `reaplicarCriterio`.
+    void establecerCriterio(std::function<bool(const Fila&)> criterio) {
+        if (!criterio) {
+            establecerCriterioFilas({});
+            return;
+        }
+        establecerCriterioFilas([modelo = _modeloTipado, criterio = std::move(criterio)](int fila) {
+            return criterio(modelo->fila(fila));
+        });
+    }
 
 protected:
     void tocarFila(int filaModelo) override {

@@ -182,7 +182,19 @@ void FiltroLista::establecerFiltro(const QString& texto) {
     endResetModel();
 }
 
+void FiltroLista::establecerCriterio(Criterio criterio) {
+    _criterio = std::move(criterio);
+    reaplicarCriterio();
+}
+
+void FiltroLista::reaplicarCriterio() {
+    beginResetModel();
+    filtrarTodo();
+    endResetModel();
+}
+
 bool FiltroLista::acepta(int filaFuente) const {
+    if (_criterio && !_criterio(filaFuente)) return false;
     if (_filtro.isEmpty()) return true;
     return sourceModel()->index(filaFuente, 0).data(rol::textoBusqueda).toString().contains(_filtro);
 }

@@ -86,12 +86,16 @@ struct ColumnaLista {
     // text, for the table's column widths.
     PintorFila<Fila> pintar{};
     int anchoExtra = 0;
+    // The widest the column's cells ask to be in the table (0: the list's own maximum); a longer
+    // text is cut with an ellipsis.
+    int anchoMaximo = 0;
 };
 
 // What a list draws in its own way, without the type of its rows.
 struct DibujoLista {
     QList<bool> celdasPintadas{};  // per column
     QList<int> anchosExtra{};      // per column
+    QList<int> anchosMaximos{};    // per column, 0: the list's own
     bool conCeldasPintadas = false;
     bool tarjetaPropia = false;
     int altoTarjeta = 0;
@@ -125,6 +129,9 @@ public:
     const DibujoLista& dibujo() const { return _dibujo; }
     bool celdaPintada(int columna) const { return columna < _dibujo.celdasPintadas.size() && _dibujo.celdasPintadas[columna]; }
     int anchoExtra(int columna) const { return columna < _dibujo.anchosExtra.size() ? _dibujo.anchosExtra[columna] : 0; }
+    int anchoMaximo(int columna) const {
+        return columna < _dibujo.anchosMaximos.size() ? _dibujo.anchosMaximos[columna] : 0;
+    }
     virtual void pintarCelda(QPainter&, const QRect&, int /*fila*/, int /*columna*/, const EstadoPintura&) const {}
     virtual void pintarTarjeta(QPainter&, const QRect&, int /*fila*/, const EstadoPintura&) const {}
     // The colour of the row's outline; invalid: none.
@@ -186,6 +193,7 @@ public:
         for (const auto& c : _def.columnas) {
             d.celdasPintadas << static_cast<bool>(c.pintar);
             d.anchosExtra << c.anchoExtra;
+            d.anchosMaximos << c.anchoMaximo;
             d.conCeldasPintadas = d.conCeldasPintadas || static_cast<bool>(c.pintar);
         }
         d.tarjetaPropia = static_cast<bool>(_def.tarjeta.pintar);
@@ -348,18 +356,27 @@ private:
     std::vector<Fila> _filas;
 };
 
-// The rows of a list model whose texts hold a filter text (case folded). A change of the filter
-// resets the view's rows once (no row is built again: the mapping is a list of row numbers); a
-// filter that extends the previous one only looks at the rows shown. Changes of the list model
-// pass through as the same insertions, removals and updates.
+// The rows of a list model whose texts hold a filter text (case folded) and that meet the list's
+// own criterion, when it has one (a screen's filters that are not a text search: a category, a
+// state). A change of the filter or the criterion resets the view's rows once (no row is built
+// again: the mapping is a list of row numbers); a filter that extends the previous one only looks
+// at the rows shown. Changes of the list model pass through as the same insertions, removals and
+// updates, each row judged by both.
 class FiltroLista : public QAbstractProxyModel {
     Q_OBJECT
 public:
+    // Whether the list model's row passes; it is asked again for rows that change.
+    using Criterio = std::function<bool(int filaFuente)>;
+
     explicit FiltroLista(QObject* padre = nullptr);
 
     void setSourceModel(QAbstractItemModel* fuente) override;
     const QString& filtro() const { return _filtro; }
     void establecerFiltro(const QString& texto);
+    // Replaces the criterion (none: every row passes it) and judges every row again.
+    void establecerCriterio(Criterio criterio);
+    // Judges every row again: what the criterion reads has changed.
+    void reaplicarCriterio();
 
     QModelIndex mapToSource(const QModelIndex& indice) const override;
     QModelIndex mapFromSource(const QModelIndex& indiceFuente) const override;
@@ -385,6 +402,7 @@ private:
     void alCambiarDisposicion();
 
     QString _filtro;
+    Criterio _criterio;
     std::vector<int> _aFuente;   // shown row -> list row
     std::vector<int> _deFuente;  // list row -> shown row, -1 when filtered out
     QList<QPersistentModelIndex> _persistentesFuente;

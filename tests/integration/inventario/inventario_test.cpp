@@ -59,8 +59,8 @@ TEST_F(Inventario, LaDescargaLeeLosMapasYRespetaLoEncolado) {
     EXPECT_EQ(cambios.count(), 1);
     const auto numerico = inventario.obtenerPorId(QStringLiteral("77"));
     ASSERT_TRUE(numerico);
-    EXPECT_FALSE(numerico->usoGeneral) << "la bandera no se guarda localmente";
-    EXPECT_EQ(json::textoDe(numerico->toMap(), "uso_general"), QStringLiteral("false"));
+    EXPECT_TRUE(numerico->usoGeneral) << "la bandera se guarda como llega";
+    EXPECT_FALSE(inventario.obtenerPorId(QStringLiteral("p1"))->usoGeneral);
     const QString diagnostico = registro().join(u'\n');
     EXPECT_TRUE(diagnostico.contains(QStringLiteral("DIAGNOSTICO TIPO DATA: array")));
     EXPECT_TRUE(diagnostico.contains(QStringLiteral("DIAGNOSTICO INVENTARIO API: {id: p1, codigo: C1, nombre: Filtro}")));
@@ -73,6 +73,14 @@ TEST_F(Inventario, LaDescargaLeeLosMapasYRespetaLoEncolado) {
     EXPECT_EQ(inventario.inventario().size(), 2007u);
     EXPECT_EQ(stockDe(QStringLiteral("l1999")), QStringLiteral("1.5"));
     EXPECT_TRUE(registro().join(u'\n').contains(QStringLiteral("DIAGNOSTICO INVENTARIO API: {id: l0, codigo: null, nombre: Larga}")));
+
+    // An edit sends the flag as stored, under both keys, and leaves the stored one.
+    sesionDe(UserRole::superAdministrador);
+    inventario.actualizarRepuesto(numerico->copyWith({.nombre = QStringLiteral("Editado")}), QStringLiteral("u-1"));
+    const Json payload = payloadDe(QStringLiteral("Inventario_77_ACTUALIZAR"));
+    EXPECT_EQ(json::textoDe(payload, "usoGeneral"), QStringLiteral("true"));
+    EXPECT_EQ(json::textoDe(payload, "uso_general"), QStringLiteral("true"));
+    EXPECT_EQ(valor(QStringLiteral("inventarios"), QStringLiteral("uso_general"), QStringLiteral("77")), QStringLiteral("1"));
 }
 
 TEST_F(Inventario, UnaDescargaIlegibleNoEscribeNada) {
@@ -129,7 +137,7 @@ TEST_F(Inventario, EditarConStockIgualOCambiadoYUnAjusteRechazadoDeshaceTodo) {
 
 TEST_F(Inventario, UnaEdicionSobreUnaCreacionEnColaConservaElStock) {
     sesionDe(UserRole::directorServicios);
-    inventario.agregarRepuesto({.codigo = QStringLiteral("C9"), .nombre = QStringLiteral("Sello"), .stock = 6});
+    inventario.agregarRepuesto({.codigo = QStringLiteral("C9"), .nombre = QStringLiteral("Sello"), .usoGeneral = true, .stock = 6});
     EXPECT_EQ(idsCola(), QStringList{"Inventario_C9_CREAR"});
     const InventarioModel cargado = *std::find_if(inventario.inventario().begin(), inventario.inventario().end(),
                                                   [](const InventarioModel& m) { return m.codigo == QStringLiteral("C9"); });
@@ -138,6 +146,7 @@ TEST_F(Inventario, UnaEdicionSobreUnaCreacionEnColaConservaElStock) {
     const Json payload = payloadDe(QStringLiteral("Inventario_C9_CREAR"));
     EXPECT_EQ(json::textoDe(payload, "nombre"), QStringLiteral("Sello doble"));
     EXPECT_EQ(json::textoDe(payload, "stock"), QStringLiteral("6.0"));
+    EXPECT_EQ(json::textoDe(payload, "uso_general"), QStringLiteral("true")) << "la bandera de la creación se conserva";
 }
 
 TEST_F(Inventario, BorrarUnaParteSeLlevaSusFilasYSusPendientesSalvoConUnoEnCurso) {

@@ -64,6 +64,8 @@ std::map<QString, std::function<QImage()>> piezasClientes();
 std::map<QString, std::function<QImage()>> piezasSincronizacion();
 // The update-required screen preparing and in error (piezas_actualizaciones.cpp).
 std::map<QString, std::function<QImage()>> piezasActualizaciones();
+// The general stock screen and its dialogs (piezas_inventario.cpp).
+std::map<QString, std::function<QImage()>> piezasInventario();
 
 namespace {
 
@@ -514,6 +516,7 @@ int main(int argc, char** argv) {
     vista_previa::agregarPiezasUsuarios(piezas);
     piezas.merge(piezasSincronizacion());
     piezas.merge(piezasActualizaciones());
+    piezas.merge(piezasInventario());
 
     const QDir carpeta(argumentos.first());
     if (!carpeta.mkpath(QStringLiteral("."))) return 1;

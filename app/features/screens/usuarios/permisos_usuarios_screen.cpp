@@ -6,6 +6,7 @@
 #include "widgets/disposicion_pantalla.h"
 #include "screens/usuarios/permisos_usuario_detalle_screen.h"
 #include "services/api/api_exception.h"
+#include "services/api/sesion_actual.h"
 #include "theme.h"
 #include "widgets/barra_titulo.h"
 #include "widgets/comunes.h"

@@ -101,12 +101,8 @@ UsuariosScreen::Acceso UsuariosScreen::accesoActual() const {
 void UsuariosScreen::construir() {
     _acceso = accesoActual();
     // The old page may be the one whose action led here: it goes on the next pass of the loop.
-    for (QWidget* viejo : {_pagina, static_cast<QWidget*>(_nuevo)}) {
-        if (!viejo) continue;
-        viejo->hide();
-        _disposicion->removeWidget(viejo);
-        viejo->deleteLater();
-    }
+    if (_pagina) retirarPartes(_disposicion, {_pagina});
+    if (_nuevo) retirarPartes(_disposicion, {_nuevo});
     _sincronizar = nullptr;
     _ocupado = nullptr;
     _lista = nullptr;
@@ -279,10 +275,7 @@ void UsuariosScreen::resizeEvent(QResizeEvent* evento) {
 }
 
 void UsuariosScreen::colocarBotonNuevo() {
-    if (!_nuevo) return;
-    _nuevo->adjustSize();
-    _nuevo->move(width() - _nuevo->width() - 24, height() - _nuevo->height() - 24);
-    _nuevo->raise();
+    if (_nuevo) colocarBotonFlotante(_nuevo, this);
 }
 
 QCoro::Task<bool> UsuariosScreen::Flujos::ejecutarCambio(Yo yo, std::function<QCoro::Task<>(UserProvider&)> cambio,
