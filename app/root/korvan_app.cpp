@@ -22,8 +22,10 @@
 #include "providers/notificacion_provider.h"
 #include "providers/trazabilidad_equipo_provider.h"
 #include "providers/servicio_tecnico_provider.h"
+#include "providers/solicitud_ingreso_provider.h"
 #include "providers/user_provider.h"
 #include "providers/usuario_documento_provider.h"
+#include "repositories/borrador_ingreso_equipo_repository.h"
 #include "repositories/sesion_usuario_repository.h"
 #include "repositories/usuario_documento_repository.h"
 #include "repositories/usuario_repository.h"
@@ -171,6 +173,9 @@ void KorvanApp::_colocarEntradas() {
         return std::make_shared<EquipoEnServicioProvider>(db, buscar<NotificacionProvider>());
     });
     colocar<TrazabilidadEquipoProvider>([&db] { return std::make_shared<TrazabilidadEquipoProvider>(db); });
+    // Admission requests (loaded by the central download) and the admission forms' drafts.
+    colocar<SolicitudIngresoProvider>([&db] { return std::make_shared<SolicitudIngresoProvider>(db); });
+    colocar<BorradorIngresoEquipoRepository>([&db] { return std::make_shared<BorradorIngresoEquipoRepository>(db); });
     // Technical services (loaded and downloaded when first looked up) and the agenda.
     colocar<ServicioTecnicoProvider>([this, &db] {
         return std::make_shared<ServicioTecnicoProvider>(db, buscar<NotificacionProvider>(), buscar<UserProvider>());
