@@ -13,6 +13,7 @@
 #include "providers/movimientos_inventario_provider.h"
 #include "providers/notificacion_provider.h"
 #include "providers/servicio_tecnico_provider.h"
+#include "providers/solicitud_ingreso_provider.h"
 #include "providers/trazabilidad_equipo_provider.h"
 #include "providers/ubicacion_provider.h"
 #include "providers/user_provider.h"
@@ -45,6 +46,7 @@ using despacho::procesarRepuestoDadoDeBaja;
 using despacho::procesarRepuestoUtilizado;
 using despacho::procesarModulo;
 using despacho::procesarServicioTecnico;
+using despacho::procesarSolicitudIngreso;
 using despacho::procesarTrazabilidadEquipo;
 using despacho::procesarUbicacion;
 using despacho::procesarUsuarioDocumento;
@@ -153,7 +155,11 @@ std::vector<ModuloSincronizacion> registrar() {
          .manejador = &procesarServicioTecnico,
          .descarga = Paso::de<ServicioTecnicoProvider>(nombre("Servicios técnicos"),
                                                        &ServicioTecnicoProvider::sincronizarServiciosDesdeApi)},
-        {.modulo = &modulos::solicitudesIngresos, .etiqueta = QStringLiteral("Solicitudes LAB")},
+        {.modulo = &modulos::solicitudesIngresos,
+         .etiqueta = QStringLiteral("Solicitudes LAB"),
+         .manejador = &procesarSolicitudIngreso,
+         .descarga = Paso::de<SolicitudIngresoProvider>({.nombre = QStringLiteral("Solicitudes de ingreso"), .opcional = true},
+                                                        &SolicitudIngresoProvider::cargarSolicitudesDesdeApi)},
         {.modulo = &modulos::equiposEnServicio,
          .etiqueta = QStringLiteral("Equipos en laboratorio"),
          .manejador = &procesarEquipoEnServicio,
