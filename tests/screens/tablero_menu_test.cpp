@@ -150,13 +150,18 @@ TEST(MenuLateral, CadaRolVeSusEntradasEnSuOrden) {
         std::function<bool(UserRole)> ve;
     } menu[] = {
         {"Dashboard", salvo(R::comercial)},
+        {"Hoja de vida de equipos", salvo(R::comercial)},
         {"Dispositivos autorizados", todos},
         {"Permisos por usuario", solo({R::superAdministrador})},
         {"Actualizaciones", solo({R::superAdministrador})},
         {QString::fromUtf8(PanelSincronizacionGeneral::kTitulo), solo({R::superAdministrador})},
         {QString::fromUtf8(PanelSincronizacionVehiculos::kTitulo), salvo(R::superAdministrador)},
         {"Empresas", todos},
+        {"Historial de empresas",
+         solo({R::superAdministrador, R::controlInternoCalidad, R::directorServicios, R::gerencia, R::supervisorServicios, R::comercial})},
         {"Usuarios", solo({R::superAdministrador, R::controlInternoCalidad, R::directorServicios, R::gerencia, R::supervisorServicios})},
+        {"Indicadores", salvo(R::gerencia)},
+        {"Tablero ejecutivo", solo({R::gerencia})},
         {"—", todos},
         {"Mi Perfil", todos},
         {"Cerrar sesión", todos},
