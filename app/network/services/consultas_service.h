@@ -38,10 +38,10 @@ struct ResultadoConsulta {
 
 // The filters of the company list, each sent only when it is not empty.
 struct FiltrosEmpresas {
-    QString ciudad;
-    QString nit;
-    QString q;
-    QString sede;
+    QString ciudad{};
+    QString nit{};
+    QString q{};
+    QString sede{};
 };
 
 class ConsultasService {

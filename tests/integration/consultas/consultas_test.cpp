@@ -146,7 +146,6 @@ TEST_F(Consultas, LaPrimeraConsultaSinCopiaFallaConElErrorLimpio) {
 
     // The next query clears the error when it starts.
     entorno.api.responder("GET", "/historial_empresa.php", RespuestaGuion::json(200, respuestaOk(Json::object())));
-    QSignalSpy inicio(consultas.get(), &ConsultasProvider::cambiado);
     auto tarea = consultas->historialEmpresa(QStringLiteral("E-9"));
     EXPECT_TRUE(consultas->cargando());
     EXPECT_EQ(consultas->error(), std::nullopt);

@@ -7,7 +7,7 @@
 #include "lectura_pdf.h"
 #include "marco_prueba.h"
 #include "run_sync.h"
-#include "textos_pintados.h"
+#include "../textos_pintados.h"
 
 #include "providers/consultas_provider.h"
 #include "providers/empresa_provider.h"
@@ -15,6 +15,7 @@
 #include "screens/clientes/historial_empresas_screen.h"
 #include "screens/consultas/hoja_vida_screen.h"
 #include "screens/consultas/indicadores_screen.h"
+#include "screens/consultas/partes_consultas.h"
 #include "screens/consultas/reglas_consultas.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/informes/vista_previa_pdf_screen.h"
@@ -92,6 +93,8 @@ protected:
     bool esperar(const std::function<bool()>& condicion) {
         const bool listo = QTest::qWaitFor(condicion, 10000);
         procesarEventos(3);
+        // Parts a screen replaced go now, so that only the shown ones are found.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return listo;
     }
     std::vector<pruebas::PeticionRecibida> pedidas(const std::string& ruta) { return entorno.api.peticionesA(ruta); }
@@ -174,11 +177,9 @@ TEST_F(PantallasConsultas, HojaDeVidaSinConexionMuestraLaCopiaOElError) {
     pantalla->campoSerial()->setText(QStringLiteral("OTRO-1"));
     pantalla->buscar();
     ASSERT_TRUE(esperar([&] { return !pantalla->resultado().has_value(); }));
-    auto* vacio = pantalla->findChild<EstadoVacio*>();
+    auto* vacio = pantalla->findChild<QLabel*>(QStringLiteral("tituloVacio"));
     ASSERT_NE(vacio, nullptr);
-    QStringList textos;
-    for (auto* t : vacio->findChildren<TextoAjustado*>()) textos << t->texto();
-    EXPECT_TRUE(textos.contains(*consultas().error())) << textos.join(u'|').toStdString();
+    EXPECT_EQ(vacio->text(), *consultas().error());
     EXPECT_FALSE(pantalla->accionDescargar()->isVisible());
 }
 
@@ -212,7 +213,9 @@ TEST_F(PantallasConsultas, HojaDeVidaImprimeSusTresDocumentos) {
             if (en >= 0) desde = en;
         }
         for (const QString& otra : {QStringLiteral("LABORATORIO (0)"), QStringLiteral("ENTREGAS (0)")}) {
-            if (!caso.secciones.contains(otra)) EXPECT_FALSE(texto.contains(otra)) << otra.toStdString();
+            if (!caso.secciones.contains(otra)) {
+                EXPECT_FALSE(texto.contains(otra)) << otra.toStdString();
+            }
         }
         // The document keeps the stage's code and the interventions' recommendations.
         if (caso.secciones.contains(QStringLiteral("CALIBRACIONES ACREDITADAS (1)"))) {
@@ -472,10 +475,9 @@ TEST_F(PantallasConsultas, ListaDeEmpresasSinFiltrosEnBlancoYSinConexion) {
     pantalla->buscar();
     ASSERT_TRUE(esperar([&] { return !pantalla->resultado().has_value() && !consultas().cargando(); }));
     EXPECT_EQ(pantalla->lista(), nullptr);
-    QStringList textos;
-    for (auto* t : pantalla->findChildren<TextoAjustado*>()) textos << t->texto();
-    EXPECT_TRUE(textos.contains(QStringLiteral("Sin conexión con el servidor. Los datos se conservan en el dispositivo.")))
-        << textos.join(u'|').toStdString();
+    auto* error = pantalla->findChild<QLabel*>(QStringLiteral("tituloVacio"));
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->text(), QStringLiteral("Sin conexión con el servidor. Los datos se conservan en el dispositivo."));
 
     // A row opens its company's history.
     pantalla->abrir({.indice = 0, .datos = empresas[0]});
@@ -520,7 +522,7 @@ TEST_F(PantallasConsultas, HistorialDeEmpresaSinResumenYSusFilas) {
     EXPECT_EQ(vista->nombreArchivo(), QStringLiteral("Historial_Acme_Ltda.pdf"));
     const QString texto = pruebas::textosPaginasPdf(vista->bytes()).join(u'\n');
     qsizetype desde = 0;
-    for (const QString& seccion : {"SEDES (1)", "CONTACTOS (0)", "SERVICIOS TÉCNICOS (0)", "INFORMES TÉCNICOS (0)",
+    for (const QString& seccion : QStringList{"SEDES (1)", "CONTACTOS (0)", "SERVICIOS TÉCNICOS (0)", "INFORMES TÉCNICOS (0)",
                                    "CERTIFICADOS EMITIDOS (0)", "EQUIPOS (2)", "EQUIPOS EN LABORATORIO (0)",
                                    "CALIBRACIONES ACREDITADAS (0)", "HISTORIAL DE ENTREGAS (0)"}) {
         const qsizetype en = texto.indexOf(seccion, desde);
