@@ -146,18 +146,18 @@ TEST_F(PantallasConsultas, HojaDeVidaConSerialConsultaUnaVezAlMostrarse) {
     EXPECT_TRUE(linea.endsWith(QStringLiteral("10/03/2025 14:00 · Laboratorio\nIngreso\nFinalizado"))) << linea.toStdString();
 
     // The stage's label on screen; the intervention table shows the observations.
-    auto* calibraciones = pantalla->findChild<ListaConsulta*>(QStringLiteral("tabla:Calibraciones acreditadas"));
+    auto* calibraciones = pantalla->findChild<ListaResponsivaBase*>(QStringLiteral("tabla:Calibraciones acreditadas"));
     ASSERT_NE(calibraciones, nullptr);
-    const auto celda = [](ListaConsulta* lista, int columna) {
+    const auto celda = [](ListaResponsivaBase* lista, int columna) {
         return lista->modeloBase()->index(0, columna).data().toString();
     };
     EXPECT_EQ(celda(calibraciones, 3), QStringLiteral("Entregado al laboratorio"));
     EXPECT_EQ(celda(calibraciones, 4), QStringLiteral("15/03/2025 08:00"));
-    auto* intervenciones = pantalla->findChild<ListaConsulta*>(QStringLiteral("tabla:Diagnósticos e intervenciones"));
+    auto* intervenciones = pantalla->findChild<ListaResponsivaBase*>(QStringLiteral("tabla:Diagnósticos e intervenciones"));
     ASSERT_NE(intervenciones, nullptr);
     EXPECT_EQ(celda(intervenciones, 4), QStringLiteral("Obs visible"));
     EXPECT_NE(pantalla->findChild<QWidget*>(QStringLiteral("seccion:Laboratorio")), nullptr);
-    EXPECT_EQ(pantalla->findChild<ListaConsulta*>(QStringLiteral("tabla:Laboratorio")), nullptr) << "sin filas: Sin registros.";
+    EXPECT_EQ(pantalla->findChild<ListaResponsivaBase*>(QStringLiteral("tabla:Laboratorio")), nullptr) << "sin filas: Sin registros.";
     EXPECT_TRUE(pantalla->findChild<BannerSincronizacion*>()->texto().isEmpty()) << "respuesta del servidor: sin aviso";
 }
 
@@ -233,7 +233,7 @@ TEST_F(PantallasConsultas, UnCertificadoSinPlantillaConocidaMuestraElError) {
     entorno.api.responder("GET", "/hoja_vida_equipo.php", RespuestaGuion::json(200, respuestaOk(hojaCompleta())));
     auto* pantalla = abrir(new HojaVidaScreen(consultas(), QStringLiteral("BAL-0042")));
     ASSERT_TRUE(esperar([&] { return pantalla->resultado().has_value(); }));
-    auto* certificados = pantalla->findChild<ListaConsulta*>(QStringLiteral("listaCertificados"));
+    auto* certificados = pantalla->findChild<ListaResponsivaBase*>(QStringLiteral("listaCertificados"));
     ASSERT_NE(certificados, nullptr);
     const QStringList pintados = pruebas::textosPintados(*certificados);
     EXPECT_TRUE(pintados.contains(QStringLiteral("CC-77  ·  CER-9"))) << pintados.join(u'|').toStdString();
@@ -453,7 +453,7 @@ TEST_F(PantallasConsultas, ListaDeEmpresasSinFiltrosEnBlancoYSinConexion) {
         EXPECT_EQ(p.consulta.size(), 1u);
         EXPECT_EQ(p.parametro("listado"), "1");
     }
-    auto* lista = qobject_cast<ListaConsulta*>(pantalla->lista());
+    auto* lista = qobject_cast<ListaResponsivaBase*>(pantalla->lista());
     ASSERT_NE(lista, nullptr);
     const auto celda = [&](int columna) { return lista->modeloBase()->index(0, columna).data().toString(); };
     EXPECT_EQ(celda(2), QStringLiteral("Norte (Cali), Sur ()"));
@@ -529,7 +529,8 @@ TEST_F(PantallasConsultas, HistorialDeEmpresaSinResumenYSusFilas) {
         EXPECT_GE(en, 0) << seccion.toStdString();
         if (en >= 0) desde = en;
     }
-    EXPECT_TRUE(texto.contains(QStringLiteral("Acme Ltda · NIT 900")));
+    // The report's text cleaner writes the middle dot as "*".
+    EXPECT_TRUE(texto.contains(QStringLiteral("Acme Ltda * NIT 900"))) << texto.left(300).toStdString();
 }
 
 TEST(HistorialEmpresaReglas, EncabezadoDelDocumento) {

@@ -169,7 +169,8 @@ void EmpresasHistorialScreen::mostrar() {
     ListaConsulta::Propiedades p;
     p.columnas = {
         {.titulo = QStringLiteral("Empresa"), .texto = [](const FilaConsulta& f) { return rc::texto(f.datos, "nombre"); },
-         .pintar = &pintarNombreEmpresa},
+         .pintar = &pintarNombreEmpresa,
+         .anchoExtra = 24},
         {.titulo = QStringLiteral("NIT"), .texto = [](const FilaConsulta& f) { return rc::texto(f.datos, "nit"); }},
         {.titulo = QStringLiteral("Sedes / ubicación"), .texto = [](const FilaConsulta& f) { return sedesEmpresa(f.datos); }},
         {.titulo = QStringLiteral("Servicios"), .texto = [](const FilaConsulta& f) { return totalEmpresa(f.datos, "total_servicios"); }},

@@ -97,10 +97,7 @@ public:
             lineas->setContentsMargins(0, 0, 0, 0);
             lineas->setSpacing(1);
             lineas->addWidget(etiquetaTexto(etiqueta, fuente(12), QColor(0xA9C1D9)));
-            auto* texto = etiquetaTexto(valor, fuente(14, QFont::DemiBold), Qt::white);
-            texto->setMaximumWidth(420);
-            texto->setWordWrap(true);
-            lineas->addWidget(texto);
+            lineas->addWidget(etiquetaTexto(valor, fuente(14, QFont::DemiBold), Qt::white));
             disposicion->addWidget(par);
         }
         columna->addWidget(flujo);
