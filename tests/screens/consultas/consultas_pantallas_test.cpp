@@ -307,9 +307,12 @@ TEST_F(PantallasConsultas, IndicadoresPeriodosYFiltrosEnLaPeticion) {
     pantalla->elegirEmpresa(QStringLiteral("E-7"));
     pantalla->elegirTecnico(QStringLiteral("t 1"));
     ASSERT_TRUE(esperar([&] { return pedidas("/dashboard_indicadores.php").size() == 4; }));
-    p = pedidas("/dashboard_indicadores.php")[3];
-    EXPECT_EQ(p.parametro("empresa_id"), "E-7");
-    EXPECT_EQ(p.parametro("tecnico_id"), "t 1");
+    // The two loads travel at once; the later one carries both choices.
+    const auto ultimas = pedidas("/dashboard_indicadores.php");
+    const auto conAmbos = std::count_if(ultimas.begin(), ultimas.end(), [](const pruebas::PeticionRecibida& r) {
+        return r.parametro("empresa_id") == "E-7" && r.parametro("tecnico_id") == "t 1" && r.parametro("desde") == "2025-11-01";
+    });
+    EXPECT_EQ(conAmbos, 1);
     EXPECT_EQ(ConsultasService::claveIndicadores(pantalla->parametros()),
               QStringLiteral("indicadores:desde=2025-11-01&hasta=2026-01-13&empresa_id=E-7&tecnico_id=t 1"));
 

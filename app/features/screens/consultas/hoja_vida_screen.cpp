@@ -60,9 +60,9 @@ constexpr int kAltoTarjetaCertificado = 52;
 
 // The instrument's card: a left-to-right gradient from the dark blue to #0D3B66, its name large,
 // the serial and the label/value pairs that have a value.
-class TarjetaEquipoHojaVida : public QWidget {
+class TarjetaEquipoHojaVida : public BandaDegradada {
 public:
-    explicit TarjetaEquipoHojaVida(const Json& datos) {
+    explicit TarjetaEquipoHojaVida(const Json& datos) : BandaDegradada(QColor(0x0D3B66), false) {
         setObjectName(QStringLiteral("tarjetaEquipo"));
         auto* columna = new QVBoxLayout(this);
         columna->setContentsMargins(20, 18, 20, 18);
@@ -101,18 +101,6 @@ public:
             disposicion->addWidget(par);
         }
         columna->addWidget(flujo);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QLinearGradient degradado(rect().topLeft(), rect().topRight());
-        degradado.setColorAt(0, QColor(colores::azulOscuro));
-        degradado.setColorAt(1, QColor(0x0D3B66));
-        QPainterPath contorno;
-        contorno.addRoundedRect(QRectF(rect()), 16, 16);
-        p.fillPath(contorno, degradado);
     }
 };
 

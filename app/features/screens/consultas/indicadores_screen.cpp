@@ -142,23 +142,6 @@ QWidget* heroe(const QString& etiqueta, const QString& valor) {
     return caja;
 }
 
-class BandaIndicadores : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QLinearGradient degradado(rect().topLeft(), rect().bottomRight());
-        degradado.setColorAt(0, QColor(colores::azulOscuro));
-        degradado.setColorAt(1, QColor(0x0D47A1));
-        QPainterPath contorno;
-        contorno.addRoundedRect(QRectF(rect()), 16, 16);
-        p.fillPath(contorno, degradado);
-    }
-};
-
 QPushButton* botonFiltro(const QString& texto, const QIcon& icono = {}) {
     auto* boton = new QPushButton(icono, texto);
     boton->setCursor(Qt::PointingHandCursor);
@@ -355,7 +338,7 @@ void IndicadoresScreen::reconstruir() {
 }
 
 QWidget* IndicadoresScreen::encabezado() {
-    auto* banda = new BandaIndicadores;
+    auto* banda = new BandaDegradada(QColor(0x0D47A1), true);
     banda->setObjectName(QStringLiteral("encabezadoIndicadores"));
     auto* columna = new QVBoxLayout(banda);
     columna->setContentsMargins(20, 18, 20, 18);

@@ -9,7 +9,28 @@
 #include "utils/segundo_plano.h"
 #include "widgets/comunes.h"
 
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
+
+namespace korvan {
+
+BandaDegradada::BandaDegradada(const QColor& hasta, bool diagonal, QWidget* padre)
+    : QWidget(padre), _hasta(hasta), _diagonal(diagonal) {}
+
+void BandaDegradada::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient degradado(rect().topLeft(), _diagonal ? rect().bottomRight() : rect().topRight());
+    degradado.setColorAt(0, QColor(colores::azulOscuro));
+    degradado.setColorAt(1, _hasta);
+    QPainterPath contorno;
+    contorno.addRoundedRect(QRectF(rect()), 16, 16);
+    p.fillPath(contorno, degradado);
+}
+
+}  // namespace korvan
 
 namespace korvan::partes_consultas {
 

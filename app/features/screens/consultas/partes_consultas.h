@@ -6,6 +6,7 @@
 #include "screens/consultas/reglas_consultas.h"
 #include "widgets/lista_responsiva.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -23,6 +24,22 @@ namespace korvan {
 
 using ListaConsulta = ListaResponsiva<FilaConsulta>;
 using CeldaConsulta = std::function<QString(const Json& fila, const QString& clave)>;
+
+// A band with rounded corners filled with a gradient from the dark blue to `hasta`, left to right
+// (or, `diagonal`, from the top left to the bottom right corner): the header cards of the history
+// and indicator screens.
+class BandaDegradada : public QWidget {
+    Q_OBJECT
+public:
+    BandaDegradada(const QColor& hasta, bool diagonal, QWidget* padre = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* evento) override;
+
+private:
+    QColor _hasta;
+    bool _diagonal;
+};
 
 namespace partes_consultas {
 
