@@ -2,10 +2,10 @@
 
 namespace korvan {
 
-QString InformeGeneralModel::fotosComoTexto(const std::vector<QString>& fotos) {
+Json InformeGeneralModel::fotosComoJson(const std::vector<QString>& fotos) {
     Json lista = Json::array();
     for (const QString& foto : fotos) lista.push_back(json::utf8(foto));
-    return json::texto(lista);
+    return lista;
 }
 
 std::vector<QString> InformeGeneralModel::fotosDesdeTexto(const QString& texto) {

@@ -34,8 +34,9 @@ struct InformeGeneralModel {
     std::optional<FechaHora> fechaEnvio{};
     std::vector<QString> fotos{};
 
-    // The stored form of `fotos`: a JSON array of texts ("[]" when empty).
-    static QString fotosComoTexto(const std::vector<QString>& fotos);
+    // `fotos` as a JSON array of texts, and its stored form ("[]" when empty).
+    static Json fotosComoJson(const std::vector<QString>& fotos);
+    static QString fotosComoTexto(const std::vector<QString>& fotos) { return json::texto(fotosComoJson(fotos)); }
     // A stored `fotos` back: each element of a JSON array in its text form; anything that is not
     // an array (or no JSON at all) reads as no photos.
     static std::vector<QString> fotosDesdeTexto(const QString& texto);

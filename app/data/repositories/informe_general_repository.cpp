@@ -3,6 +3,7 @@
 #include "cola/modulos_api.h"
 #include "database/app_database.h"
 #include "database/tablas/informes_generales.h"
+#include "models/campos_api.h"
 #include "repositories/cola_offline.h"
 
 namespace korvan {
@@ -54,8 +55,6 @@ InformesGeneralesCompanion filaDeInforme(const InformeGeneralModel& informe, con
     return c;
 }
 
-Json textoInformeONulo(const std::optional<QString>& valor) { return valor ? Json(json::utf8(*valor)) : Json(nullptr); }
-
 }  // namespace
 
 std::vector<InformeGeneralModel> InformeGeneralRepository::obtenerInformes() {
@@ -94,8 +93,6 @@ QString InformeGeneralRepository::guardarInforme(const InformeGeneralModel& info
 }
 
 Json InformeGeneralRepository::payload(const InformeGeneralModel& informe, const QString& id) {
-    Json fotos = Json::array();
-    for (const QString& foto : informe.fotos) fotos.push_back(json::utf8(foto));
     return Json{{"id", json::utf8(id)},
                 {"servicioId", json::utf8(informe.servicioId)},
                 {"empresaId", json::utf8(informe.empresaId)},
@@ -104,16 +101,16 @@ Json InformeGeneralRepository::payload(const InformeGeneralModel& informe, const
                 {"tecnicoId", json::utf8(informe.tecnicoId)},
                 {"consecutivo", json::utf8(informe.consecutivo)},
                 {"fecha", json::utf8(ColaOffline::fecha(informe.fecha))},
-                {"ots", textoInformeONulo(informe.ots)},
+                {"ots", campos_api::textoONulo(informe.ots)},
                 {"tipoServicio", json::utf8(informe.tipoServicio)},
-                {"trabajoRealizado", textoInformeONulo(informe.trabajoRealizado)},
-                {"diagnostico", textoInformeONulo(informe.diagnostico)},
-                {"recomendaciones", textoInformeONulo(informe.recomendaciones)},
-                {"observaciones", textoInformeONulo(informe.observaciones)},
+                {"trabajoRealizado", campos_api::textoONulo(informe.trabajoRealizado)},
+                {"diagnostico", campos_api::textoONulo(informe.diagnostico)},
+                {"recomendaciones", campos_api::textoONulo(informe.recomendaciones)},
+                {"observaciones", campos_api::textoONulo(informe.observaciones)},
                 {"estado", json::utf8(informe.estado)},
                 {"enviadoCliente", informe.enviadoCliente},
                 {"fechaEnvio", json::utf8(ColaOffline::fecha(informe.fechaEnvio))},
-                {"fotos", std::move(fotos)}};
+                {"fotos", InformeGeneralModel::fotosComoJson(informe.fotos)}};
 }
 
 }  // namespace korvan

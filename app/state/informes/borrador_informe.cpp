@@ -1,5 +1,6 @@
 #include "informes/borrador_informe.h"
 
+#include "models/campos_api.h"
 #include "utils/errores.h"
 
 #include <cmath>
@@ -8,8 +9,6 @@ namespace korvan {
 
 namespace {
 
-Json textoBorradorONulo(const std::optional<QString>& valor) { return valor ? Json(json::utf8(*valor)) : Json(nullptr); }
-
 Json listaBorrador(const QStringList& lista) {
     Json arreglo = Json::array();
     for (const QString& texto : lista) arreglo.push_back(json::utf8(texto));
@@ -17,13 +16,13 @@ Json listaBorrador(const QStringList& lista) {
 }
 
 Json bajaBorrador(const RepuestoDadoDeBajaModel& baja) {
-    return Json{{"id", textoBorradorONulo(baja.id)},
+    return Json{{"id", campos_api::textoONulo(baja.id)},
                 {"servicioId", json::utf8(baja.servicioId)},
                 {"tecnicoId", json::utf8(baja.tecnicoId)},
                 {"inventarioId", json::utf8(baja.inventarioId)},
                 {"codigo", json::utf8(baja.codigo)},
                 {"nombre", json::utf8(baja.nombre)},
-                {"marca", textoBorradorONulo(baja.marca)},
+                {"marca", campos_api::textoONulo(baja.marca)},
                 {"unidad", json::utf8(baja.unidad)},
                 {"cantidad", baja.cantidad},
                 {"motivo", json::utf8(baja.motivo)},
@@ -45,7 +44,7 @@ Json bloqueBorrador(const BloqueEquipo& b) {
                              {"fecha", json::utf8(foto.foto().fecha.aIso8601())},
                              {"equipoIntervenidoId", json::utf8(foto.foto().equipoIntervenidoId)},
                              {"intervencionId", json::utf8(foto.foto().intervencionId)},
-                             {"id", textoBorradorONulo(foto.foto().id)}});
+                             {"id", campos_api::textoONulo(foto.foto().id)}});
     }
     return Json{{"nombre", json::utf8(b.nombre)},
                 {"marca", json::utf8(b.marca)},
@@ -61,8 +60,8 @@ Json bloqueBorrador(const BloqueEquipo& b) {
                 {"otroTipoServicio", json::utf8(b.otroTipoServicio)},
                 {"otraActividad", json::utf8(b.otraActividad)},
                 {"otraMagnitud", json::utf8(b.otraMagnitud)},
-                {"equipoId", textoBorradorONulo(b.equipoId)},
-                {"estado", textoBorradorONulo(b.estado)},
+                {"equipoId", campos_api::textoONulo(b.equipoId)},
+                {"estado", campos_api::textoONulo(b.estado)},
                 {"requiereCertificado", b.requiereCertificado},
                 {"agregarOtro", b.agregarOtro},
                 {"trabajosSeleccionados", listaBorrador(b.trabajosSeleccionados)},
@@ -70,7 +69,7 @@ Json bloqueBorrador(const BloqueEquipo& b) {
                 {"magnitudes", listaBorrador(b.magnitudes)},
                 {"recomendacionesSeleccionadas", listaBorrador(b.recomendacionesSeleccionadas)},
                 {"utilizaRepuestos", b.utilizaRepuestos},
-                {"categoriaRepuesto", textoBorradorONulo(b.categoriaRepuesto)},
+                {"categoriaRepuesto", campos_api::textoONulo(b.categoriaRepuesto)},
                 {"repuestos", std::move(repuestos)},
                 {"fotos", std::move(fotos)}};
 }
