@@ -1,13 +1,15 @@
 // One draft write of the service report form with 10 instruments of 4 photos of 3 MB each (the
 // JSON text built away from the event loop, then stored), beside storing the same text with one
 // prepared statement of a plain connection. Reports both times, their ratio and the longest the
-// event loop was held during our write (`pausa_ms`; the baseline holds it for its whole time).
+// event loop was held during our write (`pausa_ms`; the baseline holds it for its whole time),
+// on disk and in a memory folder.
 
 #include "run_sync.h"
 #include "soporte_bench.h"
 
 #include "database/app_database.h"
 #include "informes/cadena_borradores.h"
+#include "repositories/borrador_informe_general_repository.h"
 
 #include <QRandomGenerator>
 
@@ -54,10 +56,12 @@ ValoresInforme formularioConFotos() {
 
 void BM_BorradorConFotos(benchmark::State& estado) {
     bench::asegurarAplicacion();
-    const auto carpeta = bench::carpetaTemporal(false);
+    const auto carpeta = bench::carpetaTemporal(estado.range(0) == 1);
     AppDatabase db(carpeta->path());
     const ValoresInforme valores = formularioConFotos();
     const QByteArray texto = textoBorrador(valores);
+    // Opens the database (and creates its tables) before the plain connection looks for them.
+    BorradorInformeGeneralRepository(db).obtener(QStringLiteral("srv-1"));
 
     sqlite3* plano = nullptr;
     exigirSqlite(sqlite3_open(db.ruta().toUtf8().constData(), &plano), plano);
@@ -97,4 +101,6 @@ void BM_BorradorConFotos(benchmark::State& estado) {
 
 }  // namespace
 
-BENCHMARK(BM_BorradorConFotos)->Name("informes_borrador/10x4_fotos_3mb")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+// On disk, then in a memory folder (the write without the disk's own time).
+BENCHMARK(BM_BorradorConFotos)->Name("informes_borrador/10x4_fotos_3mb/disco")->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BorradorConFotos)->Name("informes_borrador/10x4_fotos_3mb/memoria")->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

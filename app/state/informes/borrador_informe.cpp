@@ -37,15 +37,6 @@ Json bloqueBorrador(const BloqueEquipo& b) {
         for (const RepuestosBloque::Parte& parte : categoria.partes) partes[json::utf8(parte.inventarioId)] = parte.cantidad;
         repuestos[json::utf8(categoria.nombre)] = std::move(partes);
     }
-    Json fotos = Json::array();
-    for (const FotoInforme& foto : b.fotos) {
-        const QByteArray& base64 = foto.base64();
-        fotos.push_back(Json{{"bytes", std::string(base64.constData(), static_cast<std::size_t>(base64.size()))},
-                             {"fecha", json::utf8(foto.foto().fecha.aIso8601())},
-                             {"equipoIntervenidoId", json::utf8(foto.foto().equipoIntervenidoId)},
-                             {"intervencionId", json::utf8(foto.foto().intervencionId)},
-                             {"id", campos_api::textoONulo(foto.foto().id)}});
-    }
     return Json{{"nombre", json::utf8(b.nombre)},
                 {"marca", json::utf8(b.marca)},
                 {"modelo", json::utf8(b.modelo)},
@@ -70,8 +61,34 @@ Json bloqueBorrador(const BloqueEquipo& b) {
                 {"recomendacionesSeleccionadas", listaBorrador(b.recomendacionesSeleccionadas)},
                 {"utilizaRepuestos", b.utilizaRepuestos},
                 {"categoriaRepuesto", campos_api::textoONulo(b.categoriaRepuesto)},
-                {"repuestos", std::move(repuestos)},
-                {"fotos", std::move(fotos)}};
+                {"repuestos", std::move(repuestos)}};
+}
+
+// Appends the compact text of `objeto` without its closing brace.
+void agregarObjetoAbiertoBorrador(QByteArray& salida, const Json& objeto) {
+    const std::string texto = json::textoUtf8(objeto);
+    salida.append(texto.data(), static_cast<qsizetype>(texto.size()) - 1);
+}
+
+// A block's object: its values, then "fotos" (its last key), each photo's Base64 text copied in
+// as it is (it needs no escaping) instead of going through a JSON value.
+void escribirBloqueBorrador(QByteArray& salida, const BloqueEquipo& b) {
+    agregarObjetoAbiertoBorrador(salida, bloqueBorrador(b));
+    salida.append(R"(,"fotos":[)");
+    bool primera = true;
+    for (const FotoInforme& foto : b.fotos) {
+        if (!primera) salida.append(',');
+        primera = false;
+        salida.append(R"({"bytes":")");
+        salida.append(foto.base64());
+        salida.append(R"(",)");
+        const std::string resto = json::textoUtf8(Json{{"fecha", json::utf8(foto.foto().fecha.aIso8601())},
+                                                       {"equipoIntervenidoId", json::utf8(foto.foto().equipoIntervenidoId)},
+                                                       {"intervencionId", json::utf8(foto.foto().intervencionId)},
+                                                       {"id", campos_api::textoONulo(foto.foto().id)}});
+        salida.append(resto.data() + 1, static_cast<qsizetype>(resto.size()) - 1);
+    }
+    salida.append("]}");
 }
 
 // ---- reading ----
@@ -206,18 +223,29 @@ void restaurarBloque(const Json& elemento, BloqueEquipo& b, const ContextoRestau
 QByteArray textoBorrador(const ValoresInforme& valores) {
     Json bajas = Json::array();
     for (const RepuestoDadoDeBajaModel& baja : valores.repuestosDadosDeBaja) bajas.push_back(bajaBorrador(baja));
-    Json equipos = Json::array();
-    for (const BloqueEquipo& bloque : valores.bloques) equipos.push_back(bloqueBorrador(bloque));
-    const Json borrador{{"version", 1},
-                        {"trabajo", json::utf8(valores.trabajo)},
-                        {"diagnostico", json::utf8(valores.diagnostico)},
-                        {"recomendaciones", json::utf8(valores.recomendaciones)},
-                        {"observaciones", json::utf8(valores.observaciones)},
-                        {"repuestosDadosDeBaja", std::move(bajas)},
-                        {"recomendacionesSeleccionadas", listaBorrador(valores.recomendacionesSeleccionadas)},
-                        {"equipos", std::move(equipos)}};
-    const std::string texto = json::textoUtf8(borrador);
-    return QByteArray(texto.data(), static_cast<qsizetype>(texto.size()));
+    qsizetype fotos = 0;
+    for (const BloqueEquipo& bloque : valores.bloques) {
+        for (const FotoInforme& foto : bloque.fotos) fotos += foto.base64().size() + 160;
+    }
+    QByteArray salida;
+    salida.reserve(fotos + 4096 + 2048 * static_cast<qsizetype>(valores.bloques.size()));
+    // "equipos" is the last key: the rest of the object first, then each block's text.
+    agregarObjetoAbiertoBorrador(salida, Json{{"version", 1},
+                                {"trabajo", json::utf8(valores.trabajo)},
+                                {"diagnostico", json::utf8(valores.diagnostico)},
+                                {"recomendaciones", json::utf8(valores.recomendaciones)},
+                                {"observaciones", json::utf8(valores.observaciones)},
+                                {"repuestosDadosDeBaja", std::move(bajas)},
+                                {"recomendacionesSeleccionadas", listaBorrador(valores.recomendacionesSeleccionadas)}});
+    salida.append(R"(,"equipos":[)");
+    bool primero = true;
+    for (const BloqueEquipo& bloque : valores.bloques) {
+        if (!primero) salida.append(',');
+        primero = false;
+        escribirBloqueBorrador(salida, bloque);
+    }
+    salida.append("]}");
+    return salida;
 }
 
 void restaurarBorrador(const Json& borrador, ValoresInforme& valores, const ContextoRestauracion& contexto) {
