@@ -16,10 +16,31 @@ CadenaBorradores::CadenaBorradores(AppDatabase& db, QString servicioId) : _db(&d
 
 void CadenaBorradores::encolar(ValoresInforme valores) {
     if (_cerrada) return;
-    _pendientes.push_back(std::move(valores));
+    _pendientes.push_back({++_pedidos, std::move(valores)});
     if (_corriendo) return;
     _corriendo = true;
     lanzarSinEsperarDelProceso(_correr(shared_from_this()), QStringLiteral("ERROR GUARDANDO BORRADOR LOCAL: "));
+}
+
+void CadenaBorradores::escribirAhora(const ValoresInforme& valores) {
+    if (_cerrada) return;
+    const std::uint64_t numero = ++_pedidos;
+    _pendientes.clear();
+    try {
+        _escribir(numero, textoBorrador(valores));
+    } catch (const std::exception& e) {
+        diagnostico::error(diagnostico::categoria::informes(), QStringLiteral("ERROR GUARDANDO BORRADOR LOCAL: "), QString(), e);
+    }
+}
+
+void CadenaBorradores::_escribir(std::uint64_t numero, const QByteArray& texto) {
+    if (_cerrada || numero <= _ultimaEscrita || !_db) return;
+    try {
+        BorradorInformeGeneralRepository(*_db).guardar(_servicioId, texto);
+        _ultimaEscrita = numero;
+    } catch (const std::exception& e) {
+        diagnostico::error(diagnostico::categoria::informes(), QStringLiteral("ERROR GUARDANDO BORRADOR LOCAL: "), QString(), e);
+    }
 }
 
 QCoro::Task<> CadenaBorradores::esperar(std::shared_ptr<CadenaBorradores> cadena) {
@@ -31,14 +52,14 @@ QCoro::Task<> CadenaBorradores::esperar(std::shared_ptr<CadenaBorradores> cadena
 
 QCoro::Task<> CadenaBorradores::_correr(std::shared_ptr<CadenaBorradores> cadena) {
     while (!cadena->_pendientes.empty()) {
-        ValoresInforme valores = std::move(cadena->_pendientes.front());
+        Pendiente pendiente = std::move(cadena->_pendientes.front());
         cadena->_pendientes.pop_front();
-        if (cadena->_cerrada) continue;
+        if (cadena->_cerrada || pendiente.numero <= cadena->_ultimaEscrita) continue;
         try {
-            QFuture<QByteArray> construccion = QtConcurrent::run([valores = std::move(valores)] { return textoBorrador(valores); });
+            QFuture<QByteArray> construccion =
+                QtConcurrent::run([valores = std::move(pendiente.valores)] { return textoBorrador(valores); });
             const QByteArray texto = co_await std::move(construccion);
-            if (cadena->_cerrada || !cadena->_db) continue;
-            BorradorInformeGeneralRepository(*cadena->_db).guardar(cadena->_servicioId, texto);
+            cadena->_escribir(pendiente.numero, texto);
         } catch (const std::exception& e) {
             diagnostico::error(diagnostico::categoria::informes(), QStringLiteral("ERROR GUARDANDO BORRADOR LOCAL: "), QString(), e);
         }

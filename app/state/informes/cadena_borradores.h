@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 
@@ -15,17 +16,20 @@ namespace korvan {
 
 class AppDatabase;
 
-// The draft writes of one service, one after another in the order they were asked for, so that
-// an older draft never lands over a newer one. Each write takes the form's values as they were
-// when it was asked for; their JSON text is built away from the event loop and stored on it.
-// Once closed (the report was saved) every write still waiting is dropped. It outlives the form
-// that feeds it: a write asked for on closing still runs.
+// The draft writes of one service. Each takes the form's values as they were when it was asked
+// for and a number in the order of asking; a write lands only if no later one has landed, so an
+// older draft never overwrites a newer one. Queued writes run one after another, their JSON text
+// built away from the event loop and stored on it; an immediate write (leaving the foreground,
+// quitting, closing the form) is built and stored at once, since the event loop may not turn
+// again, and the queued writes asked for before it are dropped. Once closed (the report was
+// saved) nothing more is written. It outlives the form that feeds it.
 class CadenaBorradores : public QObject, public std::enable_shared_from_this<CadenaBorradores> {
     Q_OBJECT
 public:
     CadenaBorradores(AppDatabase& db, QString servicioId);
 
     void encolar(ValoresInforme valores);
+    void escribirAhora(const ValoresInforme& valores);
     // No write after this one, not even one already waiting.
     void cerrar() { _cerrada = true; }
     bool cerrada() const { return _cerrada; }
@@ -41,7 +45,16 @@ private:
 
     QPointer<AppDatabase> _db;
     QString _servicioId;
-    std::deque<ValoresInforme> _pendientes;
+    // Stores the text unless closed or a later write landed; a failure is logged.
+    void _escribir(std::uint64_t numero, const QByteArray& texto);
+
+    struct Pendiente {
+        std::uint64_t numero;
+        ValoresInforme valores;
+    };
+    std::deque<Pendiente> _pendientes;
+    std::uint64_t _pedidos = 0;
+    std::uint64_t _ultimaEscrita = 0;
     bool _corriendo = false;
     bool _cerrada = false;
 };

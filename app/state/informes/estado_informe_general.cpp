@@ -50,7 +50,7 @@ EstadoInformeGeneral::EstadoInformeGeneral(ServicioTecnicoModel servicio, Fuente
 EstadoInformeGeneral::~EstadoInformeGeneral() {
     _temporizador->detener();
     disconnect(&_fuentes.cicloVida, nullptr, this, nullptr);
-    if (_escribeAlSalir()) _guardarBorradorLocal();
+    if (_escribeAlSalir()) _guardarBorradorAhora();
 }
 
 // ---- loading ----
@@ -266,9 +266,14 @@ void EstadoInformeGeneral::_guardarBorradorLocal() {
     _cadena->encolar(_valores);
 }
 
+void EstadoInformeGeneral::_guardarBorradorAhora() {
+    if (_informeGuardado || !tieneIdServicio(_servicio)) return;
+    _cadena->escribirAhora(_valores);
+}
+
 void EstadoInformeGeneral::_alSalirDelPrimerPlano() {
     _temporizador->detener();
-    if (_escribeAlSalir()) _guardarBorradorLocal();
+    if (_escribeAlSalir()) _guardarBorradorAhora();
 }
 
 QCoro::Task<> EstadoInformeGeneral::esperarBorradores() { return CadenaBorradores::esperar(_cadena); }

@@ -11,10 +11,11 @@
 // the state failed and it stays read-only (saving it would write over stored records).
 //
 // Drafts: every change made through the state's operations after loading schedules one write
-// 500 ms after the last change; leaving the foreground (the life cycle's signal) and closing
-// the state write at once, but only once something was changed since loading ended (an
-// untouched form's draft would outrank newer stored records at the next opening). The final
-// save's end closes the drafts and deletes the stored one.
+// 500 ms after the last change (its text built away from the event loop); leaving the foreground
+// (the life cycle's signal) and closing the state write at once, synchronously, but only once
+// something was changed since loading ended (an untouched form's draft would outrank newer
+// stored records at the next opening). The final save's end closes the drafts and deletes the
+// stored one.
 
 #include "informes/borrador_informe.h"
 #include "informes/cadena_borradores.h"
@@ -79,7 +80,7 @@ public:
 
     EstadoInformeGeneral(ServicioTecnicoModel servicio, FuentesInforme fuentes, QObject* padre = nullptr);
     // Closing: the pending timer stops and, when drafts are on and something changed since
-    // loading, the draft is written once more (after this object is gone).
+    // loading, the draft is written once more, at once.
     ~EstadoInformeGeneral() override;
 
     // The loading sequence (once). Its own failures mark the state failed; it ends quietly when
@@ -122,6 +123,7 @@ private:
     void _restaurarBorrador();
     void _programarGuardadoBorrador();
     void _guardarBorradorLocal();
+    void _guardarBorradorAhora();
     void _alSalirDelPrimerPlano();
     bool _escribeAlSalir() const { return _borradorActivo && !_restaurandoBorrador && _cambiadoTrasCarga; }
     void _fallar(std::exception_ptr error);

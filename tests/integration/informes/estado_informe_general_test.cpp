@@ -269,22 +269,31 @@ TEST_F(EstadoInformeTest, SalirDelPrimerPlanoYCerrarEscribenSoloTrasUnCambio) {
     EXPECT_EQ((*borrador())["observaciones"], "al cerrar");
 }
 
-TEST_F(EstadoInformeTest, LasEscriturasNoSeAdelantanUnasAOtras) {
-    const auto estado = abrir(servicio());
+TEST_F(EstadoInformeTest, UnaEscrituraAnteriorNuncaCaeSobreUnaPosterior) {
+    // The older draft carries a large photo, so its text takes longest to build.
     QByteArray grande(6 * 1024 * 1024, '\0');
     QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(grande.data()), grande.size() / 4);
-    estado->modificarBloque(0, [&](BloqueEquipo& b) {
-        b.marca = QStringLiteral("vieja");
-        b.fotos.emplace_back(EvidenciaFotograficaModel{.intervencionId = QStringLiteral("srv-1"), .foto = grande});
-    });
-    emit ciclo.saliendoDelPrimerPlano();
-    estado->modificarBloque(0, [](BloqueEquipo& b) {
-        b.marca = QStringLiteral("nueva");
-        b.fotos.clear();
-    });
-    emit ciclo.saliendoDelPrimerPlano();
-    runSync(estado->esperarBorradores());
+    ValoresInforme vieja;
+    vieja.bloques[0].marca = QStringLiteral("vieja");
+    vieja.bloques[0].fotos.emplace_back(EvidenciaFotograficaModel{.intervencionId = QStringLiteral("srv-1"), .foto = grande});
+    ValoresInforme nueva;
+    nueva.bloques[0].marca = QStringLiteral("nueva");
+    const auto cadena = std::make_shared<CadenaBorradores>(db, QStringLiteral("srv-1"));
+
+    // Queued writes land one after another, in the order asked for.
+    cadena->encolar(vieja);
+    cadena->encolar(nueva);
+    runSync(CadenaBorradores::esperar(cadena));
     EXPECT_EQ(escrituras(), 2);
+    EXPECT_EQ((*borrador())["equipos"][0]["marca"], "nueva");
+
+    // An immediate write lands at once; the queued one asked for before it, still being built,
+    // is dropped.
+    cadena->encolar(vieja);
+    cadena->escribirAhora(nueva);
+    EXPECT_EQ(escrituras(), 3);
+    runSync(CadenaBorradores::esperar(cadena));
+    EXPECT_EQ(escrituras(), 3);
     EXPECT_EQ((*borrador())["equipos"][0]["marca"], "nueva");
 }
 
