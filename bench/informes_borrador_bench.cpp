@@ -2,7 +2,8 @@
 // JSON text built away from the event loop, then stored), beside storing the same text with one
 // prepared statement of a plain connection. Reports both times, their ratio and the longest the
 // event loop was held during our write (`pausa_ms`; the baseline holds it for its whole time),
-// on disk and in a memory folder.
+// on disk and in a memory folder; then the time of one immediate write (`inmediata_ms`), which
+// holds the event loop throughout.
 
 #include "run_sync.h"
 #include "soporte_bench.h"
@@ -94,6 +95,15 @@ void BM_BorradorConFotos(benchmark::State& estado) {
     }
     bench::informar(estado, lista, base);
     estado.counters["pausa_ms"] = pausa;
+    // The immediate write (leaving the foreground, closing) builds and stores on the event loop:
+    // all of it is a stall.
+    {
+        auto cadena = std::make_shared<CadenaBorradores>(db, QStringLiteral("srv-1"));
+        QElapsedTimer t;
+        t.start();
+        cadena->escribirAhora(valores);
+        estado.counters["inmediata_ms"] = bench::ms(t);
+    }
     estado.counters["mb"] = static_cast<double>(texto.size()) / (1024.0 * 1024.0);
     sqlite3_finalize(insercion);
     sqlite3_close(plano);
