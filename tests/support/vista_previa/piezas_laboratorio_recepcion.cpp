@@ -11,6 +11,7 @@
 #include "providers/equipo_en_servicio_provider.h"
 #include "providers/solicitud_ingreso_provider.h"
 #include "providers/user_provider.h"
+#include "repositories/usuario_repository.h"
 #include "screens/laboratorio/recepcion_masiva_equipo_screen.h"
 #include "screens/laboratorio/recibir_equipo_screen.h"
 #include "screens/laboratorio/seguimiento_ingresos_screen.h"
@@ -47,8 +48,17 @@ struct EscenaRecepcion {
     explicit EscenaRecepcion(UserRole rol, QSize tamano = {1100, 760}) {
         diagnostico::establecerSalida([](const QString&) {});
         marco = std::make_unique<pruebas::MarcoPrueba>(std::function<QWidget*()>{}, tamano);
-        marco->iniciarSesion(pruebas::usuarioDePrueba(rol, QStringLiteral("u-1"), QStringLiteral("Marcela Ñustes"),
-                                                      QStringLiteral("Directora de servicios")));
+        const UserModel usuario = pruebas::usuarioDePrueba(rol, QStringLiteral("u-1"), QStringLiteral("Marcela Ñustes"),
+                                                           QStringLiteral("Directora de servicios"));
+        // The directory names the requester and offers the technicians.
+        UsuarioRepository usuarios(marco->db());
+        usuarios.guardarOActualizarUsuario(usuario);
+        usuarios.guardarOActualizarUsuario(pruebas::usuarioDePrueba(UserRole::tecnico, QStringLiteral("t-1"), QStringLiteral("Tomás Ruiz")));
+        usuarios.guardarOActualizarUsuario(pruebas::usuarioDePrueba(UserRole::tecnico, QStringLiteral("t-2"), QStringLiteral("Sara Lozano")));
+        usuarios.guardarOActualizarUsuario(
+            pruebas::usuarioDePrueba(UserRole::ingenieraJunior, QStringLiteral("t-3"), QStringLiteral("Paula Ríos")));
+        marco->raiz().buscar<UserProvider>().cargarUsuariosDesdeBaseLocal();
+        marco->iniciarSesion(usuario);
     }
     ~EscenaRecepcion() {
         if (CapaModal* d = CapaModal::superior(&marco->ventana())) d->terminar();
@@ -102,19 +112,19 @@ struct EscenaRecepcion {
 };
 
 QImage seguimiento(bool conSolicitudes) {
-    EscenaRecepcion e(UserRole::directorServicios, {1100, 900});
+    EscenaRecepcion e(UserRole::directorServicios, {1100, 1080});
     if (conSolicitudes) {
+        e.solicitud(QStringLiteral("s2"), QStringLiteral("LAB-2025-0142"), QStringLiteral("MASIVA"),
+                    {{"Ingresado al laboratorio", "Pendiente de recepción", "Pesa", "P-1", "Zwiebel", "M1"},
+                     {"Ingresado al laboratorio", "Pendiente de recepción", "Pesa", "P-2", "Zwiebel", "M1"},
+                     {"Recibido", "Conforme", "Pesa", "P-3", "Zwiebel", "M1"},
+                     {"Ingresado al laboratorio", "Pendiente de recepción", "Pesa", "P-4", "Zwiebel", "M1"},
+                     {"Ingresado al laboratorio", "Pendiente de recepción", "Pesa", "P-5", "Zwiebel", "M1"}});
+        e.solicitud(QStringLiteral("s3"), QStringLiteral("LAB-PEND-M3K2Q"), QStringLiteral("INDIVIDUAL"), {}, 2);
         e.solicitud(QStringLiteral("s1"), QStringLiteral("LAB-2025-0141"), QStringLiteral("INDIVIDUAL"),
                     {{"Recibido", "Conforme", "Balanza analítica", "B2201-88", "Ohaus", "PX224"},
                      {"Ingresado al laboratorio", "Pendiente de recepción", "Termohigrómetro", nullptr, "Extech", "RHT10"},
                      {"En diagnóstico", "Con observaciones", "Báscula de plataforma", "BP-5531", "Mettler", "ICS425"}});
-        e.solicitud(QStringLiteral("s2"), QStringLiteral("LAB-2025-0142"), QStringLiteral("MASIVA"),
-                    {{"Ingresado al laboratorio", "Pendiente de recepción", "Pesa", "P-1", "Zwiebel", "M1"},
-                     {"Ingresado al laboratorio", "Pendiente de recepción", "Pesa", "P-2", "Zwiebel", "M1"},
-                     {"Ingresado al laboratorio", "Pendiente de recepción", "Pesa", "P-3", "Zwiebel", "M1"},
-                     {"Ingresado al laboratorio", "Pendiente de recepción", "Pesa", "P-4", "Zwiebel", "M1"},
-                     {"Ingresado al laboratorio", "Pendiente de recepción", "Pesa", "P-5", "Zwiebel", "M1"}});
-        e.solicitud(QStringLiteral("s3"), QStringLiteral("LAB-PEND-M3K2Q"), QStringLiteral("INDIVIDUAL"), {}, 2);
     }
     auto* p = new SeguimientoIngresosScreen(e.solicitudes(), e.equipos(), e.raiz().buscar<UserProvider>());
     e.marco->navegador().apilar(p);
