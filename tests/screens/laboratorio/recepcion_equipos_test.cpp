@@ -273,6 +273,9 @@ TEST_F(RecepcionEquipos, UnaRecepcionConTecnicoLoAsignaYLoAvisa) {
         conFoto.fotoEquipo = QStringLiteral("archivo:fotos/s1-1.jpg");
         equipos().repositorio().actualizar(conFoto);
     }
+    EquipoEnServicioModel otraCopia = *equipos().obtenerPorId(QStringLiteral("s1-1"));
+    otraCopia.serial = QStringLiteral("SN-corregido");
+    equipos().actualizarEquipo(otraCopia);
     ASSERT_GT(recepcion->tecnico()->count(), 0);
     recepcion->tecnico()->setCurrentIndex(0);
     const QString tecnicoId = recepcion->tecnico()->currentData().toString();
@@ -282,6 +285,7 @@ TEST_F(RecepcionEquipos, UnaRecepcionConTecnicoLoAsignaYLoAvisa) {
     const std::optional<EquipoEnServicioModel> guardado = equipos().repositorio().obtenerPorId(QStringLiteral("s1-1"));
     EXPECT_EQ(guardado->estado, QStringLiteral("En diagnóstico")) << "a later state is kept";
     EXPECT_EQ(guardado->tecnicoId, tecnicoId);
+    EXPECT_EQ(guardado->serial, QStringLiteral("SN-corregido")) << "built on the holder's copy of the moment";
     EXPECT_EQ(trazabilidadesDe(QStringLiteral("s1-1")), 1) << "no change of state, no entry";
     int asignaciones = 0;
     for (const NotificacionModel& n : raiz().buscar<NotificacionProvider>().notificaciones()) {
@@ -347,6 +351,11 @@ TEST_F(RecepcionEquipos, UnaRecepcionMasivaRecibeCadaEquipoUnaVez) {
     m->setData(m->index(1, ModeloRecepcionMasiva::condicion), QStringLiteral("Con observaciones"));
     EXPECT_TRUE(m->fila(1).observacion.isEmpty()) << "switching away empties the observation";
     m->setData(m->index(2, ModeloRecepcionMasiva::condicion), QStringLiteral("Daño"));
+    // Meanwhile the item holder takes a newer copy of item 5 (a download, another screen): the
+    // save builds on it and does not write the copy it was opened with back.
+    EquipoEnServicioModel otraCopia = *equipos().obtenerPorId(QStringLiteral("m1-5"));
+    otraCopia.marca = QStringLiteral("Marca corregida");
+    equipos().actualizarEquipo(otraCopia);
 
     masiva->botonGuardar()->click();
     EXPECT_TRUE(masiva->guardando());
@@ -370,6 +379,7 @@ TEST_F(RecepcionEquipos, UnaRecepcionMasivaRecibeCadaEquipoUnaVez) {
     EXPECT_EQ(equipos().repositorio().obtenerPorId(QStringLiteral("m1-1"))->observacionesGenerales, QStringLiteral("Golpe en la base"));
     EXPECT_EQ(equipos().repositorio().obtenerPorId(QStringLiteral("m1-1"))->intervaloMedicion, QStringLiteral("0-50 kg"));
     EXPECT_EQ(equipos().repositorio().obtenerPorId(QStringLiteral("m1-2"))->intervaloMedicion, QStringLiteral("0-30 kg"));
+    EXPECT_EQ(equipos().repositorio().obtenerPorId(QStringLiteral("m1-5"))->marca, QStringLiteral("Marca corregida"));
     aceptar();
     EXPECT_EQ(marco->actual<SeguimientoIngresosScreen>(), lista) << "the message closes the mass reception";
     // The diagnostic lines name the request's own items, once per change.

@@ -4,6 +4,9 @@
 
 #include <QPointer>
 
+#include <functional>
+#include <utility>
+
 namespace korvan {
 
 class EquipoEnServicioProvider;
@@ -23,6 +26,23 @@ struct ContextoRecepcion {
 
     // The application's objects of `raiz`.
     static ContextoRecepcion de(RaizApp& raiz);
+};
+
+// The busy mark of a reception's save: set when made, cleared on every way out, unless the save
+// ends by closing its screen (`conservar`).
+class MarcaGuardado {
+public:
+    explicit MarcaGuardado(std::function<void(bool)> marcar) : _marcar(std::move(marcar)) { _marcar(true); }
+    ~MarcaGuardado() {
+        if (!_conservar) _marcar(false);
+    }
+    MarcaGuardado(const MarcaGuardado&) = delete;
+    MarcaGuardado& operator=(const MarcaGuardado&) = delete;
+    void conservar() { _conservar = true; }
+
+private:
+    std::function<void(bool)> _marcar;
+    bool _conservar = false;
 };
 
 }  // namespace korvan

@@ -21,7 +21,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QScopeGuard>
 #include <QStackedLayout>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -438,10 +437,8 @@ QCoro::Task<> RecepcionMasivaEquipoScreen::Flujos::guardar(Yo yo) {
         co_return;
     }
     if (!equipos) throw TareaAbandonada();
-    yo->establecerGuardando(true);
-    bool cerrada = false;
-    const auto fin = qScopeGuard([yo, &cerrada] {
-        if (yo.vive() && !cerrada) yo->establecerGuardando(false);
+    MarcaGuardado marca([yo](bool guardando) {
+        if (yo.vive()) yo->establecerGuardando(guardando);
     });
     auto pausa = QCoro::sleepFor(std::chrono::milliseconds(0));
     co_await mostrada(yo, std::move(pausa));
@@ -466,7 +463,7 @@ QCoro::Task<> RecepcionMasivaEquipoScreen::Flujos::guardar(Yo yo) {
         co_await mostrada(yo, std::move(falla));
         co_return;
     }
-    cerrada = true;
+    marca.conservar();
     auto exito = mostrarMensaje(&yo.objeto(), QStringLiteral("Recepción masiva guardada correctamente."), {.volverALista = true});
     co_await mostrada(yo, std::move(exito));
 }

@@ -24,7 +24,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -81,6 +80,15 @@ QPlainTextEdit* campoTexto(const QString& nombre, int lineas) {
     const int alto = QFontMetrics(campo->font()).lineSpacing() * lineas + 16;
     campo->setFixedHeight(alto);
     return campo;
+}
+
+// A flat button with an icon, for an action inside a section.
+QPushButton* botonDeSeccion(Icono cual, const QString& texto, const QString& nombre) {
+    auto* boton = new QPushButton(icono(cual), texto);
+    boton->setObjectName(nombre);
+    boton->setFlat(true);
+    boton->setCursor(Qt::PointingHandCursor);
+    return boton;
 }
 
 Tarjeta* tarjetaCon(QVBoxLayout*& columna) {
@@ -202,10 +210,7 @@ QWidget* RecibirEquipoScreen::seccionAccesorios() {
     _filasAccesorios = new QVBoxLayout;
     _filasAccesorios->setSpacing(8);
     columna->addLayout(_filasAccesorios);
-    auto* agregar = new QPushButton(icono(Icono::mas), QStringLiteral("Agregar accesorio"));
-    agregar->setObjectName(QStringLiteral("agregarAccesorio"));
-    agregar->setFlat(true);
-    agregar->setCursor(Qt::PointingHandCursor);
+    auto* agregar = botonDeSeccion(Icono::mas, QStringLiteral("Agregar accesorio"), QStringLiteral("agregarAccesorio"));
     connect(agregar, &QPushButton::clicked, this, &RecibirEquipoScreen::_agregarAccesorio);
     columna->addWidget(agregar, 0, Qt::AlignLeft);
     return caja;
@@ -281,10 +286,7 @@ QWidget* RecibirEquipoScreen::tarjetaFoto() {
     _foto->setAlignment(Qt::AlignCenter);
     _foto->hide();
     columna->addWidget(_foto);
-    _botonFoto = new QPushButton(icono(Icono::camara), QStringLiteral("Tomar fotografía"));
-    _botonFoto->setObjectName(QStringLiteral("tomarFotografia"));
-    _botonFoto->setFlat(true);
-    _botonFoto->setCursor(Qt::PointingHandCursor);
+    _botonFoto = botonDeSeccion(Icono::camara, QStringLiteral("Tomar fotografía"), QStringLiteral("tomarFotografia"));
     connect(_botonFoto, &QPushButton::clicked, this, &RecibirEquipoScreen::_tomarFotoEquipo);
     columna->addWidget(_botonFoto, 0, Qt::AlignLeft);
     return tarjeta;
@@ -364,10 +366,8 @@ QCoro::Task<> RecibirEquipoScreen::Flujos::guardar(Yo yo) {
         co_await mostrada(yo, std::move(sinFoto));
         co_return;
     }
-    yo->establecerGuardando(true);
-    bool cerrada = false;
-    const auto fin = qScopeGuard([yo, &cerrada] {
-        if (yo.vive() && !cerrada) yo->establecerGuardando(false);
+    MarcaGuardado marca([yo](bool guardando) {
+        if (yo.vive()) yo->establecerGuardando(guardando);
     });
     // One turn of the event loop, so that the busy state is drawn before the writes.
     auto pausa = QCoro::sleepFor(std::chrono::milliseconds(0));
@@ -428,7 +428,7 @@ QCoro::Task<> RecibirEquipoScreen::Flujos::guardar(Yo yo) {
     diagnostico::escribir(diagnostico::categoria::laboratorio(), kEtiquetaRecepcion,
                           QStringLiteral("recepción guardada. ID: ") + id);
     // The screen stays busy until the message closes it with itself.
-    cerrada = true;
+    marca.conservar();
     auto exito = aviso(QStringLiteral("Recepción del equipo guardada correctamente."), {.volverALista = true});
     co_await mostrada(yo, std::move(exito));
 }
