@@ -68,7 +68,15 @@ Datos datos() {
     return d;
 }
 
-QString nombre(const QString& id) { return QStringLiteral("Usuario ") + id; }
+// The directory's names, looked up as the screen does.
+QString nombre(const QString& id) {
+    static const QHash<QString, QString> nombres = [] {
+        QHash<QString, QString> h;
+        for (int u = 0; u < 20; ++u) h.insert(QStringLiteral("u-%1").arg(u), QStringLiteral("Usuario %1").arg(u));
+        return h;
+    }();
+    return nombres.value(id);
+}
 
 // The baseline: the items grouped by request id into a plain hash.
 std::size_t agruparPlano(const std::vector<EquipoEnServicioModel>& equipos) {

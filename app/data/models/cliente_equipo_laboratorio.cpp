@@ -4,9 +4,11 @@ namespace korvan {
 
 namespace {
 
+bool conTexto(const std::optional<QString>& valor) { return valor && !QStringView(*valor).trimmed().isEmpty(); }
+
 QString propioOSolicitud(const std::optional<QString>& propio, const std::optional<QString>& deSolicitud) {
-    if (propio && !propio->trimmed().isEmpty()) return *propio;
-    if (deSolicitud && !deSolicitud->trimmed().isEmpty()) return *deSolicitud;
+    if (conTexto(propio)) return *propio;
+    if (conTexto(deSolicitud)) return *deSolicitud;
     return {};
 }
 

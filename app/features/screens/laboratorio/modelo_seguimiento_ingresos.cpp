@@ -13,6 +13,7 @@ namespace {
 namespace rr = reglas_recepcion;
 using TipoFila = ModeloSeguimientoIngresos::TipoFila;
 
+// dd/MM/yyyy in the value's own zone.
 QString fechaCorta(const FechaHora& f) {
     return QStringLiteral("%1/%2/%3").arg(f.dia(), 2, 10, QChar(u'0')).arg(f.mes(), 2, 10, QChar(u'0')).arg(f.anio());
 }
@@ -63,10 +64,11 @@ void ModeloSeguimientoIngresos::establecer(const std::vector<SolicitudIngresoMod
                           .tipoSolicitud = s.tipoSolicitud,
                           .estadoConsolidado = {},
                           .solicitante = solicitante.isEmpty() ? s.solicitadoPorId : solicitante,
-                          .fechaSolicitud = fechaCorta(s.fechaSolicitud),
+                          .fechaSolicitud = fechaDe(s.fechaSolicitud),
                           .cantidadEquipos = s.cantidadEquipos,
                           .masiva = rr::esMasiva(s),
                           .equipos = {}});
+        nuevas.back().equipos.reserve(static_cast<std::size_t>(std::clamp<qint64>(s.cantidadEquipos, 0, 64)));
         origen.push_back(&s);
     }
     for (const EquipoEnServicioModel& e : equipos) {
@@ -164,6 +166,18 @@ void ModeloSeguimientoIngresos::establecer(const std::vector<SolicitudIngresoMod
         actual += static_cast<std::size_t>(cuantas);
         i = fin;
     }
+}
+
+QString ModeloSeguimientoIngresos::fechaDe(const FechaHora& fecha) {
+    // Reading a local date's fields asks the C library for the zone: the texts are kept, since
+    // every change of the lists shows the same dates again.
+    const qint64 clave = fecha.microsegundosDesdeEpoca() * 2 + (fecha.esUtc() ? 1 : 0);
+    const auto hecha = _fechas.constFind(clave);
+    if (hecha != _fechas.cend()) return *hecha;
+    if (_fechas.size() >= 20000) _fechas.clear();
+    const QString texto = fechaCorta(fecha);
+    _fechas.insert(clave, texto);
+    return texto;
 }
 
 std::vector<ModeloSeguimientoIngresos::Hijo> ModeloSeguimientoIngresos::hijosDe(const SolicitudSeguimiento& s) const {

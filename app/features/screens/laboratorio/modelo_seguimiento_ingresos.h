@@ -92,10 +92,12 @@ private:
     Fila nuevaFila(SolicitudSeguimiento s);
     void rehacerSeriales();
     void actualizarFila(int fila, SolicitudSeguimiento nueva);
+    QString fechaDe(const FechaHora& fecha);
 
     std::vector<Fila> _filas;
     QHash<quintptr, int> _filaDeSerial;
     quintptr _siguienteSerial = 1;
+    QHash<qint64, QString> _fechas;  // dd/MM/yyyy by instant and zone flag
     bool _puedeRecibir = false;
 };
 

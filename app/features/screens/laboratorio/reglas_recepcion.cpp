@@ -57,20 +57,21 @@ bool puedeRecibirEquipo(const std::optional<UserModel>& usuario) {
 
 QString estadoSolicitudConsolidado(const SolicitudIngresoModel& solicitud, std::span<const QString> estadosEquipos) {
     if (estadosEquipos.empty()) return solicitud.estado;
-    const QString primero = estadosEquipos.front().trimmed();
+    // Views, not copies: a request's items are consolidated at every change of the list.
+    const QStringView primero = QStringView(estadosEquipos.front()).trimmed();
     bool iguales = true;
     for (const QString& e : estadosEquipos.subspan(1)) {
-        if (e.trimmed() != primero) {
+        if (QStringView(e).trimmed() != primero) {
             iguales = false;
             break;
         }
     }
-    if (iguales) return primero;
+    if (iguales) return primero.toString();
     std::size_t menor = kOrdenConsolidado.size();
     for (const QString& e : estadosEquipos) {
-        const QString clave = e.trimmed().toLower();
+        const QStringView clave = QStringView(e).trimmed();
         for (std::size_t i = 0; i < menor; ++i) {
-            if (kOrdenConsolidado[i].toLower() == clave) {
+            if (clave.compare(kOrdenConsolidado[i], Qt::CaseInsensitive) == 0) {
                 menor = i;
                 break;
             }
