@@ -327,8 +327,9 @@ TEST_F(RecepcionEquipos, SinDerechoLaRecepcionNoGuarda) {
 
 TEST_F(RecepcionEquipos, UnaRecepcionMasivaRecibeCadaEquipoUnaVez) {
     sesion(UserRole::superAdministrador);
-    QStringList estados(5, QStringLiteral("Ingresado al laboratorio"));
-    estados[3] = QStringLiteral("En diagnóstico");
+    // Five items to receive, and one already further on.
+    QStringList estados(6, QStringLiteral("Ingresado al laboratorio"));
+    estados[5] = QStringLiteral("En diagnóstico");
     crearSolicitud(QStringLiteral("m1"), QStringLiteral("MASIVA"), estados);
     SeguimientoIngresosScreen* lista = abrirSeguimiento();
     lista->vista()->setExpanded(indice(lista, QStringLiteral("m1")), true);
@@ -339,8 +340,8 @@ TEST_F(RecepcionEquipos, UnaRecepcionMasivaRecibeCadaEquipoUnaVez) {
     auto* masiva = marco->actual<RecepcionMasivaEquipoScreen>();
     ASSERT_NE(masiva, nullptr);
     ModeloRecepcionMasiva* m = masiva->modelo();
-    ASSERT_EQ(m->rowCount(), 5);
-    EXPECT_EQ(masiva->findChild<QLabel*>(QStringLiteral("resumenRecepcion"))->text(), QStringLiteral("LAB-m1 · 5 equipos"));
+    ASSERT_EQ(m->rowCount(), 6);
+    EXPECT_EQ(masiva->findChild<QLabel*>(QStringLiteral("resumenRecepcion"))->text(), QStringLiteral("LAB-m1 · 6 equipos"));
     // Row 1 with an observation and a new interval; row 2 switches back and forth.
     m->setData(m->index(0, ModeloRecepcionMasiva::condicion), QStringLiteral("Con observaciones"));
     m->setData(m->index(0, ModeloRecepcionMasiva::condicion), QStringLiteral("  Golpe en la base "), ModeloRecepcionMasiva::kRolObservacion);
@@ -363,19 +364,22 @@ TEST_F(RecepcionEquipos, UnaRecepcionMasivaRecibeCadaEquipoUnaVez) {
     masiva->_guardarRecepcionMasiva();  // a second press changes nothing
     EXPECT_EQ(mensaje(), QStringLiteral("Recepción masiva guardada correctamente."));
     const QString condiciones[] = {QStringLiteral("Con observaciones"), QStringLiteral("Con observaciones"), QStringLiteral("Daño"),
-                                   QStringLiteral("Conforme"), QStringLiteral("Conforme")};
-    for (int i = 1; i <= 5; ++i) {
+                                   QStringLiteral("Conforme"), QStringLiteral("Conforme"), QStringLiteral("Conforme")};
+    int recibidos = 0;
+    for (int i = 1; i <= 6; ++i) {
         const QString id = QStringLiteral("m1-%1").arg(i);
         SCOPED_TRACE(id.toStdString());
         const EquipoEnServicioModel e = *equipos().repositorio().obtenerPorId(id);
-        EXPECT_EQ(e.estado, i == 4 ? QStringLiteral("En diagnóstico") : QStringLiteral("Recibido"));
+        recibidos += e.estado == u"Recibido" ? 1 : 0;
+        EXPECT_EQ(e.estado, i == 6 ? QStringLiteral("En diagnóstico") : QStringLiteral("Recibido")) << "a later state is kept";
         EXPECT_EQ(e.estadoRecepcion, condiciones[i - 1]);
-        EXPECT_EQ(trazabilidadesDe(id), i == 4 ? 1 : 2) << "one entry of the change (besides the admission)";
+        EXPECT_EQ(trazabilidadesDe(id), i == 6 ? 1 : 2) << "one entry of the change (besides the admission)";
         const std::vector<SyncPendiente> cola = pendientesDe(id);
         ASSERT_EQ(cola.size(), 1u);
         EXPECT_EQ(cola[0].operacion, QStringLiteral("CREAR"));
         EXPECT_TRUE(cola[0].payload.contains(QStringLiteral("\"estadoRecepcion\":\"") + condiciones[i - 1])) << cola[0].payload.toStdString();
     }
+    EXPECT_EQ(recibidos, 5);
     EXPECT_EQ(equipos().repositorio().obtenerPorId(QStringLiteral("m1-1"))->observacionesGenerales, QStringLiteral("Golpe en la base"));
     EXPECT_EQ(equipos().repositorio().obtenerPorId(QStringLiteral("m1-1"))->intervaloMedicion, QStringLiteral("0-50 kg"));
     EXPECT_EQ(equipos().repositorio().obtenerPorId(QStringLiteral("m1-2"))->intervaloMedicion, QStringLiteral("0-30 kg"));
@@ -384,7 +388,7 @@ TEST_F(RecepcionEquipos, UnaRecepcionMasivaRecibeCadaEquipoUnaVez) {
     EXPECT_EQ(marco->actual<SeguimientoIngresosScreen>(), lista) << "the message closes the mass reception";
     // The diagnostic lines name the request's own items, once per change.
     EXPECT_EQ(registro.filter(QStringLiteral("coincide=false")).size(), 0);
-    EXPECT_EQ(registro.filter(QStringLiteral("KORVAN RECEPCION FILA")).size(), 5);
+    EXPECT_EQ(registro.filter(QStringLiteral("KORVAN RECEPCION FILA")).size(), 6);
 }
 
 TEST_F(RecepcionEquipos, UnFalloEnElTerceroConservaLosDosPrimeros) {
