@@ -2,10 +2,19 @@
 
 // What the two reception screens work with, found once by whoever opens them.
 
+#include "utils/errores.h"
+
 #include <QPointer>
+#include <QString>
+
+#include <exception>
+#include <optional>
 
 #include <functional>
 #include <utility>
+
+class QVBoxLayout;
+class QWidget;
 
 namespace korvan {
 
@@ -27,6 +36,21 @@ struct ContextoRecepcion {
     // The application's objects of `raiz`.
     static ContextoRecepcion de(RaizApp& raiz);
 };
+
+// Runs a synchronous step of a save; the text a screen shows for its failure, or none.
+template <class F>
+std::optional<QString> errorDe(F&& paso) {
+    try {
+        paso();
+        return std::nullopt;
+    } catch (...) {
+        return textoParaUsuario(std::current_exception());
+    }
+}
+
+// Lays out `pagina` as a reception screen: the title bar with `titulo`, then a scrolling column
+// at most `anchoMaximo` wide, whose layout (spaced by `espacio`) is returned.
+QVBoxLayout* columnaDeRecepcion(QWidget* pagina, const QString& titulo, int anchoMaximo, int espacio);
 
 // The busy mark of a reception's save: set when made, cleared on every way out, unless the save
 // ends by closing its screen (`conservar`).

@@ -332,16 +332,7 @@ void RecepcionMasivaEquipoScreen::construir() {
     const QString titulo = QStringLiteral("Recepción masiva ") + _solicitud.consecutivo;
     _negado = paginaMensaje(titulo, rr::kSinPermiso);
     _formulario = new QWidget;
-    auto* disposicion = new QVBoxLayout(_formulario);
-    disposicion->setContentsMargins(0, 0, 0, 0);
-    disposicion->setSpacing(0);
-    disposicion->addWidget(new BarraTitulo(titulo));
-    auto* cuerpo = new QWidget;
-    disposicion->addWidget(cuerpo, 1);
-    QWidget* columna = columnaCentrada(cuerpo, 1400, Qt::AlignTop);
-    auto* partes = new QVBoxLayout(columna);
-    partes->setContentsMargins(0, 0, 0, 0);
-    partes->setSpacing(12);
+    QVBoxLayout* partes = columnaDeRecepcion(_formulario, titulo, 1400, 12);
     partes->addWidget(etiquetaTexto(QStringLiteral("Recepción de equipos"), fuente(20, QFont::Bold), QColor(colores::azulOscuro)));
     auto* resumen = etiquetaTexto(_solicitud.consecutivo + QStringLiteral(" · ") + QString::number(_equipos.size()) +
                                       QStringLiteral(" equipos"),
@@ -446,17 +437,14 @@ QCoro::Task<> RecepcionMasivaEquipoScreen::Flujos::guardar(Yo yo) {
 
     // Item by item, each on the item as the holder holds it now; the first failure stops the
     // loop and leaves the items before it received.
-    std::optional<QString> error;
     const std::vector<rr::FilaMasiva> filas = yo->_modelo->filas();
-    try {
+    const std::optional<QString> error = errorDe([&] {
         for (std::size_t i = 0; i < yo->_equipos.size(); ++i) {
             const EquipoEnServicioModel recibido = rr::equipoRecibidoMasivo(rr::copiaVigente(equipos, yo->_equipos[i]), filas[i]);
             equipos->actualizarEquipo(recibido);
             if (recibido.id && !recibido.id->isEmpty()) equipos->actualizarEquipoLocalEnApi(*recibido.id);
         }
-    } catch (...) {
-        error = textoParaUsuario(std::current_exception());
-    }
+    });
     if (error) {
         diagnostico::escribir(diagnostico::categoria::laboratorio(), kEtiquetaMasiva, *error, {}, diagnostico::Nivel::error);
         auto falla = mostrarMensaje(&yo.objeto(), QStringLiteral("No fue posible guardar la recepción masiva: ") + *error, {.error = true});

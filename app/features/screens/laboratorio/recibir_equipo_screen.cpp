@@ -105,16 +105,7 @@ RecibirEquipoScreen::RecibirEquipoScreen(EquipoEnServicioModel equipo, ContextoR
     : QWidget(padre), _equipo(std::move(equipo)), _contexto(std::move(contexto)) {
     setObjectName(QStringLiteral("recibirEquipoScreen"));
     aplicarFondoPantalla(this);
-    auto* disposicion = new QVBoxLayout(this);
-    disposicion->setContentsMargins(0, 0, 0, 0);
-    disposicion->setSpacing(0);
-    disposicion->addWidget(new BarraTitulo(QStringLiteral("Recibir equipo · ") + _equipo.consecutivo));
-    auto* cuerpo = new QWidget;
-    disposicion->addWidget(cuerpo, 1);
-    QWidget* columna = columnaCentrada(cuerpo, 860, Qt::AlignTop);
-    auto* partes = new QVBoxLayout(columna);
-    partes->setContentsMargins(0, 0, 0, 0);
-    partes->setSpacing(16);
+    QVBoxLayout* partes = columnaDeRecepcion(this, QStringLiteral("Recibir equipo · ") + _equipo.consecutivo, 860, 16);
 
     partes->addWidget(tarjetaInformacion());
     partes->addWidget(new TituloSeccion(QStringLiteral("Estado de recepción"), icono(Icono::tareaHecha)));
@@ -376,24 +367,14 @@ QCoro::Task<> RecibirEquipoScreen::Flujos::guardar(Yo yo) {
 
     const rr::DatosRecepcion datos = yo->datos();
     const EquipoEnServicioModel recibido = rr::equipoRecibido(rr::copiaVigente(equipos, yo->_equipo), datos);
-    std::optional<QString> error;
-    try {
-        equipos->actualizarEquipo(recibido);
-    } catch (...) {
-        error = textoParaUsuario(std::current_exception());
-    }
+    std::optional<QString> error = errorDe([&] { equipos->actualizarEquipo(recibido); });
     if (error) {
         auto falla = aviso(QStringLiteral("No fue posible guardar la recepción: ") + *error, {.error = true});
         co_await mostrada(yo, std::move(falla));
         co_return;
     }
     if (!id.isEmpty()) {
-        std::optional<QString> errorCola;
-        try {
-            equipos->actualizarEquipoLocalEnApi(id);
-        } catch (...) {
-            errorCola = textoParaUsuario(std::current_exception());
-        }
+        const std::optional<QString> errorCola = errorDe([&] { equipos->actualizarEquipoLocalEnApi(id); });
         if (errorCola) {
             auto falla = aviso(QStringLiteral("Recepción guardada localmente. No fue posible sincronizar con el servidor: ") + *errorCola,
                                {.error = true});
@@ -404,7 +385,7 @@ QCoro::Task<> RecibirEquipoScreen::Flujos::guardar(Yo yo) {
         const std::optional<UserModel> tecnico = usuarios->obtenerPorId(*datos.tecnicoId);
         NotificacionProvider* notificaciones = yo->_contexto.notificaciones.data();
         if (tecnico && notificaciones) {
-            try {
+            error = errorDe([&] {
                 const FechaHora ahora = FechaHora::ahora();
                 notificaciones->agregarNotificacion(
                     {.id = QStringLiteral("asignacion-") + id + u'-' + QString::number(reloj::microsegundosActuales()),
@@ -415,9 +396,7 @@ QCoro::Task<> RecibirEquipoScreen::Flujos::guardar(Yo yo) {
                      .destinatarioUsuarioId = tecnico->id,
                      .fecha = ahora,
                      .leida = false});
-            } catch (...) {
-                error = textoParaUsuario(std::current_exception());
-            }
+            });
         }
     }
     if (error) {

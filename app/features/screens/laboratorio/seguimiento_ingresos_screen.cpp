@@ -31,13 +31,6 @@
 
 namespace korvan {
 
-ContextoRecepcion ContextoRecepcion::de(RaizApp& raiz) {
-    return {.equipos = &raiz.buscar<EquipoEnServicioProvider>(),
-            .usuarios = &raiz.buscar<UserProvider>(),
-            .notificaciones = &raiz.buscar<NotificacionProvider>(),
-            .selector = &raiz.serviciosPlataforma().selectorArchivos()};
-}
-
 namespace {
 
 namespace rr = reglas_recepcion;
