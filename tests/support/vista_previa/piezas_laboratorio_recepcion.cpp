@@ -146,10 +146,8 @@ QImage recepcionIndividual(bool abajo) {
     e.solicitud(QStringLiteral("s1"), QStringLiteral("LAB-2025-0141"), QStringLiteral("INDIVIDUAL"),
                 {{"Ingresado al laboratorio", "Pendiente de recepción", "Balanza analítica", "B2201-88", "Ohaus", "PX224"}});
     pruebas::runSync(e.equipos().cargarEquipos());
-    EquipoEnServicioModel item = *e.equipos().obtenerPorId(QStringLiteral("s1-1"));
-    // An item built by the request save carries the client in memory.
-    item.cliente = QStringLiteral("Básculas y Balanzas del Norte S.A.S.");
-    auto* p = new RecibirEquipoScreen(item, ContextoRecepcion::de(e.raiz()));
+    // A stored item carries no client name or NIT: the header says "No registrado" for both.
+    auto* p = new RecibirEquipoScreen(*e.equipos().obtenerPorId(QStringLiteral("s1-1")), ContextoRecepcion::de(e.raiz()));
     e.marco->navegador().apilar(p);
     procesarEventos(4);
     p->pregunta(0)->setCurrentIndex(1);
