@@ -201,13 +201,23 @@ TEST_F(RecepcionEquipos, UnaRecepcionGuardadaSeVeEnLaListaSinActualizar) {
     VistaSeguimientoIngresos* vista = lista->vista();
     vista->setExpanded(indice(lista, QStringLiteral("s1")), true);
     procesarEventos();
-    // The item's button opens its reception.
+    // The item's button opens its reception, once for a double tap.
     const QRect boton = vista->rectBoton(indice(lista, QStringLiteral("s1"), 1));
     ASSERT_TRUE(boton.isValid());
+    const int paginas = marco->navegador().count();
     QTest::mouseClick(vista->viewport(), Qt::LeftButton, {}, boton.center());
+    QTest::mouseDClick(vista->viewport(), Qt::LeftButton, {}, boton.center());
     procesarEventos(6);
+    EXPECT_EQ(marco->navegador().count(), paginas + 1);
     auto* recepcion = marco->actual<RecibirEquipoScreen>();
     ASSERT_NE(recepcion, nullptr);
+    // The stored item has no client of its own: the header names its request's, as the card does.
+    QStringList cabecera;
+    for (const QLabel* l : recepcion->findChild<QWidget*>(QStringLiteral("informacionEquipo"))->findChildren<QLabel*>()) {
+        cabecera << l->text();
+    }
+    EXPECT_TRUE(cabecera.contains(QStringLiteral("Básculas del Norte"))) << cabecera.join(u'|').toStdString();
+    EXPECT_TRUE(cabecera.contains(QStringLiteral("900123456-7")));
 
     // Without a photo the save is refused and nothing is written.
     recepcion->botonGuardar()->click();

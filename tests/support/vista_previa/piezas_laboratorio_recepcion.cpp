@@ -146,10 +146,14 @@ QImage recepcionIndividual(bool abajo) {
     e.solicitud(QStringLiteral("s1"), QStringLiteral("LAB-2025-0141"), QStringLiteral("INDIVIDUAL"),
                 {{"Ingresado al laboratorio", "Pendiente de recepción", "Balanza analítica", "B2201-88", "Ohaus", "PX224"}});
     pruebas::runSync(e.equipos().cargarEquipos());
-    // A stored item carries no client name or NIT: the header says "No registrado" for both.
-    auto* p = new RecibirEquipoScreen(*e.equipos().obtenerPorId(QStringLiteral("s1-1")), ContextoRecepcion::de(e.raiz()));
-    e.marco->navegador().apilar(p);
+    // Opened from the list, as users open it: the stored item names its request's client.
+    auto* lista = new SeguimientoIngresosScreen(e.solicitudes(), e.equipos(), e.raiz().buscar<UserProvider>());
+    e.marco->navegador().apilar(lista);
     procesarEventos(4);
+    lista->recibirEquipo(QStringLiteral("s1-1"));
+    procesarEventos(4);
+    auto* p = e.marco->actual<RecibirEquipoScreen>();
+    if (!p) return e.captura();
     p->pregunta(0)->setCurrentIndex(1);
     p->pregunta(1)->setCurrentIndex(0);
     p->pregunta(2)->setCurrentIndex(2);

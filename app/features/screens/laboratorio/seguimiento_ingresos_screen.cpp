@@ -1,5 +1,6 @@
 #include "screens/laboratorio/seguimiento_ingresos_screen.h"
 
+#include "models/cliente_equipo_laboratorio.h"
 #include "navegador.h"
 #include "plataforma/servicios_plataforma.h"
 #include "providers/equipo_en_servicio_provider.h"
@@ -474,16 +475,24 @@ void SeguimientoIngresosScreen::actualizar() {
 void SeguimientoIngresosScreen::recibirEquipo(const QString& equipoId) {
     RaizApp* raiz = RaizApp::de(this);
     Navegador* navegador = Navegador::de(this);
-    if (!raiz || !navegador || !_equipos) return;
-    const std::optional<EquipoEnServicioModel> equipo = _equipos->obtenerPorId(equipoId);
+    // Only from the list on top: the second tap of a double tap opens no second page.
+    if (!raiz || !navegador || navegador->currentWidget() != this || !_equipos) return;
+    std::optional<EquipoEnServicioModel> equipo = _equipos->obtenerPorId(equipoId);
     if (!equipo) return;
-    navegador->apilar(new RecibirEquipoScreen(*equipo, ContextoRecepcion::de(*raiz)));
+    // The header names the client as the card does: the item's own, or its request's (memory
+    // only, never stored).
+    std::optional<SolicitudIngresoModel> solicitud;
+    if (_solicitudes && equipo->solicitudId) solicitud = _solicitudes->obtenerPorId(*equipo->solicitudId);
+    const ClienteEquipo cliente = clienteDeEquipo(*equipo, solicitud ? &*solicitud : nullptr);
+    if (!cliente.nombre.isEmpty()) equipo->cliente = cliente.nombre;
+    if (!cliente.nit.isEmpty()) equipo->nit = cliente.nit;
+    navegador->apilar(new RecibirEquipoScreen(std::move(*equipo), ContextoRecepcion::de(*raiz)));
 }
 
 void SeguimientoIngresosScreen::recibirEquipos(const QString& solicitudId) {
     RaizApp* raiz = RaizApp::de(this);
     Navegador* navegador = Navegador::de(this);
-    if (!raiz || !navegador || !_equipos || !_solicitudes) return;
+    if (!raiz || !navegador || navegador->currentWidget() != this || !_equipos || !_solicitudes) return;
     const std::optional<SolicitudIngresoModel> solicitud = _solicitudes->obtenerPorId(solicitudId);
     if (!solicitud) return;
     std::vector<EquipoEnServicioModel> suyos;
