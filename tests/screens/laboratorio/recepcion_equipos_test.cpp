@@ -236,9 +236,15 @@ TEST_F(RecepcionEquipos, UnaRecepcionGuardadaSeVeEnLaListaSinActualizar) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return recepcion->conFotoNueva(); }, 5000));
     EXPECT_EQ(recepcion->botonFoto()->text(), QStringLiteral("Tomar otra fotografía"));
     recepcion->pregunta(0)->setCurrentIndex(0);
-    recepcion->nombreAccesorio(0)->setText(QStringLiteral("Cable"));
-    recepcion->estadoAccesorio(0)->setCurrentText(QStringLiteral("Con daño"));
+    // Three rows, the first removed: the others keep their order and conditions; a blank one is
+    // not saved.
+    recepcion->nombreAccesorio(0)->setText(QStringLiteral("Caja"));
     recepcion->_agregarAccesorio();
+    recepcion->nombreAccesorio(1)->setText(QStringLiteral("Cable"));
+    recepcion->estadoAccesorio(1)->setCurrentText(QStringLiteral("Con daño"));
+    recepcion->_agregarAccesorio();
+    recepcion->_eliminarAccesorio(0);
+    ASSERT_EQ(recepcion->accesorios(), 2);
 
     // One press saves once: the button is off while the save runs.
     recepcion->botonGuardar()->click();
