@@ -30,6 +30,24 @@ Json bajaBorrador(const RepuestoDadoDeBajaModel& baja) {
                 {"estado", json::utf8(baja.estado)}};
 }
 
+// The block's fourteen texts under their draft keys, in the draft's order.
+const std::pair<const char*, QString BloqueEquipo::*> kTextosBloque[] = {
+    {"nombre", &BloqueEquipo::nombre},
+    {"marca", &BloqueEquipo::marca},
+    {"modelo", &BloqueEquipo::modelo},
+    {"serial", &BloqueEquipo::serial},
+    {"serialInterno", &BloqueEquipo::serialInterno},
+    {"capacidad", &BloqueEquipo::capacidad},
+    {"ubicacion", &BloqueEquipo::ubicacion},
+    {"trabajo", &BloqueEquipo::trabajo},
+    {"observaciones", &BloqueEquipo::observaciones},
+    {"recomendaciones", &BloqueEquipo::recomendaciones},
+    {"sello", &BloqueEquipo::sello},
+    {"otroTipoServicio", &BloqueEquipo::otroTipoServicio},
+    {"otraActividad", &BloqueEquipo::otraActividad},
+    {"otraMagnitud", &BloqueEquipo::otraMagnitud},
+};
+
 Json bloqueBorrador(const BloqueEquipo& b) {
     Json repuestos = Json::object();
     for (const RepuestosBloque::Categoria& categoria : b.repuestos.categorias()) {
@@ -37,31 +55,20 @@ Json bloqueBorrador(const BloqueEquipo& b) {
         for (const RepuestosBloque::Parte& parte : categoria.partes) partes[json::utf8(parte.inventarioId)] = parte.cantidad;
         repuestos[json::utf8(categoria.nombre)] = std::move(partes);
     }
-    return Json{{"nombre", json::utf8(b.nombre)},
-                {"marca", json::utf8(b.marca)},
-                {"modelo", json::utf8(b.modelo)},
-                {"serial", json::utf8(b.serial)},
-                {"serialInterno", json::utf8(b.serialInterno)},
-                {"capacidad", json::utf8(b.capacidad)},
-                {"ubicacion", json::utf8(b.ubicacion)},
-                {"trabajo", json::utf8(b.trabajo)},
-                {"observaciones", json::utf8(b.observaciones)},
-                {"recomendaciones", json::utf8(b.recomendaciones)},
-                {"sello", json::utf8(b.sello)},
-                {"otroTipoServicio", json::utf8(b.otroTipoServicio)},
-                {"otraActividad", json::utf8(b.otraActividad)},
-                {"otraMagnitud", json::utf8(b.otraMagnitud)},
-                {"equipoId", campos_api::textoONulo(b.equipoId)},
-                {"estado", campos_api::textoONulo(b.estado)},
-                {"requiereCertificado", b.requiereCertificado},
-                {"agregarOtro", b.agregarOtro},
-                {"trabajosSeleccionados", listaBorrador(b.trabajosSeleccionados)},
-                {"tiposServicio", listaBorrador(b.tiposServicio)},
-                {"magnitudes", listaBorrador(b.magnitudes)},
-                {"recomendacionesSeleccionadas", listaBorrador(b.recomendacionesSeleccionadas)},
-                {"utilizaRepuestos", b.utilizaRepuestos},
-                {"categoriaRepuesto", campos_api::textoONulo(b.categoriaRepuesto)},
-                {"repuestos", std::move(repuestos)}};
+    Json objeto = Json::object();
+    for (const auto& [clave, campo] : kTextosBloque) objeto[clave] = json::utf8(b.*campo);
+    objeto.update(Json{{"equipoId", campos_api::textoONulo(b.equipoId)},
+                       {"estado", campos_api::textoONulo(b.estado)},
+                       {"requiereCertificado", b.requiereCertificado},
+                       {"agregarOtro", b.agregarOtro},
+                       {"trabajosSeleccionados", listaBorrador(b.trabajosSeleccionados)},
+                       {"tiposServicio", listaBorrador(b.tiposServicio)},
+                       {"magnitudes", listaBorrador(b.magnitudes)},
+                       {"recomendacionesSeleccionadas", listaBorrador(b.recomendacionesSeleccionadas)},
+                       {"utilizaRepuestos", b.utilizaRepuestos},
+                       {"categoriaRepuesto", campos_api::textoONulo(b.categoriaRepuesto)},
+                       {"repuestos", std::move(repuestos)}});
+    return objeto;
 }
 
 // Appends the compact text of `objeto` without its closing brace.
@@ -174,20 +181,7 @@ FotoInforme fotoDelBorrador(const Json& elemento, const ContextoRestauracion& co
 
 void restaurarBloque(const Json& elemento, BloqueEquipo& b, const ContextoRestauracion& contexto) {
     const Json& o = objetoDelBorrador(elemento, QStringLiteral("un equipo"));
-    b.nombre = textoDelBorrador(o, "nombre");
-    b.marca = textoDelBorrador(o, "marca");
-    b.modelo = textoDelBorrador(o, "modelo");
-    b.serial = textoDelBorrador(o, "serial");
-    b.serialInterno = textoDelBorrador(o, "serialInterno");
-    b.capacidad = textoDelBorrador(o, "capacidad");
-    b.ubicacion = textoDelBorrador(o, "ubicacion");
-    b.trabajo = textoDelBorrador(o, "trabajo");
-    b.observaciones = textoDelBorrador(o, "observaciones");
-    b.recomendaciones = textoDelBorrador(o, "recomendaciones");
-    b.sello = textoDelBorrador(o, "sello");
-    b.otroTipoServicio = textoDelBorrador(o, "otroTipoServicio");
-    b.otraActividad = textoDelBorrador(o, "otraActividad");
-    b.otraMagnitud = textoDelBorrador(o, "otraMagnitud");
+    for (const auto& [clave, campo] : kTextosBloque) b.*campo = textoDelBorrador(o, clave);
     b.equipoId = json::textoFormaDe(o, "equipoId");
     b.estado = json::textoFormaDe(o, "estado");
     b.requiereCertificado = verdaderoEnBorrador(o, "requiereCertificado");
