@@ -5,6 +5,7 @@
 #include "providers/laboratorio_provider.h"
 #include "providers/logistica_provider.h"
 #include "plataforma/servicios_plataforma.h"
+#include "providers/consultas_provider.h"
 #include "providers/contacto_provider.h"
 #include "providers/empresa_provider.h"
 #include "providers/equipo_intervenido_provider.h"
@@ -232,6 +233,8 @@ void KorvanApp::_colocarEntradas() {
     colocar<LogisticaProvider>([this, &db] {
         return std::make_shared<LogisticaProvider>(db, [this] { return esperarPasadaConLoEncolado(&buscar<SyncManager>()); });
     });
+    // The online queries of the history and indicator screens, cached per signed-in user.
+    colocar<ConsultasProvider>([this, &db] { return std::make_shared<ConsultasProvider>(db, buscar<UserProvider>()); });
     // The holders, repositories and services of the business modules are placed here by the
     // modules that bring them, in the order in which they look each other up; a module's
     // download step (its descriptor, sync/modulos_sincronizacion.cpp) finds its holder here by

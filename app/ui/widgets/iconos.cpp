@@ -562,6 +562,12 @@ void dibujar(QPainter& p, Icono cual) {
         p.drawLine(QPointF(10, 10), QPointF(10.3, 17));
         p.drawLine(QPointF(14, 10), QPointF(13.7, 17));
         break;
+    case Icono::analitica:
+        p.drawLine(QPointF(3.5, 20.5), QPointF(20.5, 20.5));
+        p.drawRect(QRectF(5.5, 12.5, 3, 8));
+        p.drawRect(QRectF(10.5, 6.5, 3, 14));
+        p.drawRect(QRectF(15.5, 9.5, 3, 11));
+        break;
     }
 }
 

@@ -81,6 +81,7 @@ enum class Icono {
     personaAsignada,  // head and shoulders with a check mark
     mas,              // plus sign
     papelera,         // waste bin with its lid
+    analitica,        // three bars of a chart on a base line
 };
 
 QIcon icono(Icono cual);

@@ -73,6 +73,8 @@ std::map<QString, std::function<QImage()>> piezasServicios();
 // The documents: the receiver's signature, the PDF preview page, pages of the sheet and of a
 // report (piezas_informes.cpp).
 std::map<QString, std::function<QImage()>> piezasInformes();
+// The history and indicator screens (piezas_consultas.cpp).
+std::map<QString, std::function<QImage()>> piezasConsultas();
 
 namespace {
 
@@ -527,6 +529,7 @@ int main(int argc, char** argv) {
     piezas.merge(piezasRecepcionLaboratorio());
     piezas.merge(piezasServicios());
     piezas.merge(piezasInformes());
+    piezas.merge(piezasConsultas());
 
     const QDir carpeta(argumentos.first());
     if (!carpeta.mkpath(QStringLiteral("."))) return 1;

@@ -6,10 +6,15 @@
 #include "navegador.h"
 #include "providers/user_provider.h"
 #include "models/app_permissions.h"
+#include "providers/consultas_provider.h"
+#include "providers/empresa_provider.h"
 #include "providers/usuario_documento_provider.h"
 #include "repositories/usuario_documento_repository.h"
 #include "screens/actualizaciones/actualizaciones_screen.h"
 #include "screens/clientes/clientes_screen.h"
+#include "screens/clientes/historial_empresas_screen.h"
+#include "screens/consultas/hoja_vida_screen.h"
+#include "screens/consultas/indicadores_screen.h"
 #include "screens/dispositivos/dispositivos_screen.h"
 #include "screens/laboratorio/reglas_recepcion.h"
 #include "screens/laboratorio/seguimiento_ingresos_screen.h"
@@ -279,6 +284,11 @@ void AppDrawer::reconstruir() {
     } else {
         columna->addWidget(laboratorio);
     }
+    if (rol != UserRole::comercial) {
+        agregar(Icono::historial, QStringLiteral("Hoja de vida de equipos"), [this] {
+            if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new HojaVidaScreen(raiz->buscar<ConsultasProvider>()));
+        });
+    }
     agregar(Icono::dispositivos, QStringLiteral("Dispositivos autorizados"), [this] {
         // Whether the user may release devices is asked at the moment of the tap.
         const UserProvider* usuarios = _usuarios;
@@ -314,12 +324,23 @@ void AppDrawer::reconstruir() {
     agregar(Icono::edificio, QStringLiteral("Empresas"), [this] {
         if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new ClientesScreen(contextoClientes(*raiz)));
     });
+    if (_usuarios->permisos().puedeVerHistorialEmpresas(rol)) {
+        agregar(Icono::buscar, QStringLiteral("Historial de empresas"), [this] {
+            if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new EmpresasHistorialScreen(raiz->buscar<ConsultasProvider>()));
+        });
+    }
     if (_usuarios->permisos().puedeVerUsuarios(rol)) {
         agregar(Icono::personas, QStringLiteral("Usuarios"),
                 [this] {
                     if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new UsuariosScreen(raiz->buscar<UserProvider>()));
                 });
     }
+    agregar(Icono::analitica, IndicadoresScreen::tituloPara(rol), [this] {
+        if (RaizApp* raiz = RaizApp::de(this)) {
+            _abrirPantalla(new IndicadoresScreen(raiz->buscar<ConsultasProvider>(), raiz->buscar<UserProvider>(),
+                                                 raiz->buscar<EmpresaProvider>()));
+        }
+    });
     columna->addWidget(new DivisorMenu);
     agregar(Icono::persona, QStringLiteral("Mi Perfil"), [this] {
         RaizApp* raiz = RaizApp::de(this);
