@@ -1,0 +1,239 @@
+// The tool record as the server sends it and as it is sent, and the rules of the tools screen and
+// its form: the state normalisation, the filter and the counts, the pill's symbol, the
+// responsible user's name and candidates, and what the form makes of its fields.
+
+#include "models/inventario_herramienta_model.h"
+#include "screens/inventario/reglas_herramientas.h"
+
+#include <gtest/gtest.h>
+
+using namespace korvan;
+namespace rh = korvan::reglas_herramientas;
+
+namespace {
+
+class RelojFijo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reloj::fijar([this] { return ahora.microsegundosDesdeEpoca(); });
+    }
+    void TearDown() override { reloj::restablecer(); }
+    FechaHora ahora = FechaHora::local(2025, 3, 4, 15, 6, 7);
+};
+
+using HerramientaDesdeApi = RelojFijo;
+
+TEST_F(HerramientaDesdeApi, CadaCampoSegunLoQueTraeElMapa) {
+    const Json base = {{"id", "h1"}, {"codigoInterno", "C-1"}, {"nombre", "Llave"}, {"estado", "OK"}, {"cantidad", 2}};
+    const auto con = [&base](const char* clave, Json valor) {
+        Json m = base;
+        if (valor.is_discarded()) {
+            m.erase(clave);
+        } else {
+            m[clave] = std::move(valor);
+        }
+        return InventarioHerramientaModel::fromApiMap(m);
+    };
+    const Json quitar(Json::value_t::discarded);
+    struct Caso {
+        const char* clave;
+        Json valor;
+        std::int64_t cantidad;
+    };
+    // "cantidad" in its own JSON form: a whole number or its text; anything else 1.
+    const Caso cantidades[] = {{"cantidad", quitar, 1}, {"cantidad", nullptr, 1},  {"cantidad", "siete", 1},
+                               {"cantidad", 2.5, 1},    {"cantidad", "2.5", 1},    {"cantidad", 3.0, 1},
+                               {"cantidad", 7, 7},      {"cantidad", "7", 7},      {"cantidad", " 7 ", 7},
+                               {"cantidad", -3, -3},    {"cantidad", "-2", -2},    {"cantidad", true, 1},
+                               {"cantidad", "99999999999999999999", 1}};
+    for (const Caso& c : cantidades) EXPECT_EQ(con(c.clave, c.valor).cantidad, c.cantidad) << c.valor.dump();
+
+    EXPECT_EQ(con("estado", quitar).estado, QStringLiteral("Activo"));
+    EXPECT_EQ(con("estado", "").estado, QString());
+    EXPECT_EQ(con("estado", nullptr).estado, QStringLiteral("Activo"));
+    // The snake_case code is read when the camelCase one is absent or null; neither gives "".
+    Json snake = base;
+    snake.erase("codigoInterno");
+    snake["codigo_interno"] = " S-9 ";
+    EXPECT_EQ(InventarioHerramientaModel::fromApiMap(snake).codigoInterno, QStringLiteral(" S-9 "));
+    snake["codigoInterno"] = nullptr;
+    EXPECT_EQ(InventarioHerramientaModel::fromApiMap(snake).codigoInterno, QStringLiteral(" S-9 "));
+    snake.erase("codigo_interno");
+    EXPECT_EQ(InventarioHerramientaModel::fromApiMap(snake).codigoInterno, QString());
+    // Ids and optional texts trimmed; blank ones are none.
+    EXPECT_EQ(con("id", "   ").id, std::nullopt);
+    EXPECT_EQ(con("id", 42).id, QStringLiteral("42"));
+    EXPECT_EQ(con("marca", "  Stanley ").marca, QStringLiteral("Stanley"));
+    EXPECT_EQ(con("serial", "  ").serial, std::nullopt);
+    EXPECT_EQ(con("responsable_usuario_id", " u7 ").responsableUsuarioId, QStringLiteral("u7"));
+    // Dates: local without a zone; the snake_case key; an unreadable one is the time of reading.
+    EXPECT_EQ(con("fechaActualizacion", "2025-01-02T03:04:05").fechaActualizacion, FechaHora::local(2025, 1, 2, 3, 4, 5));
+    EXPECT_EQ(con("fecha_actualizacion", "2025-01-02 03:04:05").fechaActualizacion, FechaHora::local(2025, 1, 2, 3, 4, 5));
+    EXPECT_EQ(con("fechaActualizacion", "ayer").fechaActualizacion, ahora);
+    EXPECT_EQ(con("fechaActualizacion", quitar).fechaActualizacion, ahora);
+}
+
+TEST_F(HerramientaDesdeApi, ElMapaDeEnvioLlevaLasOnceClavesEnOrden) {
+    InventarioHerramientaModel h{.id = QStringLiteral("h1"),
+                                 .codigoInterno = QStringLiteral("C-1"),
+                                 .nombre = QStringLiteral("Llave"),
+                                 .serial = QStringLiteral("S1"),
+                                 .estado = QStringLiteral("OK"),
+                                 .cantidad = 5,
+                                 .fechaActualizacion = ahora};
+    EXPECT_EQ(json::texto(h.mapaParaApi()),
+              QStringLiteral(R"({"id":"h1","codigoInterno":"C-1","nombre":"Llave","marca":null,"modelo":null,"serial":"S1",)"
+                             R"("estado":"OK","cantidad":5,"responsableUsuarioId":null,"observaciones":null,)"
+                             R"("fechaActualizacion":"2025-03-04T15:06:07.000"})"));
+    const InventarioHerramientaModel leida = InventarioHerramientaModel::fromApiMap(h.mapaParaApi());
+    EXPECT_EQ(leida, h);
+}
+
+TEST(ReglasHerramientas, NormalizacionYSimboloDelEstado) {
+    struct Caso {
+        const char* estado;
+        const char* normalizado;
+        rh::SimboloEstado simbolo;
+    };
+    using S = rh::SimboloEstado;
+    const Caso casos[] = {
+        {" asignado ", "asignado", S::pregunta},     {"Asignada", "asignado", S::persona},
+        {"Asignado", "asignado", S::persona},        {"En mantenimiento", "mantenimiento", S::llave},
+        {"MANTENIMIENTO", "mantenimiento", S::pregunta}, {"Dañada", "dañado", S::advertencia},
+        {"OK", "ok", S::correcto},                   {"Disponible", "disponible", S::correcto},
+        {"En uso", "en uso", S::llave},              {"Fuera de servicio", "fuera de servicio", S::menos},
+        {"INACTIVO", "inactivo", S::archivo},        {"inactivo", "inactivo", S::pregunta},
+        {"Activo", "activo", S::pregunta},           {"", "", S::pregunta},
+    };
+    for (const Caso& c : casos) {
+        EXPECT_EQ(rh::normalizarEstado(QString::fromUtf8(c.estado)), QString::fromUtf8(c.normalizado)) << c.estado;
+        EXPECT_EQ(rh::simboloEstado(QString::fromUtf8(c.estado)), c.simbolo) << c.estado;
+    }
+}
+
+InventarioHerramientaModel herramienta(const char* id, const char* estado, const char* nombre = "Llave",
+                                       std::optional<QString> responsable = std::nullopt) {
+    return {.id = QString::fromUtf8(id),
+            .codigoInterno = QStringLiteral("C-") + QString::fromUtf8(id),
+            .nombre = QString::fromUtf8(nombre),
+            .serial = QStringLiteral("SN-") + QString::fromUtf8(id),
+            .estado = QString::fromUtf8(estado),
+            .responsableUsuarioId = std::move(responsable)};
+}
+
+TEST(ReglasHerramientas, FiltroYRecuentos) {
+    auto lista = std::make_shared<const std::vector<InventarioHerramientaModel>>(std::vector<InventarioHerramientaModel>{
+        herramienta("1", " asignado ", "Llave inglesa"), herramienta("2", "Asignada"), herramienta("3", "En mantenimiento"),
+        herramienta("4", "Disponible", "Destornillador de PALA"), herramienta("5", "INACTIVO"), herramienta("6", "Dañado")});
+    const std::vector<rh::FilaHerramienta> filas = rh::filasDe(lista, nullptr);
+    const auto pasan = [&filas](const rh::Criterio& c) {
+        QStringList ids;
+        for (const rh::FilaHerramienta& f : filas) {
+            if (rh::pasa(f, c)) ids << f.clave();
+        }
+        return ids.join(u',');
+    };
+    struct Caso {
+        rh::Criterio criterio;
+        const char* ids;
+    };
+    const Caso casos[] = {
+        {{}, "1,2,3,4,5,6"},
+        {{.estado = QStringLiteral("Asignado")}, "1,2"},
+        {{.estado = QStringLiteral("Mantenimiento")}, "3"},
+        {{.estado = QStringLiteral("INACTIVO")}, "5"},
+        {{.busqueda = rh::textoBusqueda(QStringLiteral("  PALA "))}, "4"},
+        {{.busqueda = rh::textoBusqueda(QStringLiteral("INGLESA")), .estado = QStringLiteral("Asignado")}, "1"},
+        {{.busqueda = rh::textoBusqueda(QStringLiteral("sn-6"))}, "6"},
+        {{.busqueda = rh::textoBusqueda(QStringLiteral("   "))}, "1,2,3,4,5,6"},
+        {{.busqueda = QStringLiteral("c-2"), .estado = QStringLiteral("Disponible")}, ""},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(pasan(c.criterio), QString::fromUtf8(c.ids)) << c.ids;
+    // The inactive tool counts nowhere, not even in the total.
+    EXPECT_EQ(rh::resumir(filas), (rh::Resumen{.total = 5, .disponibles = 1, .asignadas = 2, .mantenimiento = 1}));
+}
+
+UserModel usuario(const char* id, const char* nombre, UserRole rol, bool activo = true) {
+    UserModel u;
+    u.id = QString::fromUtf8(id);
+    u.nombre = QString::fromUtf8(nombre);
+    u.rol = rol;
+    u.activo = activo;
+    return u;
+}
+
+TEST(ReglasHerramientas, ResponsablesYSusNombres) {
+    const std::vector<UserModel> directorio{usuario("u1", "Ana", UserRole::tecnico), usuario("u2", "Beto", UserRole::comercial),
+                                            usuario("u3", "Caro", UserRole::directorServicios),
+                                            usuario("u4", "Dani", UserRole::ingenieraJunior, false),
+                                            usuario("u5", "Eva", UserRole::ingenieraJunior)};
+    QStringList candidatos;
+    for (const UserModel& u : rh::responsablesDisponibles(directorio)) candidatos << u.id;
+    EXPECT_EQ(candidatos, (QStringList{"u1", "u3", "u5"}));
+    const auto nombres = rh::nombresPorId(directorio);
+    EXPECT_EQ(rh::nombreResponsable(std::nullopt, nombres), QStringLiteral("Sin asignar"));
+    EXPECT_EQ(rh::nombreResponsable(QStringLiteral("u2"), nombres), QStringLiteral("Beto"));
+    EXPECT_EQ(rh::nombreResponsable(QStringLiteral("u9"), nombres), QStringLiteral("Usuario no encontrado"));
+}
+
+TEST(ReglasHerramientas, LoQueElFormularioHaceDeSusCampos) {
+    const FechaHora ahora = FechaHora::local(2025, 5, 6, 7, 8, 9);
+    InventarioHerramientaModel editada = herramienta("h1", "Prestada", "Llave", QStringLiteral("u-fuera"));
+    struct Caso {
+        const char* nombre;
+        rh::DatosFormulario datos;
+        std::variant<InventarioHerramientaModel, QString> esperado;
+    };
+    const auto con = [&](auto cambio) {
+        InventarioHerramientaModel h = editada;
+        h.codigoInterno = QStringLiteral("C-9");
+        h.nombre = QStringLiteral("Llave");
+        h.serial = std::nullopt;
+        h.cantidad = 1;
+        h.fechaActualizacion = ahora;
+        cambio(h);
+        return h;
+    };
+    const Caso casos[] = {
+        {"código de blancos", {.codigo = QStringLiteral("   "), .nombre = QStringLiteral("Llave")}, rh::kObligatorios},
+        {"nombre vacío", {.codigo = QStringLiteral("C"), .nombre = QString()}, rh::kObligatorios},
+        {"letras en la cantidad: 1; estado y responsable fuera de las entradas se conservan",
+         {.codigo = QStringLiteral(" C-9 "), .nombre = QStringLiteral(" Llave "), .cantidad = QStringLiteral("muchas")},
+         con([](InventarioHerramientaModel&) {})},
+        {"cantidad vacía", {.codigo = QStringLiteral("C-9"), .nombre = QStringLiteral("Llave"), .cantidad = QString()},
+         con([](InventarioHerramientaModel&) {})},
+        {"cero y negativos como se escriben; textos recortados, vacíos como ninguno",
+         {.codigo = QStringLiteral("C-9"),
+          .nombre = QStringLiteral("Llave"),
+          .marca = QStringLiteral("  Bahco "),
+          .serial = QStringLiteral("   "),
+          .estado = QStringLiteral("En uso"),
+          .cantidad = QStringLiteral(" -4 "),
+          .responsable = rh::kSinAsignar,
+          .observaciones = QStringLiteral(" nota ")},
+         con([](InventarioHerramientaModel& h) {
+             h.marca = QStringLiteral("Bahco");
+             h.estado = QStringLiteral("En uso");
+             h.cantidad = -4;
+             h.responsableUsuarioId = std::nullopt;
+             h.observaciones = QStringLiteral("nota");
+         })},
+        {"un responsable elegido", {.codigo = QStringLiteral("C-9"), .nombre = QStringLiteral("Llave"), .cantidad = QStringLiteral("0"),
+                                    .responsable = QStringLiteral("u1")},
+         con([](InventarioHerramientaModel& h) {
+             h.cantidad = 0;
+             h.responsableUsuarioId = QStringLiteral("u1");
+         })},
+    };
+    for (const Caso& c : casos) {
+        const auto leido = rh::leerFormulario(editada, c.datos, ahora);
+        EXPECT_EQ(leido.index(), c.esperado.index()) << c.nombre;
+        if (leido.index() == 1) {
+            EXPECT_EQ(std::get<QString>(leido), std::get<QString>(c.esperado)) << c.nombre;
+        } else if (c.esperado.index() == 0) {
+            EXPECT_EQ(std::get<InventarioHerramientaModel>(leido), std::get<InventarioHerramientaModel>(c.esperado)) << c.nombre;
+        }
+    }
+}
+
+}  // namespace
