@@ -81,6 +81,10 @@ enum class Icono {
     personaAsignada,  // head and shoulders with a check mark
     mas,              // plus sign
     papelera,         // waste bin with its lid
+    llave,            // open-ended wrench
+    menosCirculo,     // minus sign in a circle, outlined
+    herramientas,     // wrench crossed with a screwdriver
+    buscarTachado,    // crossed-out magnifying glass
 };
 
 QIcon icono(Icono cual);
