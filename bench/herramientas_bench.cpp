@@ -185,28 +185,16 @@ struct TitularHerramientas {
 };
 
 struct PantallaHerramientasBench {
-    PantallaHerramientasBench() {
-        ventana.setCentralWidget(navegador);
-        navegador->apilar(new QWidget);
-        ventana.resize(kVentana);
-        ventana.show();
-        dibujar(ventana);
-    }
     void abrir() {
         pantalla = new InventarioHerramientasScreen(titular.herramientas, *titular.usuarios);
-        navegador->apilar(pantalla);
-        QCoreApplication::sendPostedEvents();
-        ventana.repaint();
+        paginas.abrir(pantalla);
     }
     void cerrar() {
-        navegador->retroceder();
+        paginas.cerrar();
         pantalla = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
     }
     TitularHerramientas titular;
-    QMainWindow ventana;
-    Navegador* navegador = new Navegador;
+    VentanaDePaginas paginas{kVentana};
     InventarioHerramientasScreen* pantalla = nullptr;
 };
 
@@ -286,26 +274,12 @@ struct BaseHerramientas {
     std::unique_ptr<QTableView> vista;
 };
 
-struct CifrasHerramientas {
-    void anotar(benchmark::State& estado, double nuestro, double plano) {
-        lista += nuestro;
-        pausa = std::max(pausa, nuestro);
-        estado.SetIterationTime(nuestro / 1000);
-        base += plano;
-    }
-    void publicar(benchmark::State& estado) {
-        informar(estado, lista, base);
-        estado.counters["pausa_max_ms"] = pausa;
-    }
-    double lista = 0, base = 0, pausa = 0;
-};
-
 void BM_HerramientasApertura(benchmark::State& estado) {
     asegurarAplicacion();
     diagnostico::establecerSalida([](const QString&) {});
     PantallaHerramientasBench nuestra;
     BaseHerramientas base;
-    CifrasHerramientas cifras;
+    CifrasPantalla cifras;
     {
         // One untimed round of both: the first drawing of anything loads fonts, icons and styles.
         base.abrir();
@@ -340,14 +314,14 @@ void BM_HerramientasTecla(benchmark::State& estado) {
     base.abrir();
     nuestra.abrir();
     QCoreApplication::processEvents();
-    CifrasHerramientas cifras;
+    CifrasPantalla cifras;
     int vez = 0;
     for (auto _ : estado) {
         const Pulsacion p = pulsacion(kBusqueda, vez++);
         QElapsedTimer t;
         t.start();
         teclear(nuestra.pantalla->busqueda(), p.letra);
-        dibujar(nuestra.ventana);
+        dibujar(nuestra.paginas.ventana);
         const double e = ms(t);
         t.restart();
         base.filtro.buscar(rh::textoBusqueda(p.despues));

@@ -132,26 +132,14 @@ private:
 
 // The screen on a page stack in a window.
 struct Pantalla {
-    Pantalla() {
-        ventana.setCentralWidget(navegador);
-        navegador->apilar(new QWidget);
-        ventana.resize(kVentana);
-        ventana.show();
-        dibujar(ventana);
-    }
     // Creates the screen and paints its first frame; the load it starts then is left queued.
     void abrir() {
         pantalla = new InventarioRepuestosScreen(titular.inventario, titular.usuarios);
-        navegador->apilar(pantalla);
-        QCoreApplication::sendPostedEvents();
-        ventana.repaint();
+        paginas.abrir(pantalla);
     }
     void cerrar() {
-        navegador->retroceder();
+        paginas.cerrar();
         pantalla = nullptr;
-        // The page goes on a deferred deletion, which only a running event loop or this delivers.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
     }
     // One key as the user types it: a letter, or Backspace when `letra` is empty.
     void tecla(const QString& letra) {
@@ -160,8 +148,8 @@ struct Pantalla {
     }
 
     Titular titular;
-    QMainWindow ventana;
-    Navegador* navegador = new Navegador;
+    VentanaDePaginas paginas{kVentana};
+    QMainWindow& ventana = paginas.ventana;
     InventarioRepuestosScreen* pantalla = nullptr;
 };
 
@@ -286,30 +274,7 @@ struct Abiertas {
     bool listas = false;
 };
 
-// Ours, then the baseline, per operation; the longest stall over ours.
-struct Cifras {
-    template <class Nuestro, class Plano>
-    void medir(benchmark::State& estado, Nuestro nuestro, Plano plano) {
-        QElapsedTimer t;
-        t.start();
-        nuestro();
-        const double e = ms(t);
-        t.restart();
-        plano();
-        anotar(estado, e, ms(t));
-    }
-    void anotar(benchmark::State& estado, double nuestro, double plano) {
-        lista += nuestro;
-        pausa = std::max(pausa, nuestro);
-        estado.SetIterationTime(nuestro / 1000);
-        base += plano;
-    }
-    void publicar(benchmark::State& estado) {
-        informar(estado, lista, base);
-        estado.counters["pausa_max_ms"] = pausa;
-    }
-    double lista = 0, base = 0, pausa = 0;
-};
+using Cifras = CifrasPantalla;
 
 void BM_RepuestosApertura(benchmark::State& estado) {
     asegurarAplicacion();

@@ -20,7 +20,10 @@
 
 #include <qcoro/qcoronetworkreply.h>
 
+#include "navegador.h"
 #include "utils/json.h"
+
+#include <QMainWindow>
 
 #include <cstdlib>
 
@@ -116,6 +119,58 @@ inline void informar(benchmark::State& estado, double lista, double base) {
     estado.counters["base_ms"] = base / n;
     estado.counters["razon"] = base > 0 ? lista / base : 0;
 }
+
+// A window of `tamano` with a page stack holding one page below the screens a benchmark opens (so
+// their title bars show the back button).
+struct VentanaDePaginas {
+    explicit VentanaDePaginas(QSize tamano) {
+        ventana.setCentralWidget(navegador);
+        navegador->apilar(new QWidget);
+        ventana.resize(tamano);
+        ventana.show();
+        dibujar(ventana);
+    }
+    // Puts `pagina` on the stack and paints its first frame; what it starts then is left queued.
+    void abrir(QWidget* pagina) {
+        navegador->apilar(pagina);
+        QCoreApplication::sendPostedEvents();
+        ventana.repaint();
+    }
+    void cerrar() {
+        navegador->retroceder();
+        // The page goes on a deferred deletion, which only a running event loop or this delivers.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    QMainWindow ventana;
+    Navegador* navegador = new Navegador;
+};
+
+// A screen's operations beside the baseline's: ours, then the baseline, per operation, with the
+// longest of ours as the stall (`pausa_max_ms`).
+struct CifrasPantalla {
+    template <class Nuestro, class Plano>
+    void medir(benchmark::State& estado, Nuestro nuestro, Plano plano) {
+        QElapsedTimer t;
+        t.start();
+        nuestro();
+        const double e = ms(t);
+        t.restart();
+        plano();
+        anotar(estado, e, ms(t));
+    }
+    void anotar(benchmark::State& estado, double nuestro, double plano) {
+        lista += nuestro;
+        pausa = std::max(pausa, nuestro);
+        estado.SetIterationTime(nuestro / 1000);
+        base += plano;
+    }
+    void publicar(benchmark::State& estado) {
+        informar(estado, lista, base);
+        estado.counters["pausa_max_ms"] = pausa;
+    }
+    double lista = 0, base = 0, pausa = 0;
+};
 
 // A folder in memory when the system offers one (and `enMemoria`), else a temporary folder.
 inline std::unique_ptr<QTemporaryDir> carpetaTemporal(bool enMemoria) {

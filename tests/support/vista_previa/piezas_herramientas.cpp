@@ -1,8 +1,7 @@
 // The tools screen for korvan_vista_previa: with sample tools (wide and narrow), the empty
-// register, a failed load, and the form editing a tool, over a database of their own with the
-// API stand-in behind them.
+// register, a failed load, and the form editing a tool, over a database of their own (the screen
+// downloads nothing).
 
-#include "entorno_api.h"
 #include "run_sync.h"
 
 #include "database/app_database.h"
@@ -53,7 +52,6 @@ UserModel usuarioMuestra(const char* id, const char* nombre, UserRole rol) {
 }
 
 struct EscenaHerramientas {
-    pruebas::EntornoApi entorno;
     QTemporaryDir carpeta;
     std::unique_ptr<AppDatabase> db = std::make_unique<AppDatabase>(carpeta.path());
     std::unique_ptr<UserProvider> usuarios;
