@@ -8,6 +8,7 @@
 #include "providers/inventario_herramienta_provider.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 using namespace korvan;
 using namespace korvan::pruebas;
@@ -120,6 +121,19 @@ TEST_F(Herramientas, UnaRespuestaSinListaFallaSinEscribirYUnFalloAMitadConservaL
     EXPECT_TRUE(errorDe(herramientas.sincronizarDesdeApi()).contains(QStringLiteral("disco lleno")));
     EXPECT_EQ(idsDe(QStringLiteral("inventario_herramientas")), (QStringList{"a", "b", "h-local"}));
     EXPECT_FALSE(herramientas.error());
+}
+
+TEST_F(Herramientas, LaDescargaRetieneElEnvioDesdeLaPeticionHastaEscribir) {
+    RespuestaGuion retenida = RespuestaGuion::json(200, R"({"status":"ok","data":[{"id":"h1","nombre":"Pinza"}]})");
+    retenida.esperarLiberacion = true;
+    api.responder("GET", "/inventario_herramientas.php", retenida);
+    QCoro::Task<> descarga = herramientas.sincronizarDesdeApi();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !api.peticionesA("/inventario_herramientas.php").empty(); }, 5000));
+    EXPECT_TRUE(contexto.suspension().estaSuspendida()) << "no push pass while the server's copy is on its way";
+    api.liberar();
+    runSync(std::move(descarga));
+    EXPECT_FALSE(contexto.suspension().estaSuspendida());
+    EXPECT_EQ(idsDe(QStringLiteral("inventario_herramientas")), QStringList{"h1"});
 }
 
 TEST_F(Herramientas, ElTrabajoDeArranqueCargaYDescargaSinRegistrarNiGuardarSuFallo) {
