@@ -17,6 +17,7 @@
 #include "api_simulada.h"
 #include "run_sync.h"
 #include "soporte_bench.h"
+#include "soporte_documentos.h"
 
 #include "ajustes.h"
 #include "certificados/plantillas_certificado.h"
@@ -195,30 +196,6 @@ void cargaInicial(benchmark::State& estado) {
     diagnostico::restablecer();
 }
 
-// The baseline of a save: the same document and queue row, in one transaction.
-void guardarPlano(sqlite3* db, const Json& documento, const Json& payload) {
-    const std::string id = documento["id"].get<std::string>();
-    const std::string texto = documento.dump();
-    const std::string cola = payload.dump();
-    const std::string op = Ids::operacion().toStdString();
-    exigir(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
-    sqlite3_stmt* s = insercionDocumento(db, "local");
-    sqlite3_bind_text(s, 1, id.data(), static_cast<int>(id.size()), SQLITE_STATIC);
-    sqlite3_bind_text(s, 2, texto.data(), static_cast<int>(texto.size()), SQLITE_STATIC);
-    exigir(sqlite3_step(s), db);
-    sqlite3_finalize(s);
-    exigir(sqlite3_prepare_v2(db, "INSERT INTO sync_pendientes (id, entidad, registro_id, operacion, endpoint, payload, "
-                                  "creado_en) VALUES (?, 'certificado', ?, 'CREAR', 'certificados_emitidos.php', ?, 0)",
-                              -1, &s, nullptr),
-           db);
-    sqlite3_bind_text(s, 1, op.data(), static_cast<int>(op.size()), SQLITE_STATIC);
-    sqlite3_bind_text(s, 2, id.data(), static_cast<int>(id.size()), SQLITE_STATIC);
-    sqlite3_bind_text(s, 3, cola.data(), static_cast<int>(cola.size()), SQLITE_STATIC);
-    exigir(sqlite3_step(s), db);
-    sqlite3_finalize(s);
-    exigir(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
-}
-
 void guardar(benchmark::State& estado, bool enMemoria) {
     diagnostico::establecerSalida([](const QString&) {});
     const auto carpeta = bench::carpetaTemporal(enMemoria);
@@ -257,7 +234,8 @@ void guardar(benchmark::State& estado, bool enMemoria) {
             [&] {
                 Json otro = hecho;
                 otro["id"] = json::utf8(QStringLiteral("plano-%1").arg(n));
-                guardarPlano(plano, otro, Json{{"accion", "emitir"}, {"op_id", "op"}, {"datos", otro}});
+                bench::guardarDocumentoPlano(plano, "certificado", "certificados_emitidos.php", "CREAR", otro,
+                                             Json{{"accion", "emitir"}, {"op_id", "op"}, {"datos", otro}});
             });
     }
     sqlite3_close(plano);

@@ -99,23 +99,6 @@ void encolarOtros(AppDatabase& db) {
 
 // ---- the baseline ----
 
-// A text or a whole number, NULL for anything else.
-void enlazar(sqlite3_stmt* s, int i, const Json& v) {
-    if (v.is_number_integer()) {
-        sqlite3_bind_int64(s, i, v.get<std::int64_t>());
-    } else {
-        enlazarValor(s, i, v);
-    }
-}
-
-void enlazarFecha(sqlite3_stmt* s, int i, const Json& v) {
-    if (!v.is_string()) {
-        sqlite3_bind_null(s, i);
-        return;
-    }
-    sqlite3_bind_int64(s, i, QDateTime::fromString(QString::fromStdString(v.get<std::string>()), Qt::ISODate).toSecsSinceEpoch());
-}
-
 void escribirServiciosPlano(const QString& ruta, const Json& lista) {
     enTransaccionPlana(ruta, [&](sqlite3* db) {
         insertarPlano(db,
@@ -130,13 +113,13 @@ void escribirServiciosPlano(const QString& ruta, const Json& lista) {
                           for (const char* clave : {"id", "consecutivo", "empresa_id", "ubicacion_id", "contacto_id",
                                                     "quien_recibe_id", "nombre_quien_firma", "cargo_quien_firma", "vehiculo",
                                                     "tecnico_id"}) {
-                              enlazar(s, ++i, e.at(clave));
+                              enlazarEnteroOValor(s, ++i, e.at(clave));
                           }
-                          for (const char* clave : {"fecha", "fecha_inicio", "fecha_finalizacion"}) enlazarFecha(s, ++i, e.at(clave));
+                          for (const char* clave : {"fecha", "fecha_inicio", "fecha_finalizacion"}) enlazarFechaIso(s, ++i, e.at(clave));
                           for (const char* clave : {"usuario_creacion", "ots", "tipo_servicio", "prioridad", "estado",
                                                     "observaciones", "requiere_certificado", "requiere_informe", "equipos_ids",
                                                     "equipos_programados"}) {
-                              enlazar(s, ++i, e.at(clave));
+                              enlazarEnteroOValor(s, ++i, e.at(clave));
                           }
                       });
     });
@@ -149,15 +132,9 @@ QCoro::Task<> descargaServiciosPlana(std::shared_ptr<QNetworkAccessManager> red,
 }
 
 void descargaServicios(benchmark::State& estado, bool enMemoria) {
-    diagnostico::establecerSalida([](const QString&) {});
-    pruebas::ApiSimulada api;
-    responderListas(api, {{"/servicios_tecnicos.php", listaServicios()}}, {});
-    ajustes::establecerUrlBaseApi(api.urlBase());
-    const auto red = std::make_shared<QNetworkAccessManager>();
-
-    MedicionDescarga medicion(estado);
     // One round: the step and the baseline, each into a new database.
-    const auto ronda = [&](MedicionDescarga& m) {
+    medirDescarga(estado, {{"/servicios_tecnicos.php", listaServicios()}},
+                  [&](MedicionDescarga& m, std::shared_ptr<QNetworkAccessManager> red) {
         BasesIteracion bases(enMemoria);
         AppDatabase& db = bases.db;
         encolarOtros(db);
@@ -171,19 +148,7 @@ void descargaServicios(benchmark::State& estado, bool enMemoria) {
                        filasDe(db, QStringLiteral("korvan_versiones_remotas")) == kServicios;
             },
             [&] { pruebas::runSync(descargaServiciosPlana(red, bases.archivoBase)); });
-    };
-    // A first round outside the figures: the connection to the stand-in, the thread pool and the
-    // heap are warm for both sides alike.
-    {
-        MedicionDescarga calentamiento(estado, true);
-        if (!ronda(calentamiento)) return;
-    }
-    for (auto _ : estado) {
-        if (!ronda(medicion)) break;
-    }
-    medicion.publicar();
-    ajustes::restablecerUrlBaseApi();
-    diagnostico::restablecer();
+    });
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "database/app_database.h"
 #include "services/api/sesion_actual.h"
 #include "services/auth/plataforma_cliente.h"
+#include "utils/diagnostico.h"
 #include "utils/json.h"
 
 #include <QDateTime>
@@ -102,12 +103,47 @@ private:
     double _descarga = 0, _base = 0, _pausaMaxima = 0;
 };
 
+// Runs `ronda(medicion)` (one iteration's download beside its baseline, false when it did not
+// fill the tables) once outside the figures, so that the connection to the stand-in, the thread
+// pool and the heap are warm for both sides alike, then once per iteration, and publishes.
+template <class Ronda>
+void medirRondas(benchmark::State& estado, Ronda ronda) {
+    {
+        MedicionDescarga calentamiento(estado, true);
+        if (!ronda(calentamiento)) return;
+    }
+    MedicionDescarga medicion(estado);
+    for (auto _ : estado) {
+        if (!ronda(medicion)) break;
+    }
+    medicion.publicar();
+}
+
+// A one-module download benchmark's frame: the log silenced, the stand-in answering the GETs of
+// `listas` with the API's base address pointing at it, a plain network manager for the
+// baseline, `ronda(medicion, red)` measured by `medirRondas`, and all of it restored at the end.
+template <class Ronda>
+void medirDescarga(benchmark::State& estado, std::initializer_list<std::pair<const char*, std::string>> listas, Ronda ronda);
+
 // The stand-in's GET answers: each route of `listas` with its answer, each of `vacias` with an
 // empty list.
 inline void responderListas(pruebas::ApiSimulada& api, std::initializer_list<std::pair<const char*, std::string>> listas,
                             std::initializer_list<const char*> vacias) {
     for (const auto& [ruta, respuesta] : listas) api.responder("GET", ruta, pruebas::RespuestaGuion::json(200, respuesta));
     for (const char* ruta : vacias) api.responder("GET", ruta, pruebas::RespuestaGuion::json(200, R"({"status":"ok","data":[]})"));
+}
+
+template <class Ronda>
+void medirDescarga(benchmark::State& estado, std::initializer_list<std::pair<const char*, std::string>> listas, Ronda ronda) {
+    diagnostico::establecerSalida([](const QString&) {});
+    pruebas::ApiSimulada api;
+    responderListas(api, listas, {});
+    ajustes::establecerUrlBaseApi(api.urlBase());
+    // Destroyed before the stand-in.
+    const auto red = std::make_shared<QNetworkAccessManager>();
+    medirRondas(estado, [&](MedicionDescarga& m) { return ronda(m, red); });
+    ajustes::restablecerUrlBaseApi();
+    diagnostico::restablecer();
 }
 
 // One iteration's databases in a new folder: the baseline's file (the same tables, made by the
@@ -189,6 +225,25 @@ inline void enlazarValor(sqlite3_stmt* s, int i, const Json& v) {
     } else {
         sqlite3_bind_null(s, i);
     }
+}
+
+// A whole JSON number bound as an integer, anything else as `enlazarValor` binds it.
+inline void enlazarEnteroOValor(sqlite3_stmt* s, int i, const Json& v) {
+    if (v.is_number_integer()) {
+        sqlite3_bind_int64(s, i, v.get<std::int64_t>());
+    } else {
+        enlazarValor(s, i, v);
+    }
+}
+
+// An ISO-8601 text ("yyyy-MM-ddTHH:mm:ss", local) bound as its seconds; NULL for anything else.
+inline void enlazarFechaIso(sqlite3_stmt* s, int i, const Json& v) {
+    if (!v.is_string()) {
+        sqlite3_bind_null(s, i);
+        return;
+    }
+    const QString texto = QString::fromStdString(v.get_ref<const std::string&>());
+    sqlite3_bind_int64(s, i, QDateTime::fromString(texto, Qt::ISODate).toSecsSinceEpoch());
 }
 
 // The baseline's date: the seconds of a local "yyyy-MM-dd HH:mm:ss" text.

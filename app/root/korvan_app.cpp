@@ -2,6 +2,8 @@
 
 #include "database/app_database.h"
 #include "providers/certificado_provider.h"
+#include "providers/laboratorio_provider.h"
+#include "providers/logistica_provider.h"
 #include "plataforma/servicios_plataforma.h"
 #include "providers/contacto_provider.h"
 #include "providers/empresa_provider.h"
@@ -21,8 +23,10 @@
 #include "providers/notificacion_provider.h"
 #include "providers/trazabilidad_equipo_provider.h"
 #include "providers/servicio_tecnico_provider.h"
+#include "providers/solicitud_ingreso_provider.h"
 #include "providers/user_provider.h"
 #include "providers/usuario_documento_provider.h"
+#include "repositories/borrador_ingreso_equipo_repository.h"
 #include "repositories/sesion_usuario_repository.h"
 #include "repositories/usuario_documento_repository.h"
 #include "repositories/usuario_repository.h"
@@ -170,6 +174,9 @@ void KorvanApp::_colocarEntradas() {
         return std::make_shared<EquipoEnServicioProvider>(db, buscar<NotificacionProvider>());
     });
     colocar<TrazabilidadEquipoProvider>([&db] { return std::make_shared<TrazabilidadEquipoProvider>(db); });
+    // Admission requests (loaded by the central download) and the admission forms' drafts.
+    colocar<SolicitudIngresoProvider>([&db] { return std::make_shared<SolicitudIngresoProvider>(db); });
+    colocar<BorradorIngresoEquipoRepository>([&db] { return std::make_shared<BorradorIngresoEquipoRepository>(db); });
     // Technical services (loaded and downloaded when first looked up) and the agenda.
     colocar<ServicioTecnicoProvider>([this, &db] {
         return std::make_shared<ServicioTecnicoProvider>(db, buscar<NotificacionProvider>(), buscar<UserProvider>());
@@ -199,6 +206,14 @@ void KorvanApp::_colocarEntradas() {
     // Issued certificates: the reload after a save waits for the push pass that carries it.
     colocar<CertificadoProvider>([this, &db] {
         return std::make_shared<CertificadoProvider>(db, [this] { return esperarPasadaConLoEncolado(&buscar<SyncManager>()); });
+    });
+    // Laboratory documents and logistics processes: after each change, one push pass that carries
+    // it, then the local reload; the logistics holder loads its local list right after creation.
+    colocar<LaboratorioProvider>([this, &db] {
+        return std::make_shared<LaboratorioProvider>(db, [this] { return esperarPasadaConLoEncolado(&buscar<SyncManager>()); });
+    });
+    colocar<LogisticaProvider>([this, &db] {
+        return std::make_shared<LogisticaProvider>(db, [this] { return esperarPasadaConLoEncolado(&buscar<SyncManager>()); });
     });
     // The holders, repositories and services of the business modules are placed here by the
     // modules that bring them, in the order in which they look each other up; a module's

@@ -4,6 +4,8 @@
 // exception (QCoro's own waitFor hangs when the task throws).
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <type_traits>
 
@@ -63,6 +66,17 @@ T runSync(QCoro::Task<T> tarea) {
 // Lets queued events and zero-time timers run.
 inline void procesarEventos(int veces = 3) {
     for (int i = 0; i < veces; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// Runs the event loop until the condition holds or 10 s have passed; gives the condition.
+inline bool esperarCondicion(const std::function<bool()>& condicion) {
+    QElapsedTimer reloj;
+    reloj.start();
+    while (!condicion() && reloj.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+    return condicion();
 }
 
 }  // namespace korvan::pruebas

@@ -29,6 +29,7 @@ Q_LOGGING_CATEGORY(laboratorio, "korvan.laboratorio", QtInfoMsg)
 Q_LOGGING_CATEGORY(servicios, "korvan.servicios", QtInfoMsg)
 Q_LOGGING_CATEGORY(inventario, "korvan.inventario", QtInfoMsg)
 Q_LOGGING_CATEGORY(certificados, "korvan.certificados", QtInfoMsg)
+Q_LOGGING_CATEGORY(logistica, "korvan.logistica", QtInfoMsg)
 }  // namespace categoria
 
 namespace {

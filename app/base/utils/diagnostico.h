@@ -28,6 +28,7 @@ Q_DECLARE_LOGGING_CATEGORY(laboratorio)     // laboratory items, their traceabil
 Q_DECLARE_LOGGING_CATEGORY(servicios)       // technical services, their follow-up events
 Q_DECLARE_LOGGING_CATEGORY(inventario)      // spare-part stock, balances, movements, write-offs
 Q_DECLARE_LOGGING_CATEGORY(certificados)    // issued certificates
+Q_DECLARE_LOGGING_CATEGORY(logistica)       // logistics processes: release, reception, dispatch, delivery
 }  // namespace categoria
 
 enum class Nivel { depuracion, informacion, aviso, error };

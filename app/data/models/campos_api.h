@@ -45,4 +45,7 @@ FechaHora fechaOAhora(const Json& objeto, std::string_view clave);
 // The text as a JSON string, none as null.
 Json textoONulo(const std::optional<QString>& texto);
 
+// None, or a text that is empty once trimmed.
+inline bool enBlanco(const std::optional<QString>& texto) { return !texto || texto->trimmed().isEmpty(); }
+
 }  // namespace korvan::campos_api

@@ -68,14 +68,24 @@ std::vector<QString> listaDeTextos(const Json& objeto, std::string_view clave) {
     return textos;
 }
 
-std::vector<Json> listaDeMapas(const Json& objeto, std::string_view clave) {
+namespace {
+std::vector<Json> mapasDe(const Json& elementos) {
     std::vector<Json> mapas;
-    if (const std::optional<Json> elementos = lista(objeto, clave)) {
-        for (const Json& e : *elementos) {
-            if (e.is_object()) mapas.push_back(e);
-        }
+    for (const Json& e : elementos) {
+        if (e.is_object()) mapas.push_back(e);
     }
     return mapas;
+}
+}  // namespace
+
+std::vector<Json> listaDeMapas(const Json& objeto, std::string_view clave) {
+    const std::optional<Json> elementos = lista(objeto, clave);
+    return elementos ? mapasDe(*elementos) : std::vector<Json>();
+}
+
+std::vector<Json> mapasDeLista(const Json& objeto, std::string_view clave) {
+    const Json* elementos = json::miembro(objeto, clave);
+    return elementos && elementos->is_array() ? mapasDe(*elementos) : std::vector<Json>();
 }
 
 std::optional<QByteArray> bytesBase64(const Json& objeto, std::string_view clave) {

@@ -34,6 +34,9 @@ bool booleano(const Json& objeto, std::string_view clave, bool defecto);
 std::vector<QString> listaDeTextos(const Json& objeto, std::string_view clave);
 // The same, keeping only the elements that are objects.
 std::vector<Json> listaDeMapas(const Json& objeto, std::string_view clave);
+// Copies of the object elements of the member when it is a JSON list (a text is not read);
+// empty otherwise.
+std::vector<Json> mapasDeLista(const Json& objeto, std::string_view clave);
 // Bytes as they are; otherwise the trimmed text decoded as standard Base64. Empty or not valid
 // Base64: missing.
 std::optional<QByteArray> bytesBase64(const Json& objeto, std::string_view clave);

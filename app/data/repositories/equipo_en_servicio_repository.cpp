@@ -1,8 +1,8 @@
 #include "repositories/equipo_en_servicio_repository.h"
 
 #include "database/app_database.h"
-#include "database/tablas/borradores_ingreso_equipos.h"
 #include "database/tablas/equipos_en_servicio.h"
+#include "repositories/borrador_ingreso_equipo_repository.h"
 #include "repositories/escritura_por_lotes.h"
 #include "repositories/sync_pendientes_repository.h"
 #include "cola/modulos_api.h"
@@ -222,9 +222,15 @@ QSet<QString> EquipoEnServicioRepository::conFotoLocal(const QStringList& ids) {
     return resultado;
 }
 
-void EquipoEnServicioRepository::eliminarBorradorIngreso(const QString& id) {
-    const BorradoresIngresoEquiposTable& t = _db.borradoresIngresoEquipos();
-    _db.eliminar(t, t.id().igual(id));
+void EquipoEnServicioRepository::guardarBorradorIngreso(const Json& datos, const QString& id) {
+    BorradorIngresoEquipoRepository(_db).guardar(
+        {.id = id, .solicitudId = BorradorIngresoEquipoRepository::kGrupoRecepcionIndividual, .indice = 0, .datos = datos});
 }
+
+std::optional<Json> EquipoEnServicioRepository::obtenerBorradorIngreso(const QString& id) {
+    return BorradorIngresoEquipoRepository(_db).obtenerDatos(id);
+}
+
+void EquipoEnServicioRepository::eliminarBorradorIngreso(const QString& id) { BorradorIngresoEquipoRepository(_db).eliminarPorId(id); }
 
 }  // namespace korvan

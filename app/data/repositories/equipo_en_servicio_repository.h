@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/equipo_en_servicio_model.h"
+#include "utils/json.h"
 
 #include <QObject>
 #include <QPointer>
@@ -63,6 +64,13 @@ public:
     // Of these ids, those whose stored photo is neither empty nor a server reference (one read,
     // the photos themselves are not brought out of the database).
     QSet<QString> conFotoLocal(const QStringList& ids);
+
+    // The walk-in reception's draft (see BorradorIngresoEquipoRepository): written under `id` in
+    // the group "RECEPCION_INDIVIDUAL" at index 0 (ErrorArgumento when `datos` is not an object);
+    // read back as its object (none without the row or when it holds JSON that is not an
+    // object; ErrorFormato when it is not JSON); deleted by id.
+    void guardarBorradorIngreso(const Json& datos, const QString& id);
+    std::optional<Json> obtenerBorradorIngreso(const QString& id);
     void eliminarBorradorIngreso(const QString& id);
 
     // True for a server reference to a stored file.

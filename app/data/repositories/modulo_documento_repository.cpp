@@ -1,9 +1,17 @@
 #include "repositories/modulo_documento_repository.h"
 
+#include "cola/contexto_sincronizacion.h"
 #include "database/app_database.h"
 #include "database/tablas/sync_pendientes.h"
 #include "repositories/tabla_bajo_demanda.h"
 #include "utils/errores.h"
+#include "utils/tareas.h"
+
+#include <QElapsedTimer>
+
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
 
 namespace korvan {
 
@@ -97,6 +105,51 @@ void ModuloDocumentoRepository::reemplazarRemotos(const std::vector<Json>& docum
             guardar(modulo, id, documento, false);
         }
     });
+}
+
+QCoro::Task<> ModuloDocumentoRepository::reemplazarDesdeServidor(QPointer<AppDatabase> db,
+                                                                 std::function<QCoro::Task<std::vector<Json>>()> pedir,
+                                                                 QString endpoint, QString modulo) {
+    const Dueno<AppDatabase> base(db.data());
+    ContextoSincronizacion& contexto = ContextoSincronizacion::de(base.objeto());
+    const int retenidasAntes = contexto.suspension().retenidas();
+    auto retencion = contexto.suspension().suspenderYEsperar();
+    Suspension motorRetenido = co_await base(std::move(retencion));
+    auto peticion = pedir();
+    const std::vector<Json> documentos = co_await base(std::move(peticion));
+    ModuloDocumentoRepository(base.objeto()).reemplazarRemotos(documentos, endpoint, modulo);
+    motorRetenido.cerrar();
+    if (contexto.suspension().retenidas() != retenidasAntes) contexto.avisarEncolado();
+}
+
+QCoro::Task<std::int64_t> ModuloDocumentoRepository::recorrerDesde(QPointer<QObject> dueno, QPointer<AppDatabase> db,
+                                                                  QString modulo, QString expresion, std::int64_t desdeFila,
+                                                                  std::int64_t porConsulta, FilasLeidas porTramo) {
+    std::int64_t ultimaFila = desdeFila;
+    if (!dueno || !db) throw TareaAbandonada();
+    asegurarTablaBajoDemanda(*db, "modulo_documentos", AppDatabase::sentenciaModuloDocumentos());
+    // "+modulo" keeps the planner off the (modulo, id) key, which would sort every later row of
+    // the module for each statement: the rows are walked in rowid order from the slice's start.
+    const QString sql = QStringLiteral("SELECT rowid, id, ") + expresion +
+                        QStringLiteral(" FROM modulo_documentos WHERE +modulo = ? AND rowid > ? ORDER BY rowid LIMIT ?");
+    QElapsedTimer reloj;
+    reloj.start();
+    while (true) {
+        std::vector<FilaSql> filas = db->consultar(sql, {modulo, ultimaFila, porConsulta});
+        const std::size_t leidas = filas.size();
+        if (leidas > 0) {
+            ultimaFila = std::get<std::int64_t>(filas.back().valores()[0]);
+            porTramo(std::move(filas));
+        }
+        if (leidas < static_cast<std::size_t>(porConsulta)) break;
+        if (reloj.elapsed() >= ContextoSincronizacion::de(*db).duracionLoteDescarga().count()) {
+            auto turno = QCoro::sleepFor(std::chrono::milliseconds(0));
+            co_await std::move(turno);
+            if (!dueno || !db) throw TareaAbandonada();
+            reloj.restart();
+        }
+    }
+    co_return ultimaFila;
 }
 
 std::int64_t ModuloDocumentoRepository::contarPendientes(const QString& endpoint) {

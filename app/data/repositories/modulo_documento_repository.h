@@ -5,13 +5,18 @@
 // plain-SQL table modulo_documentos. A local change of a module document is written together
 // with the queued module operation that carries it to the server.
 
+#include "database/valor_sql.h"
 #include "repositories/sync_pendientes_repository.h"
 #include "utils/json.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -53,6 +58,25 @@ public:
     // and those whose record still has a queued operation; local documents missing from the list
     // stay.
     void reemplazarRemotos(const std::vector<Json>& documentos, const QString& endpoint, const QString& modulo);
+    // A pull of server documents: holds the push engine (a running pass ends first) from the
+    // request `pedir` starts until its documents are stored by `reemplazarRemotos`, so a pass can
+    // never deliver a record between the server's answer and its store; a pass asked for
+    // meanwhile is asked for again afterwards. Errors of the request and of the store reach the
+    // caller; TareaAbandonada when the database is gone after a wait.
+    static QCoro::Task<> reemplazarDesdeServidor(QPointer<AppDatabase> db, std::function<QCoro::Task<std::vector<Json>>()> pedir,
+                                                 QString endpoint, QString modulo);
+
+    // Walks the module's documents stored after rowid `desdeFila`, in rowid order (the order of
+    // storing), selecting "rowid, id, <expresion>" in statements of `porConsulta` rows; each
+    // statement's rows go to `porTramo` as they are read (only when there are any), and once a
+    // slice has held the event loop for the database's batch time
+    // (ContextoSincronizacion::duracionLoteDescarga) the loop gets a turn. Gives the highest
+    // rowid read. TareaAbandonada when `dueno` or the database is gone at a turn (`porTramo` is
+    // called only while both live).
+    using FilasLeidas = std::function<void(std::vector<FilaSql> filas)>;
+    static QCoro::Task<std::int64_t> recorrerDesde(QPointer<QObject> dueno, QPointer<AppDatabase> db, QString modulo,
+                                                   QString expresion, std::int64_t desdeFila, std::int64_t porConsulta,
+                                                   FilasLeidas porTramo);
 
     // Queue rows of the endpoint (all owners).
     std::int64_t contarPendientes(const QString& endpoint);

@@ -120,6 +120,10 @@ QCoro::Task<> procesarUsuarioDocumento(std::shared_ptr<ServiciosEnvio> servicios
 // deletes by the payload's "id") and their traceability entries ("CREAR" only).
 QCoro::Task<> procesarEquipoEnServicio(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
 QCoro::Task<> procesarTrazabilidadEquipo(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
+// Admission requests ("CREAR" only; any other operation is a permanent conflict, sent nowhere):
+// the payload is posted and the answer's "data"."consecutivo", when not empty, renames the
+// stored request and its items (SolicitudIngresoRepository::actualizarConsecutivo).
+QCoro::Task<> procesarSolicitudIngreso(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
 // Technical services: "CREAR" and "ACTUALIZAR" rebuild the service from the payload and send it
 // (an update with the stored base version as "versionBase"; a create the server refuses as
 // existing is accepted when its copy is the same service); the version of the answer is

@@ -1,10 +1,12 @@
-// The send handlers of the laboratory items and their traceability entries.
+// The send handlers of the laboratory items, their traceability entries and the admission requests.
 
 #include "sync/despacho.h"
 
 #include "database/tablas/equipos_en_servicio.h"
+#include "repositories/solicitud_ingreso_repository.h"
 #include "repositories/sync_pendientes_repository.h"
 #include "services/equipo_en_servicio_service.h"
+#include "services/solicitud_ingreso_service.h"
 #include "services/trazabilidad_equipo_service.h"
 #include "utils/errores.h"
 
@@ -55,6 +57,17 @@ QCoro::Task<> procesarTrazabilidadEquipo(std::shared_ptr<ServiciosEnvio> s, Sync
     }
     auto envio = s->servicio<TrazabilidadEquipoService>().crearDesdeMapaParaSync(payload(p));
     co_await std::move(envio);
+}
+
+QCoro::Task<> procesarSolicitudIngreso(std::shared_ptr<ServiciosEnvio> s, SyncPendiente p) {
+    if (operacionDesdeTexto(p.operacion) != TipoOperacion::crear) {
+        throw ErrorNoSoportado(QStringLiteral("CONFLICTO_PERMANENTE: operación no soportada para solicitudes: ") + p.operacion);
+    }
+    auto envio = s->servicio<SolicitudIngresoService>().guardarSolicitudEnApi(payload(p));
+    const Json respuesta = co_await std::move(envio);
+    const std::optional<QString> consecutivo = consecutivoDelServidor(respuesta);
+    if (!consecutivo) co_return;
+    SolicitudIngresoRepository(baseViva(s->db)).actualizarConsecutivo(p.registroId, *consecutivo);
 }
 
 }  // namespace korvan::despacho

@@ -14,6 +14,7 @@
 #include "providers/movimientos_inventario_provider.h"
 #include "providers/notificacion_provider.h"
 #include "providers/servicio_tecnico_provider.h"
+#include "providers/solicitud_ingreso_provider.h"
 #include "providers/trazabilidad_equipo_provider.h"
 #include "providers/ubicacion_provider.h"
 #include "providers/user_provider.h"
@@ -48,6 +49,7 @@ using despacho::procesarRepuestoDadoDeBaja;
 using despacho::procesarRepuestoUtilizado;
 using despacho::procesarModulo;
 using despacho::procesarServicioTecnico;
+using despacho::procesarSolicitudIngreso;
 using despacho::procesarTrazabilidadEquipo;
 using despacho::procesarUbicacion;
 using despacho::procesarUsuarioDocumento;
@@ -156,7 +158,11 @@ std::vector<ModuloSincronizacion> registrar() {
          .manejador = &procesarServicioTecnico,
          .descarga = Paso::de<ServicioTecnicoProvider>(nombre("Servicios técnicos"),
                                                        &ServicioTecnicoProvider::sincronizarServiciosDesdeApi)},
-        {.modulo = &modulos::solicitudesIngresos, .etiqueta = QStringLiteral("Solicitudes LAB")},
+        {.modulo = &modulos::solicitudesIngresos,
+         .etiqueta = QStringLiteral("Solicitudes LAB"),
+         .manejador = &procesarSolicitudIngreso,
+         .descarga = Paso::de<SolicitudIngresoProvider>({.nombre = QStringLiteral("Solicitudes de ingreso"), .opcional = true},
+                                                        &SolicitudIngresoProvider::cargarSolicitudesDesdeApi)},
         {.modulo = &modulos::equiposEnServicio,
          .etiqueta = QStringLiteral("Equipos en laboratorio"),
          .manejador = &procesarEquipoEnServicio,

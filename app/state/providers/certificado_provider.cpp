@@ -1,6 +1,7 @@
 #include "providers/certificado_provider.h"
 
 #include "database/app_database.h"
+#include "providers/recargas_en_serie.h"
 #include "repositories/certificado_repository.h"
 #include "services/certificado_service.h"
 #include "utils/diagnostico.h"
@@ -21,36 +22,24 @@ namespace {
 
 const QString kEtiquetaCertificados = QStringLiteral("CERTIFICADO PROVIDER: ");
 
-// A failure the holder shows through its state (`sinConexion`, `pendientes`, `errores`): logged
-// as a warning with the exception being handled.
-void avisarFallo(const QString& que) {
-    diagnostico::escribir(diagnostico::categoria::certificados(), kEtiquetaCertificados,
-                          que + diagnostico::textoDeExcepcion(std::current_exception()), {}, diagnostico::Nivel::aviso);
-}
+void avisarFallo(const QString& que) { avisarFalloDeTitular(diagnostico::categoria::certificados(), kEtiquetaCertificados, que); }
 
 }  // namespace
 
 CertificadoProvider::CertificadoProvider(AppDatabase& db, PasadaPush pasadaPush, LimitesApi limites, QObject* padre)
-    : QObject(padre), _db(db), _servicio(new CertificadoService(db, limites, this)), _pasadaPush(std::move(pasadaPush)) {
-    QTimer::singleShot(0, this, [this] {
-        lanzarSinEsperar(this, [](Dueno<CertificadoProvider> yo) -> QCoro::Task<> {
-            auto carga = yo->cargar(false);
-            co_await yo(std::move(carga));
-        }, kEtiquetaCertificados);
-    });
+    : QObject(padre),
+      _db(db),
+      _servicio(new CertificadoService(db, limites, this)),
+      _pasadaPush(std::move(pasadaPush)),
+      _recargas(new RecargasEnSerie(this)) {
+    cargarTrasCrear(this, kEtiquetaCertificados);
 }
 
 CertificadoProvider::~CertificadoProvider() = default;
 
 QCoro::Task<> CertificadoProvider::cargar(bool remoto) {
     const Dueno<CertificadoProvider> yo(this);
-    ++_cargas;
-    Q_EMIT cambiado();
-    Guarda fin([p = QPointer<CertificadoProvider>(this)] {
-        if (!p) return;
-        --p->_cargas;
-        Q_EMIT p->cambiado();
-    });
+    const Guarda fin = contarCarga(this, &CertificadoProvider::_cargas);
     if (remoto) {
         try {
             auto descarga = _servicio->sincronizarDesdeApi();
@@ -69,21 +58,8 @@ QCoro::Task<> CertificadoProvider::cargar(bool remoto) {
 
 QCoro::Task<> CertificadoProvider::_recargarLocal() {
     const QPointer<CertificadoProvider> yo(this);
-    const std::uint64_t pedida = ++_recargasPedidas;
-    while (yo && yo->_recargasHechas < pedida) {
-        if (yo->_recargando) {
-            auto fin = qCoro(yo.data(), &CertificadoProvider::recargaTerminada);
-            co_await std::move(fin);
-            continue;
-        }
-        // This read covers every reload asked for until now.
-        const std::uint64_t cubre = yo->_recargasPedidas;
-        yo->_recargando = true;
-        Guarda termina([yo] {
-            if (!yo) return;
-            yo->_recargando = false;
-            Q_EMIT yo->recargaTerminada();
-        });
+    auto recarga = _recargas->pedir([yo]() -> QCoro::Task<> {
+        if (!yo) throw TareaAbandonada();
         // Each slice is applied as it is read, so no step holds the event loop for the whole
         // list; `cambiado` follows the last one.
         CertificadoRepository::TramoLeido aplicar = [yo](LecturaListadoCertificados tramo) {
@@ -94,11 +70,9 @@ QCoro::Task<> CertificadoProvider::_recargarLocal() {
         if (!yo) throw TareaAbandonada();
         yo->_pendientes = yo->_servicio->pendientes();
         yo->_errores = yo->_servicio->errores();
-        yo->_recargasHechas = cubre;
-        termina.cerrar();
         Q_EMIT yo->cambiado();
-    }
-    if (!yo) throw TareaAbandonada();
+    });
+    co_await std::move(recarga);
 }
 
 std::optional<std::size_t> CertificadoProvider::_posicionDe(std::int64_t fila) const {

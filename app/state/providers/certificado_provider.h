@@ -22,6 +22,7 @@ namespace korvan {
 
 class AppDatabase;
 class CertificadoService;
+class RecargasEnSerie;
 struct LecturaListadoCertificados;
 
 // The issued certificates as screens see them: the list of the stored ones (listed fields only,
@@ -78,8 +79,6 @@ public:
 
 Q_SIGNALS:
     void cambiado();
-    // A reload ended (the holder's own waits use it).
-    void recargaTerminada();
 
 private:
     QCoro::Task<> _recargarLocal();
@@ -105,9 +104,7 @@ private:
     QHash<QString, QVarLengthArray<std::int64_t, 2>> _filasDeOrigen;
     std::int64_t _ultimaFila = 0;
 
-    bool _recargando = false;
-    std::uint64_t _recargasPedidas = 0;
-    std::uint64_t _recargasHechas = 0;
+    RecargasEnSerie* _recargas;
 };
 
 }  // namespace korvan

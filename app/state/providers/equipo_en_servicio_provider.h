@@ -61,6 +61,11 @@ public:
     // batches, then the list is read again.
     QCoro::Task<> sincronizarEquiposDesdeApi();
 
+    // The walk-in reception's draft, through the repository (its rules there).
+    void guardarBorradorIngreso(const Json& datos, const QString& id) { _repositorio.guardarBorradorIngreso(datos, id); }
+    std::optional<Json> obtenerBorradorIngreso(const QString& id) { return _repositorio.obtenerBorradorIngreso(id); }
+    void eliminarBorradorIngreso(const QString& id) { _repositorio.eliminarBorradorIngreso(id); }
+
     EquipoEnServicioRepository& repositorio() { return _repositorio; }
     void dispose() { _servicio.dispose(); }
 

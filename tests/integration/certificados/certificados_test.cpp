@@ -12,9 +12,6 @@
 #include "sync/sync_manager.h"
 #include "utils/errores.h"
 
-#include <QElapsedTimer>
-#include <QThread>
-
 using namespace korvan;
 using namespace korvan::pruebas;
 
@@ -37,29 +34,10 @@ QStringList claves(const Json& objeto) {
     return r;
 }
 
-bool esperarQue(const std::function<bool()>& condicion) {
-    QElapsedTimer t;
-    t.start();
-    while (!condicion() && t.elapsed() < 10000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return condicion();
-}
 
 class Certificados : public BaseEnvio {
 protected:
-    struct Fila {
-        QString operacion;
-        Json payload;
-    };
-    std::vector<Fila> cola() {
-        std::vector<Fila> r;
-        for (const FilaSql& f : db.consultar(QStringLiteral("SELECT operacion, payload FROM sync_pendientes ORDER BY rowid"))) {
-            r.push_back({*f.texto(u"operacion"), *json::parsear(*f.texto(u"payload"))});
-        }
-        return r;
-    }
+    std::vector<FilaEncolada> cola() { return colaDe("certificados_emitidos.php"); }
     std::optional<Json> guardado(const QString& id) { return documentos.obtener(kModuloCertificado, id); }
 
     CertificadoEmitidoModel guardar(const CertificadoOrigen& origen, const MapaTextos& general,
@@ -259,7 +237,7 @@ TEST_F(ProviderCertificados, TrasLaPasadaLaCopiaDelServidorReemplazaLaLocal) {
     guardarEnProveedor(origenEquipo("eq-1"));
     // The saved document is listed at once, then the server's copy after the pass.
     EXPECT_EQ(lista(), QStringList{id + "/-"});
-    ASSERT_TRUE(esperarQue([&] { return lista() == QStringList{id + "/K-0042"}; })) << lista().join(' ').toStdString();
+    ASSERT_TRUE(esperarCondicion([&] { return lista() == QStringList{id + "/K-0042"}; })) << lista().join(' ').toStdString();
     EXPECT_EQ(proveedor->pendientes(), 0);
     EXPECT_FALSE(proveedor->completo(id)->mapa().contains("_pendiente"));
     ASSERT_EQ(api.peticionesA(kRuta).size(), 1u);
@@ -275,13 +253,13 @@ TEST_F(ProviderCertificados, LaRecargaEsperaLaPasadaQueLlevaLoGuardado) {
     responder("POST", kRuta, copiaServidor(id, "K-7"));
     ColaOffline::encolar(db, "notificaciones.php", "Notificacion", TipoOperacion::crear, Json{{"id", "n1"}}, "n1");
     auto primera = motor->sincronizarPendientes();
-    ASSERT_TRUE(esperarQue([&] { return api.peticionesA("/notificaciones.php").size() == 1; }));
+    ASSERT_TRUE(esperarCondicion([&] { return api.peticionesA("/notificaciones.php").size() == 1; }));
 
     guardarEnProveedor(origenEquipo("eq-1"));
     api.liberar();
     runSync(std::move(primera));
     // The reload that follows the save's pass shows the server's copy.
-    ASSERT_TRUE(esperarQue([&] { return lista() == QStringList{id + "/K-7"}; })) << lista().join(' ').toStdString();
+    ASSERT_TRUE(esperarCondicion([&] { return lista() == QStringList{id + "/K-7"}; })) << lista().join(' ').toStdString();
     EXPECT_EQ(proveedor->pendientes(), 0);
 }
 
@@ -333,7 +311,7 @@ TEST_F(ProviderCertificados, UnConflictoQuedaEnErrores) {
     responder("POST", kRuta, {{"status", "error"}, {"code", "certificado_duplicado"}, {"message", "Ya existe."}}, 409);
     guardarEnProveedor(origenEquipo("eq-1"));
     const QString id = QStringLiteral("cert:equipo:eq-1:phmetro");
-    ASSERT_TRUE(esperarQue([&] { return proveedor->errores().contains(id); }));
+    ASSERT_TRUE(esperarCondicion([&] { return proveedor->errores().contains(id); }));
     EXPECT_TRUE(proveedor->errores().value(id).contains("certificado_duplicado")) << proveedor->errores().value(id).toStdString();
     EXPECT_EQ(proveedor->pendientes(), 1);
 }

@@ -41,6 +41,21 @@ protected:
                 .ultimoError = std::nullopt};
     }
 
+    // The queued rows of an endpoint, in queue order: operation and payload.
+    struct FilaEncolada {
+        QString operacion;
+        Json payload;
+    };
+    std::vector<FilaEncolada> colaDe(const char* endpoint) {
+        std::vector<FilaEncolada> r;
+        for (const FilaSql& f : db.consultar(QStringLiteral("SELECT operacion, payload FROM sync_pendientes WHERE endpoint = ? "
+                                                            "ORDER BY rowid"),
+                                             {QString::fromLatin1(endpoint)})) {
+            r.push_back({*f.texto(u"operacion"), *json::parsear(*f.texto(u"payload"))});
+        }
+        return r;
+    }
+
     // "METHOD /path" of every request so far.
     std::vector<std::string> peticiones() {
         std::vector<std::string> r;

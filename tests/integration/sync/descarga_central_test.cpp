@@ -8,6 +8,7 @@
 #include "providers/equipo_en_servicio_provider.h"
 #include "providers/notificacion_provider.h"
 #include "providers/servicio_tecnico_provider.h"
+#include "providers/solicitud_ingreso_provider.h"
 #include "providers/trazabilidad_equipo_provider.h"
 #include "providers/usuario_documento_provider.h"
 #include "repositories/usuario_documento_repository.h"
@@ -79,6 +80,7 @@ protected:
         responder("GET", "/contactos.php", {{"status", "ok"}, {"data", {{{"id", "c1"}, {"nombre", "Ana"}}}}});
         responder("GET", "/equipos.php", {{"status", "ok"}, {"data", {{{"id", "q1"}, {"nombre", "Balanza"}}}}});
         responder("GET", "/servicios_tecnicos.php", {{"status", "ok"}, {"data", Json::array()}});
+        responder("GET", "/solicitudes_ingresos.php", {{"status", "ok"}, {"data", Json::array()}});
         responder("GET", "/equipos_en_servicio.php", {{"status", "ok"}, {"data", Json::array()}});
         responder("GET", "/trazabilidad_equipo.php", {{"status", "ok"}, {"data", Json::array()}});
     }
@@ -99,7 +101,7 @@ protected:
     ModulosDescarga modulos() {
         ModulosDescarga m{.contexto = &contexto};
         m.titulares.con(&usuarios).con(&empresas).con(&ubicaciones).con(&contactos).con(&equipos).con(&servicios);
-        m.titulares.con(&equiposServicio).con(&trazabilidad);
+        m.titulares.con(&solicitudesIngreso).con(&equiposServicio).con(&trazabilidad);
         m.titulares.con<NotificacionProvider>(&notificaciones).con<UsuarioDocumentoProvider>(&documentosPerfil);
         return m;
     }
@@ -115,6 +117,7 @@ protected:
     std::unique_ptr<ApiClient> clienteDocumentos = std::make_unique<ApiClient>(sesion);
     UsuarioDocumentoService servicioDocumentos{*clienteDocumentos};
     DocumentosAnotados documentosPerfil{db, repositorioDocumentos, servicioDocumentos, llamadas};
+    SolicitudIngresoProvider solicitudesIngreso{db};
     EquipoEnServicioProvider equiposServicio{db, notificaciones};
     TrazabilidadEquipoProvider trazabilidad{db};
 };
@@ -130,7 +133,7 @@ TEST_F(DescargaCentral, LosPasosDependenDelConjuntoYDelUsuarioYLlenanLasTablas) 
         QStringList llamadas;
     };
     const QStringList maestros{"Usuarios", "Empresas", "Ubicaciones", "Contactos"};
-    const QStringList laboratorio{"Equipos en servicio", "Trazabilidad"};
+    const QStringList laboratorio{"Solicitudes de ingreso", "Equipos en servicio", "Trazabilidad"};
     const Caso casos[] = {
         {"completa con usuario", true, true,
          QStringList{"Notificaciones"} + maestros + QStringList{"Equipos", "Servicios técnicos"} + laboratorio +
@@ -326,6 +329,8 @@ TEST_F(DescargaCentral, UnPasoQueFallaQuedaEnLosErroresYLosDemasSiguen) {
     fallarCargaNotificaciones = true;
     api.responder("GET", "/empresas.php", RespuestaGuion::json(500, R"({"status":"error","message":"caído"})"));
     api.responder("GET", "/contactos.php", RespuestaGuion::json(200, R"({"status":"ok","data":"nada"})"));
+    // The admission requests' step keeps its own failure: it never reaches the run's errors.
+    api.responder("GET", "/solicitudes_ingresos.php", RespuestaGuion::json(500, R"({"status":"error","message":"caído"})"));
     QSignalSpy publicados(&contexto, &ContextoSincronizacion::ultimosErroresCambiados);
 
     runSync(DescargaCentralService::ejecutarCon(modulos(), true));
@@ -340,8 +345,9 @@ TEST_F(DescargaCentral, UnPasoQueFallaQuedaEnLosErroresYLosDemasSiguen) {
     using Errores = QMap<QString, QString>;
     EXPECT_EQ(publicados.front().front().value<Errores>(), esperados);
     EXPECT_EQ(pasosRegistrados(), (QStringList{"Notificaciones", "Usuarios", "Empresas", "Ubicaciones", "Contactos", "Equipos",
-                                               "Servicios técnicos", "Equipos en servicio", "Trazabilidad",
-                                               "Documentos de perfil"}));
+                                               "Servicios técnicos", "Solicitudes de ingreso", "Equipos en servicio",
+                                               "Trazabilidad", "Documentos de perfil"}));
+    EXPECT_EQ(solicitudesIngreso.error(), QStringLiteral("ApiException (500): caído"));
     EXPECT_EQ(idsDe("ubicaciones"), (QStringList{"u1", "u2"}));
     EXPECT_EQ(idsDe("equipos"), QStringList{"q1"});
     const QString log = registro().join('\n');

@@ -244,7 +244,7 @@ TEST(DespachoManejo, ElGenericoYElDeModulosAtiendenSusEndpointsYLosModulosPorCon
         {"informes_generales.php", Manejo::Manejado},        {"herramientas_utilizadas.php", Manejo::Manejado},
         {"logistica.php", Manejo::Manejado},                 {"calibraciones_acreditadas.php", Manejo::Manejado},
         {"certificados_emitidos.php", Manejo::Manejado},     {"laboratorio_intervenciones.php", Manejo::Manejado},
-        {"servicios_tecnicos.php", Manejo::Manejado},       {"solicitudes_ingresos.php", Manejo::ManejadorPendiente},
+        {"servicios_tecnicos.php", Manejo::Manejado},        {"solicitudes_ingresos.php", Manejo::Manejado},
         {"equipo_intervenidos.php", Manejo::Manejado},       {"repuestos_utilizados.php", Manejo::Manejado},
         {"inventarios.php", Manejo::Manejado},               {"inventarios_tecnicos.php", Manejo::Manejado},
         {"movimientos_inventario.php", Manejo::Manejado},    {"ajustar_stock_inventario.php", Manejo::Manejado},
