@@ -114,6 +114,8 @@ bool FormularioHerramienta::pulsar(int indice) {
     try {
         _guardado(std::get<InventarioHerramientaModel>(leido));
     } catch (const TareaAbandonada&) {
+        // The screen is gone: nothing is saved and the form closes.
+        terminar();
         return false;
     } catch (...) {
         // The form keeps what was typed; the failure is shown over it.
