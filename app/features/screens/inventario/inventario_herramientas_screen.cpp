@@ -250,7 +250,7 @@ QWidget* InventarioHerramientasScreen::construirContenido() {
         {.titulo = QStringLiteral("Código"),
          .texto = [](const FilaHerramienta& f) { return f.herramienta().codigoInterno; },
          .pintar = &pintarCodigoHerramienta},
-        {.titulo = QStringLiteral("Herramienta"), .texto = [](const FilaHerramienta& f) { return f.herramienta().nombre; }, .anchoMaximo = 240},
+        {.titulo = QStringLiteral("Herramienta"), .texto = [](const FilaHerramienta& f) { return f.herramienta().nombre; }, .anchoMaximo = 200},
         {.titulo = QStringLiteral("Marca"), .texto = [](const FilaHerramienta& f) { return f.herramienta().marca.value_or(QString()); }},
         {.titulo = QStringLiteral("Modelo"), .texto = [](const FilaHerramienta& f) { return f.herramienta().modelo.value_or(QString()); }},
         {.titulo = QStringLiteral("Serial"), .texto = [](const FilaHerramienta& f) { return f.herramienta().serial.value_or(QString()); }},
@@ -259,10 +259,10 @@ QWidget* InventarioHerramientasScreen::construirContenido() {
          .pintar = &pintarEstadoHerramienta,
          .anchoExtra = kIconoEstado + 20},
         {.titulo = QStringLiteral("Cantidad"), .texto = [](const FilaHerramienta& f) { return QString::number(f.herramienta().cantidad); }},
-        {.titulo = QStringLiteral("Responsable"), .texto = [](const FilaHerramienta& f) { return f.responsable(); }, .anchoMaximo = 170},
+        {.titulo = QStringLiteral("Responsable"), .texto = [](const FilaHerramienta& f) { return f.responsable(); }, .anchoMaximo = 150},
         {.titulo = QStringLiteral("Observaciones"),
          .texto = [](const FilaHerramienta& f) { return f.herramienta().observaciones.value_or(QString()); },
-         .anchoMaximo = 160},
+         .anchoMaximo = 150},
     };
     p.clave = [](const FilaHerramienta& f) { return f.clave(); };
     p.acciones = [this, administra](const FilaHerramienta& f) -> QList<AccionFila> {
