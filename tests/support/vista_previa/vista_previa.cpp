@@ -67,6 +67,8 @@ std::map<QString, std::function<QImage()>> piezasActualizaciones();
 // The general stock screen and its dialogs (piezas_inventario.cpp).
 std::map<QString, std::function<QImage()>> piezasInventario();
 std::map<QString, std::function<QImage()>> piezasHerramientas();
+// The service detail, its tabs and dialogs (piezas_servicios.cpp).
+std::map<QString, std::function<QImage()>> piezasServicios();
 
 namespace {
 
@@ -519,6 +521,7 @@ int main(int argc, char** argv) {
     piezas.merge(piezasActualizaciones());
     piezas.merge(piezasInventario());
     piezas.merge(piezasHerramientas());
+    piezas.merge(piezasServicios());
 
     const QDir carpeta(argumentos.first());
     if (!carpeta.mkpath(QStringLiteral("."))) return 1;
