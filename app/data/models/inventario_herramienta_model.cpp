@@ -9,11 +9,11 @@ namespace korvan {
 namespace {
 
 // The text form of the first of two keys whose value is present and not null.
-std::optional<QString> textoDeUnaDe(const Json& mapa, std::string_view primera, std::string_view segunda) {
+std::optional<QString> textoDeClaveOAlterna(const Json& mapa, std::string_view primera, std::string_view segunda) {
     return campos_api::textoFormaDeAlguna(mapa, {primera, segunda});
 }
 
-std::optional<QString> recortadoNoVacio(std::optional<QString> texto) {
+std::optional<QString> recortadoHerramienta(std::optional<QString> texto) {
     if (!texto) return std::nullopt;
     QString limpio = texto->trimmed();
     if (limpio.isEmpty()) return std::nullopt;
@@ -49,18 +49,18 @@ std::optional<std::int64_t> InventarioHerramientaModel::enteroDe(const Json& val
 
 InventarioHerramientaModel InventarioHerramientaModel::fromApiMap(const Json& mapa) {
     InventarioHerramientaModel h;
-    h.id = recortadoNoVacio(json::textoFormaDe(mapa, "id"));
-    h.codigoInterno = textoDeUnaDe(mapa, "codigoInterno", "codigo_interno").value_or(QString());
+    h.id = recortadoHerramienta(json::textoFormaDe(mapa, "id"));
+    h.codigoInterno = textoDeClaveOAlterna(mapa, "codigoInterno", "codigo_interno").value_or(QString());
     h.nombre = json::textoFormaDe(mapa, "nombre").value_or(QString());
-    h.marca = recortadoNoVacio(json::textoFormaDe(mapa, "marca"));
-    h.modelo = recortadoNoVacio(json::textoFormaDe(mapa, "modelo"));
-    h.serial = recortadoNoVacio(json::textoFormaDe(mapa, "serial"));
+    h.marca = recortadoHerramienta(json::textoFormaDe(mapa, "marca"));
+    h.modelo = recortadoHerramienta(json::textoFormaDe(mapa, "modelo"));
+    h.serial = recortadoHerramienta(json::textoFormaDe(mapa, "serial"));
     h.estado = json::textoFormaDe(mapa, "estado").value_or(QStringLiteral("Activo"));
     const Json* cantidad = json::miembro(mapa, "cantidad");
     h.cantidad = (cantidad ? enteroDe(*cantidad) : std::nullopt).value_or(1);
-    h.responsableUsuarioId = recortadoNoVacio(textoDeUnaDe(mapa, "responsableUsuarioId", "responsable_usuario_id"));
-    h.observaciones = recortadoNoVacio(json::textoFormaDe(mapa, "observaciones"));
-    const std::optional<QString> fecha = textoDeUnaDe(mapa, "fechaActualizacion", "fecha_actualizacion");
+    h.responsableUsuarioId = recortadoHerramienta(textoDeClaveOAlterna(mapa, "responsableUsuarioId", "responsable_usuario_id"));
+    h.observaciones = recortadoHerramienta(json::textoFormaDe(mapa, "observaciones"));
+    const std::optional<QString> fecha = textoDeClaveOAlterna(mapa, "fechaActualizacion", "fecha_actualizacion");
     std::optional<FechaHora> leida = fecha ? FechaHora::parsear(fecha->trimmed()) : std::nullopt;
     h.fechaActualizacion = leida ? *leida : FechaHora::ahora();
     return h;

@@ -9,7 +9,7 @@
 namespace korvan {
 
 namespace {
-InventarioHerramientasCompanion filaDe(const InventarioHerramientaModel& h, const QString& id) {
+InventarioHerramientasCompanion filaDeHerramienta(const InventarioHerramientaModel& h, const QString& id) {
     InventarioHerramientasCompanion fila = InventarioHerramientasCompanion::desde(h);
     fila.id = id;
     return fila;
@@ -36,21 +36,22 @@ std::optional<InventarioHerramientaModel> InventarioHerramientaRepository::obten
 
 QString InventarioHerramientaRepository::guardar(const InventarioHerramientaModel& herramienta) {
     const QString id = herramienta.id && !herramienta.id->isEmpty() ? *herramienta.id : nuevoIdRegistro();
-    _db.insertar(_db.inventarioHerramientas(), filaDe(herramienta, id));
+    _db.insertar(_db.inventarioHerramientas(), filaDeHerramienta(herramienta, id));
     return id;
 }
 
 void InventarioHerramientaRepository::actualizar(const InventarioHerramientaModel& herramienta) {
     if (!herramienta.id) throw Fallo(QStringLiteral("No se puede actualizar una herramienta sin ID."));
     const InventarioHerramientasTable& t = _db.inventarioHerramientas();
-    InventarioHerramientasCompanion fila = filaDe(herramienta, *herramienta.id);
+    InventarioHerramientasCompanion fila = filaDeHerramienta(herramienta, *herramienta.id);
     fila.id = Valor<QString>();
     _db.actualizar(t, fila, t.id().igual(*herramienta.id));
 }
 
 void InventarioHerramientaRepository::guardarOActualizarDesdeApi(const InventarioHerramientaModel& herramienta) {
     if (!herramienta.id) throw Fallo(QStringLiteral("Una herramienta recibida desde API debe tener ID."));
-    _db.insertar(_db.inventarioHerramientas(), filaDe(herramienta, *herramienta.id), ModoInsercion::InsertarOActualizar);
+    _db.insertar(_db.inventarioHerramientas(), filaDeHerramienta(herramienta, *herramienta.id),
+                 ModoInsercion::InsertarOActualizar);
 }
 
 }  // namespace korvan

@@ -13,7 +13,7 @@ namespace {
 
 // A required value of an assignment's payload: its text form, trimmed; absent, empty or the text
 // "null" fails.
-QString campoObligatorio(const Json& datos, const char* campo, const SyncPendiente& p) {
+QString campoObligatorioAsignacion(const Json& datos, const char* campo, const SyncPendiente& p) {
     const QString valor = json::textoFormaDe(datos, campo).value_or(QString()).trimmed();
     if (valor.isEmpty() || valor == QLatin1String("null")) {
         throw Fallo(QStringLiteral("El pendiente ") + p.registroId + QStringLiteral(" no contiene ") + QString::fromLatin1(campo) +
@@ -44,7 +44,7 @@ QCoro::Task<> procesarInventarioHerramientaAsignaciones(std::shared_ptr<Servicio
     const std::optional<std::int64_t> cantidad =
         InventarioHerramientaModel::leerEntero(json::textoFormaDe(datos, "cantidad").value_or(QString()));
     if (!cantidad || *cantidad <= 0) throw Fallo(QStringLiteral("Cantidad inválida en el movimiento ") + p.registroId + u'.');
-    const auto campo = [&datos, &p](const char* nombre) { return campoObligatorio(datos, nombre, p); };
+    const auto campo = [&datos, &p](const char* nombre) { return campoObligatorioAsignacion(datos, nombre, p); };
     const std::optional<QString> observaciones = json::textoFormaDe(datos, "observaciones");
     InventarioHerramientaAsignacionService& servicio = s->servicio<InventarioHerramientaAsignacionService>();
     if (p.operacion == QLatin1String("ASIGNACION")) {

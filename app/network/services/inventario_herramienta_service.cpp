@@ -5,7 +5,7 @@
 namespace korvan {
 
 namespace {
-Json fechaOAhora(const std::optional<QString>& fecha) {
+Json fechaDadaOAhora(const std::optional<QString>& fecha) {
     return json::utf8(fecha ? *fecha : FechaHora::ahora().aIso8601());
 }
 }  // namespace
@@ -19,7 +19,7 @@ QCoro::Task<Json> InventarioHerramientaAsignacionService::asignar(QString asigna
                               {"herramienta_id", json::utf8(herramientaId)},
                               {"tecnico_usuario_id", json::utf8(tecnicoUsuarioId)},
                               {"cantidad", cantidad},
-                              {"fecha_asignacion", fechaOAhora(fechaAsignacion)},
+                              {"fecha_asignacion", fechaDadaOAhora(fechaAsignacion)},
                               {"observaciones", campos_api::textoONulo(observaciones)}});
 }
 
@@ -30,7 +30,7 @@ QCoro::Task<Json> InventarioHerramientaAsignacionService::devolver(QString asign
                              {"movimiento_id", json::utf8(movimientoId)},
                              {"asignacion_id", json::utf8(asignacionId)},
                              {"cantidad", cantidad},
-                             {"fecha", fechaOAhora(fecha)},
+                             {"fecha", fechaDadaOAhora(fecha)},
                              {"observaciones", campos_api::textoONulo(observaciones)}});
 }
 
@@ -44,7 +44,7 @@ QCoro::Task<Json> InventarioHerramientaAsignacionService::trasladar(QString asig
                              {"asignacion_destino_id", json::utf8(asignacionDestinoId)},
                              {"tecnico_destino_id", json::utf8(tecnicoDestinoId)},
                              {"cantidad", cantidad},
-                             {"fecha", fechaOAhora(fecha)},
+                             {"fecha", fechaDadaOAhora(fecha)},
                              {"observaciones", campos_api::textoONulo(observaciones)}});
 }
 

@@ -20,10 +20,10 @@ namespace korvan {
 
 namespace {
 
-const QString kEtiquetaHerramientas = QStringLiteral("INVENTARIO HERRAMIENTAS: ");
+const QString kEtiquetaRegistroHerramientas = QStringLiteral("INVENTARIO HERRAMIENTAS: ");
 
 void registrarHerramientas(const QString& texto) {
-    diagnostico::escribir(diagnostico::categoria::inventario(), kEtiquetaHerramientas, texto);
+    diagnostico::escribir(diagnostico::categoria::inventario(), kEtiquetaRegistroHerramientas, texto);
 }
 
 }  // namespace
@@ -33,7 +33,8 @@ InventarioHerramientaProvider::InventarioHerramientaProvider(AppDatabase& db, bo
     if (!iniciar) return;
     _iniciando = true;
     QTimer::singleShot(0, this, [this] {
-        lanzarSinEsperar(this, [](Dueno<InventarioHerramientaProvider> yo) { return yo->_iniciar(); }, kEtiquetaHerramientas);
+        lanzarSinEsperar(
+            this, [](Dueno<InventarioHerramientaProvider> yo) { return yo->_iniciar(); }, kEtiquetaRegistroHerramientas);
     });
 }
 

@@ -31,7 +31,7 @@ struct MuestraHerramienta {
     const char *responsable, *observaciones;
 };
 
-const MuestraHerramienta kHerramientas[] = {
+const MuestraHerramienta kMuestrasHerramientas[] = {
     {"h1", "HM-001", "Llave de torque 1/2\" 20-200 N·m", "Stanley", "TQ-200", "ST88231", "Asignado", 1, "t1", "Calibrada en enero"},
     {"h2", "HM-002", "Juego de destornilladores de precisión", "Wera", "Kraftform", nullptr, "Disponible", 6, nullptr, nullptr},
     {"h3", "HM-003", "Multímetro digital", "Fluke", "87V", "FL-99102", "En mantenimiento", 1, "t2", "Pantalla intermitente"},
@@ -66,7 +66,7 @@ struct EscenaHerramientas {
             *db, std::vector<UserModel>{usuarioMuestra("t1", "Tomás Rey", UserRole::tecnico),
                                         usuarioMuestra("t2", "Daniela Suárez", UserRole::ingenieraJunior)});
         if (conHerramientas) {
-            for (const MuestraHerramienta& m : kHerramientas) {
+            for (const MuestraHerramienta& m : kMuestrasHerramientas) {
                 const auto opcional = [](const char* t) { return t ? std::optional(QString::fromUtf8(t)) : std::nullopt; };
                 db->insertar(db->inventarioHerramientas(),
                              InventarioHerramientasCompanion::insert({.id = QString::fromUtf8(m.id),

@@ -12,7 +12,7 @@ namespace rh = korvan::reglas_herramientas;
 
 namespace {
 
-class RelojFijo : public ::testing::Test {
+class RelojFijoHerramientas : public ::testing::Test {
 protected:
     void SetUp() override {
         reloj::fijar([this] { return ahora.microsegundosDesdeEpoca(); });
@@ -21,7 +21,7 @@ protected:
     FechaHora ahora = FechaHora::local(2025, 3, 4, 15, 6, 7);
 };
 
-using HerramientaDesdeApi = RelojFijo;
+using HerramientaDesdeApi = RelojFijoHerramientas;
 
 TEST_F(HerramientaDesdeApi, CadaCampoSegunLoQueTraeElMapa) {
     const Json base = {{"id", "h1"}, {"codigoInterno", "C-1"}, {"nombre", "Llave"}, {"estado", "OK"}, {"cantidad", 2}};
@@ -111,8 +111,8 @@ TEST(ReglasHerramientas, NormalizacionYSimboloDelEstado) {
     }
 }
 
-InventarioHerramientaModel herramienta(const char* id, const char* estado, const char* nombre = "Llave",
-                                       std::optional<QString> responsable = std::nullopt) {
+InventarioHerramientaModel herramientaDePrueba(const char* id, const char* estado, const char* nombre = "Llave",
+                                               std::optional<QString> responsable = std::nullopt) {
     return {.id = QString::fromUtf8(id),
             .codigoInterno = QStringLiteral("C-") + QString::fromUtf8(id),
             .nombre = QString::fromUtf8(nombre),
@@ -123,8 +123,9 @@ InventarioHerramientaModel herramienta(const char* id, const char* estado, const
 
 TEST(ReglasHerramientas, FiltroYRecuentos) {
     auto lista = std::make_shared<const std::vector<InventarioHerramientaModel>>(std::vector<InventarioHerramientaModel>{
-        herramienta("1", " asignado ", "Llave inglesa"), herramienta("2", "Asignada"), herramienta("3", "En mantenimiento"),
-        herramienta("4", "Disponible", "Destornillador de PALA"), herramienta("5", "INACTIVO"), herramienta("6", "Dañado")});
+        herramientaDePrueba("1", " asignado ", "Llave inglesa"), herramientaDePrueba("2", "Asignada"),
+        herramientaDePrueba("3", "En mantenimiento"), herramientaDePrueba("4", "Disponible", "Destornillador de PALA"),
+        herramientaDePrueba("5", "INACTIVO"), herramientaDePrueba("6", "Dañado")});
     const std::vector<rh::FilaHerramienta> filas = rh::filasDe(lista, nullptr);
     const auto pasan = [&filas](const rh::Criterio& c) {
         QStringList ids;
@@ -153,7 +154,7 @@ TEST(ReglasHerramientas, FiltroYRecuentos) {
     EXPECT_EQ(rh::resumir(filas), (rh::Resumen{.total = 5, .disponibles = 1, .asignadas = 2, .mantenimiento = 1}));
 }
 
-UserModel usuario(const char* id, const char* nombre, UserRole rol, bool activo = true) {
+UserModel usuarioDeDirectorio(const char* id, const char* nombre, UserRole rol, bool activo = true) {
     UserModel u;
     u.id = QString::fromUtf8(id);
     u.nombre = QString::fromUtf8(nombre);
@@ -163,10 +164,11 @@ UserModel usuario(const char* id, const char* nombre, UserRole rol, bool activo 
 }
 
 TEST(ReglasHerramientas, ResponsablesYSusNombres) {
-    const std::vector<UserModel> directorio{usuario("u1", "Ana", UserRole::tecnico), usuario("u2", "Beto", UserRole::comercial),
-                                            usuario("u3", "Caro", UserRole::directorServicios),
-                                            usuario("u4", "Dani", UserRole::ingenieraJunior, false),
-                                            usuario("u5", "Eva", UserRole::ingenieraJunior)};
+    const std::vector<UserModel> directorio{usuarioDeDirectorio("u1", "Ana", UserRole::tecnico),
+                                            usuarioDeDirectorio("u2", "Beto", UserRole::comercial),
+                                            usuarioDeDirectorio("u3", "Caro", UserRole::directorServicios),
+                                            usuarioDeDirectorio("u4", "Dani", UserRole::ingenieraJunior, false),
+                                            usuarioDeDirectorio("u5", "Eva", UserRole::ingenieraJunior)};
     QStringList candidatos;
     for (const UserModel& u : rh::responsablesDisponibles(directorio)) candidatos << u.id;
     EXPECT_EQ(candidatos, (QStringList{"u1", "u3", "u5"}));
@@ -178,7 +180,7 @@ TEST(ReglasHerramientas, ResponsablesYSusNombres) {
 
 TEST(ReglasHerramientas, LoQueElFormularioHaceDeSusCampos) {
     const FechaHora ahora = FechaHora::local(2025, 5, 6, 7, 8, 9);
-    InventarioHerramientaModel editada = herramienta("h1", "Prestada", "Llave", QStringLiteral("u-fuera"));
+    InventarioHerramientaModel editada = herramientaDePrueba("h1", "Prestada", "Llave", QStringLiteral("u-fuera"));
     struct Caso {
         const char* nombre;
         rh::DatosFormulario datos;

@@ -18,14 +18,14 @@ namespace korvan {
 namespace rh = reglas_herramientas;
 
 namespace {
-const QString kCodigo = QStringLiteral("Código interno *");
-const QString kNombre = QStringLiteral("Nombre de la herramienta *");
-const QString kMarca = QStringLiteral("Marca");
-const QString kModelo = QStringLiteral("Modelo");
-const QString kSerial = QStringLiteral("Serial");
-const QString kCantidad = QStringLiteral("Cantidad");
+const QString kCampoCodigoHerramienta = QStringLiteral("Código interno *");
+const QString kCampoNombreHerramienta = QStringLiteral("Nombre de la herramienta *");
+const QString kCampoMarcaHerramienta = QStringLiteral("Marca");
+const QString kCampoModeloHerramienta = QStringLiteral("Modelo");
+const QString kCampoSerialHerramienta = QStringLiteral("Serial");
+const QString kCampoCantidadHerramienta = QStringLiteral("Cantidad");
 
-QComboBox* selector() {
+QComboBox* selectorFormularioHerramienta() {
     auto* c = new QComboBox;
     c->setMinimumHeight(44);
     return c;
@@ -46,23 +46,23 @@ FormularioHerramienta::FormularioHerramienta(QWidget* contexto, std::optional<In
     } else {
         _base.estado = QStringLiteral("Disponible");
     }
-    agregarCampo(kCodigo, _base.codigoInterno);
-    agregarCampo(kNombre, _base.nombre);
-    agregarCampo(kMarca, _base.marca.value_or(QString()));
-    agregarCampo(kModelo, _base.modelo.value_or(QString()));
-    agregarCampo(kSerial, _base.serial.value_or(QString()));
+    agregarCampo(kCampoCodigoHerramienta, _base.codigoInterno);
+    agregarCampo(kCampoNombreHerramienta, _base.nombre);
+    agregarCampo(kCampoMarcaHerramienta, _base.marca.value_or(QString()));
+    agregarCampo(kCampoModeloHerramienta, _base.modelo.value_or(QString()));
+    agregarCampo(kCampoSerialHerramienta, _base.serial.value_or(QString()));
 
     // A state or a responsible user outside the entries shows no choice and stays as it is
     // unless another entry is picked.
-    _estado = selector();
+    _estado = selectorFormularioHerramienta();
     _estado->addItems(rh::estados());
     _estado->setCurrentIndex(static_cast<int>(rh::estados().indexOf(_base.estado)));
     columna()->addWidget(conEtiqueta(QStringLiteral("Estado"), _estado));
 
-    agregarCampo(kCantidad, QString::number(_base.cantidad), true);
-    _campos.value(kCantidad)->setPlaceholderText(QStringLiteral("Ingrese la cantidad"));
+    agregarCampo(kCampoCantidadHerramienta, QString::number(_base.cantidad), true);
+    _campos.value(kCampoCantidadHerramienta)->setPlaceholderText(QStringLiteral("Ingrese la cantidad"));
 
-    _responsable = selector();
+    _responsable = selectorFormularioHerramienta();
     _responsable->addItem(QStringLiteral("Sin asignar"), rh::kSinAsignar);
     for (const UserModel& u : candidatos) _responsable->addItem(u.nombre, u.id);
     _responsable->setCurrentIndex(_base.responsableUsuarioId ? _responsable->findData(*_base.responsableUsuarioId) : 0);
@@ -96,12 +96,12 @@ void FormularioHerramienta::avisar(const QString& texto) {
 bool FormularioHerramienta::pulsar(int indice) {
     if (indice != kGuardar) return false;
     const auto texto = [this](const QString& etiqueta) { return _campos.value(etiqueta)->text(); };
-    rh::DatosFormulario datos{.codigo = texto(kCodigo),
-                              .nombre = texto(kNombre),
-                              .marca = texto(kMarca),
-                              .modelo = texto(kModelo),
-                              .serial = texto(kSerial),
-                              .cantidad = texto(kCantidad),
+    rh::DatosFormulario datos{.codigo = texto(kCampoCodigoHerramienta),
+                              .nombre = texto(kCampoNombreHerramienta),
+                              .marca = texto(kCampoMarcaHerramienta),
+                              .modelo = texto(kCampoModeloHerramienta),
+                              .serial = texto(kCampoSerialHerramienta),
+                              .cantidad = texto(kCampoCantidadHerramienta),
                               .observaciones = _observaciones->toPlainText()};
     if (_estado->currentIndex() >= 0) datos.estado = _estado->currentText();
     if (_responsable->currentIndex() >= 0) datos.responsable = _responsable->currentData().toString();

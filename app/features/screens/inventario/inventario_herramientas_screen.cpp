@@ -14,6 +14,7 @@
 #include "widgets/dialogo_formulario.h"
 #include "widgets/disposicion_pantalla.h"
 #include "widgets/iconos.h"
+#include "widgets/mensajes.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -37,14 +38,14 @@ struct InventarioHerramientasScreen::Flujos {
 
 namespace {
 
-const QString kEtiquetaPantalla = QStringLiteral("INVENTARIO HERRAMIENTAS: ");
-constexpr int kAnchoAmplio = 600;
-constexpr int kAnchoEstados = 230;
-constexpr int kIconoEstado = 14;
-constexpr int kBotonFlotante = 56;
-const QColor kColorPildora(0x455A64);
+const QString kEtiquetaHerramientas = QStringLiteral("INVENTARIO HERRAMIENTAS: ");
+constexpr int kAnchoAmplioHerramientas = 600;
+constexpr int kAnchoFiltroEstados = 230;
+constexpr int kIconoPildoraHerramienta = 14;
+constexpr int kBotonNuevaHerramienta = 56;
+const QColor kColorPildoraHerramienta(0x455A64);
 
-Icono iconoDeSimbolo(rh::SimboloEstado simbolo) {
+Icono iconoDeSimboloHerramienta(rh::SimboloEstado simbolo) {
     switch (simbolo) {
     case rh::SimboloEstado::correcto: return Icono::exito;
     case rh::SimboloEstado::persona: return Icono::persona;
@@ -62,15 +63,16 @@ void pintarEstadoHerramienta(QPainter& p, const QRect& caja, const FilaHerramien
     const QString& texto = fila.herramienta().estado;
     const QFont f = fuenteChip();
     const QSize natural = tamanoChip(texto, f);
-    const int ancho = qMin(caja.width(), natural.width() + kIconoEstado + 4);
+    const int ancho = qMin(caja.width(), natural.width() + kIconoPildoraHerramienta + 4);
     const QRect pildora(caja.left(), caja.top() + (caja.height() - natural.height()) / 2, ancho, natural.height());
-    pintarChip(p, QRectF(pildora), {}, kColorPildora, f);
+    pintarChip(p, QRectF(pildora), {}, kColorPildoraHerramienta, f);
     const int x = pildora.left() + 8;
-    p.drawPixmap(x, pildora.top() + (pildora.height() - kIconoEstado) / 2,
-                 pixmapTenido(icono(iconoDeSimbolo(rh::simboloEstado(texto))), kIconoEstado, kColorPildora,
+    constexpr int lado = kIconoPildoraHerramienta;
+    p.drawPixmap(x, pildora.top() + (pildora.height() - lado) / 2,
+                 pixmapTenido(icono(iconoDeSimboloHerramienta(rh::simboloEstado(texto))), lado, kColorPildoraHerramienta,
                               p.device()->devicePixelRatioF()));
-    pintarLinea(p, QRect(x + kIconoEstado + 4, pildora.top(), pildora.right() - x - kIconoEstado - 8, pildora.height()), texto, f,
-                kColorPildora);
+    pintarLinea(p, QRect(x + lado + 4, pildora.top(), pildora.right() - x - lado - 8, pildora.height()), texto, f,
+                kColorPildoraHerramienta);
 }
 
 void pintarCodigoHerramienta(QPainter& p, const QRect& caja, const FilaHerramienta& fila, const EstadoPintura&) {
@@ -78,7 +80,7 @@ void pintarCodigoHerramienta(QPainter& p, const QRect& caja, const FilaHerramien
 }
 
 // An empty or failed content: its symbol, its text and an optional button under them.
-QWidget* avisoContenido(Icono simbolo, const QString& texto, QPushButton* boton) {
+QWidget* avisoContenidoHerramientas(Icono simbolo, const QString& texto, QPushButton* boton) {
     auto* caja = new QWidget;
     auto* v = new QVBoxLayout(caja);
     v->addStretch(1);
@@ -153,7 +155,7 @@ void InventarioHerramientasScreen::construir() {
         _nuevo->setObjectName(QStringLiteral("botonNuevaHerramienta"));
         _nuevo->setCursor(Qt::PointingHandCursor);
         _nuevo->setIconSize(QSize(22, 22));
-        _nuevo->setMinimumHeight(kBotonFlotante);
+        _nuevo->setMinimumHeight(kBotonNuevaHerramienta);
         connect(_nuevo, &QPushButton::clicked, this, &InventarioHerramientasScreen::nuevaHerramienta);
         _nuevo->show();
     }
@@ -242,7 +244,8 @@ QWidget* InventarioHerramientasScreen::construirContenido() {
         _herramientas->limpiarError();
         _herramientas->cargarHerramientas();
     });
-    _contenido->addWidget(avisoContenido(Icono::error, QStringLiteral("No fue posible cargar el inventario de herramientas."), _reintentar));
+    _contenido->addWidget(avisoContenidoHerramientas(
+        Icono::error, QStringLiteral("No fue posible cargar el inventario de herramientas."), _reintentar));
 
     const bool administra = _administra;
     Lista::Propiedades p;
@@ -257,7 +260,7 @@ QWidget* InventarioHerramientasScreen::construirContenido() {
         {.titulo = QStringLiteral("Estado"),
          .texto = [](const FilaHerramienta& f) { return f.herramienta().estado; },
          .pintar = &pintarEstadoHerramienta,
-         .anchoExtra = kIconoEstado + 20},
+         .anchoExtra = kIconoPildoraHerramienta + 20},
         {.titulo = QStringLiteral("Cantidad"), .texto = [](const FilaHerramienta& f) { return QString::number(f.herramienta().cantidad); }},
         {.titulo = QStringLiteral("Responsable"), .texto = [](const FilaHerramienta& f) { return f.responsable(); }, .anchoMaximo = 150},
         {.titulo = QStringLiteral("Observaciones"),
@@ -289,9 +292,10 @@ QWidget* InventarioHerramientasScreen::construirContenido() {
         elegirEstado(std::nullopt);
         _busqueda->clear();
     });
-    _contenido->addWidget(avisoContenido(Icono::buscarTachado, QStringLiteral("No se encontraron herramientas con los filtros seleccionados."),
-                                         _limpiar));
-    _contenido->addWidget(avisoContenido(Icono::buscarTachado, QStringLiteral("No existen herramientas registradas."), nullptr));
+    _contenido->addWidget(avisoContenidoHerramientas(
+        Icono::buscarTachado, QStringLiteral("No se encontraron herramientas con los filtros seleccionados."), _limpiar));
+    _contenido->addWidget(
+        avisoContenidoHerramientas(Icono::buscarTachado, QStringLiteral("No existen herramientas registradas."), nullptr));
     return _contenido;
 }
 
@@ -394,27 +398,27 @@ void InventarioHerramientasScreen::resizeEvent(QResizeEvent* evento) {
 }
 
 void InventarioHerramientasScreen::disponer() {
-    const bool amplia = width() - 32 >= kAnchoAmplio;
+    const bool amplia = width() - 32 >= kAnchoAmplioHerramientas;
     if (_barra) {
         _barra->setDirection(amplia ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
         QWidget* filtro = _estados->parentWidget();
-        filtro->setMinimumWidth(amplia ? kAnchoEstados : 0);
-        filtro->setMaximumWidth(amplia ? kAnchoEstados : QWIDGETSIZE_MAX);
+        filtro->setMinimumWidth(amplia ? kAnchoFiltroEstados : 0);
+        filtro->setMaximumWidth(amplia ? kAnchoFiltroEstados : QWIDGETSIZE_MAX);
     }
     if (_filaResumen) _filaResumen->setDirection(amplia ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     if (_nuevo) colocarBotonFlotante(_nuevo, this);
 }
 
 void InventarioHerramientasScreen::nuevaHerramienta() {
-    lanzarAccion(this, [](Flujos::Yo yo) { return Flujos::formulario(yo, std::nullopt); }, kEtiquetaPantalla);
+    lanzarAccion(this, [](Flujos::Yo yo) { return Flujos::formulario(yo, std::nullopt); }, kEtiquetaHerramientas);
 }
 
 void InventarioHerramientasScreen::editarHerramienta(const InventarioHerramientaModel& herramienta) {
-    lanzarAccion(this, [herramienta](Flujos::Yo yo) { return Flujos::formulario(yo, herramienta); }, kEtiquetaPantalla);
+    lanzarAccion(this, [herramienta](Flujos::Yo yo) { return Flujos::formulario(yo, herramienta); }, kEtiquetaHerramientas);
 }
 
 void InventarioHerramientasScreen::eliminarHerramienta(const InventarioHerramientaModel& herramienta) {
-    lanzarAccion(this, [herramienta](Flujos::Yo yo) { return Flujos::eliminar(yo, herramienta); }, kEtiquetaPantalla);
+    lanzarAccion(this, [herramienta](Flujos::Yo yo) { return Flujos::eliminar(yo, herramienta); }, kEtiquetaHerramientas);
 }
 
 QCoro::Task<> InventarioHerramientasScreen::Flujos::formulario(Yo yo, std::optional<InventarioHerramientaModel> herramienta) {

@@ -107,7 +107,7 @@ SimboloEstado simboloEstado(const QString& estado) {
 }
 
 namespace {
-std::optional<QString> recortadoOpcional(const QString& texto) {
+std::optional<QString> recortadoOpcionalHerramienta(const QString& texto) {
     const QString t = texto.trimmed();
     if (t.isEmpty()) return std::nullopt;
     return t;
@@ -122,15 +122,15 @@ std::variant<InventarioHerramientaModel, QString> leerFormulario(const Inventari
     InventarioHerramientaModel h = base;
     h.codigoInterno = codigo;
     h.nombre = nombre;
-    h.marca = recortadoOpcional(datos.marca);
-    h.modelo = recortadoOpcional(datos.modelo);
-    h.serial = recortadoOpcional(datos.serial);
+    h.marca = recortadoOpcionalHerramienta(datos.marca);
+    h.modelo = recortadoOpcionalHerramienta(datos.modelo);
+    h.serial = recortadoOpcionalHerramienta(datos.serial);
     if (datos.estado) h.estado = *datos.estado;
     h.cantidad = InventarioHerramientaModel::leerEntero(datos.cantidad).value_or(1);
     if (datos.responsable) {
         h.responsableUsuarioId = *datos.responsable == kSinAsignar ? std::nullopt : std::optional<QString>(*datos.responsable);
     }
-    h.observaciones = recortadoOpcional(datos.observaciones);
+    h.observaciones = recortadoOpcionalHerramienta(datos.observaciones);
     h.fechaActualizacion = ahora;
     return h;
 }
