@@ -103,6 +103,13 @@ protected:
         }
         return r;
     }
+    static void pulsar(PantallaH* s, const QString& id, const QString& ayuda) {
+        const auto& m = s->lista()->modelo();
+        for (const AccionFila& a : m.index(m.filaDeClave(id), m.columnaAcciones()).data(rol::acciones).value<QList<AccionFila>>()) {
+            if (a.ayuda == ayuda && a.alPulsar) a.alPulsar();
+        }
+        procesarEventos();
+    }
     FormularioHerramienta* formulario() {
         procesarEventos();
         return qobject_cast<FormularioHerramienta*>(CapaModal::superior(&marco->ventana()));
@@ -261,6 +268,49 @@ TEST_F(PantallaHerramientas, ElFormularioGuardaYUnFalloSeMuestraSinPerderNada) {
     db().establecerSondaEscritura({});
     f->boton(0)->click();
     procesarEventos();
+}
+
+TEST_F(PantallaHerramientas, EliminarPideConfirmacionYUnFalloSeMuestraSinTocarLaLista) {
+    herramienta("h1", "OK", "Llave");
+    PantallaH* s = abrir(UserRole::superAdministrador);
+    const auto pregunta = [&]() -> CapaModal* {
+        pulsar(s, QStringLiteral("h1"), QStringLiteral("Eliminar herramienta"));
+        return CapaModal::superior(&marco->ventana());
+    };
+    // Cancelling changes nothing.
+    CapaModal* p = pregunta();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->titulo(), QStringLiteral("Eliminar herramienta"));
+    EXPECT_EQ(p->findChild<TextoAjustado*>(QStringLiteral("textoConfirmacion"))->texto(),
+              QStringLiteral("¿Desea eliminar \"Llave\" del inventario?"));
+    EXPECT_EQ(p->boton(1)->text(), QStringLiteral("Eliminar"));
+    p->boton(0)->click();
+    procesarEventos();
+    EXPECT_EQ(celda(s, QStringLiteral("h1"), 5), QStringLiteral("OK"));
+
+    // A failed write: its own text in the error dialog, the table and the queue as they were.
+    db().establecerSondaEscritura([](const QString& tabla) {
+        if (tabla == QLatin1String("inventario_herramientas")) throw Fallo(QStringLiteral("disco lleno"));
+    });
+    p = pregunta();
+    ASSERT_NE(p, nullptr);
+    p->boton(1)->click();
+    procesarEventos();
+    EXPECT_EQ(mensaje(), QStringLiteral("disco lleno"));
+    EXPECT_EQ(s->contenido(), PantallaH::Contenido::tabla);
+    EXPECT_EQ(celda(s, QStringLiteral("h1"), 5), QStringLiteral("OK"));
+    EXPECT_TRUE(db().consultar(QStringLiteral("SELECT id FROM sync_pendientes")).empty());
+    db().establecerSondaEscritura({});
+
+    // The soft delete: the tool stays in the table as "INACTIVO", with no message.
+    p = pregunta();
+    ASSERT_NE(p, nullptr);
+    p->boton(1)->click();
+    procesarEventos(4);
+    EXPECT_EQ(DialogoMensaje::abierto(&marco->ventana()), nullptr);
+    EXPECT_EQ(mostradas(s), QStringList{"h1"});
+    EXPECT_EQ(celda(s, QStringLiteral("h1"), 5), QStringLiteral("INACTIVO"));
+    EXPECT_EQ(db().consultar(QStringLiteral("SELECT id FROM sync_pendientes")).size(), 1u);
 }
 
 TEST_F(PantallaHerramientas, UnaCargaFallidaOfreceReintentarYElTrabajoSeHaceUnaVezPorListaYPorConstruccion) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace korvan;
 namespace rh = korvan::reglas_herramientas;
 
@@ -24,53 +26,71 @@ protected:
 using HerramientaDesdeApi = RelojFijoHerramientas;
 
 TEST_F(HerramientaDesdeApi, CadaCampoSegunLoQueTraeElMapa) {
+    using M = InventarioHerramientaModel;
     const Json base = {{"id", "h1"}, {"codigoInterno", "C-1"}, {"nombre", "Llave"}, {"estado", "OK"}, {"cantidad", 2}};
-    const auto con = [&base](const char* clave, Json valor) {
-        Json m = base;
-        if (valor.is_discarded()) {
-            m.erase(clave);
-        } else {
-            m[clave] = std::move(valor);
-        }
-        return InventarioHerramientaModel::fromApiMap(m);
-    };
     const Json quitar(Json::value_t::discarded);
+    const auto opcional = [](const std::optional<QString>& t) { return t.value_or(QStringLiteral("<ninguno>")); };
+    const std::function<QString(const M&)> cantidad = [](const M& h) { return QString::number(h.cantidad); };
+    const std::function<QString(const M&)> estado = [](const M& h) { return h.estado; };
+    const std::function<QString(const M&)> codigo = [](const M& h) { return h.codigoInterno; };
+    const std::function<QString(const M&)> id = [&opcional](const M& h) { return opcional(h.id); };
+    const std::function<QString(const M&)> marca = [&opcional](const M& h) { return opcional(h.marca); };
+    const std::function<QString(const M&)> serial = [&opcional](const M& h) { return opcional(h.serial); };
+    const std::function<QString(const M&)> responsable = [&opcional](const M& h) { return opcional(h.responsableUsuarioId); };
+    const std::function<QString(const M&)> fecha = [](const M& h) { return h.fechaActualizacion.aLocal().aIso8601(); };
+    const QString ahoraTexto = ahora.aLocal().aIso8601();
+    const QString leidaTexto = FechaHora::local(2025, 1, 2, 3, 4, 5).aLocal().aIso8601();
     struct Caso {
-        const char* clave;
-        Json valor;
-        std::int64_t cantidad;
+        std::vector<std::pair<const char*, Json>> cambios;  // a discarded value removes its key
+        const std::function<QString(const M&)>& campo;
+        QString esperado;
     };
-    // "cantidad" in its own JSON form: a whole number or its text; anything else 1.
-    const Caso cantidades[] = {{"cantidad", quitar, 1}, {"cantidad", nullptr, 1},  {"cantidad", "siete", 1},
-                               {"cantidad", 2.5, 1},    {"cantidad", "2.5", 1},    {"cantidad", 3.0, 1},
-                               {"cantidad", 7, 7},      {"cantidad", "7", 7},      {"cantidad", " 7 ", 7},
-                               {"cantidad", -3, -3},    {"cantidad", "-2", -2},    {"cantidad", true, 1},
-                               {"cantidad", "99999999999999999999", 1}};
-    for (const Caso& c : cantidades) EXPECT_EQ(con(c.clave, c.valor).cantidad, c.cantidad) << c.valor.dump();
-
-    EXPECT_EQ(con("estado", quitar).estado, QStringLiteral("Activo"));
-    EXPECT_EQ(con("estado", "").estado, QString());
-    EXPECT_EQ(con("estado", nullptr).estado, QStringLiteral("Activo"));
-    // The snake_case code is read when the camelCase one is absent or null; neither gives "".
-    Json snake = base;
-    snake.erase("codigoInterno");
-    snake["codigo_interno"] = " S-9 ";
-    EXPECT_EQ(InventarioHerramientaModel::fromApiMap(snake).codigoInterno, QStringLiteral(" S-9 "));
-    snake["codigoInterno"] = nullptr;
-    EXPECT_EQ(InventarioHerramientaModel::fromApiMap(snake).codigoInterno, QStringLiteral(" S-9 "));
-    snake.erase("codigo_interno");
-    EXPECT_EQ(InventarioHerramientaModel::fromApiMap(snake).codigoInterno, QString());
-    // Ids and optional texts trimmed; blank ones are none.
-    EXPECT_EQ(con("id", "   ").id, std::nullopt);
-    EXPECT_EQ(con("id", 42).id, QStringLiteral("42"));
-    EXPECT_EQ(con("marca", "  Stanley ").marca, QStringLiteral("Stanley"));
-    EXPECT_EQ(con("serial", "  ").serial, std::nullopt);
-    EXPECT_EQ(con("responsable_usuario_id", " u7 ").responsableUsuarioId, QStringLiteral("u7"));
-    // Dates: local without a zone; the snake_case key; an unreadable one is the time of reading.
-    EXPECT_EQ(con("fechaActualizacion", "2025-01-02T03:04:05").fechaActualizacion, FechaHora::local(2025, 1, 2, 3, 4, 5));
-    EXPECT_EQ(con("fecha_actualizacion", "2025-01-02 03:04:05").fechaActualizacion, FechaHora::local(2025, 1, 2, 3, 4, 5));
-    EXPECT_EQ(con("fechaActualizacion", "ayer").fechaActualizacion, ahora);
-    EXPECT_EQ(con("fechaActualizacion", quitar).fechaActualizacion, ahora);
+    const Caso casos[] = {
+        // "cantidad" in its own JSON form: a whole number or its text; anything else 1.
+        {{{"cantidad", quitar}}, cantidad, "1"},
+        {{{"cantidad", nullptr}}, cantidad, "1"},
+        {{{"cantidad", "siete"}}, cantidad, "1"},
+        {{{"cantidad", 2.5}}, cantidad, "1"},
+        {{{"cantidad", "2.5"}}, cantidad, "1"},
+        {{{"cantidad", 3.0}}, cantidad, "1"},
+        {{{"cantidad", 7}}, cantidad, "7"},
+        {{{"cantidad", "7"}}, cantidad, "7"},
+        {{{"cantidad", " 7 "}}, cantidad, "7"},
+        {{{"cantidad", -3}}, cantidad, "-3"},
+        {{{"cantidad", "-2"}}, cantidad, "-2"},
+        {{{"cantidad", true}}, cantidad, "1"},
+        {{{"cantidad", "99999999999999999999"}}, cantidad, "1"},
+        // "Activo" without a state; an empty one stays empty.
+        {{{"estado", quitar}}, estado, "Activo"},
+        {{{"estado", ""}}, estado, ""},
+        {{{"estado", nullptr}}, estado, "Activo"},
+        // The snake_case code when the camelCase one is absent or null, untrimmed; neither gives "".
+        {{{"codigoInterno", quitar}, {"codigo_interno", " S-9 "}}, codigo, " S-9 "},
+        {{{"codigoInterno", nullptr}, {"codigo_interno", " S-9 "}}, codigo, " S-9 "},
+        {{{"codigoInterno", quitar}}, codigo, ""},
+        // Ids and optional texts trimmed; blank ones are none.
+        {{{"id", "   "}}, id, "<ninguno>"},
+        {{{"id", 42}}, id, "42"},
+        {{{"marca", "  Stanley "}}, marca, "Stanley"},
+        {{{"serial", "  "}}, serial, "<ninguno>"},
+        {{{"responsable_usuario_id", " u7 "}}, responsable, "u7"},
+        // Dates: local without a zone; the snake_case key; an unreadable or missing one is now.
+        {{{"fechaActualizacion", "2025-01-02T03:04:05"}}, fecha, leidaTexto},
+        {{{"fecha_actualizacion", "2025-01-02 03:04:05"}}, fecha, leidaTexto},
+        {{{"fechaActualizacion", "ayer"}}, fecha, ahoraTexto},
+        {{}, fecha, ahoraTexto},
+    };
+    for (const Caso& c : casos) {
+        Json mapa = base;
+        for (const auto& [clave, valor] : c.cambios) {
+            if (valor.is_discarded()) {
+                mapa.erase(clave);
+            } else {
+                mapa[clave] = valor;
+            }
+        }
+        EXPECT_EQ(c.campo(M::fromApiMap(mapa)), c.esperado) << mapa.dump();
+    }
 }
 
 TEST_F(HerramientaDesdeApi, ElMapaDeEnvioLlevaLasOnceClavesEnOrden) {
