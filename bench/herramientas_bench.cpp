@@ -200,42 +200,22 @@ struct PantallaHerramientasBench {
 
 // The plain baseline: the holder's tools in a table model, the same filter read from the tools
 // as they are.
-class ModeloHerramientasPlano : public QAbstractTableModel {
-public:
-    void establecer(std::vector<InventarioHerramientaModel> herramientas) {
-        beginResetModel();
-        _herramientas = std::move(herramientas);
-        endResetModel();
+QVariant celdaHerramientaPlana(const InventarioHerramientaModel& h, int columna) {
+    switch (columna) {
+    case 0: return h.codigoInterno;
+    case 1: return h.nombre;
+    case 2: return h.marca.value_or(QString());
+    case 3: return h.modelo.value_or(QString());
+    case 4: return h.serial.value_or(QString());
+    case 5: return h.estado;
+    case 6: return QString::number(h.cantidad);
+    case 7: return h.responsableUsuarioId.value_or(QStringLiteral("Sin asignar"));
+    case 8: return h.observaciones.value_or(QString());
+    default: return {};
     }
-    const InventarioHerramientaModel& herramienta(int i) const { return _herramientas[static_cast<std::size_t>(i)]; }
-    int rowCount(const QModelIndex& padre = {}) const override { return padre.isValid() ? 0 : static_cast<int>(_herramientas.size()); }
-    int columnCount(const QModelIndex& padre = {}) const override { return padre.isValid() ? 0 : 10; }
-    QVariant headerData(int seccion, Qt::Orientation o, int rol) const override {
-        static const QStringList titulos{"Código", "Herramienta", "Marca", "Modelo", "Serial", "Estado", "Cantidad",
-                                         "Responsable", "Observaciones", "Acciones"};
-        if (o != Qt::Horizontal || rol != Qt::DisplayRole) return {};
-        return titulos.value(seccion);
-    }
-    QVariant data(const QModelIndex& i, int rol) const override {
-        if (rol != Qt::DisplayRole) return {};
-        const InventarioHerramientaModel& h = herramienta(i.row());
-        switch (i.column()) {
-        case 0: return h.codigoInterno;
-        case 1: return h.nombre;
-        case 2: return h.marca.value_or(QString());
-        case 3: return h.modelo.value_or(QString());
-        case 4: return h.serial.value_or(QString());
-        case 5: return h.estado;
-        case 6: return QString::number(h.cantidad);
-        case 7: return h.responsableUsuarioId.value_or(QStringLiteral("Sin asignar"));
-        case 8: return h.observaciones.value_or(QString());
-        default: return {};
-        }
-    }
+}
 
-private:
-    std::vector<InventarioHerramientaModel> _herramientas;
-};
+using ModeloHerramientasPlano = ModeloTablaPlano<InventarioHerramientaModel>;
 
 class FiltroHerramientasPlano : public QSortFilterProxyModel {
 public:
@@ -246,7 +226,7 @@ public:
 
 protected:
     bool filterAcceptsRow(int fila, const QModelIndex&) const override {
-        const InventarioHerramientaModel& h = static_cast<const ModeloHerramientasPlano*>(sourceModel())->herramienta(fila);
+        const InventarioHerramientaModel& h = static_cast<const ModeloHerramientasPlano*>(sourceModel())->registro(fila);
         const QString& b = _busqueda;
         return b.isEmpty() || h.codigoInterno.contains(b, Qt::CaseInsensitive) || h.nombre.contains(b, Qt::CaseInsensitive) ||
                h.marca.value_or(QString()).contains(b, Qt::CaseInsensitive) || h.modelo.value_or(QString()).contains(b, Qt::CaseInsensitive) ||
@@ -259,17 +239,13 @@ private:
 
 struct BaseHerramientas {
     void abrir() {
-        vista = std::make_unique<QTableView>();
         modelo.establecer(titular.herramientas.herramientas());
-        filtro.setSourceModel(&modelo);
-        vista->setModel(&filtro);
-        vista->resize(kVentana);
-        vista->show();
-        QCoreApplication::sendPostedEvents();
-        vista->repaint();
+        vista = vistaPlana(filtro, modelo, kVentana);
     }
     TitularHerramientas titular;
-    ModeloHerramientasPlano modelo;
+    ModeloHerramientasPlano modelo{{"Código", "Herramienta", "Marca", "Modelo", "Serial", "Estado", "Cantidad", "Responsable",
+                                    "Observaciones", "Acciones"},
+                                   &celdaHerramientaPlana};
     FiltroHerramientasPlano filtro;
     std::unique_ptr<QTableView> vista;
 };

@@ -166,38 +166,24 @@ bool pasaPlano(const InventarioModel& p, const ri::CriterioRepuestos& c) {
            p.categoria.contains(b, Qt::CaseInsensitive);
 }
 
-class ModeloPlano : public QAbstractTableModel {
-public:
-    void establecer(std::vector<InventarioModel> partes) {
-        beginResetModel();
-        _partes = std::move(partes);
-        endResetModel();
+QVariant celdaParteBase(const InventarioModel& p, int columna) {
+    switch (columna) {
+    case 0: return p.codigo;
+    case 1: return p.categoria;
+    case 2: return p.nombre;
+    case 3: return ri::numeroTabla(p.stock);
+    case 4: return ri::numeroTabla(p.stockMinimo);
+    case 5: return ri::textoEstado(ri::estadoStock(p.stock, p.stockMinimo));
+    case 6: return p.observaciones.value_or(QString());
+    default: return {};
     }
-    const InventarioModel& parte(int i) const { return _partes[static_cast<std::size_t>(i)]; }
-    int rowCount(const QModelIndex& padre = {}) const override { return padre.isValid() ? 0 : static_cast<int>(_partes.size()); }
-    int columnCount(const QModelIndex& padre = {}) const override { return padre.isValid() ? 0 : 8; }
-    QVariant headerData(int seccion, Qt::Orientation o, int rol) const override {
-        static const QStringList titulos{"Código", "Categoría", "Descripción", "Stock", "Mínimo", "Estado", "Observaciones", "Acciones"};
-        if (o != Qt::Horizontal || rol != Qt::DisplayRole) return {};
-        return titulos.value(seccion);
-    }
-    QVariant data(const QModelIndex& i, int rol) const override {
-        if (rol != Qt::DisplayRole) return {};
-        const InventarioModel& p = parte(i.row());
-        switch (i.column()) {
-        case 0: return p.codigo;
-        case 1: return p.categoria;
-        case 2: return p.nombre;
-        case 3: return ri::numeroTabla(p.stock);
-        case 4: return ri::numeroTabla(p.stockMinimo);
-        case 5: return ri::textoEstado(ri::estadoStock(p.stock, p.stockMinimo));
-        case 6: return p.observaciones.value_or(QString());
-        default: return {};
-        }
-    }
+}
 
-private:
-    std::vector<InventarioModel> _partes;
+class ModeloPlano : public ModeloTablaPlano<InventarioModel> {
+public:
+    ModeloPlano()
+        : ModeloTablaPlano({"Código", "Categoría", "Descripción", "Stock", "Mínimo", "Estado", "Observaciones", "Acciones"},
+                           &celdaParteBase) {}
 };
 
 class FiltroPlano : public QSortFilterProxyModel {
@@ -210,7 +196,7 @@ public:
 
 protected:
     bool filterAcceptsRow(int fila, const QModelIndex&) const override {
-        return pasaPlano(static_cast<const ModeloPlano*>(sourceModel())->parte(fila), _criterio);
+        return pasaPlano(static_cast<const ModeloPlano*>(sourceModel())->registro(fila), _criterio);
     }
 
 private:
@@ -224,14 +210,8 @@ struct Base {
     }
     // A new view over the holder's rows, painted.
     void abrir() {
-        vista = std::make_unique<QTableView>();
         modelo.establecer(titular.inventario.inventario());
-        filtro.setSourceModel(&modelo);
-        vista->setModel(&filtro);
-        vista->resize(kVentana);
-        vista->show();
-        QCoreApplication::sendPostedEvents();
-        vista->repaint();
+        vista = vistaPlana(filtro, modelo, kVentana);
     }
     void filtrar(const ri::CriterioRepuestos& criterio) {
         filtro.cambiar(criterio);

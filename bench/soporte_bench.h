@@ -5,6 +5,7 @@
 // baseline, reported per operation as `lista_ms` (also the benchmark's time), `base_ms` and
 // their ratio `razon`.
 
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QDir>
 #include <QNetworkAccessManager>
@@ -24,11 +25,14 @@
 #include "utils/json.h"
 
 #include <QMainWindow>
+#include <QSortFilterProxyModel>
+#include <QTableView>
 
 #include <cstdlib>
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace korvan::bench {
 
@@ -171,6 +175,50 @@ struct CifrasPantalla {
     }
     double lista = 0, base = 0, pausa = 0;
 };
+
+// The baselines' plain table model: the records as they are, the columns' titles, and each
+// cell's text read from its record by `celda` (an empty value for a column without text).
+template <class Registro>
+class ModeloTablaPlano : public QAbstractTableModel {
+public:
+    using Celda = QVariant (*)(const Registro&, int columna);
+    ModeloTablaPlano(QStringList titulos, Celda celda) : _titulos(std::move(titulos)), _celda(celda) {}
+
+    void establecer(std::vector<Registro> registros) {
+        beginResetModel();
+        _registros = std::move(registros);
+        endResetModel();
+    }
+    const Registro& registro(int i) const { return _registros[static_cast<std::size_t>(i)]; }
+    int rowCount(const QModelIndex& padre = {}) const override { return padre.isValid() ? 0 : static_cast<int>(_registros.size()); }
+    int columnCount(const QModelIndex& padre = {}) const override { return padre.isValid() ? 0 : static_cast<int>(_titulos.size()); }
+    QVariant headerData(int seccion, Qt::Orientation o, int rol) const override {
+        if (o != Qt::Horizontal || rol != Qt::DisplayRole) return {};
+        return _titulos.value(seccion);
+    }
+    QVariant data(const QModelIndex& i, int rol) const override {
+        if (rol != Qt::DisplayRole) return {};
+        return _celda(registro(i.row()), i.column());
+    }
+
+private:
+    QStringList _titulos;
+    Celda _celda;
+    std::vector<Registro> _registros;
+};
+
+// A new bare table view of `tamano` over `filtro` (whose source becomes `modelo`), shown and
+// painted.
+inline std::unique_ptr<QTableView> vistaPlana(QSortFilterProxyModel& filtro, QAbstractItemModel& modelo, QSize tamano) {
+    auto vista = std::make_unique<QTableView>();
+    filtro.setSourceModel(&modelo);
+    vista->setModel(&filtro);
+    vista->resize(tamano);
+    vista->show();
+    QCoreApplication::sendPostedEvents();
+    vista->repaint();
+    return vista;
+}
 
 // A folder in memory when the system offers one (and `enMemoria`), else a temporary folder.
 inline std::unique_ptr<QTemporaryDir> carpetaTemporal(bool enMemoria) {
