@@ -239,6 +239,7 @@ private:
 
 struct BaseHerramientas {
     void abrir() {
+        vista.reset();
         modelo.establecer(titular.herramientas.herramientas());
         vista = vistaPlana(filtro, modelo, kVentana);
     }

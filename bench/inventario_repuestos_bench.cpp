@@ -210,6 +210,7 @@ struct Base {
     }
     // A new view over the holder's rows, painted.
     void abrir() {
+        vista.reset();
         modelo.establecer(titular.inventario.inventario());
         vista = vistaPlana(filtro, modelo, kVentana);
     }

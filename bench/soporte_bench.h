@@ -208,7 +208,8 @@ private:
 };
 
 // A new bare table view of `tamano` over `filtro` (whose source becomes `modelo`), shown and
-// painted.
+// painted. The caller releases its earlier view before it changes the model, so that no other
+// view follows the change.
 inline std::unique_ptr<QTableView> vistaPlana(QSortFilterProxyModel& filtro, QAbstractItemModel& modelo, QSize tamano) {
     auto vista = std::make_unique<QTableView>();
     filtro.setSourceModel(&modelo);

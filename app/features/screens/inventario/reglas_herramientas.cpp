@@ -38,7 +38,13 @@ std::vector<FilaHerramienta> filasDe(std::shared_ptr<const FilaHerramienta::List
     compartida->nombres = nombres ? std::move(nombres) : std::make_shared<const FilaHerramienta::Nombres>();
     const std::size_t n = herramientas->size();
     compartida->estados.reserve(n);
-    for (const InventarioHerramientaModel& h : *herramientas) compartida->estados.push_back(normalizarEstado(h.estado));
+    // A register holds a handful of state texts: each is normalised once.
+    QHash<QString, QString> normalizados;
+    for (const InventarioHerramientaModel& h : *herramientas) {
+        auto it = normalizados.constFind(h.estado);
+        if (it == normalizados.constEnd()) it = normalizados.insert(h.estado, normalizarEstado(h.estado));
+        compartida->estados.push_back(*it);
+    }
     compartida->textos.resize(n);
     compartida->herramientas = std::move(herramientas);
     std::shared_ptr<const FilaHerramienta::Compartida> lista = std::move(compartida);
