@@ -82,6 +82,10 @@ enum class Icono {
     mas,              // plus sign
     papelera,         // waste bin with its lid
     analitica,        // three bars of a chart on a base line
+    llave,            // open-ended wrench
+    menosCirculo,     // minus sign in a circle, outlined
+    herramientas,     // wrench crossed with a screwdriver
+    buscarTachado,    // crossed-out magnifying glass
 };
 
 QIcon icono(Icono cual);
