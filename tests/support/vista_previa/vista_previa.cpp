@@ -68,6 +68,8 @@ std::map<QString, std::function<QImage()>> piezasActualizaciones();
 std::map<QString, std::function<QImage()>> piezasInventario();
 // The service detail, its tabs and dialogs (piezas_servicios.cpp).
 std::map<QString, std::function<QImage()>> piezasServicios();
+// The agenda, the day list and the new-service form (piezas_agenda.cpp).
+std::map<QString, std::function<QImage()>> piezasAgenda();
 // The documents: the receiver's signature, the PDF preview page, pages of the sheet and of a
 // report (piezas_informes.cpp).
 std::map<QString, std::function<QImage()>> piezasInformes();
@@ -523,6 +525,7 @@ int main(int argc, char** argv) {
     piezas.merge(piezasActualizaciones());
     piezas.merge(piezasInventario());
     piezas.merge(piezasServicios());
+    piezas.merge(piezasAgenda());
     piezas.merge(piezasInformes());
 
     const QDir carpeta(argumentos.first());

@@ -9,6 +9,7 @@
 #include "providers/usuario_documento_provider.h"
 #include "repositories/usuario_documento_repository.h"
 #include "screens/actualizaciones/actualizaciones_screen.h"
+#include "screens/agenda/agenda_screen.h"
 #include "screens/clientes/clientes_screen.h"
 #include "screens/dispositivos/dispositivos_screen.h"
 #include "screens/perfil/perfil_screen.h"
@@ -220,6 +221,11 @@ void AppDrawer::reconstruir() {
 
     if (rol != UserRole::comercial) {
         agregar(Icono::tablero, QStringLiteral("Dashboard"), [this] { _abrirPantalla(new DashboardScreen); });
+    }
+    if (_usuarios->permisos().puedeVerAgenda(rol)) {
+        agregar(Icono::calendario, QStringLiteral("Agenda"), [this] {
+            if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new AgendaScreen(ContextoAgenda::de(*raiz)));
+        });
     }
     agregar(Icono::dispositivos, QStringLiteral("Dispositivos autorizados"), [this] {
         // Whether the user may release devices is asked at the moment of the tap.
