@@ -451,6 +451,22 @@ TEST_F(NuevoServicio, UnSoloGuardadoQueDejaElBotonApagadoYCierraAlAceptar) {
     EXPECT_EQ(marco.navegador().count(), paginas) << "aceptar cierra el formulario";
 }
 
+TEST_F(NuevoServicio, UnRechazoAlGuardarSeMuestraYPermiteGuardarOtraVez) {
+    // gerencia sees the agenda but may not schedule: the holder refuses before writing.
+    entrarComo(UserRole::gerencia, QStringLiteral("g-1"));
+    abrirFormulario();
+    llenar();
+    formulario->guardar();
+    DialogoMensaje* d = dialogo();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(textoDialogo(d), QStringLiteral("No fue posible completar la operación: No tienes permisos para agendar servicios técnicos."));
+    EXPECT_FALSE(formulario->guardando());
+    EXPECT_TRUE(formulario->botonGuardar()->isEnabled());
+    EXPECT_EQ(formulario->formulario().empresa->id, QStringLiteral("e1")) << "lo escrito se conserva";
+    EXPECT_EQ(serviciosGuardados(), 0);
+    aceptar(d);
+}
+
 TEST_F(NuevoServicio, DesdeElBotonDeLaAgendaHastaElServidor) {
     marco.raiz().contextoSincronizacion().establecerEsperaAviso(std::chrono::hours(1));
     AgendaScreen* agenda = abrirAgenda(0);
