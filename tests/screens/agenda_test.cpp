@@ -194,6 +194,23 @@ TEST_F(Agenda, UnTecnicoSoloVeLosSuyosYEneroVuelveADiciembre) {
     EXPECT_EQ(agenda->cuadricula()->mes().semanas, 5);
     QTest::mouseClick(agenda->botonAnterior(), Qt::LeftButton);
 
+    // By keyboard: the arrows move the selection (the month follows it), Enter opens the day.
+    QTest::keyClick(agenda->cuadricula(), Qt::Key_Up);
+    QTest::keyClick(agenda->cuadricula(), Qt::Key_Up);
+    EXPECT_EQ(agenda->diaSeleccionado(), QDate(2025, 12, 29));
+    EXPECT_EQ(agenda->tituloMes()->text(), QStringLiteral("Diciembre 2025"));
+    QTest::keyClick(agenda->cuadricula(), Qt::Key_Down);
+    QTest::keyClick(agenda->cuadricula(), Qt::Key_Down);
+    QTest::keyClick(agenda->cuadricula(), Qt::Key_Left);
+    QTest::keyClick(agenda->cuadricula(), Qt::Key_Right);
+    EXPECT_EQ(agenda->diaSeleccionado(), QDate(2026, 1, 12));
+    QTest::keyClick(agenda->cuadricula(), Qt::Key_Return);
+    procesarEventos(3);
+    ASSERT_NE(marco.actual<ServiciosDelDiaScreen>(), nullptr);
+    EXPECT_EQ(marco.actual<ServiciosDelDiaScreen>()->fecha(), QDate(2026, 1, 12));
+    marco.navegador().retroceder();
+    procesarEventos(3);
+
     tocarDia(agenda, QDate(2026, 1, 12));
     auto* dia = marco.actual<ServiciosDelDiaScreen>();
     ASSERT_NE(dia, nullptr);

@@ -20,6 +20,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -65,6 +66,8 @@ CuadriculaMes::CuadriculaMes(QWidget* padre) : QWidget(padre) {
     setObjectName(QStringLiteral("cuadriculaMes"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Calendario del mes"));
 }
 
 void CuadriculaMes::establecer(ra::MesAgenda mes, QDate seleccionado, QDate hoy) {
@@ -146,6 +149,22 @@ void CuadriculaMes::mouseReleaseEvent(QMouseEvent* evento) {
         if (dia.isValid()) emit diaTocado(dia);
         return;
     }
+}
+
+void CuadriculaMes::keyPressEvent(QKeyEvent* evento) {
+    switch (evento->key()) {
+    case Qt::Key_Left: emit moverSeleccion(-1); break;
+    case Qt::Key_Right: emit moverSeleccion(1); break;
+    case Qt::Key_Up: emit moverSeleccion(-7); break;
+    case Qt::Key_Down: emit moverSeleccion(7); break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (_seleccionado.isValid()) emit diaTocado(_seleccionado);
+        break;
+    default: QWidget::keyPressEvent(evento); return;
+    }
+    evento->accept();
 }
 
 // --- LeyendaTecnicos ---
@@ -245,6 +264,7 @@ AgendaScreen::AgendaScreen(ContextoAgenda contexto, QWidget* padre)
     _cuadricula = new CuadriculaMes;
     cuerpo->addWidget(_cuadricula, 1);
     connect(_cuadricula, &CuadriculaMes::diaTocado, this, &AgendaScreen::abrirDia);
+    connect(_cuadricula, &CuadriculaMes::moverSeleccion, this, &AgendaScreen::moverSeleccion);
 
     // Room below the grid for the floating button, so that it never hides the last week.
     _agregar = new QPushButton(iconoTenido(icono(Icono::mas), Qt::white), QStringLiteral("Nuevo servicio"), this);
@@ -291,6 +311,12 @@ void AgendaScreen::dibujarMes() {
 
 void AgendaScreen::mostrarMes(QDate mes) {
     _mes = ra::primerDiaDelMes(mes);
+    dibujarMes();
+}
+
+void AgendaScreen::moverSeleccion(int dias) {
+    _seleccionado = _seleccionado.addDays(dias);
+    _mes = ra::primerDiaDelMes(_seleccionado);
     dibujarMes();
 }
 

@@ -18,7 +18,9 @@ namespace korvan {
 // The month grid of the agenda: the weekday header and one row per week, rows of equal height
 // sharing the widget's height. A day shows its number (in an orange circle when selected, a
 // light one when it is today), an orange dot when services stand on it and up to four dots in
-// its technicians' colours. A tap on a day gives it with `diaTocado`; blank cells do nothing.
+// its technicians' colours. A tap on a day gives it with `diaTocado`; blank cells do nothing. By
+// keyboard the arrows move the selection by a day or a week (`moverSeleccion`) and Enter or Space
+// gives the selected day.
 class CuadriculaMes : public QWidget {
     Q_OBJECT
 public:
@@ -36,10 +38,12 @@ public:
 
 signals:
     void diaTocado(QDate dia);
+    void moverSeleccion(int dias);
 
 protected:
     void paintEvent(QPaintEvent* evento) override;
     void mouseReleaseEvent(QMouseEvent* evento) override;
+    void keyPressEvent(QKeyEvent* evento) override;
 
 private:
     QRect celda(int posicion) const;
@@ -98,6 +102,8 @@ public:
     const reglas_agenda::IndiceAgenda& indice() const { return _indice; }
 
     void mostrarMes(QDate mes);
+    // The selected day moved by `dias` (the month shown follows it).
+    void moverSeleccion(int dias);
     // As a tap on the day: it becomes the selected day and its list opens.
     void abrirDia(QDate dia);
     // As a tap on the add button: the new-service form opens.
