@@ -153,6 +153,8 @@ TEST(MenuLateral, CadaRolVeSusEntradasEnSuOrden) {
         {"Dashboard", salvo(R::comercial)},
         {"Agenda", solo({R::superAdministrador, R::controlInternoCalidad, R::directorServicios, R::supervisorServicios,
                          R::gerencia, R::tecnico})},
+        {"Equipos en Laboratorio", solo({R::superAdministrador, R::controlInternoCalidad, R::directorServicios, R::ingenieraJunior})},
+        {"Recibir equipos", solo({R::superAdministrador, R::controlInternoCalidad, R::directorServicios, R::ingenieraJunior})},
         {"Dispositivos autorizados", todos},
         {"Permisos por usuario", solo({R::superAdministrador})},
         {"Actualizaciones", solo({R::superAdministrador})},
