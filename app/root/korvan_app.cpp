@@ -30,6 +30,7 @@
 #include "providers/informe_general_provider.h"
 #include "utils/ciclo_vida.h"
 #include "providers/usuario_documento_provider.h"
+#include "providers/vehiculo_provider.h"
 #include "repositories/borrador_ingreso_equipo_repository.h"
 #include "repositories/sesion_usuario_repository.h"
 #include "repositories/usuario_documento_repository.h"
@@ -129,6 +130,17 @@ void cargarHerramientasSinFallar(HerramientaUtilizadaProvider& herramientas) {
                            QStringLiteral("no fue posible cargar las herramientas utilizadas: "), e);
     }
 }
+
+// The first load of the vehicles, run when the holder is created; a failure is only logged (the
+// list stays empty until the next load).
+void cargarVehiculosSinFallar(VehiculoProvider& vehiculos) {
+    try {
+        vehiculos.cargarVehiculos();
+    } catch (const std::exception& e) {
+        diagnostico::error(diagnostico::categoria::db(), QStringLiteral("VEHICULOS: "),
+                           QStringLiteral("no fue posible cargar los vehículos: "), e);
+    }
+}
 }  // namespace
 
 void KorvanApp::_colocarEntradas() {
@@ -206,6 +218,13 @@ void KorvanApp::_colocarEntradas() {
         auto herramientas = std::make_shared<HerramientaUtilizadaProvider>(db);
         cargarHerramientasSinFallar(*herramientas);
         return herramientas;
+    });
+    // The company's vehicles, read when first looked up (the new-service form offers a
+    // technician's own).
+    colocar<VehiculoProvider>([&db] {
+        auto vehiculos = std::make_shared<VehiculoProvider>(db);
+        cargarVehiculosSinFallar(*vehiculos);
+        return vehiculos;
     });
     // The service reports (all of them read at creation) and the weighing reports' empty holder.
     colocar<InformeGeneralProvider>([&db] { return std::make_shared<InformeGeneralProvider>(db); });

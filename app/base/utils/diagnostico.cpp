@@ -32,6 +32,7 @@ Q_LOGGING_CATEGORY(certificados, "korvan.certificados", QtInfoMsg)
 Q_LOGGING_CATEGORY(logistica, "korvan.logistica", QtInfoMsg)
 Q_LOGGING_CATEGORY(informes, "korvan.informes", QtInfoMsg)
 Q_LOGGING_CATEGORY(consultas, "korvan.consultas", QtInfoMsg)
+Q_LOGGING_CATEGORY(agenda, "korvan.agenda", QtInfoMsg)
 }  // namespace categoria
 
 namespace {

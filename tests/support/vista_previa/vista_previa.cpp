@@ -72,6 +72,8 @@ std::map<QString, std::function<QImage()>> piezasHerramientas();
 std::map<QString, std::function<QImage()>> piezasRecepcionLaboratorio();
 // The service detail, its tabs and dialogs (piezas_servicios.cpp).
 std::map<QString, std::function<QImage()>> piezasServicios();
+// The agenda, the day list and the new-service form (piezas_agenda.cpp).
+std::map<QString, std::function<QImage()>> piezasAgenda();
 // The documents: the receiver's signature, the PDF preview page, pages of the sheet and of a
 // report (piezas_informes.cpp).
 std::map<QString, std::function<QImage()>> piezasInformes();
@@ -531,6 +533,7 @@ int main(int argc, char** argv) {
     piezas.merge(piezasHerramientas());
     piezas.merge(piezasRecepcionLaboratorio());
     piezas.merge(piezasServicios());
+    piezas.merge(piezasAgenda());
     piezas.merge(piezasInformes());
     piezas.merge(piezasConsultas());
 

@@ -11,6 +11,7 @@
 #include "providers/usuario_documento_provider.h"
 #include "repositories/usuario_documento_repository.h"
 #include "screens/actualizaciones/actualizaciones_screen.h"
+#include "screens/agenda/agenda_screen.h"
 #include "screens/clientes/clientes_screen.h"
 #include "screens/clientes/historial_empresas_screen.h"
 #include "screens/consultas/hoja_vida_screen.h"
@@ -268,6 +269,11 @@ void AppDrawer::reconstruir() {
 
     if (rol != UserRole::comercial) {
         agregar(Icono::tablero, QStringLiteral("Dashboard"), [this] { _abrirPantalla(new DashboardScreen); });
+    }
+    if (_usuarios->permisos().puedeVerAgenda(rol)) {
+        agregar(Icono::calendario, QStringLiteral("Agenda"), [this] {
+            if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new AgendaScreen(ContextoAgenda::de(*raiz)));
+        });
     }
     // The laboratory's group, shown once it holds an entry.
     auto* laboratorio = new GrupoMenu(Icono::laboratorio, QStringLiteral("Equipos en Laboratorio"));
