@@ -155,6 +155,7 @@ TEST(MenuLateral, CadaRolVeSusEntradasEnSuOrden) {
                          R::gerencia, R::tecnico})},
         {"Equipos en Laboratorio", solo({R::superAdministrador, R::controlInternoCalidad, R::directorServicios, R::ingenieraJunior})},
         {"Recibir equipos", solo({R::superAdministrador, R::controlInternoCalidad, R::directorServicios, R::ingenieraJunior})},
+        {QString::fromUtf8("Calibración acreditada"), salvo(R::tecnico)},
         {"Hoja de vida de equipos", salvo(R::comercial)},
         {"Dispositivos autorizados", todos},
         {"Permisos por usuario", solo({R::superAdministrador})},
