@@ -91,7 +91,7 @@ void CalibracionDetalleScreen::reconstruir() {
     if (!_barra || _barra->titulo() != titulo) {
         auto* barra = new BarraTitulo(titulo);
         if (_barra) {
-            _pagina->replaceWidget(_barra, barra);
+            delete _pagina->replaceWidget(_barra, barra);
             _barra->hide();
             _barra->deleteLater();
         } else {
@@ -131,7 +131,7 @@ void CalibracionDetalleScreen::reconstruir() {
 QWidget* CalibracionDetalleScreen::tarjetaSolicitud(const CalibracionAcreditadaModel& s) {
     auto* tarjeta = new Tarjeta(14, sombraDeElevacion(1), 16);
     tarjeta->setObjectName(QStringLiteral("tarjetaSolicitud"));
-    auto* v = new QVBoxLayout(tarjeta);
+    auto* v = qobject_cast<QVBoxLayout*>(tarjeta->layout());
     v->setSpacing(6);
     for (const auto& [etiqueta, valor] : rc::paresSolicitud(s)) {
         auto* fila = new QHBoxLayout;
@@ -153,7 +153,7 @@ QWidget* CalibracionDetalleScreen::tarjetaSolicitud(const CalibracionAcreditadaM
 QWidget* CalibracionDetalleScreen::tarjetaEquipo(const CalibracionAcreditadaModel& s, const CalibracionEquipoModel& e) {
     auto* tarjeta = new Tarjeta(14, sombraDeElevacion(1), 16);
     tarjeta->setObjectName(QStringLiteral("equipo_") + e.id());
-    auto* v = new QVBoxLayout(tarjeta);
+    auto* v = qobject_cast<QVBoxLayout*>(tarjeta->layout());
     v->setSpacing(8);
     auto* cabecera = new QHBoxLayout;
     QLabel* titulo = textoPlanoCal(rc::encabezadoEquipo(e), fuente(15, QFont::Bold));

@@ -307,7 +307,7 @@ void CalibracionFormScreen::elegirEmpresa(std::optional<EmpresaModel> empresa) {
 void CalibracionFormScreen::agregarEquipo(const MapaTextos& valores) {
     FilaEquipo f;
     f.tarjeta = new Tarjeta(14, sombraDeElevacion(1), 16);
-    auto* v = new QVBoxLayout(f.tarjeta);
+    auto* v = qobject_cast<QVBoxLayout*>(f.tarjeta->layout());
     v->setSpacing(8);
     auto* cabecera = new QHBoxLayout;
     f.numero = new QLabel;

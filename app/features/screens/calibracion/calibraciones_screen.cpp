@@ -24,7 +24,6 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -95,14 +94,7 @@ CalibracionesScreen::CalibracionesScreen(ContextoCalibracion contexto, QWidget* 
     _cuerpo->addWidget(chips);
 
     _contenido = new QStackedWidget;
-    auto* cargando = new QWidget;
-    auto* vc = new QVBoxLayout(cargando);
-    vc->addStretch(1);
-    QProgressBar* barra = barraOcupado();
-    barra->setFixedWidth(220);
-    vc->addWidget(barra, 0, Qt::AlignHCenter);
-    vc->addStretch(1);
-    _contenido->addWidget(cargando);
+    _contenido->addWidget(paginaCargando());
 
     Lista::Propiedades p;
     p.columnas = {
@@ -110,14 +102,16 @@ CalibracionesScreen::CalibracionesScreen(ContextoCalibracion contexto, QWidget* 
          .texto = [](const CalibracionAcreditadaModel& s) {
              return s.consecutivo().isEmpty() ? QStringLiteral("Pendiente de sincronizar") : s.consecutivo();
          },
-         .pintar = &pintarConsecutivoCal},
-        {.titulo = QStringLiteral("Empresa"), .texto = [](const CalibracionAcreditadaModel& s) { return s.empresaNombre(); }, .anchoMaximo = 220},
+         .pintar = &pintarConsecutivoCal,
+         .anchoExtra = 12},
+        {.titulo = QStringLiteral("Empresa"), .texto = [](const CalibracionAcreditadaModel& s) { return s.empresaNombre(); }, .anchoMaximo = 140},
         {.titulo = QStringLiteral("NIT"), .texto = [](const CalibracionAcreditadaModel& s) { return s.nit(); }},
         {.titulo = QStringLiteral("Modalidad"),
-         .texto = [](const CalibracionAcreditadaModel& s) { return CalibracionAcreditadaModel::etiquetaModalidad(s.modalidad()); }},
+         .texto = [](const CalibracionAcreditadaModel& s) { return CalibracionAcreditadaModel::etiquetaModalidad(s.modalidad()); },
+         .anchoMaximo = 140},
         {.titulo = QStringLiteral("Laboratorio"),
          .texto = [](const CalibracionAcreditadaModel& s) { return s.laboratorio().isEmpty() ? QStringLiteral("—") : s.laboratorio(); },
-         .anchoMaximo = 200},
+         .anchoMaximo = 120},
         {.titulo = QStringLiteral("Equipos"),
          .texto = [](const CalibracionAcreditadaModel& s) { return QString::number(s.equipos().size()); }},
         {.titulo = QStringLiteral("Fecha"), .texto = [](const CalibracionAcreditadaModel& s) { return formatoFecha(s.creadoEn()); }},
@@ -158,7 +152,7 @@ void CalibracionesScreen::actualizar() {
     QWidget* banner = bannerCalibracion(p, p.sinConexion());
     banner->setObjectName(QStringLiteral("bannerCalibraciones"));
     if (_banner) {
-        _cuerpo->replaceWidget(_banner, banner);
+        delete _cuerpo->replaceWidget(_banner, banner);
         _banner->hide();
         _banner->deleteLater();
     } else {

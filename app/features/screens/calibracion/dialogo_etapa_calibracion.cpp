@@ -140,29 +140,17 @@ QWidget* DialogoEtapaCalibracion::controlDe(const CampoEtapa& campo) {
         return conEtiqueta(campo.etiqueta, lista);
     }
     if (campo.tipo == QStringLiteral("fecha")) {
-        auto* boton = new QPushButton;
+        // The chosen day under the field's label; a tap opens the calendar.
+        auto* boton = new QPushButton(icono(Icono::calendario), formatoFecha(textoTrabajo(_trabajo, clave)));
+        boton->setObjectName(QStringLiteral("fecha_") + clave);
         boton->setFlat(true);
         boton->setCursor(Qt::PointingHandCursor);
-        boton->setObjectName(QStringLiteral("fecha_") + clave);
-        boton->setMinimumHeight(52);
-        auto* fila = new QHBoxLayout(boton);
-        fila->setContentsMargins(8, 4, 8, 4);
-        auto* simbolo = new QLabel;
-        simbolo->setPixmap(icono(Icono::calendario).pixmap(22, 22));
-        fila->addWidget(simbolo);
-        auto* textos = new QVBoxLayout;
-        textos->setSpacing(0);
-        auto* etiqueta = new QLabel(campo.etiqueta);
-        etiqueta->setStyleSheet(QStringLiteral("color: #546E7A;"));
-        auto* valor = new QLabel(formatoFecha(textoTrabajo(_trabajo, clave)));
-        valor->setObjectName(QStringLiteral("valorFecha"));
-        textos->addWidget(etiqueta);
-        textos->addWidget(valor);
-        fila->addLayout(textos, 1);
-        _fechas.insert(clave, valor);
+        boton->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 6px 10px; min-height: 24px; max-height: 40px; "
+                                            "border: 1px solid #B0BEC5; border-radius: 6px; background: white; color: #011930; }"));
+        _fechas.insert(clave, boton);
         connect(boton, &QPushButton::clicked, this, [this, clave] { elegirFecha(clave); });
         _controles.insert(clave, boton);
-        return boton;
+        return conEtiqueta(campo.etiqueta, boton);
     }
     auto* texto = new QLineEdit(textoTrabajo(_trabajo, clave));
     if (campo.tipo == QStringLiteral("numero")) texto->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -197,7 +185,7 @@ QCoro::Task<> DialogoEtapaCalibracion::Flujos::elegirFecha(Yo yo, QString clave)
     if (!dia) co_return;
     const QString texto = dia->toString(Qt::ISODate);
     yo->_trabajo[json::utf8(clave)] = json::utf8(texto);
-    if (QLabel* valor = yo->_fechas.value(clave)) valor->setText(formatoFecha(texto));
+    if (QPushButton* valor = yo->_fechas.value(clave)) valor->setText(formatoFecha(texto));
 }
 
 void DialogoEtapaCalibracion::adjuntar(const QString& categoria) {

@@ -61,7 +61,7 @@ private:
     Json _trabajo;
     AdjuntosPorCategoria _nuevos;
     QHash<QString, QWidget*> _controles;
-    QHash<QString, QLabel*> _fechas;
+    QHash<QString, QPushButton*> _fechas;
     QHash<QString, QPushButton*> _botonesCategoria;
     QLineEdit* _magnitud = nullptr;
     QLineEdit* _detalleTipo = nullptr;
