@@ -111,6 +111,12 @@ void RepuestosBloque::vaciarSelecciones() {
     for (Categoria& c : _categorias) c.partes.clear();
 }
 
+void RepuestosBloque::quitar(const QString& categoria, const QString& inventarioId) {
+    for (Categoria& c : _categorias) {
+        if (c.nombre == categoria) std::erase_if(c.partes, [&](const Parte& p) { return p.inventarioId == inventarioId; });
+    }
+}
+
 bool BloqueEquipo::sinUsar() const {
     return !equipoId && serial.trimmed().isEmpty() && nombre.trimmed().isEmpty() && marca.trimmed().isEmpty() &&
            modelo.trimmed().isEmpty();

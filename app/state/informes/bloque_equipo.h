@@ -76,6 +76,8 @@ public:
     std::optional<std::int64_t> cantidad(const QString& categoria, const QString& inventarioId) const;
     // Every category stays, with no part selected.
     void vaciarSelecciones();
+    // The part leaves the category (which stays).
+    void quitar(const QString& categoria, const QString& inventarioId);
 
     bool operator==(const RepuestosBloque&) const = default;
 
