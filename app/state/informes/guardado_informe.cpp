@@ -320,7 +320,7 @@ QCoro::Task<ResultadoGuardado> ejecutarGuardado(PasosGuardado p) {
     auto dialogo = p.d().firmar(contacto);
     const std::optional<FirmaQuienRecibe> firma = co_await std::move(dialogo);
     p.seguir();
-    if (!firma || firma->nombre.isEmpty() || firma->cargo.isEmpty() || firma->firma.isEmpty()) co_return ResultadoGuardado::detenido;
+    if (!firma || firma->nombre.isEmpty() || firma->cargo.isEmpty() || firma->firma.isEmpty()) co_return ResultadoGuardado(ResultadoGuardado::detenido);
     servicio = servicio.copyWith({.nombreQuienFirma = firma->nombre, .cargoQuienFirma = firma->cargo, .firmaQuienRecibe = firma->firma});
     p.c().actualizarServicio(servicio);
     lineaGuardado(QStringLiteral("========== FIRMA RECEPCION =========="));
@@ -351,7 +351,7 @@ QCoro::Task<ResultadoGuardado> ejecutarGuardado(PasosGuardado p) {
                                                : QStringLiteral("Respaldo central pendiente. Se conserva la copia local cuando la "
                                                                 "plataforma lo permite."));
     co_await std::move(exito);
-    co_return ResultadoGuardado::completado;
+    co_return ResultadoGuardado(ResultadoGuardado::completado);
 }
 
 }  // namespace
@@ -359,7 +359,7 @@ QCoro::Task<ResultadoGuardado> ejecutarGuardado(PasosGuardado p) {
 QCoro::Task<ResultadoGuardado> guardarInformeGeneral(QPointer<EstadoInformeGeneral> estado,
                                                      std::shared_ptr<ColaboradoresGuardado> colaboradores,
                                                      std::shared_ptr<DialogosGuardado> dialogos) {
-    if (!estado || estado->guardando() || !estado->editable()) co_return ResultadoGuardado::ocupado;
+    if (!estado || estado->guardando() || !estado->editable()) co_return ResultadoGuardado(ResultadoGuardado::ocupado);
     const MarcaGuardando marca(estado);
     const std::shared_ptr<DialogosGuardado> d = dialogos;
     std::optional<QString> mensaje;
@@ -367,7 +367,7 @@ QCoro::Task<ResultadoGuardado> guardarInformeGeneral(QPointer<EstadoInformeGener
         auto pasos = ejecutarGuardado(PasosGuardado(estado, std::move(colaboradores), std::move(dialogos)));
         co_return co_await std::move(pasos);
     } catch (const TareaAbandonada&) {
-        co_return ResultadoGuardado::abandonado;
+        co_return ResultadoGuardado(ResultadoGuardado::abandonado);
     } catch (const ComprobacionFallida& e) {
         mensaje = e.mensaje;
     } catch (...) {
@@ -376,10 +376,10 @@ QCoro::Task<ResultadoGuardado> guardarInformeGeneral(QPointer<EstadoInformeGener
                               diagnostico::textoDeExcepcion(error), {}, diagnostico::Nivel::error);
         mensaje = textoParaUsuario(error);
     }
-    if (!estado || !d->formularioMostrado()) co_return ResultadoGuardado::abandonado;
+    if (!estado || !d->formularioMostrado()) co_return ResultadoGuardado(ResultadoGuardado::abandonado);
     auto aviso = d->mostrarError(*mensaje);
     co_await std::move(aviso);
-    co_return ResultadoGuardado::detenido;
+    co_return ResultadoGuardado(ResultadoGuardado::detenido);
 }
 
 // ---- the application's stores ----

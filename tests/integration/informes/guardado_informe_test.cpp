@@ -40,7 +40,8 @@ public:
     }
     QCoro::Task<std::optional<FirmaQuienRecibe>> firmar(std::optional<ContactoModel> contacto) override {
         contactos.push_back(std::move(contacto));
-        co_return firma;
+        // A copy: QCoro moves what a coroutine returns.
+        co_return std::optional<FirmaQuienRecibe>(firma);
     }
     QCoro::Task<> vistaPrevia(QByteArray pdf, QString titulo, QString nombreArchivo) override {
         vistas << titulo + QStringLiteral(" | ") + nombreArchivo;
@@ -77,6 +78,8 @@ protected:
         fila(db.contactos(), {{"id", QStringLiteral("con-1")}, {"nombre", QStringLiteral("Ana Ruiz")}, {"telefono", QStringLiteral("300")}});
         parte(QStringLiteral("inv-1"), 10);
         saldo(QStringLiteral("tec-1"), QStringLiteral("inv-1"), 5);
+        // Someone who may see the technician's balances.
+        iniciarSesionComo(UserRole::superAdministrador);
     }
 
     // The service stored as the server left it (its consecutive assigned).

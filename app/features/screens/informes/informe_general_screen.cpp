@@ -112,8 +112,9 @@ QWidget* tarjetaDeDatos(const QString& titulo, const QList<QWidget*>& datos) {
     columna->setContentsMargins(0, 0, 0, 0);
     columna->setSpacing(8);
     columna->addWidget(new TituloSeccion(titulo));
-    auto* tarjeta = new Tarjeta(14, sombraDeElevacion(1), 16);
-    auto* interior = qobject_cast<QVBoxLayout*>(tarjeta->layout());
+    auto* tarjeta = new QWidget;
+    QVBoxLayout* interior = columnaEnTarjeta(tarjeta);
+    interior->setSpacing(0);
     for (QWidget* d : datos) interior->addWidget(d);
     columna->addWidget(tarjeta);
     return seccion;

@@ -2,6 +2,7 @@
 
 #include "theme.h"
 #include "widgets/comunes.h"
+#include "widgets/tarjeta.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -46,8 +47,7 @@ SeccionDesplegable::SeccionDesplegable(const QString& titulo, const QString& sub
     _chevron = new QLabel;
     _chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
     fila->addWidget(_chevron);
-    const auto ajustarAlto = [this] { _cabecera->setMinimumHeight(_cabecera->layout()->sizeHint().height()); };
-    ajustarAlto();
+    _ajustarAltoCabecera();
     columna->addWidget(_cabecera);
     _cuerpo = new QWidget;
     _columna = new QVBoxLayout(_cuerpo);
@@ -66,12 +66,22 @@ void SeccionDesplegable::establecerAbierta(bool abierta) {
 }
 
 void SeccionDesplegable::establecerTitulo(const QString& titulo) {
-    if (_titulo->text() != titulo) _titulo->setText(titulo);
+    if (_titulo->text() == titulo) return;
+    _titulo->setText(titulo);
+    _ajustarAltoCabecera();
 }
 
 void SeccionDesplegable::establecerSubtitulo(const QString& subtitulo) {
-    if (_subtitulo->text() != subtitulo) _subtitulo->setText(subtitulo);
+    if (_subtitulo->text() == subtitulo && _subtitulo->isVisibleTo(this) == !subtitulo.isEmpty()) return;
+    _subtitulo->setText(subtitulo);
     _subtitulo->setVisible(!subtitulo.isEmpty());
+    _ajustarAltoCabecera();
+}
+
+// A tool button does not ask its layout for a size: the header is as high as its texts.
+void SeccionDesplegable::_ajustarAltoCabecera() {
+    _cabecera->layout()->invalidate();
+    _cabecera->setMinimumHeight(_cabecera->layout()->sizeHint().height());
 }
 
 QString SeccionDesplegable::titulo() const { return _titulo->text(); }
@@ -119,6 +129,16 @@ void ponerTexto(QLineEdit* campo, const QString& texto) {
 
 void ponerTexto(QPlainTextEdit* campo, const QString& texto) {
     if (campo->toPlainText() != texto) campo->setPlainText(texto);
+}
+
+QVBoxLayout* columnaEnTarjeta(QWidget* dueno) {
+    auto* exterior = new QVBoxLayout(dueno);
+    exterior->setContentsMargins(0, 0, 0, 0);
+    auto* tarjeta = new Tarjeta(14, sombraDeElevacion(1), 16);
+    exterior->addWidget(tarjeta);
+    auto* columna = qobject_cast<QVBoxLayout*>(tarjeta->layout());
+    columna->setSpacing(10);
+    return columna;
 }
 
 QLabel* encabezado(const QString& texto) {

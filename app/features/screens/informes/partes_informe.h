@@ -32,6 +32,8 @@ public:
     QToolButton* cabecera() const { return _cabecera; }
 
 private:
+    void _ajustarAltoCabecera();
+
     QToolButton* _cabecera;
     QLabel* _titulo;
     QLabel* _subtitulo;
@@ -51,6 +53,9 @@ QPlainTextEdit* campoLineas(const QString& nombre, int lineas, const QString& su
 // Sets the field's text only when it differs, keeping the cursor while someone types.
 void ponerTexto(QLineEdit* campo, const QString& texto);
 void ponerTexto(QPlainTextEdit* campo, const QString& texto);
+
+// Fills `dueno` with one of the form's cards; the card's column (10 apart) is given back.
+QVBoxLayout* columnaEnTarjeta(QWidget* dueno);
 
 // A heading inside a section (14, bold).
 QLabel* encabezado(const QString& texto);

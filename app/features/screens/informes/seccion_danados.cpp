@@ -37,12 +37,7 @@ const QString kEtiquetaDanados = QStringLiteral("REPUESTOS DAÑADOS: ");
 
 SeccionDanados::SeccionDanados(InformeGeneralScreen& pantalla, RepuestoDadoDeBajaProvider& bajas) : _pantalla(pantalla), _bajas(bajas) {
     setObjectName(QStringLiteral("seccionDanados"));
-    auto* exterior = new QVBoxLayout(this);
-    exterior->setContentsMargins(0, 0, 0, 0);
-    auto* tarjeta = new Tarjeta(14, sombraDeElevacion(1), 16);
-    exterior->addWidget(tarjeta);
-    auto* columna = qobject_cast<QVBoxLayout*>(tarjeta->layout());
-    columna->setSpacing(10);
+    QVBoxLayout* columna = columnaEnTarjeta(this);
     columna->addWidget(new TituloSeccion(QStringLiteral("Repuestos dañados de mi inventario"), icono(Icono::cajas)));
     auto* ayuda = etiquetaTexto(QStringLiteral("Busque el repuesto y registre el motivo del daño."), fuente(13), QColor(colores::grisTextoOscuro));
     ayuda->setWordWrap(true);

@@ -77,12 +77,7 @@ QPushButton* botonPequeno(const QString& texto, const QString& ayuda) {
 TarjetaEquipoInforme::TarjetaEquipoInforme(InformeGeneralScreen& pantalla, std::size_t indice)
     : _pantalla(pantalla), _indice(indice) {
     setObjectName(QStringLiteral("tarjetaEquipo%1").arg(indice + 1));
-    auto* exterior = new QVBoxLayout(this);
-    exterior->setContentsMargins(0, 0, 0, 0);
-    auto* tarjeta = new Tarjeta(14, sombraDeElevacion(1), 16);
-    exterior->addWidget(tarjeta);
-    auto* columna = qobject_cast<QVBoxLayout*>(tarjeta->layout());
-    columna->setSpacing(10);
+    QVBoxLayout* columna = columnaEnTarjeta(this);
 
     _tituloTarjeta = etiquetaTexto(QStringLiteral("Equipo %1").arg(indice + 1), fuente(18, QFont::Bold), QColor(colores::azulOscuro));
     columna->addWidget(_tituloTarjeta);
