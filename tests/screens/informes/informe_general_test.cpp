@@ -188,7 +188,11 @@ TEST_F(InformeGeneralPantalla, DesdeLaPestanaDelDetalleDosEquiposSeGuardanFirman
     pruebas::escribir(motivo, QStringLiteral("Quemado por sobretensión"));
     procesarEventos(2);
 
-    // Save: the signature dialog, filled from the receiving contact, then the preview.
+    // Save (a second press meanwhile does nothing): the signature dialog, filled from the
+    // receiving contact, then the preview.
+    p->botonGuardar()->click();
+    EXPECT_TRUE(p->estado().guardando());
+    EXPECT_EQ(p->botonGuardar()->text(), QStringLiteral("Guardando informe..."));
     p->botonGuardar()->click();
     FirmaRecepcionDialog* firma = nullptr;
     ASSERT_TRUE(esperarEnInforme([&] { return (firma = qobject_cast<FirmaRecepcionDialog*>(CapaModal::superior(&marco.ventana()))) != nullptr; }))
@@ -406,6 +410,15 @@ TEST_F(InformeGeneralPantalla, FotosDanadosYCertificado) {
     textos.clear();
     for (const TextoAjustado* t : DialogoMensaje::abierto(&marco.ventana())->findChildren<TextoAjustado*>()) textos << t->texto();
     EXPECT_TRUE(textos.contains(QStringLiteral("Para generar el certificado, primero debe guardar el informe y registrar el equipo.")));
+    DialogoMensaje::abierto(&marco.ventana())->boton(0)->click();
+    procesarEventos(2);
+    // Linked to an instrument the device does not hold: the certificate's own check.
+    p->estado().modificarBloque(0, [](BloqueEquipo& b) { b.equipoId = QStringLiteral("no-existe"); });
+    p->tarjeta(0)->botonCertificado()->click();
+    ASSERT_TRUE(esperarEnInforme([&] { return DialogoMensaje::abierto(&marco.ventana()) != nullptr; }));
+    textos.clear();
+    for (const TextoAjustado* t : DialogoMensaje::abierto(&marco.ventana())->findChildren<TextoAjustado*>()) textos << t->texto();
+    EXPECT_TRUE(textos.contains(QStringLiteral("El equipo no está registrado en el dispositivo."))) << textos.join(u'|').toStdString();
     DialogoMensaje::abierto(&marco.ventana())->boton(0)->click();
 }
 
