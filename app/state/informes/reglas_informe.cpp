@@ -132,15 +132,16 @@ IndiceSeriales::IndiceSeriales(std::shared_ptr<const std::vector<EquipoModel>> c
     }
 }
 
-std::vector<EquipoModel> IndiceSeriales::buscar(const QString& texto) const {
-    std::vector<EquipoModel> coincidencias;
+CoincidenciasCatalogo IndiceSeriales::buscar(const QString& texto) const {
     const QString consulta = texto.trimmed().toLower();
-    if (consulta.isEmpty()) return coincidencias;
+    if (consulta.isEmpty()) return {};
+    std::vector<const EquipoModel*> filas;
     for (std::size_t i = 0; i < _seriales.size(); ++i) {
         // An empty serial never holds a non-empty query.
-        if (_seriales[i].contains(consulta) || _internos[i].contains(consulta)) coincidencias.push_back((*_catalogo)[i]);
+        if (_seriales[i].contains(consulta) || _internos[i].contains(consulta)) filas.push_back(&(*_catalogo)[i]);
     }
-    return coincidencias;
+    if (filas.empty()) return {};
+    return CoincidenciasCatalogo(_catalogo, std::move(filas));
 }
 
 QString lineaCoincidencia(const EquipoModel& equipo) {

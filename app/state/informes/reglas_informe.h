@@ -59,7 +59,7 @@ public:
 
     // The instruments whose serial or internal serial (not blank) holds the trimmed, lower-cased
     // text, in catalogue order, without limit; none for a blank text.
-    std::vector<EquipoModel> buscar(const QString& texto) const;
+    CoincidenciasCatalogo buscar(const QString& texto) const;
     std::size_t tamano() const { return _catalogo->size(); }
 
 private:

@@ -4,21 +4,16 @@
 // consumption committed with them, the signature dialog closed, the sheet kept with or without
 // the server, and a second save that reuses what the first stored.
 
-#include "../visitas/base_visitas.h"
+#include "base_informe.h"
 
 #include "carpeta_temporal.h"
 #include "database/tablas/contactos.h"
 #include "database/tablas/equipos.h"
 #include "informes/guardado_informe.h"
 #include "informes/hoja_servicio_pdf_service.h"
-#include "providers/informe_general_provider.h"
-#include "providers/notificacion_provider.h"
-#include "providers/servicio_tecnico_provider.h"
 #include "repositories/borrador_informe_general_repository.h"
 #include "repositories/servicio_tecnico_repository.h"
 #include "repositories/usuario_documento_repository.h"
-#include "reloj_manual.h"
-#include "utils/ciclo_vida.h"
 
 #include <QDir>
 
@@ -71,10 +66,10 @@ public:
     std::vector<ServicioTecnicoModel> hojas;
 };
 
-class GuardadoInformeTest : public BaseVisitas {
+class GuardadoInformeTest : public BaseInforme {
 protected:
     void SetUp() override {
-        BaseVisitas::SetUp();
+        BaseInforme::SetUp();
         fila(db.contactos(), {{"id", QStringLiteral("con-1")}, {"nombre", QStringLiteral("Ana Ruiz")}, {"telefono", QStringLiteral("300")}});
         parte(QStringLiteral("inv-1"), 10);
         saldo(QStringLiteral("tec-1"), QStringLiteral("inv-1"), 5);
@@ -105,23 +100,6 @@ protected:
         auto estado = std::make_unique<EstadoInformeGeneral>(s, fuentes());
         runSync(estado->cargar());
         return estado;
-    }
-    FuentesInforme fuentes() {
-        return {.db = db,
-                .servicios = servicios,
-                .empresas = empresas,
-                .ubicaciones = ubicaciones,
-                .contactos = contactos,
-                .informes = informes,
-                .equipos = catalogo,
-                .intervenidos = equipos,
-                .usados = usados,
-                .inventario = inventario,
-                .inventarioTecnico = tecnicos,
-                .fotos = fotos,
-                .bajas = bajas,
-                .cicloVida = ciclo,
-                .temporizadores = &reloj};
     }
 
     static BloqueEquipo bloque(const QString& nombre, int nFotos = 2) {
@@ -160,12 +138,6 @@ protected:
     }
     bool hayBorrador() { return BorradorInformeGeneralRepository(db).obtener(QStringLiteral("srv-1")).has_value(); }
 
-    NotificacionProvider notificaciones{db};
-    ServicioTecnicoProvider servicios{db, notificaciones, usuarios, false};
-    InformeGeneralProvider informes{db};
-    EquipoProvider catalogo{db};
-    CicloVidaAplicacion ciclo;
-    RelojManual reloj;
     UsuarioDocumentoRepository documentosUsuario{db};
     HojaServicioPdfService hoja{db, usuarios, documentosUsuario};
     CarpetaTemporal carpetaPdf;

@@ -26,6 +26,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace korvan {
@@ -142,21 +143,26 @@ void TarjetaEquipoInforme::_construirDatos(QVBoxLayout* columna) {
         if (c.campo == &BloqueEquipo::serial) {
             connect(campo, &QLineEdit::textEdited, this, &TarjetaEquipoInforme::_alEscribirSerial);
             // The catalogue's matches follow the serial field.
-            ListaResponsiva<EquipoModel>::Propiedades p;
-            p.columnas = {{QStringLiteral("Equipo"), [](const EquipoModel& e) { return e.nombre; }},
-                          {QStringLiteral("Seriales"), [](const EquipoModel& e) { return reglas_informe::lineaCoincidencia(e); }}};
-            p.clave = [](const EquipoModel& e) { return e.id.value_or(QString()); };
+            ListaResponsiva<const EquipoModel*>::Propiedades p;
+            p.columnas = {{QStringLiteral("Equipo"), [](const EquipoModel* e) { return e->nombre; }},
+                          {QStringLiteral("Seriales"), [](const EquipoModel* e) { return reglas_informe::lineaCoincidencia(*e); }}};
+            p.clave = [](const EquipoModel* e) { return e->id.value_or(QString()); };
             p.anchoMinimo = 1e9;
-            p.tarjeta = {.alto = 52, .pintar = [](QPainter& pintor, const QRect& caja, const EquipoModel& e, const EstadoPintura&) {
+            p.tarjeta = {.alto = 52, .pintar = [](QPainter& pintor, const QRect& caja, const EquipoModel* e, const EstadoPintura&) {
                              pintarInsigniaConLineas(pintor, caja, 36, QColor(0xE3F2FD), QColor(kAzulSeleccion), icono(Icono::instrumento),
                                                      {},
-                                                     {{e.nombre, fuente(14, QFont::DemiBold), QColor(colores::textoPrincipal), 22},
-                                                      {reglas_informe::lineaCoincidencia(e), fuente(12), QColor(colores::grisTexto), 20}});
+                                                     {{e->nombre, fuente(14, QFont::DemiBold), QColor(colores::textoPrincipal), 22},
+                                                      {reglas_informe::lineaCoincidencia(*e), fuente(12), QColor(colores::grisTexto), 20}});
                          }};
-            p.alTocar = [this](const EquipoModel& e) {
-                modificar([&e](BloqueEquipo& b) { b.cargarEquipo(e); });
+            p.alTocar = [this](const EquipoModel* e) {
+                // The tap arrives a turn later: the row must still be one of the matches shown.
+                const std::vector<const EquipoModel*>& mostradas = _coincidenciasMostradas.filas();
+                if (std::find(mostradas.begin(), mostradas.end(), e) == mostradas.end()) return;
+                // A copy: loading it empties the matches, which may hold the last copy of the catalogue.
+                const EquipoModel equipo = *e;
+                modificar([&equipo](BloqueEquipo& b) { b.cargarEquipo(equipo); });
             };
-            _coincidencias = new ListaResponsiva<EquipoModel>(std::move(p));
+            _coincidencias = new ListaResponsiva<const EquipoModel*>(std::move(p));
             _coincidencias->setObjectName(QStringLiteral("coincidenciasCatalogo"));
             _coincidencias->hide();
             mantenerAltoDeFilas(_coincidencias);
@@ -171,7 +177,7 @@ void TarjetaEquipoInforme::_construirDatos(QVBoxLayout* columna) {
 }
 
 void TarjetaEquipoInforme::_alEscribirSerial(const QString& texto) {
-    std::vector<EquipoModel> coincidencias = _pantalla.indiceSeriales().buscar(texto);
+    CoincidenciasCatalogo coincidencias = _pantalla.indiceSeriales().buscar(texto);
     modificar([&](BloqueEquipo& b) {
         b.serial = texto;
         if (!texto.trimmed().isEmpty()) {
@@ -566,9 +572,11 @@ void TarjetaEquipoInforme::refrescar() {
     _campos.value(QStringLiteral("Serial *"))->setEnabled(interno.isEmpty() || interno == mapeo_bloque::noAplica);
     _campos.value(QStringLiteral("Serial interno LUXANDRIVO *"))->setEnabled(b->serial.trimmed().isEmpty());
 
-    if (b->sugerencias.size() != _coincidenciasMostradas.size() || b->sugerencias != _coincidenciasMostradas) {
-        _coincidenciasMostradas = b->sugerencias;
-        _coincidencias->establecerFilas(_coincidenciasMostradas);
+    if (!(b->sugerencias == _coincidenciasMostradas)) {
+        // The rows shown until now stay valid while the list compares them with the new ones.
+        CoincidenciasCatalogo nuevas = b->sugerencias;
+        _coincidencias->establecerFilas(nuevas.filas());
+        _coincidenciasMostradas = std::move(nuevas);
         _coincidencias->setVisible(!_coincidenciasMostradas.empty());
     }
 

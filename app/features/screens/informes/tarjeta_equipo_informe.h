@@ -46,7 +46,7 @@ public:
     QCheckBox* casilla(const QString& grupo, const QString& texto) const { return _casillas.value(grupo + u'|' + texto); }
     QRadioButton* opcion(const QString& grupo, const QString& texto) const { return _opciones.value(grupo + u'|' + texto); }
     SeccionDesplegable* seccion(const QString& clave) const { return _secciones.value(clave); }
-    ListaResponsiva<EquipoModel>* coincidencias() const { return _coincidencias; }
+    ListaResponsiva<const EquipoModel*>* coincidencias() const { return _coincidencias; }
     QPushButton* botonCertificado() const { return _certificado; }
     // The category tiles and part rows shown now, by text.
     QList<QPushButton*> mosaicosCategoria() const;
@@ -84,8 +84,9 @@ private:
     QMap<QString, SeccionDesplegable*> _secciones;
     // The free text of each "Otro"/"Otros" and the box that holds it, by group.
     QMap<QString, QWidget*> _cajasOtro;
-    ListaResponsiva<EquipoModel>* _coincidencias = nullptr;
-    std::vector<EquipoModel> _coincidenciasMostradas;
+    // Its rows point into the catalogue copy `_coincidenciasMostradas` keeps.
+    ListaResponsiva<const EquipoModel*>* _coincidencias = nullptr;
+    CoincidenciasCatalogo _coincidenciasMostradas;
     QPushButton* _certificado = nullptr;
     QButtonGroup* _grupoEstado = nullptr;
     QWidget* _zonaRepuestos = nullptr;
