@@ -130,9 +130,11 @@ bool esperarEnInformePrevio(const std::function<bool()>& condicion) {
 
 // The report form of the sample visit over its own frame, loaded.
 struct FormularioDePrueba {
-    explicit FormularioDePrueba(InformeGeneralScreen::Opciones opciones = {}) : marco({}, {1100, 900}) {
+    explicit FormularioDePrueba(InformeGeneralScreen::Opciones opciones = {}, const std::function<void(AppDatabase&)>& sembrar = {})
+        : marco({}, {1100, 900}) {
         diagnostico::establecerSalida([](const QString&) {});
         servicio = pruebas::sembrarInformeDePrueba(marco);
+        if (sembrar) sembrar(marco.db());
         pantalla = new InformeGeneralScreen(servicio, std::move(opciones));
         marco.navegador().apilar(pantalla);
         esperarEnInformePrevio([&] { return pantalla->estado().fase() != EstadoInformeGeneral::Fase::cargando; });
@@ -211,6 +213,27 @@ QImage tarjetaRepuestosYFotos() {
     return f.captura(f.pantalla->tarjeta(0)->seccion(QStringLiteral("repuestos")));
 }
 
+// A serial typed on a card: every catalogue instrument of any client whose serial or internal
+// serial holds it, in a framed list under the field.
+QImage coincidenciasDelSerial() {
+    FormularioDePrueba f({}, [](AppDatabase& db) {
+        for (int i = 1; i <= 9; ++i) {
+            db.ejecutar(QStringLiteral("INSERT INTO equipos (id, empresa_id, ubicacion_id, codigo_interno, serial, serial_interno, nombre,"
+                                       " tipo, marca, modelo, estado) VALUES (?, ?, 'ubi-1', ?, ?, ?, ?, 'Equipo', ?, ?, 'Activo')"),
+                        {QStringLiteral("cat-4%1").arg(i), i % 2 ? QStringLiteral("emp-1") : QStringLiteral("emp-9"),
+                         QStringLiteral("EQ-4%1").arg(i), i % 3 ? QStringLiteral("SN-447%1").arg(i) : QString(),
+                         i % 3 ? QStringLiteral("No aplica") : QStringLiteral("LX-447%1").arg(i),
+                         i % 2 ? QStringLiteral("Balanza analítica") : QStringLiteral("Termohigrómetro digital"),
+                         i % 2 ? QStringLiteral("Ohaus") : QStringLiteral("Extech"), QStringLiteral("M-%1").arg(i)});
+        }
+    });
+    QLineEdit* serial = f.pantalla->tarjeta(0)->campo(QStringLiteral("Serial *"));
+    serial->setFocus();
+    QTest::keyClicks(serial, QStringLiteral("447"));
+    pruebas::procesarEventos(3);
+    return f.captura(f.pantalla->tarjeta(0));
+}
+
 QImage seccionDanadosConEntradas() {
     FormularioDePrueba f;
     SeccionDanados* d = f.pantalla->seccionDanados();
@@ -287,6 +310,7 @@ std::map<QString, std::function<QImage()>> piezasInformes() {
         {QStringLiteral("informe_tarjeta_secciones"), tarjetaConSecciones},
         {QStringLiteral("informe_tarjeta_repuestos_fotos"), tarjetaRepuestosYFotos},
         {QStringLiteral("informe_danados"), seccionDanadosConEntradas},
+        {QStringLiteral("informe_coincidencias_serial"), coincidenciasDelSerial},
         {QStringLiteral("informe_vista_previa_guardado"), vistaPreviaTrasGuardar},
     };
 }
