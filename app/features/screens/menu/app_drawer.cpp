@@ -11,6 +11,8 @@
 #include "screens/actualizaciones/actualizaciones_screen.h"
 #include "screens/clientes/clientes_screen.h"
 #include "screens/dispositivos/dispositivos_screen.h"
+#include "screens/inventario/contexto_inventario_tecnico.h"
+#include "screens/inventario/inventarios_tecnicos_screen.h"
 #include "screens/laboratorio/reglas_recepcion.h"
 #include "screens/laboratorio/seguimiento_ingresos_screen.h"
 #include "providers/equipo_en_servicio_provider.h"
@@ -279,6 +281,12 @@ void AppDrawer::reconstruir() {
     } else {
         columna->addWidget(laboratorio);
     }
+    // The stock's group, for every signed-in user.
+    auto* inventario = new GrupoMenu(Icono::cajas, QStringLiteral("Inventario"));
+    inventario->agregar(nuevaEntrada(Icono::tecnico, QStringLiteral("Inventario de Técnicos"), [this] {
+        if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new InventariosTecnicosScreen(ContextoInventarioTecnico::de(*raiz)));
+    }));
+    columna->addWidget(inventario);
     agregar(Icono::dispositivos, QStringLiteral("Dispositivos autorizados"), [this] {
         // Whether the user may release devices is asked at the moment of the tap.
         const UserProvider* usuarios = _usuarios;
