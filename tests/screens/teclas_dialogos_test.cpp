@@ -187,14 +187,23 @@ const CasoTecla kCasosTeclas[] = {
     {"daniados pendientes", Qt::Key_Return, nullptr},
 };
 
-TEST(TeclasDialogos, EscapeYEnterSegunElTipoDeDialogo) {
+// A window with one page the dialogs open over.
+struct VentanaConPagina {
+    VentanaConPagina() {
+        auto* navegador = new Navegador;
+        ventana.setCentralWidget(navegador);
+        navegador->apilar(pagina);
+        ventana.resize(1000, 720);
+        ventana.show();
+    }
     QMainWindow ventana;
-    auto* navegador = new Navegador;
-    ventana.setCentralWidget(navegador);
-    auto* pagina = new QWidget;
-    navegador->apilar(pagina);
-    ventana.resize(1000, 720);
-    ventana.show();
+    QWidget* pagina = new QWidget;
+};
+
+TEST(TeclasDialogos, EscapeYEnterSegunElTipoDeDialogo) {
+    VentanaConPagina marco;
+    QMainWindow& ventana = marco.ventana;
+    QWidget* pagina = marco.pagina;
     ventana.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&ventana));
 
@@ -234,13 +243,8 @@ TEST(TeclasDialogos, EscapeYEnterSegunElTipoDeDialogo) {
 // A tap on the backdrop ends only a dialog that asks for it, and not while its closing is held
 // (a save running); a tap inside the box never does. Escape is held as well.
 TEST(TeclasDialogos, ToqueFueraYCierreRetenido) {
-    QMainWindow ventana;
-    auto* navegador = new Navegador;
-    ventana.setCentralWidget(navegador);
-    auto* pagina = new QWidget;
-    navegador->apilar(pagina);
-    ventana.resize(1000, 720);
-    ventana.show();
+    VentanaConPagina marco;
+    QWidget* pagina = marco.pagina;
     struct Caso {
         bool toqueFueraCancela, retenido;
         const char* accion;  // "fuera", "dentro", "escape"

@@ -3,9 +3,7 @@
 // person of the screen and a refused load), the assignment dialog, the damaged parts pending
 // reception, and both writes reaching the server after one pass.
 
-#include "entorno_api.h"
-#include "marco_prueba.h"
-#include "run_sync.h"
+#include "base_pantallas_inventario.h"
 #include "teclado.h"
 
 #include "database/app_database.h"
@@ -43,20 +41,10 @@ using namespace korvan::pruebas;
 
 namespace {
 
-class PantallasSaldos : public ::testing::Test {
+class PantallasSaldos : public BasePantallasInventario {
 protected:
-    void SetUp() override {
-        diagnostico::establecerSalida([this](const QString& linea) { registro << linea; });
-        api.responder("GET", "/inventarios_tecnicos.php", RespuestaGuion::json(200, R"({"status":"ok","data":[]})"));
-        marco = std::make_unique<MarcoPrueba>();
-    }
-    void TearDown() override {
-        marco.reset();
-        diagnostico::restablecer();
-    }
+    PantallasSaldos() : BasePantallasInventario("/inventarios_tecnicos.php") {}
 
-    KorvanApp& raiz() { return marco->raiz(); }
-    AppDatabase& db() { return marco->db(); }
     UserProvider& usuarios() { return raiz().buscar<UserProvider>(); }
     void sesion(UserRole rol, const QString& id = QStringLiteral("u-1")) { marco->iniciarSesion(usuarioDePrueba(rol, id)); }
 
@@ -145,47 +133,14 @@ protected:
         }
         return r;
     }
-    template <class D = CapaModal>
-    D* dialogo() {
-        procesarEventos();
-        return qobject_cast<D*>(CapaModal::superior(&marco->ventana()));
-    }
-    QString mensaje() {
-        (void)QTest::qWaitFor([this] { return DialogoMensaje::abierto(&marco->ventana()) != nullptr; }, 2000);
-        DialogoMensaje* m = DialogoMensaje::abierto(&marco->ventana());
-        if (!m) return {};
-        return m->findChild<TextoAjustado*>(QStringLiteral("textoMensaje"))->texto();
-    }
-    void aceptar() {
-        DialogoMensaje* m = DialogoMensaje::abierto(&marco->ventana());
-        ASSERT_NE(m, nullptr);
-        m->findChild<QPushButton*>(QStringLiteral("botonAceptar"))->click();
-        procesarEventos(4);
-    }
-    // The text of the "Asignar" press's outcome once the write ran.
+    // "Asignar", then the write one turn later.
     void asignar(AgregarRepuestoTecnicoDialog* d) {
         d->boton(AgregarRepuestoTecnicoDialog::kAsignar)->click();
         procesarEventos(6);
     }
     QString valor(const char* tabla, const char* columna, const QString& id) {
-        const auto f = db().consultar(QStringLiteral("SELECT %1 AS v FROM %2 WHERE id = ?").arg(QString::fromUtf8(columna), QString::fromUtf8(tabla)), {id});
-        return f.empty() ? QStringLiteral("-") : f.front().texto(u"v").value_or(QStringLiteral("NULL"));
+        return valorEn(QString::fromUtf8(tabla), QString::fromUtf8(columna), id);
     }
-    QStringList cola() {
-        QStringList r;
-        for (const FilaSql& f : db().consultar(QStringLiteral("SELECT endpoint || ' ' || operacion AS v FROM sync_pendientes ORDER BY endpoint"))) {
-            r << f.texto(u"v").value_or(QString());
-        }
-        return r;
-    }
-    bool registrado(const QString& texto) const {
-        return std::any_of(registro.begin(), registro.end(), [&](const QString& l) { return l.contains(texto); });
-    }
-
-    EntornoApi entorno;
-    ApiSimulada& api = entorno.api;
-    QStringList registro;
-    std::unique_ptr<MarcoPrueba> marco;
 };
 
 TEST_F(PantallasSaldos, LaListaMuestraLasPersonasQueCadaRolPuedeVer) {

@@ -66,17 +66,9 @@ InventarioRepuestosTecnicoScreen::InventarioRepuestosTecnicoScreen(ContextoInven
     setObjectName(QStringLiteral("inventarioRepuestosTecnicoScreen"));
     setMinimumSize(1, 1);
     aplicarFondoPantalla(this);
-    auto* disposicion = new QVBoxLayout(this);
-    disposicion->setContentsMargins(0, 0, 0, 0);
-    disposicion->setSpacing(0);
-    _actualizar = new QAction(icono(Icono::actualizar), QStringLiteral("Actualizar"), this);
-    _actualizar->setToolTip(QStringLiteral("Actualizar"));
+    _actualizar = nuevaAccionActualizar(this, QStringLiteral("Actualizar"));
     connect(_actualizar, &QAction::triggered, this, &InventarioRepuestosTecnicoScreen::cargarDatos);
-    disposicion->addWidget(new BarraTitulo(QStringLiteral("Inventario de repuestos"), {_actualizar}));
-
-    auto* cuerpo = new QWidget;
-    _paginas = new QStackedLayout(cuerpo);
-    disposicion->addWidget(cuerpo, 1);
+    _paginas = paginasBajoBarra(this, QStringLiteral("Inventario de repuestos"), {_actualizar});
     _pagCargando = paginaCargando();
     _pagCargando->setObjectName(QStringLiteral("cargandoSaldos"));
     _pagContenido = construirContenido();

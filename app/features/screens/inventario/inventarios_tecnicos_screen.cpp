@@ -61,8 +61,7 @@ InventariosTecnicosScreen::InventariosTecnicosScreen(ContextoInventarioTecnico c
     _disposicion->setContentsMargins(0, 0, 0, 0);
     _disposicion->setSpacing(0);
     aplicarFondoPantalla(this);
-    _actualizar = new QAction(icono(Icono::actualizar), QStringLiteral("Actualizar inventarios"), this);
-    _actualizar->setToolTip(QStringLiteral("Actualizar inventarios"));
+    _actualizar = nuevaAccionActualizar(this, QStringLiteral("Actualizar inventarios"));
     connect(_actualizar, &QAction::triggered, this, &InventariosTecnicosScreen::refrescar);
     if (_contexto.usuarios) {
         connect(_contexto.usuarios.data(), &UserProvider::cambiado, this, &InventariosTecnicosScreen::alCambiarUsuarios);
@@ -181,18 +180,9 @@ QCoro::Task<> InventariosTecnicosScreen::Flujos::recargarDatos(Yo yo) {
         yo->establecerOcupada(false);
         throw;
     }
-    try {
-        if (!c.saldos) throw TareaAbandonada();
-        auto descarga = c.saldos->sincronizarDesdeApi();
-        co_await mostrada(yo, std::move(descarga));
-    } catch (const TareaAbandonada&) {
-        throw;
-    } catch (...) {
-        // The local balances stay.
-        diagnostico::escribir(diagnostico::categoria::inventario(), kEtiquetaPersonas,
-                              QStringLiteral("sin descarga central (") + diagnostico::textoDeExcepcion(std::current_exception()) +
-                                  QStringLiteral("); se muestra la copia local."));
-    }
+    if (!c.saldos) throw TareaAbandonada();
+    auto descarga = descargaConCopiaLocal(c.saldos->sincronizarDesdeApi(), &diagnostico::categoria::inventario, kEtiquetaPersonas);
+    co_await mostrada(yo, std::move(descarga));
     yo->establecerOcupada(false);
 }
 
