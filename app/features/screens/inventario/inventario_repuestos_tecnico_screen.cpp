@@ -7,6 +7,7 @@
 #include "screens/inventario/dialogos_inventario_tecnico.h"
 #include "screens/pantallas_comun.h"
 #include "theme.h"
+#include "utils/segundo_plano.h"
 #include "widgets/barra_titulo.h"
 #include "widgets/comunes.h"
 #include "widgets/dialogo_formulario.h"
@@ -292,7 +293,9 @@ QCoro::Task<> InventarioRepuestosTecnicoScreen::Flujos::cargar(Yo yo) {
         co_return;
     }
     yo->_saldos = std::move(saldos);
-    yo->_indice = rt::IndiceRepuestos(std::move(copia));
+    // The index of the previous copy goes on the thread pool: with it may go the last reference to
+    // a copy of 20,000 parts, whose release would hold the window.
+    soltarEnSegundoPlano(std::exchange(yo->_indice, rt::IndiceRepuestos(std::move(copia))));
     yo->mostrarDatos();
     yo->mostrarEstado();
 }
