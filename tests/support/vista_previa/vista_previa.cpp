@@ -66,6 +66,8 @@ std::map<QString, std::function<QImage()>> piezasSincronizacion();
 std::map<QString, std::function<QImage()>> piezasActualizaciones();
 // The general stock screen and its dialogs (piezas_inventario.cpp).
 std::map<QString, std::function<QImage()>> piezasInventario();
+// The technicians' balance screens and their dialogs (piezas_inventario_tecnico.cpp).
+std::map<QString, std::function<QImage()>> piezasInventarioTecnico();
 // The tools screen and its form (piezas_herramientas.cpp).
 std::map<QString, std::function<QImage()>> piezasHerramientas();
 // The reception of instruments into the laboratory (piezas_laboratorio_recepcion.cpp).
@@ -530,6 +532,7 @@ int main(int argc, char** argv) {
     piezas.merge(piezasSincronizacion());
     piezas.merge(piezasActualizaciones());
     piezas.merge(piezasInventario());
+    piezas.merge(piezasInventarioTecnico());
     piezas.merge(piezasHerramientas());
     piezas.merge(piezasRecepcionLaboratorio());
     piezas.merge(piezasServicios());
