@@ -19,6 +19,7 @@
 #include "sync/sync_manager.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
+#include "screens/laboratorio/crear_solicitud_ingreso_screen.h"
 #include "screens/menu/app_drawer.h"
 #include "widgets/comunes.h"
 #include "widgets/mensajes.h"
@@ -150,6 +151,7 @@ TEST(MenuLateral, CadaRolVeSusEntradasEnSuOrden) {
         std::function<bool(UserRole)> ve;
     } menu[] = {
         {"Dashboard", salvo(R::comercial)},
+        {"Equipos en Laboratorio", todos},
         {"Dispositivos autorizados", todos},
         {"Permisos por usuario", solo({R::superAdministrador})},
         {"Actualizaciones", solo({R::superAdministrador})},
@@ -213,6 +215,27 @@ TEST(MenuLateral, DashboardAbreOtroTableroEncimaYCierraElMenu) {
     EXPECT_EQ(marco.navegador().count(), paginas + 1);
     EXPECT_NE(marco.actual<DashboardScreen>(), nullptr);
     EXPECT_NE(marco.actual<DashboardScreen>(), tablero);
+}
+
+TEST(MenuLateral, ElGrupoDeLaboratorioAbreLaSolicitudDeIngreso) {
+    MarcoPrueba marco;
+    marco.iniciarSesion(pruebas::usuarioDePrueba(UserRole::comercial));
+    DashboardScreen* tablero = abrirTablero(marco);
+    tablero->abrirMenu();
+    AppDrawer* drawer = tablero->menu()->drawer();
+    const QString crear = QStringLiteral("Crear solicitud de ingreso");
+    EXPECT_FALSE(drawer->entradas().contains(crear)) << "el grupo empieza cerrado";
+    auto* grupo = qobject_cast<GrupoMenu*>(drawer->entrada(QStringLiteral("Equipos en Laboratorio")));
+    ASSERT_NE(grupo, nullptr);
+    QTest::mouseClick(grupo, Qt::LeftButton);
+    EXPECT_TRUE(grupo->abierto());
+    EXPECT_EQ(drawer->entradas().indexOf(crear), drawer->entradas().indexOf(QStringLiteral("Equipos en Laboratorio")) + 1);
+    const int paginas = marco.navegador().count();
+    QTest::mouseClick(drawer->entrada(crear), Qt::LeftButton);
+    procesarEventos();
+    EXPECT_FALSE(tablero->menu()->abierto());
+    EXPECT_EQ(marco.navegador().count(), paginas + 1);
+    EXPECT_NE(marco.actual<CrearSolicitudIngresoScreen>(), nullptr);
 }
 
 TEST(MenuLateral, ElPanelDeVehiculosSigueLaColaDeVehiculos) {

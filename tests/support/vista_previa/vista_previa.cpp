@@ -66,6 +66,8 @@ std::map<QString, std::function<QImage()>> piezasSincronizacion();
 std::map<QString, std::function<QImage()>> piezasActualizaciones();
 // The general stock screen and its dialogs (piezas_inventario.cpp).
 std::map<QString, std::function<QImage()>> piezasInventario();
+// The admission screens and the services dialog (piezas_laboratorio.cpp).
+std::map<QString, std::function<QImage()>> piezasLaboratorio();
 
 namespace {
 
@@ -517,6 +519,7 @@ int main(int argc, char** argv) {
     piezas.merge(piezasSincronizacion());
     piezas.merge(piezasActualizaciones());
     piezas.merge(piezasInventario());
+    piezas.merge(piezasLaboratorio());
 
     const QDir carpeta(argumentos.first());
     if (!carpeta.mkpath(QStringLiteral("."))) return 1;

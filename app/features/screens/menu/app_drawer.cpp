@@ -15,6 +15,7 @@
 #include "screens/usuarios/permisos_usuarios_screen.h"
 #include "screens/usuarios/usuarios_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
+#include "screens/laboratorio/crear_solicitud_ingreso_screen.h"
 #include "screens/sesion_app.h"
 #include "theme.h"
 #include "utils/diagnostico.h"
@@ -142,13 +143,13 @@ void EntradaMenu::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (_encima || isDown() || hasFocus()) p.fillRect(rect(), QColor(isDown() ? 0xEEEEEE : 0xF5F5F5));
-    p.drawPixmap(QPointF(16, (height() - 24) / 2.0), pixmapTenido(_icono, 24, kColorIconoEntradaMenu, devicePixelRatioF()));
+    p.drawPixmap(QPointF(16 + _sangria, (height() - 24) / 2.0), pixmapTenido(_icono, 24, kColorIconoEntradaMenu, devicePixelRatioF()));
     const QFont f = fuente(15, QFont::Medium);
     const QFontMetrics medida(f);
     p.setFont(f);
     p.setPen(QColor(colores::textoPrincipal));
-    const int ancho = qMax(10, width() - 56 - 16);
-    p.drawText(QRect(56, 0, ancho, height()), Qt::AlignLeft | Qt::AlignVCenter, medida.elidedText(text(), Qt::ElideRight, ancho));
+    const int ancho = qMax(10, width() - 56 - 16 - _sangria - (qobject_cast<const GrupoMenu*>(this) ? 32 : 0));
+    p.drawText(QRect(56 + _sangria, 0, ancho, height()), Qt::AlignLeft | Qt::AlignVCenter, medida.elidedText(text(), Qt::ElideRight, ancho));
 }
 
 void EntradaMenu::enterEvent(QEnterEvent* evento) {
@@ -161,6 +162,33 @@ void EntradaMenu::leaveEvent(QEvent* evento) {
     _encima = false;
     update();
     QAbstractButton::leaveEvent(evento);
+}
+
+GrupoMenu::GrupoMenu(const QIcon& icono, const QString& texto, QWidget* padre) : EntradaMenu(icono, texto, padre) {
+    connect(this, &QAbstractButton::clicked, this, &GrupoMenu::alternar);
+}
+
+void GrupoMenu::alternar() {
+    _abierto = !_abierto;
+    for (EntradaMenu* e : _entradas) e->setVisible(_abierto);
+    setAccessibleDescription(_abierto ? QStringLiteral("abierto") : QStringLiteral("cerrado"));
+    update();
+}
+
+void GrupoMenu::agregar(EntradaMenu* entrada) {
+    entrada->establecerSangria(16);
+    entrada->setVisible(_abierto);
+    _entradas << entrada;
+}
+
+void GrupoMenu::paintEvent(QPaintEvent* evento) {
+    EntradaMenu::paintEvent(evento);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The arrow points down while closed and up while open.
+    p.translate(width() - 16 - 10, height() / 2.0);
+    if (_abierto) p.rotate(180);
+    p.drawPixmap(QPointF(-10, -10), pixmapTenido(icono(Icono::expandir), 20, kColorIconoEntradaMenu, devicePixelRatioF()));
 }
 
 AppDrawer::AppDrawer(QWidget* padre) : QWidget(padre) {
@@ -221,6 +249,13 @@ void AppDrawer::reconstruir() {
     if (rol != UserRole::comercial) {
         agregar(Icono::tablero, QStringLiteral("Dashboard"), [this] { _abrirPantalla(new DashboardScreen); });
     }
+    // The laboratory's group, closed at first.
+    auto* laboratorio = new GrupoMenu(icono(Icono::instrumento), QStringLiteral("Equipos en Laboratorio"));
+    columna->addWidget(laboratorio);
+    agregar(Icono::documento, QStringLiteral("Crear solicitud de ingreso"), [this] {
+        if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new CrearSolicitudIngresoScreen(contextoIngreso(*raiz)));
+    });
+    laboratorio->agregar(qobject_cast<EntradaMenu*>(columna->itemAt(columna->count() - 1)->widget()));
     agregar(Icono::dispositivos, QStringLiteral("Dispositivos autorizados"), [this] {
         // Whether the user may release devices is asked at the moment of the tap.
         const UserProvider* usuarios = _usuarios;
@@ -281,7 +316,7 @@ QStringList AppDrawer::entradas() const {
     if (!_contenido) return lista;
     for (const QObject* hijo : _contenido->children()) {
         if (const auto* entrada = qobject_cast<const EntradaMenu*>(hijo); entrada && entrada->parent() == _contenido) {
-            lista << entrada->text();
+            if (!entrada->isHidden()) lista << entrada->text();
         } else if (qobject_cast<const PanelSincronizacionVehiculos*>(hijo)) {
             lista << QString::fromUtf8(PanelSincronizacionVehiculos::kTitulo);
         } else if (qobject_cast<const PanelSincronizacionGeneral*>(hijo)) {
