@@ -103,7 +103,7 @@ struct EscenaIngreso {
 };
 
 QImage nuevaSolicitud() {
-    EscenaIngreso e({1280, 1500});
+    EscenaIngreso e({1280, 1860});
     auto* s = new CrearSolicitudIngresoScreen(contextoIngreso(e.marco.raiz()));
     e.marco.navegador().apilar(s);
     procesarEventos(4);

@@ -3,6 +3,7 @@
 #include "theme.h"
 
 #include <QLineEdit>
+#include <QListView>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -15,6 +16,7 @@ QLineEdit* nuevoCampoLinea(const QString& hint, Qt::InputMethodHints teclado) {
     campo->setInputMethodHints(teclado);
     campo->setMinimumHeight(40);
     campo->setFont(fuente(15));
+    campo->setTextMargins(8, 0, 8, 0);
     return campo;
 }
 
@@ -49,6 +51,11 @@ void alCambiarTexto(QWidget* campo, QObject* contexto, std::function<void()> alC
     } else if (auto* lineas = qobject_cast<QPlainTextEdit*>(campo)) {
         QObject::connect(lineas, &QPlainTextEdit::textChanged, contexto, [alCambiar] { alCambiar(); });
     }
+}
+
+int altoDeFilas(const QListView* vista, int filas) {
+    const int fila = qMax(1, vista->sizeHintForRow(0)) + 2 * vista->spacing();
+    return filas * fila + 2 * vista->frameWidth() + 4;
 }
 
 QIcon iconoLimpiar() {

@@ -10,6 +10,7 @@
 #include <functional>
 
 class QLineEdit;
+class QListView;
 class QObject;
 class QPlainTextEdit;
 class QWidget;
@@ -27,6 +28,8 @@ void ponerTextoDeCampo(QWidget* campo, const QString& texto);
 // Calls `alCambiar` after every change of the field's text, the user's or the program's, for as
 // long as `contexto` lives.
 void alCambiarTexto(QWidget* campo, QObject* contexto, std::function<void()> alCambiar);
+// The height of `filas` rows of a list of cards (`vista`), with their spacing and frame.
+int altoDeFilas(const QListView* vista, int filas);
 // A small cross: the clear buttons of the fields.
 QIcon iconoLimpiar();
 

@@ -244,6 +244,7 @@ QWidget* CrearSolicitudIngresoScreen::seccionCliente() {
 
     auto* nit = nuevoCampoLinea({});
     nit->setReadOnly(true);
+    nit->setStyleSheet(QStringLiteral("QLineEdit { background: #EEEEEE; border: 1px solid #DADADA; border-radius: 4px; }"));
     _campos[static_cast<std::size_t>(Campo::nit)] = nit;
     _nit = conEtiqueta(QStringLiteral("NIT"), nit);
     _nit->hide();
@@ -256,10 +257,10 @@ QWidget* CrearSolicitudIngresoScreen::seccionCliente() {
     connect(_sede, &QComboBox::activated, this, &CrearSolicitudIngresoScreen::elegirSede);
     columna->addWidget(conEtiqueta(QStringLiteral("Sede"), _sede));
 
-    auto* caja = new Tarjeta(10, sombraDeElevacion(0), 14);
+    auto* caja = new Tarjeta(10, sombraDeElevacion(1), 14);
     caja->setObjectName(QStringLiteral("informacionSede"));
-    caja->setStyleSheet(QStringLiteral("#informacionSede { border: 1px solid #DADADA; border-radius: 10px; }"));
     auto* cajaColumna = static_cast<QVBoxLayout*>(caja->layout());
+    cajaColumna->setSpacing(6);
     cajaColumna->addWidget(etiquetaTexto(QStringLiteral("Información de la sede"), fuente(15, QFont::Bold), QColor(colores::azulOscuro)));
     _lineasSede = etiquetaTexto({}, fuente(14), QColor(colores::textoPrincipal));
     _lineasSede->setObjectName(QStringLiteral("lineasSede"));
@@ -323,6 +324,7 @@ QWidget* CrearSolicitudIngresoScreen::seccionTipo() {
 
     auto* tipo = new Tarjeta(12, sombraDeElevacion(1), 16);
     auto* tipoColumna = static_cast<QVBoxLayout*>(tipo->layout());
+    tipoColumna->setSpacing(10);
     tipoColumna->addWidget(etiquetaTexto(QStringLiteral("Tipo de ingreso"), fuente(15, QFont::Bold), QColor(colores::azulOscuro)));
     auto* opciones = new QHBoxLayout;
     opciones->setSpacing(12);
@@ -339,6 +341,7 @@ QWidget* CrearSolicitudIngresoScreen::seccionTipo() {
 
     auto* cantidad = new Tarjeta(12, sombraDeElevacion(1), 16);
     auto* cantidadColumna = static_cast<QVBoxLayout*>(cantidad->layout());
+    cantidadColumna->setSpacing(10);
     cantidadColumna->addWidget(etiquetaTexto(QStringLiteral("Cantidad de equipos"), fuente(15, QFont::Bold), QColor(colores::azulOscuro)));
     auto* fila = new QHBoxLayout;
     fila->setSpacing(8);
@@ -435,8 +438,7 @@ void CrearSolicitudIngresoScreen::mostrarCoincidencias() {
         _coincidencias->hide();
         return;
     }
-    const int fila = qMax(1, _coincidencias->vistaTarjetas()->sizeHintForRow(0));
-    _coincidencias->setFixedHeight(qMin(kAltoMaximoCoincidencias, n * fila + 4));
+    _coincidencias->setFixedHeight(qMin(kAltoMaximoCoincidencias, altoDeFilas(_coincidencias->vistaTarjetas(), n)));
     _coincidencias->setStyleSheet(QStringLiteral("#coincidenciasEmpresa { border: 1px solid #DADADA; }"));
     _coincidencias->show();
 }

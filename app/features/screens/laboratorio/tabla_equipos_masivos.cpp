@@ -157,7 +157,8 @@ void DelegadoEquiposMasivos::paint(QPainter* p, const QStyleOptionViewItem& opci
         f = fuente(13, vacio ? QFont::DemiBold : QFont::Normal);
     }
     if (texto.isEmpty()) {
-        pintarLinea(*p, caja, ModeloEquiposMasivos::pista(columna), fuente(14), QColor(colores::grisIcono));
+        // The hint only where something can be typed.
+        if (habilitada) pintarLinea(*p, caja, ModeloEquiposMasivos::pista(columna), fuente(14), QColor(colores::grisIcono));
     } else if (columna == ModeloEquiposMasivos::servicio || columna == ModeloEquiposMasivos::observaciones) {
         const QStringList lineas = partirTexto(texto, f, caja.width(), 2);
         const int alto = QFontMetrics(f).height();

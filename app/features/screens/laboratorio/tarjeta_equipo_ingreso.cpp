@@ -25,7 +25,7 @@ using CampoTarjeta = TarjetaEquipoIngreso::Campo;
 
 namespace {
 
-constexpr int kAltoMaximoSugerencias = 220;
+constexpr int kAltoMaximoSugerencias = 260;
 constexpr int kAltoTituloSugerencia = 22;
 constexpr int kAltoLineaSugerencia = 20;
 
@@ -82,8 +82,13 @@ TarjetaEquipoIngreso::TarjetaEquipoIngreso(DetalleEquipoServicioScreen& pantalla
     setObjectName(QStringLiteral("tarjetaEquipo%1").arg(indice + 1));
     auto* columna = static_cast<QVBoxLayout*>(layout());
     columna->setSpacing(10);
-    auto* titulo = new TituloSeccion(QStringLiteral("Datos del equipo"), icono(Icono::instrumento));
-    columna->addWidget(titulo);
+    auto* cabecera = new QHBoxLayout;
+    cabecera->addWidget(new TituloSeccion(QStringLiteral("Datos del equipo"), icono(Icono::instrumento)), 1);
+    auto* numero = etiquetaTexto(QStringLiteral("Equipo %1").arg(indice + 1), fuente(14, QFont::DemiBold), QColor(colores::grisTextoOscuro));
+    numero->setObjectName(QStringLiteral("numeroEquipo"));
+    numero->setContentsMargins(0, 22, 0, 12);
+    cabecera->addWidget(numero, 0, Qt::AlignVCenter);
+    columna->addLayout(cabecera);
 
     const auto agregar = [&](CampoTarjeta campo, const QString& etiqueta, QWidget* control) {
         _campos[campo] = control;
@@ -228,8 +233,7 @@ void TarjetaEquipoIngreso::mostrarSugerencias() {
         _sugerencias->hide();
         return;
     }
-    const int fila = qMax(1, _sugerencias->vistaTarjetas()->sizeHintForRow(0));
-    _sugerencias->setFixedHeight(qMin(kAltoMaximoSugerencias, n * fila + 4));
+    _sugerencias->setFixedHeight(qMin(kAltoMaximoSugerencias, altoDeFilas(_sugerencias->vistaTarjetas(), n)));
     _sugerencias->show();
 }
 
