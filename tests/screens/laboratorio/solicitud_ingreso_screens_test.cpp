@@ -541,7 +541,9 @@ TEST_F(GuardadoIngreso, NadaSaleDuranteElGuardadoYLaSolicitudLlegaAntesQueSusEqu
     const std::size_t antes = entorno.api.cuantas();
     db().establecerSondaEscritura([&](const QString& tabla) {
         ++escrituras;
-        if (tabla != u"borradores_ingreso_equipos") EXPECT_TRUE(contextoSync().suspension().estaSuspendida()) << tabla.toStdString();
+        if (tabla != u"borradores_ingreso_equipos") {
+            EXPECT_TRUE(contextoSync().suspension().estaSuspendida()) << tabla.toStdString();
+        }
         EXPECT_EQ(entorno.api.cuantas(), antes);
     });
     EXPECT_EQ(guardar(p), QStringLiteral("Solicitud y 5 equipos guardados localmente. Sincronización pendiente."));

@@ -1,6 +1,7 @@
 #include "screens/laboratorio/campos_ingreso.h"
 
 #include "theme.h"
+#include "widgets/lista_responsiva.h"
 
 #include <QLineEdit>
 #include <QListView>
@@ -53,9 +54,17 @@ void alCambiarTexto(QWidget* campo, QObject* contexto, std::function<void()> alC
     }
 }
 
-int altoDeFilas(const QListView* vista, int filas) {
+void mostrarFilasFiltradas(ListaResponsivaBase* lista, int altoMaximo) {
+    lista->reaplicarCriterio();
+    const int filas = lista->filasMostradas()->rowCount();
+    if (filas == 0) {
+        lista->hide();
+        return;
+    }
+    const QListView* vista = lista->vistaTarjetas();
     const int fila = qMax(1, vista->sizeHintForRow(0)) + 2 * vista->spacing();
-    return filas * fila + 2 * vista->frameWidth() + 4;
+    lista->setFixedHeight(qMin(altoMaximo, filas * fila + 2 * vista->frameWidth() + 4));
+    lista->show();
 }
 
 QIcon iconoLimpiar() {

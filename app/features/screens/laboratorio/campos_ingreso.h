@@ -10,12 +10,13 @@
 #include <functional>
 
 class QLineEdit;
-class QListView;
 class QObject;
 class QPlainTextEdit;
 class QWidget;
 
 namespace korvan {
+
+class ListaResponsivaBase;
 
 // A one-line field with a hint (placeholder) and the keyboard hints of its kind.
 QLineEdit* nuevoCampoLinea(const QString& hint, Qt::InputMethodHints teclado = Qt::ImhNone);
@@ -28,8 +29,9 @@ void ponerTextoDeCampo(QWidget* campo, const QString& texto);
 // Calls `alCambiar` after every change of the field's text, the user's or the program's, for as
 // long as `contexto` lives.
 void alCambiarTexto(QWidget* campo, QObject* contexto, std::function<void()> alCambiar);
-// The height of `filas` rows of a list of cards (`vista`), with their spacing and frame.
-int altoDeFilas(const QListView* vista, int filas);
+// A list of matches under a field (cards, filtered by its criterion): judged again, hidden
+// while it shows no row, else bordered and as high as its rows up to `altoMaximo`.
+void mostrarFilasFiltradas(ListaResponsivaBase* lista, int altoMaximo);
 // A small cross: the clear buttons of the fields.
 QIcon iconoLimpiar();
 

@@ -46,6 +46,16 @@ struct CrearSolicitudIngresoScreen::Flujos {
 
 namespace {
 
+// A section of the form: its title, then what the caller adds to the returned column.
+QVBoxLayout* nuevaSeccion(QWidget*& seccion, const QString& titulo) {
+    seccion = new QWidget;
+    auto* columna = new QVBoxLayout(seccion);
+    columna->setContentsMargins(0, 0, 0, 0);
+    columna->setSpacing(10);
+    columna->addWidget(new TituloSeccion(titulo));
+    return columna;
+}
+
 const QString kEtiquetaSolicitud = QStringLiteral("SOLICITUD DE INGRESO: ");
 constexpr int kAnchoFormulario = 760;
 constexpr int kAltoMaximoCoincidencias = 250;
@@ -175,10 +185,8 @@ void CrearSolicitudIngresoScreen::construir() {
 }
 
 QWidget* CrearSolicitudIngresoScreen::seccionSolicitud() {
-    auto* seccion = new QWidget;
-    auto* columna = new QVBoxLayout(seccion);
-    columna->setContentsMargins(0, 0, 0, 0);
-    columna->addWidget(new TituloSeccion(QStringLiteral("Información de la solicitud")));
+    QWidget* seccion = nullptr;
+    QVBoxLayout* columna = nuevaSeccion(seccion, QStringLiteral("Información de la solicitud"));
     auto* fila = new QHBoxLayout;
     fila->setSpacing(12);
     _fecha = new QLabel;
@@ -197,11 +205,8 @@ QWidget* CrearSolicitudIngresoScreen::seccionSolicitud() {
 }
 
 QWidget* CrearSolicitudIngresoScreen::seccionCliente() {
-    auto* seccion = new QWidget;
-    auto* columna = new QVBoxLayout(seccion);
-    columna->setContentsMargins(0, 0, 0, 0);
-    columna->setSpacing(10);
-    columna->addWidget(new TituloSeccion(QStringLiteral("Información del cliente")));
+    QWidget* seccion = nullptr;
+    QVBoxLayout* columna = nuevaSeccion(seccion, QStringLiteral("Información del cliente"));
 
     auto* busqueda = nuevoCampoLinea(QStringLiteral("Nombre de empresa o NIT"));
     busqueda->setObjectName(QStringLiteral("busquedaEmpresa"));
@@ -273,11 +278,8 @@ QWidget* CrearSolicitudIngresoScreen::seccionCliente() {
 }
 
 QWidget* CrearSolicitudIngresoScreen::seccionFacturacion() {
-    auto* seccion = new QWidget;
-    auto* columna = new QVBoxLayout(seccion);
-    columna->setContentsMargins(0, 0, 0, 0);
-    columna->setSpacing(10);
-    columna->addWidget(new TituloSeccion(QStringLiteral("Datos de facturación")));
+    QWidget* seccion = nullptr;
+    QVBoxLayout* columna = nuevaSeccion(seccion, QStringLiteral("Datos de facturación"));
     const auto agregar = [&](Campo campo, const QString& etiqueta, QWidget* control) {
         _campos[static_cast<std::size_t>(campo)] = control;
         columna->addWidget(conEtiqueta(etiqueta, control));
@@ -289,11 +291,8 @@ QWidget* CrearSolicitudIngresoScreen::seccionFacturacion() {
 }
 
 QWidget* CrearSolicitudIngresoScreen::seccionInforme() {
-    auto* seccion = new QWidget;
-    auto* columna = new QVBoxLayout(seccion);
-    columna->setContentsMargins(0, 0, 0, 0);
-    columna->setSpacing(10);
-    columna->addWidget(new TituloSeccion(QStringLiteral("Datos para emitir el informe")));
+    QWidget* seccion = nullptr;
+    QVBoxLayout* columna = nuevaSeccion(seccion, QStringLiteral("Datos para emitir el informe"));
     auto* nota = etiquetaTexto(QStringLiteral("Información que aparecerá en el informe de servicio técnico."), fuente(14),
                                QColor(colores::grisTextoOscuro));
     nota->setWordWrap(true);
@@ -316,11 +315,8 @@ QWidget* CrearSolicitudIngresoScreen::seccionInforme() {
 }
 
 QWidget* CrearSolicitudIngresoScreen::seccionTipo() {
-    auto* seccion = new QWidget;
-    auto* columna = new QVBoxLayout(seccion);
-    columna->setContentsMargins(0, 0, 0, 0);
-    columna->setSpacing(10);
-    columna->addWidget(new TituloSeccion(QStringLiteral("Datos de la solicitud")));
+    QWidget* seccion = nullptr;
+    QVBoxLayout* columna = nuevaSeccion(seccion, QStringLiteral("Datos de la solicitud"));
 
     auto* tipo = new Tarjeta(12, sombraDeElevacion(1), 16);
     auto* tipoColumna = static_cast<QVBoxLayout*>(tipo->layout());
@@ -432,15 +428,7 @@ void CrearSolicitudIngresoScreen::mostrarEmpresas() {
 }
 
 void CrearSolicitudIngresoScreen::mostrarCoincidencias() {
-    _coincidencias->reaplicarCriterio();
-    const int n = numeroCoincidencias();
-    if (n == 0) {
-        _coincidencias->hide();
-        return;
-    }
-    _coincidencias->setFixedHeight(qMin(kAltoMaximoCoincidencias, altoDeFilas(_coincidencias->vistaTarjetas(), n)));
-    _coincidencias->setStyleSheet(QStringLiteral("#coincidenciasEmpresa { border: 1px solid #DADADA; }"));
-    _coincidencias->show();
+    mostrarFilasFiltradas(_coincidencias, kAltoMaximoCoincidencias);
 }
 
 void CrearSolicitudIngresoScreen::mostrarSedes() {

@@ -12,30 +12,25 @@ namespace rgi = reglas_ingreso;
 
 namespace {
 
-QString textoColumna(const rgi::EntradaEquipo& e, int columna) {
+// The entry's text an editable column shows; none for the others.
+QString rgi::EntradaEquipo::*miembroDeColumna(int columna) {
     switch (columna) {
-        case ModeloEquiposMasivos::serial: return e.serial;
-        case ModeloEquiposMasivos::serialInterno: return e.serialInterno;
-        case ModeloEquiposMasivos::tipo: return e.nombre;
-        case ModeloEquiposMasivos::marca: return e.marca;
-        case ModeloEquiposMasivos::modelo: return e.modelo;
-        case ModeloEquiposMasivos::observaciones: return e.observacionesSolicitud;
-        case ModeloEquiposMasivos::servicio:
-            return e.servicios.isEmpty() ? QStringLiteral("Seleccionar") : e.servicios.join(QStringLiteral(", "));
-        default: return {};
+        case ModeloEquiposMasivos::serial: return &rgi::EntradaEquipo::serial;
+        case ModeloEquiposMasivos::serialInterno: return &rgi::EntradaEquipo::serialInterno;
+        case ModeloEquiposMasivos::tipo: return &rgi::EntradaEquipo::nombre;
+        case ModeloEquiposMasivos::marca: return &rgi::EntradaEquipo::marca;
+        case ModeloEquiposMasivos::modelo: return &rgi::EntradaEquipo::modelo;
+        case ModeloEquiposMasivos::observaciones: return &rgi::EntradaEquipo::observacionesSolicitud;
+        default: return nullptr;
     }
 }
 
-QString* campoColumna(rgi::EntradaEquipo& e, int columna) {
-    switch (columna) {
-        case ModeloEquiposMasivos::serial: return &e.serial;
-        case ModeloEquiposMasivos::serialInterno: return &e.serialInterno;
-        case ModeloEquiposMasivos::tipo: return &e.nombre;
-        case ModeloEquiposMasivos::marca: return &e.marca;
-        case ModeloEquiposMasivos::modelo: return &e.modelo;
-        case ModeloEquiposMasivos::observaciones: return &e.observacionesSolicitud;
-        default: return nullptr;
+QString textoColumna(const rgi::EntradaEquipo& e, int columna) {
+    if (columna == ModeloEquiposMasivos::servicio) {
+        return e.servicios.isEmpty() ? QStringLiteral("Seleccionar") : e.servicios.join(QStringLiteral(", "));
     }
+    const auto miembro = miembroDeColumna(columna);
+    return miembro ? e.*miembro : QString();
 }
 
 }  // namespace
@@ -104,7 +99,7 @@ bool ModeloEquiposMasivos::setData(const QModelIndex& indice, const QVariant& va
     if (textoColumna(e, indice.column()) == texto) return true;
     const int columna = indice.column();
     _cambiar(indice.row(), [columna, texto](rgi::EntradaEquipo& entrada) {
-        if (QString* campo = campoColumna(entrada, columna)) *campo = texto;
+        if (const auto miembro = miembroDeColumna(columna)) entrada.*miembro = texto;
     });
     return true;
 }

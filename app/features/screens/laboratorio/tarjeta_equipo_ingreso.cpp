@@ -46,32 +46,19 @@ void pintarSugerencia(QPainter& p, const QRect& caja, const EquipoModel& e, cons
                              {detalleSugerencia(e), fuente(13), QColor(colores::grisTextoOscuro), kAltoLineaSugerencia}});
 }
 
-QString textoCampoEntrada(const rgi::EntradaEquipo& e, CampoTarjeta campo) {
+// The entry's text a field of the card shows.
+QString rgi::EntradaEquipo::*miembroDeCampo(CampoTarjeta campo) {
     switch (campo) {
-        case CampoTarjeta::serial: return e.serial;
-        case CampoTarjeta::serialInterno: return e.serialInterno;
-        case CampoTarjeta::nombre: return e.nombre;
-        case CampoTarjeta::marca: return e.marca;
-        case CampoTarjeta::modelo: return e.modelo;
-        case CampoTarjeta::capacidad: return e.capacidad;
-        case CampoTarjeta::ubicacion: return e.ubicacion;
-        case CampoTarjeta::otroServicio: return e.otroServicio;
+        case CampoTarjeta::serial: return &rgi::EntradaEquipo::serial;
+        case CampoTarjeta::serialInterno: return &rgi::EntradaEquipo::serialInterno;
+        case CampoTarjeta::nombre: return &rgi::EntradaEquipo::nombre;
+        case CampoTarjeta::marca: return &rgi::EntradaEquipo::marca;
+        case CampoTarjeta::modelo: return &rgi::EntradaEquipo::modelo;
+        case CampoTarjeta::capacidad: return &rgi::EntradaEquipo::capacidad;
+        case CampoTarjeta::ubicacion: return &rgi::EntradaEquipo::ubicacion;
+        case CampoTarjeta::otroServicio: return &rgi::EntradaEquipo::otroServicio;
     }
-    return {};
-}
-
-QString& campoEntrada(rgi::EntradaEquipo& e, CampoTarjeta campo) {
-    switch (campo) {
-        case CampoTarjeta::serial: return e.serial;
-        case CampoTarjeta::serialInterno: return e.serialInterno;
-        case CampoTarjeta::nombre: return e.nombre;
-        case CampoTarjeta::marca: return e.marca;
-        case CampoTarjeta::modelo: return e.modelo;
-        case CampoTarjeta::capacidad: return e.capacidad;
-        case CampoTarjeta::ubicacion: return e.ubicacion;
-        case CampoTarjeta::otroServicio: return e.otroServicio;
-    }
-    return e.otroServicio;
+    return &rgi::EntradaEquipo::otroServicio;
 }
 
 }  // namespace
@@ -93,11 +80,7 @@ TarjetaEquipoIngreso::TarjetaEquipoIngreso(DetalleEquipoServicioScreen& pantalla
     const auto agregar = [&](CampoTarjeta campo, const QString& etiqueta, QWidget* control) {
         _campos[campo] = control;
         columna->addWidget(conEtiqueta(etiqueta, control));
-        alCambiarTexto(control, this, [this, campo] {
-            if (_mostrando || !_pantalla) return;
-            const QString texto = textoDeCampo(_campos[campo]);
-            _pantalla->cambiarEntrada(_indice, [campo, texto](rgi::EntradaEquipo& e) { campoEntrada(e, campo) = texto; });
-        });
+        seguirCampo(campo);
     };
     agregar(CampoTarjeta::serial, QStringLiteral("Serial *"), nuevoCampoLinea({}));
     connect(linea(CampoTarjeta::serial), &QLineEdit::textEdited, this, &TarjetaEquipoIngreso::alEditarSerial);
@@ -153,11 +136,7 @@ TarjetaEquipoIngreso::TarjetaEquipoIngreso(DetalleEquipoServicioScreen& pantalla
     }
     auto* otro = nuevoCampoLineas(QStringLiteral("Escriba el tipo de servicio realizado"), 2);
     _campos[CampoTarjeta::otroServicio] = otro;
-    alCambiarTexto(otro, this, [this] {
-        if (_mostrando || !_pantalla) return;
-        const QString texto = textoDeCampo(_campos[CampoTarjeta::otroServicio]);
-        _pantalla->cambiarEntrada(_indice, [texto](rgi::EntradaEquipo& e) { e.otroServicio = texto; });
-    });
+    seguirCampo(CampoTarjeta::otroServicio);
     _otro = conEtiqueta(QStringLiteral("Especifique el tipo de servicio"), otro);
     servicios->addWidget(_otro);
     _cuerpoServicios->hide();
@@ -166,6 +145,14 @@ TarjetaEquipoIngreso::TarjetaEquipoIngreso(DetalleEquipoServicioScreen& pantalla
 
     mostrarCatalogo();
     connect(&catalogo, &EquipoProvider::cambiado, this, &TarjetaEquipoIngreso::mostrarCatalogo);
+}
+
+void TarjetaEquipoIngreso::seguirCampo(CampoTarjeta campo) {
+    alCambiarTexto(_campos.at(campo), this, [this, campo] {
+        if (_mostrando || !_pantalla) return;
+        const QString texto = textoDeCampo(_campos[campo]);
+        _pantalla->cambiarEntrada(_indice, [campo, texto](rgi::EntradaEquipo& e) { e.*miembroDeCampo(campo) = texto; });
+    });
 }
 
 QWidget* TarjetaEquipoIngreso::campo(CampoTarjeta campo) const { return _campos.at(campo); }
@@ -188,7 +175,7 @@ std::vector<EquipoModel> TarjetaEquipoIngreso::sugerenciasMostradas() const {
 
 void TarjetaEquipoIngreso::mostrar(const rgi::EntradaEquipo& e) {
     const QScopedValueRollback<bool> bloqueo(_mostrando, true);
-    for (const auto& [campo, control] : _campos) ponerTextoDeCampo(control, textoCampoEntrada(e, campo));
+    for (const auto& [campo, control] : _campos) ponerTextoDeCampo(control, e.*miembroDeCampo(campo));
     for (const auto& [etiqueta, casilla] : _servicios) casilla->setChecked(e.servicios.contains(etiqueta));
     _otro->setVisible(e.servicios.contains(rgi::kOtro));
     _plegable->setText(QStringLiteral("Tipo de servicio: ") +
@@ -227,14 +214,7 @@ void TarjetaEquipoIngreso::mostrarCatalogo() {
 }
 
 void TarjetaEquipoIngreso::mostrarSugerencias() {
-    _sugerencias->reaplicarCriterio();
-    const int n = numeroSugerencias();
-    if (n == 0) {
-        _sugerencias->hide();
-        return;
-    }
-    _sugerencias->setFixedHeight(qMin(kAltoMaximoSugerencias, altoDeFilas(_sugerencias->vistaTarjetas(), n)));
-    _sugerencias->show();
+    mostrarFilasFiltradas(_sugerencias, kAltoMaximoSugerencias);
 }
 
 }  // namespace korvan

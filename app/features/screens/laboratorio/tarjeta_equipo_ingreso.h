@@ -49,6 +49,8 @@ public:
     void buscar(const QString& consulta);
 
 private:
+    // The field's changes go to the entry (quiet while `mostrar` writes it).
+    void seguirCampo(Campo campo);
     void alEditarSerial(const QString& texto);
     void alMarcarServicio(const QString& etiqueta, bool marcado);
     void mostrarCatalogo();
