@@ -132,17 +132,9 @@ CrearSolicitudIngresoScreen::CrearSolicitudIngresoScreen(ContextoIngreso context
       _tipo(rgi::kIndividual) {
     setObjectName(QStringLiteral("crearSolicitudIngresoScreen"));
     aplicarFondoPantalla(this);
+    // A failed write is not shown: the form goes on and the next change writes the draft again.
     _temporizadorBorrador = _temporizadores.crear(false, [yo = QPointer(this)] {
-        if (!yo) return;
-        try {
-            yo->guardarBorradorInicial();
-        } catch (...) {
-            // Not shown: the form goes on and the next change writes the draft again.
-            diagnostico::escribir(diagnostico::categoria::laboratorio(), kEtiquetaSolicitud,
-                                  QStringLiteral("no fue posible guardar el borrador: ") +
-                                      diagnostico::textoDeExcepcion(std::current_exception()),
-                                  {}, diagnostico::Nivel::error);
-        }
+        if (yo) yo->guardarBorradorInicial();
     });
     construir();
     connect(&_contexto.clientes.usuarios, &UserProvider::cambiado, this, &CrearSolicitudIngresoScreen::refrescar);
@@ -525,9 +517,9 @@ void CrearSolicitudIngresoScreen::programarGuardadoBorrador() {
     _temporizadorBorrador->iniciar(kEsperaBorrador);
 }
 
-void CrearSolicitudIngresoScreen::guardarBorradorInicial() {
+bool CrearSolicitudIngresoScreen::guardarBorradorInicial() {
     const std::optional<QString> id = idBorrador();
-    if (_restaurando || !sigueMostrada(this) || !id) return;
+    if (_restaurando || !sigueMostrada(this) || !id) return true;
     rgi::CabeceraSolicitud c;
     c.solicitudId = _solicitudId;
     if (_empresa) c.empresaId = _empresa->id;
@@ -544,7 +536,16 @@ void CrearSolicitudIngresoScreen::guardarBorradorInicial() {
     c.correoInforme = texto(Campo::correoInforme);
     c.tipoSolicitud = _tipo;
     c.cantidadEquipos = _cantidad;
-    _contexto.borradores.guardar({.id = *id, .solicitudId = *id, .indice = -1, .datos = rgi::datosBorradorInicial(c)});
+    try {
+        _contexto.borradores.guardar({.id = *id, .solicitudId = *id, .indice = -1, .datos = rgi::datosBorradorInicial(c)});
+    } catch (...) {
+        diagnostico::escribir(diagnostico::categoria::laboratorio(), kEtiquetaSolicitud,
+                              QStringLiteral("no fue posible guardar el borrador: ") +
+                                  diagnostico::textoDeExcepcion(std::current_exception()),
+                              {}, diagnostico::Nivel::error);
+        return false;
+    }
+    return true;
 }
 
 void CrearSolicitudIngresoScreen::restaurarBorradorInicial() {
@@ -668,16 +669,8 @@ QCoro::Task<> CrearSolicitudIngresoScreen::Flujos::continuar(Yo yo) {
         co_return;
     }
     yo->_temporizadorBorrador->detener();
-    try {
-        yo->guardarBorradorInicial();
-    } catch (...) {
-        // Not shown; the items screen does not open without the draft.
-        diagnostico::escribir(diagnostico::categoria::laboratorio(), kEtiquetaSolicitud,
-                              QStringLiteral("no fue posible guardar el borrador: ") +
-                                  diagnostico::textoDeExcepcion(std::current_exception()),
-                              {}, diagnostico::Nivel::error);
-        co_return;
-    }
+    // Not shown; the items screen does not open without the draft.
+    if (!yo->guardarBorradorInicial()) co_return;
     exigirMostrada(yo);
     Navegador* navegador = Navegador::de(&yo.objeto());
     if (!navegador) co_return;

@@ -131,8 +131,8 @@ private:
     void cargarDatosInformeDesdeEmpresaYSede();
     void programarGuardadoBorrador();
     // Writes the header draft now; nothing while restoring, without a signed-in user or once the
-    // screen is no longer shown. Raises what the store raises.
-    void guardarBorradorInicial();
+    // screen is no longer shown. A failure is logged and gives false.
+    bool guardarBorradorInicial();
     std::optional<QString> idBorrador() const;
 
     ContextoIngreso _contexto;
