@@ -3,9 +3,11 @@
 #include "navegador.h"
 #include "run_sync.h"
 #include "screens/notificaciones/dialogos_notificaciones.h"
+#include "screens/servicios/dialogos_estado_servicio.h"
 #include "widgets/capa_modal.h"
 #include "widgets/dialogo_formulario.h"
 #include "widgets/mensajes.h"
+#include "widgets/selector_fecha.h"
 #include "widgets/selector_hora.h"
 
 #include <QApplication>
@@ -65,6 +67,28 @@ const TipoDialogo kTiposDialogo[] = {
          co_return hora ? hora->toString(QStringLiteral("HH:mm")) : QStringLiteral("ninguno");
      },
      "editorHora"},
+    {"fecha",
+     [](QWidget* w) -> QCoro::Task<QString> {
+         auto pregunta = elegirFecha(w, QDate(2025, 3, 5), QDate(2025, 3, 1), QDate(2100, 12, 31), QStringLiteral("Nueva fecha"));
+         const std::optional<QDate> dia = co_await std::move(pregunta);
+         co_return dia ? dia->toString(Qt::ISODate) : QStringLiteral("ninguno");
+     },
+     "qt_calendar_calendarview"},
+    {"motivo",
+     [](QWidget* w) -> QCoro::Task<QString> {
+         auto pedido = DialogoMotivo::pedir(w, {QStringLiteral("Servicio incompleto"), QStringLiteral("Indique el motivo"),
+                                                QStringLiteral("Guardar")});
+         const std::optional<QString> motivo = co_await std::move(pedido);
+         co_return motivo.value_or(QStringLiteral("ninguno"));
+     },
+     "campoMotivo"},
+    {"motivos de reprogramacion",
+     [](QWidget* w) -> QCoro::Task<QString> {
+         auto eleccion = DialogoMotivosReprogramacion::elegir(w);
+         const std::optional<QString> motivo = co_await std::move(eleccion);
+         co_return motivo.value_or(QStringLiteral("ninguno"));
+     },
+     "QCheckBox"},
     {"mensaje",
      [](QWidget* w) -> QCoro::Task<QString> {
          auto aviso = mostrarMensaje(w, QStringLiteral("Guardado"));
@@ -107,10 +131,10 @@ struct CasoTecla {
     const char* resultado;  // what the caller receives; nullptr: the key leaves the dialog open
 };
 
-// The rules: Escape cancels the confirmation, the content dialog and the two notification
-// dialogs and does nothing in the entry forms, the time picker and the result message; Enter
-// presses the main button of the content dialog and of the result message and does nothing in
-// the others.
+// The rules: Escape cancels the confirmation, the content dialog, the two notification
+// dialogs and the two motive dialogs of a service and does nothing in the entry forms, the time
+// and date pickers and the result message; Enter presses the main button of the content dialog
+// and of the result message and does nothing in the others.
 const CasoTecla kCasosTeclas[] = {
     {"formulario", Qt::Key_Escape, nullptr},
     {"formulario", Qt::Key_Return, nullptr},
@@ -118,6 +142,12 @@ const CasoTecla kCasosTeclas[] = {
     {"confirmacion", Qt::Key_Return, nullptr},
     {"hora", Qt::Key_Escape, nullptr},
     {"hora", Qt::Key_Return, nullptr},
+    {"fecha", Qt::Key_Escape, nullptr},
+    {"fecha", Qt::Key_Return, nullptr},
+    {"motivo", Qt::Key_Escape, "ninguno"},
+    {"motivo", Qt::Key_Return, nullptr},
+    {"motivos de reprogramacion", Qt::Key_Escape, "ninguno"},
+    {"motivos de reprogramacion", Qt::Key_Return, nullptr},
     {"mensaje", Qt::Key_Escape, nullptr},
     {"mensaje", Qt::Key_Return, "cerrado"},
     {"mensaje", Qt::Key_Enter, "cerrado"},

@@ -15,8 +15,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -1078,6 +1080,48 @@ void ListaResponsivaBase::restaurarAncla(const Ancla& ancla) {
         barra->setValue(barra->value() + y - ancla.alturas[i]);
         return;
     }
+}
+
+void ajustarAltoAFilas(ListaResponsivaBase* lista) { lista->setFixedHeight(lista->sizeHint().height()); }
+
+namespace {
+
+// Measures its list again after the event that changed it (not from inside the list's own
+// resize: its views are placed after a change of form).
+class VigiaAltoFilas : public QObject {
+public:
+    explicit VigiaAltoFilas(ListaResponsivaBase* lista) : QObject(lista), _lista(lista) {
+        lista->installEventFilter(this);
+        connect(lista, &ListaResponsivaBase::formaCambiada, this, &VigiaAltoFilas::ajustarDespues);
+        QAbstractItemModel* modelo = lista->filasMostradas();
+        for (auto senal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
+            connect(modelo, senal, this, &VigiaAltoFilas::ajustarDespues);
+        }
+        connect(modelo, &QAbstractItemModel::modelReset, this, &VigiaAltoFilas::ajustarDespues);
+        connect(modelo, &QAbstractItemModel::layoutChanged, this, &VigiaAltoFilas::ajustarDespues);
+    }
+
+    bool eventFilter(QObject* objeto, QEvent* evento) override {
+        if (objeto == _lista && evento->type() == QEvent::Resize) {
+            const auto* cambio = static_cast<QResizeEvent*>(evento);
+            if (cambio->size().width() != cambio->oldSize().width()) ajustarDespues();
+        }
+        return QObject::eventFilter(objeto, evento);
+    }
+
+private:
+    void ajustarDespues() {
+        QTimer::singleShot(0, _lista, [lista = _lista] { ajustarAltoAFilas(lista); });
+    }
+
+    ListaResponsivaBase* _lista;
+};
+
+}  // namespace
+
+void mantenerAltoDeFilas(ListaResponsivaBase* lista) {
+    ajustarAltoAFilas(lista);
+    new VigiaAltoFilas(lista);
 }
 
 }  // namespace korvan

@@ -170,4 +170,9 @@ private:
     std::function<void(const Fila&)> _alTocar;
 };
 
+// For a list inside a page that scrolls: makes it as high as its rows (up to the rows it
+// suggests), now, and keeps it so after each change of its rows, its form or its width.
+void ajustarAltoAFilas(ListaResponsivaBase* lista);
+void mantenerAltoDeFilas(ListaResponsivaBase* lista);
+
 }  // namespace korvan

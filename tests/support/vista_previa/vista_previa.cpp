@@ -68,6 +68,8 @@ std::map<QString, std::function<QImage()>> piezasActualizaciones();
 std::map<QString, std::function<QImage()>> piezasInventario();
 // The admission screens and the services dialog (piezas_laboratorio.cpp).
 std::map<QString, std::function<QImage()>> piezasLaboratorio();
+// The service detail, its tabs and dialogs (piezas_servicios.cpp).
+std::map<QString, std::function<QImage()>> piezasServicios();
 
 namespace {
 
@@ -520,6 +522,7 @@ int main(int argc, char** argv) {
     piezas.merge(piezasActualizaciones());
     piezas.merge(piezasInventario());
     piezas.merge(piezasLaboratorio());
+    piezas.merge(piezasServicios());
 
     const QDir carpeta(argumentos.first());
     if (!carpeta.mkpath(QStringLiteral("."))) return 1;

@@ -16,8 +16,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QResizeEvent>
-#include <QTimer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -165,25 +163,9 @@ EmpresaDetalleScreen::Lista* EmpresaDetalleScreen::nuevaLista(bool principal) {
     p.tarjeta = {.alto = kAltoTituloUbicacion + 2 * kAltoLineaUbicacion, .pintar = &pintarTarjetaUbicacion, .accionesAlLado = true};
     auto* lista = new Lista(p);
     lista->setObjectName(principal ? QStringLiteral("listaPrincipal") : QStringLiteral("listaSedes"));
-    // The height of the cards follows the width: the list is measured again when it changes.
-    lista->installEventFilter(this);
-    connect(lista, &ListaResponsivaBase::formaCambiada, this, [lista] { ajustarAltoDespues(lista); });
+    // Each list is as high as its rows (up to the list's own limit), in either form.
+    mantenerAltoDeFilas(lista);
     return lista;
-}
-
-void EmpresaDetalleScreen::ajustarAlto(Lista* lista) { lista->setFixedHeight(lista->sizeHint().height()); }
-
-void EmpresaDetalleScreen::ajustarAltoDespues(Lista* lista) {
-    // Not from inside the list's own resize: its views are placed after the change of form.
-    QTimer::singleShot(0, lista, [lista] { ajustarAlto(lista); });
-}
-
-bool EmpresaDetalleScreen::eventFilter(QObject* objeto, QEvent* evento) {
-    if (evento->type() == QEvent::Resize && (objeto == _principal || objeto == _sedes)) {
-        auto* cambio = static_cast<QResizeEvent*>(evento);
-        if (cambio->size().width() != cambio->oldSize().width()) ajustarAltoDespues(static_cast<Lista*>(objeto));
-    }
-    return QWidget::eventFilter(objeto, evento);
 }
 
 void EmpresaDetalleScreen::cargarUbicaciones() {
@@ -220,7 +202,7 @@ void EmpresaDetalleScreen::cargarUbicaciones() {
     _principal->setVisible(!principales.empty());
     _tituloSedes->setVisible(!sedes.empty());
     _sedes->setVisible(!sedes.empty());
-    for (Lista* l : {_principal, _sedes}) ajustarAlto(l);
+    for (Lista* l : {_principal, _sedes}) ajustarAltoAFilas(l);
     _error->hide();
     _cargadas->show();
 }

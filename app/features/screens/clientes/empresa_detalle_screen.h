@@ -38,14 +38,8 @@ public:
     // Opens the location dialog for this company; reloads when something was saved.
     QCoro::Task<> abrirDialogoUbicacion(QString tipo, std::optional<UbicacionModel> ubicacionEditar = std::nullopt);
 
-protected:
-    bool eventFilter(QObject* objeto, QEvent* evento) override;
-
 private:
     Lista* nuevaLista(bool principal);
-    // Each list is as high as its rows (up to the list's own limit), in either form.
-    static void ajustarAlto(Lista* lista);
-    static void ajustarAltoDespues(Lista* lista);
 
     ContextoClientes _clientes;
     EmpresaModel _empresa;

@@ -1,10 +1,14 @@
 #include "screens/notificaciones/notificaciones_screen.h"
 
+#include "navegador.h"
 #include "providers/notificacion_provider.h"
+#include "providers/servicio_tecnico_provider.h"
 #include "providers/user_provider.h"
+#include "raiz_app.h"
 #include "screens/notificaciones/correos_cliente.h"
 #include "screens/notificaciones/dialogos_notificaciones.h"
 #include "screens/notificaciones/partes_notificaciones.h"
+#include "screens/servicios/servicio_detalle_screen.h"
 #include "theme.h"
 #include "utils/formato.h"
 #include "utils/tareas.h"
@@ -272,8 +276,24 @@ void NotificacionesScreen::elegirFechas() {
 }
 
 void NotificacionesScreen::tocar(const NotificacionModel& notificacion) {
-    ejecutarAccion(this, [this, id = notificacion.id] { _notificaciones.marcarComoLeida(id); },
-                   QStringLiteral("NOTIFICACIONES: "));
+    ejecutarAccion(
+        this,
+        [this, id = notificacion.id, servicioId = notificacion.servicioId] {
+            _notificaciones.marcarComoLeida(id);
+            // A notification about a loaded service opens its detail.
+            if (servicioId.isEmpty() || !sigueMostrada(this)) return;
+            RaizApp* raiz = RaizApp::de(this);
+            Navegador* navegador = Navegador::de(this);
+            if (!raiz || !navegador) return;
+            auto& servicios = raiz->buscar<ServicioTecnicoProvider>();
+            for (const ServicioTecnicoModel& s : servicios.servicios()) {
+                if (s.id != servicioId) continue;
+                servicios.seleccionarServicio(s);
+                navegador->apilar(new ServicioDetalleScreen(ContextoDetalleServicio::de(*raiz)));
+                return;
+            }
+        },
+        QStringLiteral("NOTIFICACIONES: "));
 }
 
 void NotificacionesScreen::_reconstruir() {

@@ -43,8 +43,8 @@ public:
     QStringList tipos() const;
     // Opens the date-range dialog; cancelling it clears the date filter.
     void elegirFechas();
-    // A tap on a notification's card: marks it read. Opening the service it names belongs to
-    // the technical-service screens.
+    // A tap on a notification's card: marks it read; when it names a service of the services'
+    // holder's list (and the screen is still shown), selects it and opens its detail on top.
     void tocar(const NotificacionModel& notificacion);
 
     QTabBar* pestanas() const { return _pestanas; }
