@@ -6,6 +6,13 @@ set(KORVAN_APP_VERSION "1.1.2+8" CACHE STRING "Version text sent to the API and 
 set(KORVAN_API_BASE_URL "https://api.korvan.invalid/api" CACHE STRING
     "Base address of the web API (https://, or http:// on a loopback address for tests only)")
 
+# The company as the service sheet prints it: legal name, tax identifier, and its address,
+# telephone and e-mail line (placeholders until a deployment sets them).
+set(KORVAN_EMPRESA_RAZON_SOCIAL "LUXANDRIVO S.A.S." CACHE STRING "Legal name printed on the service sheet")
+set(KORVAN_EMPRESA_NIT "000.000.000-0" CACHE STRING "Tax identifier printed on the service sheet")
+set(KORVAN_EMPRESA_CONTACTO "Dirección, teléfono y correo por configurar" CACHE STRING
+    "Address, telephone and e-mail line printed in the footer of the service sheet")
+
 # One module token per endpoint family. Add a family here when a module needs it.
 set(KORVAN_MODULOS_CON_TOKEN
   usuarios usuarios_documentos empresas ubicaciones contactos horarios equipos
@@ -38,5 +45,13 @@ foreach(_m IN LISTS KORVAN_MODULOS_CON_TOKEN)
   string(APPEND _entradas "    {\"${_m}\", \"${_t}\"},\n")
 endforeach()
 set(KORVAN_TOKENS_GENERADOS "${_entradas}")
+
+# The company's texts as C string literals.
+foreach(_dato RAZON_SOCIAL NIT CONTACTO)
+  set(_t "${KORVAN_EMPRESA_${_dato}}")
+  string(REPLACE "\\" "\\\\" _t "${_t}")
+  string(REPLACE "\"" "\\\"" _t "${_t}")
+  set(KORVAN_EMPRESA_${_dato}_C "${_t}")
+endforeach()
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/korvan_ajustes.h.in ${CMAKE_BINARY_DIR}/generated/ajustes/korvan_ajustes.h @ONLY)

@@ -14,11 +14,11 @@ import sys
 # Layers from the bottom up; inside a layer, folders on a higher step may include lower ones
 # (and their own step), never higher ones. A folder not named takes its layer's last step.
 CAPAS = [
-    ("base", [["utils", "plataforma", ""]]),
-    ("domain", [["certificados", "laboratorio"]]),
+    ("base", [["utils", "plataforma", ""], ["pdf"]]),
+    ("domain", [["certificados", "laboratorio", "reportes"]]),
     ("data", [["database"], ["models"], ["cola"], ["repositories"]]),
     ("network", [["services"]]),
-    ("state", [["providers"]]),
+    ("state", [["providers"], ["informes"]]),
     ("engine", [["sync"]]),
     ("ui", [["widgets", ""]]),
     ("features", [["screens"]]),

@@ -27,6 +27,10 @@ QString sinBarraFinal(QString url) {
 
 QString versionApp() { return QString::fromUtf8(ajustes_compilados::kVersionApp); }
 
+QString razonSocialEmpresa() { return QString::fromUtf8(ajustes_compilados::kRazonSocialEmpresa); }
+QString nitEmpresa() { return QString::fromUtf8(ajustes_compilados::kNitEmpresa); }
+QString contactoEmpresa() { return QString::fromUtf8(ajustes_compilados::kContactoEmpresa); }
+
 bool esUrlBaseAceptable(const QString& url) {
     const QUrl u(url, QUrl::StrictMode);
     if (!u.isValid() || u.host().isEmpty() || !u.userInfo().isEmpty()) return false;

@@ -8,6 +8,12 @@ namespace korvan::ajustes {
 // The version text of this build ("1.1.2+8" by default), sent with every request.
 QString versionApp();
 
+// The company as its documents print it: legal name, tax identifier, and the address,
+// telephone and e-mail line.
+QString razonSocialEmpresa();
+QString nitEmpresa();
+QString contactoEmpresa();
+
 // Base address of the web API, without a final "/".
 QString urlBaseApi();
 // Replaces the base address (tests point it at the loopback stand-in). Only "https://"

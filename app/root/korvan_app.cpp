@@ -24,6 +24,7 @@
 #include "providers/servicio_tecnico_provider.h"
 #include "providers/solicitud_ingreso_provider.h"
 #include "providers/user_provider.h"
+#include "informes/hoja_servicio_pdf_service.h"
 #include "providers/usuario_documento_provider.h"
 #include "repositories/borrador_ingreso_equipo_repository.h"
 #include "repositories/sesion_usuario_repository.h"
@@ -198,6 +199,11 @@ void KorvanApp::_colocarEntradas() {
         auto herramientas = std::make_shared<HerramientaUtilizadaProvider>(db);
         cargarHerramientasSinFallar(*herramientas);
         return herramientas;
+    });
+    // The service sheet of a visit, built from the local records (its users store it through an
+    // InformePdfStorageService of their own over the root's ApiClient).
+    colocar<HojaServicioPdfService>([this, &db] {
+        return std::make_shared<HojaServicioPdfService>(db, buscar<UserProvider>(), buscar<UsuarioDocumentoRepository>());
     });
     // Issued certificates: the reload after a save waits for the push pass that carries it.
     colocar<CertificadoProvider>([this, &db] {

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPointer>
@@ -18,8 +20,28 @@
 namespace korvan::anfitrion {
 
 QCoro::Task<bool> ImpresionQt::imprimirPdf(QByteArray pdf, QString nombreTrabajo) {
+    return imprimir(std::move(pdf), std::move(nombreTrabajo), std::nullopt);
+}
+
+QCoro::Task<bool> ImpresionQt::imprimirPdfEnPapel(QByteArray pdf, QString nombreTrabajo, plataforma::FormatoPapel formato) {
+    return imprimir(std::move(pdf), std::move(nombreTrabajo), std::move(formato));
+}
+
+QCoro::Task<bool> ImpresionQt::imprimir(QByteArray pdf, QString nombreTrabajo, std::optional<plataforma::FormatoPapel> formato) {
     auto impresora = std::make_shared<QPrinter>(QPrinter::HighResolution);
     impresora->setDocName(nombreTrabajo);
+    if (formato) {
+        // Turned as the document's first page.
+        QBuffer lectura(&pdf);
+        lectura.open(QIODevice::ReadOnly);
+        QPdfDocument primera;
+        primera.load(&lectura);
+        const QSizeF pagina = primera.pageCount() > 0 ? primera.pagePointSize(0) : QSizeF();
+        const auto orientacion = pagina.width() > pagina.height() ? QPageLayout::Landscape : QPageLayout::Portrait;
+        impresora->setPageLayout(QPageLayout(QPageSize(formato->tamano, QPageSize::Point, formato->nombre), orientacion,
+                                             QMarginsF(formato->margen, formato->margen, formato->margen, formato->margen),
+                                             QPageLayout::Point));
+    }
     QPointer<QPrintDialog> dialogo = new QPrintDialog(impresora.get(), QApplication::activeWindow());
     dialogo->setWindowModality(Qt::WindowModal);
     dialogo->open();

@@ -16,12 +16,15 @@
 #include "screens/notificaciones/notificaciones_screen.h"
 #include "screens/notificaciones/dialogos_notificaciones.h"
 #include "services/api/sesion_actual.h"
+#include "theme.h"
+#include "widgets/comunes.h"
 #include "widgets/mensajes.h"
 
 #include <QCalendarWidget>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>

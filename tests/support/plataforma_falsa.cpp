@@ -68,6 +68,14 @@ QCoro::Task<> AlmacenSeguroMemoria::borrar(QString clave) {
 QCoro::Task<bool> ImpresionFalsa::imprimirPdf(QByteArray pdf, QString nombreTrabajo) {
     if (!aceptar) co_return false;
     impresos.emplace_back(pdf, nombreTrabajo);
+    papeles.emplace_back(std::nullopt);
+    co_return true;
+}
+
+QCoro::Task<bool> ImpresionFalsa::imprimirPdfEnPapel(QByteArray pdf, QString nombreTrabajo, plataforma::FormatoPapel formato) {
+    if (!aceptar) co_return false;
+    impresos.emplace_back(pdf, nombreTrabajo);
+    papeles.emplace_back(std::move(formato));
     co_return true;
 }
 

@@ -69,7 +69,10 @@ class ImpresionFalsa : public plataforma::Impresion {
 public:
     bool aceptar = true;
     std::vector<std::pair<QByteArray, QString>> impresos;
+    // The paper of each print asked for with one (none for the others), in order.
+    std::vector<std::optional<plataforma::FormatoPapel>> papeles;
     QCoro::Task<bool> imprimirPdf(QByteArray pdf, QString nombreTrabajo) override;
+    QCoro::Task<bool> imprimirPdfEnPapel(QByteArray pdf, QString nombreTrabajo, plataforma::FormatoPapel formato) override;
 };
 
 // Processes that are never started: every start is recorded and answered with a new id (or

@@ -2,6 +2,10 @@
 
 namespace korvan::plataforma {
 
+QCoro::Task<bool> Impresion::imprimirPdfEnPapel(QByteArray pdf, QString nombreTrabajo, FormatoPapel) {
+    return imprimirPdf(std::move(pdf), std::move(nombreTrabajo));
+}
+
 namespace {
 template <typename T>
 T& requerido(const std::shared_ptr<T>& servicio, const char* nombre) {

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QList>
 #include <QPair>
+#include <QSizeF>
 #include <QStringList>
 
 #include <qcoro/qcorotask.h>
@@ -61,12 +62,26 @@ public:
     virtual QCoro::Task<> borrar(QString clave) = 0;
 };
 
+// A paper to print on: its name, its size and its margins (all round), in points.
+struct FormatoPapel {
+    QString nombre;
+    QSizeF tamano;
+    double margen = 0;
+    // A4 with 2 cm margins, and US Letter with 1 inch margins.
+    static FormatoPapel a4() { return {QStringLiteral("A4"), QSizeF(595.28, 841.89), 72.0 * 2 / 2.54}; }
+    static FormatoPapel carta() { return {QStringLiteral("Letter"), QSizeF(612, 792), 72.0}; }
+    bool operator==(const FormatoPapel&) const = default;
+};
+
 // Printing of a finished PDF document through the system's print dialog. Answers false when
 // the user cancelled.
 class Impresion {
 public:
     virtual ~Impresion() = default;
     virtual QCoro::Task<bool> imprimirPdf(QByteArray pdf, QString nombreTrabajo) = 0;
+    // The same on paper of `formato` (turned as the document's first page), each page scaled to
+    // fit inside its margins. By default as `imprimirPdf`.
+    virtual QCoro::Task<bool> imprimirPdfEnPapel(QByteArray pdf, QString nombreTrabajo, FormatoPapel formato);
 };
 
 // Variables added to the environment that a started program inherits (name, value).

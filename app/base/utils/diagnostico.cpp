@@ -30,6 +30,7 @@ Q_LOGGING_CATEGORY(servicios, "korvan.servicios", QtInfoMsg)
 Q_LOGGING_CATEGORY(inventario, "korvan.inventario", QtInfoMsg)
 Q_LOGGING_CATEGORY(certificados, "korvan.certificados", QtInfoMsg)
 Q_LOGGING_CATEGORY(logistica, "korvan.logistica", QtInfoMsg)
+Q_LOGGING_CATEGORY(informes, "korvan.informes", QtInfoMsg)
 }  // namespace categoria
 
 namespace {

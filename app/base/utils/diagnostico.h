@@ -29,6 +29,7 @@ Q_DECLARE_LOGGING_CATEGORY(servicios)       // technical services, their follow-
 Q_DECLARE_LOGGING_CATEGORY(inventario)      // spare-part stock, balances, movements, write-offs
 Q_DECLARE_LOGGING_CATEGORY(certificados)    // issued certificates
 Q_DECLARE_LOGGING_CATEGORY(logistica)       // logistics processes: release, reception, dispatch, delivery
+Q_DECLARE_LOGGING_CATEGORY(informes)        // service sheets, reports and their PDF files
 }  // namespace categoria
 
 enum class Nivel { depuracion, informacion, aviso, error };

@@ -29,12 +29,18 @@ void PanelFirma::limpiar() {
     emit cambiado();
 }
 
+void PanelFirma::establecerPluma(Qt::PenCapStyle extremos, Qt::PenJoinStyle uniones) {
+    _extremos = extremos;
+    _uniones = uniones;
+    update();
+}
+
 void PanelFirma::dibujarTrazos(QPainter& p) const {
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::black, kGrosorFirma, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(Qt::black, kGrosorFirma, Qt::SolidLine, _extremos, _uniones));
     for (const QPolygonF& trazo : _trazos) {
-        if (trazo.size() == 1) {
-            // A tap leaves a dot.
+        if (trazo.boundingRect().isNull()) {
+            // A tap (one point, or the same point again) leaves a dot.
             p.setBrush(Qt::black);
             p.drawEllipse(trazo.front(), kGrosorFirma / 2, kGrosorFirma / 2);
             p.setBrush(Qt::NoBrush);

@@ -1,12 +1,15 @@
 #pragma once
 
 // The signature pad: a white drawing area framed in grey with curved corners, on which the
-// mouse, a pen or a finger draws strokes with a black pen 3 units wide. The strokes are exported
-// as a PNG image of the area on white.
+// mouse, a pen or a finger draws strokes with a black pen 3 units wide (round ends and joins
+// unless told otherwise); a single point leaves a dot. The strokes are exported as a PNG image
+// of the area on white.
 
 #include <QByteArray>
 #include <QPolygonF>
 #include <QWidget>
+
+class QPainter;
 
 #include <vector>
 
@@ -25,6 +28,10 @@ public:
     const std::vector<QPolygonF>& trazos() const { return _trazos; }
     // The strokes drawn on white at the pad's size, as PNG bytes; empty when nothing is drawn.
     QByteArray exportarPng() const;
+    // The pen's ends and joins, on screen and in every drawing of the strokes.
+    void establecerPluma(Qt::PenCapStyle extremos, Qt::PenJoinStyle uniones);
+    // Draws the strokes with the pad's pen on `p`, in the pad's coordinates.
+    void dibujarTrazos(QPainter& p) const;
 
     QSize sizeHint() const override { return QSize(kAncho, kAlto); }
     QSize minimumSizeHint() const override { return QSize(200, 120); }
@@ -39,10 +46,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* evento) override;
 
 private:
-    void dibujarTrazos(QPainter& p) const;
-
     std::vector<QPolygonF> _trazos;
     bool _trazando = false;
+    Qt::PenCapStyle _extremos = Qt::RoundCap;
+    Qt::PenJoinStyle _uniones = Qt::RoundJoin;
 };
 
 }  // namespace korvan

@@ -70,6 +70,9 @@ std::map<QString, std::function<QImage()>> piezasInventario();
 std::map<QString, std::function<QImage()>> piezasLaboratorio();
 // The service detail, its tabs and dialogs (piezas_servicios.cpp).
 std::map<QString, std::function<QImage()>> piezasServicios();
+// The documents: the receiver's signature, the PDF preview page, pages of the sheet and of a
+// report (piezas_informes.cpp).
+std::map<QString, std::function<QImage()>> piezasInformes();
 
 namespace {
 
@@ -523,6 +526,7 @@ int main(int argc, char** argv) {
     piezas.merge(piezasInventario());
     piezas.merge(piezasLaboratorio());
     piezas.merge(piezasServicios());
+    piezas.merge(piezasInformes());
 
     const QDir carpeta(argumentos.first());
     if (!carpeta.mkpath(QStringLiteral("."))) return 1;

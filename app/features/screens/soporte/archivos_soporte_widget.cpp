@@ -12,6 +12,7 @@
 #include "widgets/barra_titulo.h"
 #include "widgets/comunes.h"
 #include "widgets/controles.h"
+#include "widgets/disposicion_pantalla.h"
 #include "widgets/iconos.h"
 #include "widgets/mensajes.h"
 #include "widgets/modelo_lista.h"
@@ -237,6 +238,26 @@ QCoro::Task<std::optional<QString>> guardarArchivoSoporte(plataforma::SelectorAr
                                std::move(bytes), sugerido);
 }
 
+QWidget* vistaPdfSoporte(const QByteArray& bytes, QObject* dueno) {
+    auto* documento = new QPdfDocument(dueno);
+    auto* buffer = new QBuffer(dueno);
+    buffer->setData(bytes);
+    buffer->open(QIODevice::ReadOnly);
+    documento->load(buffer);
+    if (documento->status() == QPdfDocument::Status::Error) {
+        auto* aviso = etiquetaTexto(QStringLiteral("No se pudo mostrar el documento PDF."), fuente(14), QColor(colores::grisTextoOscuro));
+        aviso->setAlignment(Qt::AlignCenter);
+        return aviso;
+    }
+    auto* vista = new QPdfView;
+    vista->setObjectName(QStringLiteral("pdfSoporte"));
+    vista->setDocument(documento);
+    vista->setPageMode(QPdfView::PageMode::MultiPage);
+    vista->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    vista->setPageSpacing(12);
+    return vista;
+}
+
 ArchivosSoporteWidget::ArchivosSoporteWidget(const std::vector<EntradaSoporte>& entradas, QWidget* padre)
     : QWidget(padre), _entradas(entradas) {
     setObjectName(QStringLiteral("archivosSoporte"));
@@ -309,10 +330,7 @@ bool ArchivosSoporteWidget::abrir(int fila) {
 VisorArchivoSoporte::VisorArchivoSoporte(QByteArray bytes, QString nombre, bool pdf, QWidget* padre)
     : QWidget(padre), _bytes(std::move(bytes)), _nombre(std::move(nombre)), _pdf(pdf) {
     setObjectName(QStringLiteral("visorArchivoSoporte"));
-    setAutoFillBackground(true);
-    QPalette paleta = palette();
-    paleta.setColor(QPalette::Window, QColor(colores::fondoPantalla));
-    setPalette(paleta);
+    aplicarFondoPantalla(this);
     auto* columna = new QVBoxLayout(this);
     columna->setContentsMargins(0, 0, 0, 0);
     columna->setSpacing(0);
@@ -326,23 +344,7 @@ VisorArchivoSoporte::VisorArchivoSoporte(QByteArray bytes, QString nombre, bool 
     }
     columna->addWidget(new BarraTitulo(_nombre, acciones));
     if (_pdf) {
-        auto* documento = new QPdfDocument(this);
-        auto* buffer = new QBuffer(&_bytes, this);
-        buffer->open(QIODevice::ReadOnly);
-        documento->load(buffer);
-        if (documento->status() == QPdfDocument::Status::Error) {
-            auto* aviso = etiquetaTexto(QStringLiteral("No se pudo mostrar el documento PDF."), fuente(14), QColor(colores::grisTextoOscuro));
-            aviso->setAlignment(Qt::AlignCenter);
-            columna->addWidget(aviso, 1);
-            return;
-        }
-        auto* vista = new QPdfView;
-        vista->setObjectName(QStringLiteral("pdfSoporte"));
-        vista->setDocument(documento);
-        vista->setPageMode(QPdfView::PageMode::MultiPage);
-        vista->setZoomMode(QPdfView::ZoomMode::FitToWidth);
-        vista->setPageSpacing(12);
-        columna->addWidget(vista, 1);
+        columna->addWidget(vistaPdfSoporte(_bytes, this), 1);
         return;
     }
     QBuffer buffer(&_bytes);
@@ -369,20 +371,21 @@ VisorArchivoSoporte::VisorArchivoSoporte(QByteArray bytes, QString nombre, bool 
     columna->addLayout(pie);
 }
 
-void VisorArchivoSoporte::_guardar() {
+void guardarComoDesde(QWidget* pagina, QByteArray bytes, QString nombre, QString etiqueta) {
     lanzarAccion(
-        this,
-        [](Dueno<VisorArchivoSoporte> yo) -> QCoro::Task<> {
-            auto guardado = guardarArchivoSoporte(RaizApp::exigir(&yo.objeto()).serviciosPlataforma().selectorArchivos(),
-                                                  yo->_bytes, yo->_nombre);
+        pagina,
+        [bytes = std::move(bytes), nombre = std::move(nombre)](Dueno<QWidget> yo) -> QCoro::Task<> {
+            auto guardado = guardarArchivoSoporte(RaizApp::exigir(&yo.objeto()).serviciosPlataforma().selectorArchivos(), bytes, nombre);
             const std::optional<QString> ruta = co_await std::move(guardado);
             exigirMostrada(yo);
             if (!ruta) co_return;
             auto aviso = mostrarMensaje(&yo.objeto(), QStringLiteral("Archivo guardado en ") + QDir::toNativeSeparators(*ruta));
             co_await std::move(aviso);
         },
-        QStringLiteral("SOPORTES: "));
+        std::move(etiqueta));
 }
+
+void VisorArchivoSoporte::_guardar() { guardarComoDesde(this, _bytes, _nombre, QStringLiteral("SOPORTES: ")); }
 
 void VisorArchivoSoporte::_imprimir() {
     lanzarAccion(

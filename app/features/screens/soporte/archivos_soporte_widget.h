@@ -60,6 +60,15 @@ QString rutaGuardadoSoporte(const QString& rutaElegida, const QString& nombre);
 QCoro::Task<std::optional<QString>> guardarArchivoSoporte(plataforma::SelectorArchivos& selector, QByteArray bytes,
                                                           QString nombre);
 
+// The save action of the page `pagina` (tied to it): `guardarArchivoSoporte` over the frame's file
+// selection, then "Archivo guardado en <ruta>" in the result dialog; failures are reported over
+// the page and logged as `etiqueta`.
+void guardarComoDesde(QWidget* pagina, QByteArray bytes, QString nombre, QString etiqueta);
+
+// The preview of the PDF `bytes`: every page in a scrolling view fitted to the width, or a
+// centred notice when they are no readable PDF. The document belongs to `dueno`.
+QWidget* vistaPdfSoporte(const QByteArray& bytes, QObject* dueno);
+
 class ArchivosSoporteWidget : public QWidget {
     Q_OBJECT
 public:

@@ -1,0 +1,368 @@
+#include "informes/hoja_servicio_pdf_service.h"
+
+#include "ajustes.h"
+#include "database/app_database.h"
+#include "models/empresa_model.h"
+#include "models/equipo_intervenido_model.h"
+#include "models/evidencia_fotografica_model.h"
+#include "models/repuesto_utilizado_model.h"
+#include "models/ubicacion_model.h"
+#include "models/user_model.h"
+#include "pdf/documento_pdf.h"
+#include "pdf/maquetacion_pdf.h"
+#include "providers/user_provider.h"
+#include "repositories/empresa_repository.h"
+#include "repositories/equipo_intervenido_repository.h"
+#include "repositories/evidencia_fotografica_repository.h"
+#include "repositories/repuesto_utilizado_repository.h"
+#include "repositories/ubicacion_repository.h"
+#include "repositories/usuario_documento_repository.h"
+#include "utils/diagnostico.h"
+#include "utils/errores.h"
+#include "utils/json.h"
+#include "utils/segundo_plano.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <map>
+
+namespace korvan {
+
+namespace {
+
+const QString kEtiquetaHoja = QStringLiteral("HOJA DE SERVICIO PDF: ");
+
+constexpr pdf::Color kNaranjaHoja = pdf::Color::hex(0xF58220);
+constexpr pdf::Color kAzulHoja = pdf::Color::hex(0x17324D);
+constexpr pdf::Color kLineaHoja = pdf::Color::hex(0xD9D9D9);
+constexpr pdf::Color kFondoTituloHoja = pdf::Color::hex(0xF2F2F2);
+constexpr pdf::Trazo kTrazoHoja{0.6, kLineaHoja};
+
+// Everything the sheet prints, gathered on the event loop and handed to the thread pool.
+struct DatosHoja {
+    ServicioTecnicoModel servicio;
+    QByteArray logo;
+    std::optional<EmpresaModel> empresa;
+    std::optional<UbicacionModel> ubicacion;
+    std::optional<UserModel> tecnico;
+    QByteArray firmaTecnico;
+    std::vector<EquipoIntervenidoModel> equipos;  // in print order
+    std::vector<RepuestoUtilizadoModel> repuestos;
+    std::map<QString, std::vector<QByteArray>> fotos;  // by handled instrument id
+    QString razonSocial;
+    QString nit;
+    QString contacto;
+};
+
+// The text of a value cell: "-" for a missing or empty value.
+QString valorHoja(const std::optional<QString>& valor) { return valor && !valor->isEmpty() ? *valor : QStringLiteral("-"); }
+
+pdf::CeldaTabla celdaTitulo(const QString& texto) {
+    return {pdf::caja(pdf::texto(texto, {.tamano = 7, .negrita = true}), {.relleno = pdf::Relleno::todo(6)}), kFondoTituloHoja};
+}
+
+pdf::CeldaTabla celdaValor(const std::optional<QString>& valor) {
+    return {pdf::caja(pdf::texto(valorHoja(valor), {.tamano = 8}), {.relleno = pdf::Relleno::todo(6)})};
+}
+
+pdf::PBloque cajaTexto(const std::optional<QString>& valor) {
+    return pdf::caja(pdf::texto(valorHoja(valor), {.tamano = 8, .interlineado = 2}),
+                     {.relleno = pdf::Relleno::todo(8), .bordes = pdf::Bordes::todos(kTrazoHoja)});
+}
+
+pdf::PBloque subtitulo(const QString& texto) {
+    return pdf::texto(texto, {.tamano = 10, .negrita = true, .color = kNaranjaHoja});
+}
+
+pdf::PBloque banner(const QString& texto) {
+    return pdf::caja(pdf::texto(texto, {.tamano = 10, .negrita = true, .color = pdf::kBlanco, .alineacion = pdf::Alineacion::centro}),
+                     {.relleno = pdf::Relleno::simetrico(10, 6), .fondo = kNaranjaHoja});
+}
+
+pdf::PBloque tituloSeccion(const QString& texto) {
+    return pdf::texto(texto, {.tamano = 12, .negrita = true, .color = kNaranjaHoja});
+}
+
+// Title, value, title, value in the proportion 1 : 2 : 1 : 2.
+pdf::PBloque tablaDatos(const std::vector<std::pair<QString, std::optional<QString>>>& pares) {
+    std::vector<std::vector<pdf::CeldaTabla>> filas;
+    for (std::size_t i = 0; i + 1 < pares.size(); i += 2) {
+        filas.push_back({celdaTitulo(pares[i].first), celdaValor(pares[i].second), celdaTitulo(pares[i + 1].first),
+                         celdaValor(pares[i + 1].second)});
+    }
+    return pdf::tabla({.pesos = {1, 2, 1, 2}, .bordes = kTrazoHoja}, std::move(filas));
+}
+
+pdf::PBloque tablaTitulada(std::vector<double> pesos, const QStringList& titulos,
+                           const std::vector<std::vector<std::optional<QString>>>& filas) {
+    std::vector<std::vector<pdf::CeldaTabla>> celdas;
+    std::vector<pdf::CeldaTabla> cabecera;
+    for (const QString& t : titulos) cabecera.push_back(celdaTitulo(t));
+    celdas.push_back(std::move(cabecera));
+    for (const auto& fila : filas) {
+        std::vector<pdf::CeldaTabla> valores;
+        for (const auto& v : fila) valores.push_back(celdaValor(v));
+        celdas.push_back(std::move(valores));
+    }
+    return pdf::tabla({.pesos = std::move(pesos), .bordes = kTrazoHoja, .filasEncabezado = 1}, std::move(celdas));
+}
+
+pdf::PBloque encabezadoHoja(const std::optional<pdf::Imagen>& logo, const DatosHoja& d) {
+    const pdf::Trazo divisor{0.5, kAzulHoja};
+    const auto centrado = [](const QString& t, double tamano, bool negrita, pdf::Color color) {
+        return pdf::texto(t, {.tamano = tamano, .negrita = negrita, .color = color, .alineacion = pdf::Alineacion::centro});
+    };
+    const pdf::PBloque celdaLogo = pdf::caja(pdf::imagen(logo, std::nullopt, 62),
+                                             {.relleno = pdf::Relleno::todo(6), .bordes = {.derecho = divisor}, .alto = 78,
+                                              .vertical = pdf::AlineacionVertical::centro});
+    const pdf::PBloque celdaTitulo = pdf::caja(
+        pdf::columna({centrado(QStringLiteral("INFORME DE SERVICIO TÉCNICO"), 16, true, kAzulHoja), pdf::espacio(2),
+                      centrado(d.razonSocial, 9, true, kNaranjaHoja), pdf::espacio(3),
+                      centrado(QStringLiteral("NIT: ") + d.nit, 8, true, kAzulHoja)}),
+        {.relleno = pdf::Relleno::simetrico(8, 5), .alto = 78, .vertical = pdf::AlineacionVertical::centro});
+    const pdf::PBloque codigo = pdf::caja(
+        pdf::columna({centrado(QStringLiteral("LX-ST-FO-06"), 8, true, kAzulHoja), pdf::espacio(2),
+                      centrado(QStringLiteral("Versión 2"), 5, false, kAzulHoja)}),
+        {.relleno = pdf::Relleno::simetrico(8, 4), .bordes = pdf::Bordes::todos({0.8, kNaranjaHoja}), .radio = 4, .ajustada = true});
+    const pdf::PBloque celdaCodigo =
+        pdf::caja(pdf::columna({centrado(QStringLiteral("Código"), 8, true, kAzulHoja), pdf::espacio(5), codigo}),
+                  {.relleno = pdf::Relleno::simetrico(8, 0), .bordes = {.izquierdo = divisor}, .alto = 78,
+                   .vertical = pdf::AlineacionVertical::centro});
+    const pdf::PBloque marco =
+        pdf::caja(pdf::fila({{celdaLogo, pdf::ElementoFila::Ancho::flexible, 2},
+                             {celdaTitulo, pdf::ElementoFila::Ancho::flexible, 5},
+                             {celdaCodigo, pdf::ElementoFila::Ancho::flexible, 2}}),
+                  {.bordes = pdf::Bordes::todos({0.8, kAzulHoja}), .alto = 78});
+    return pdf::columna({marco, pdf::caja(nullptr, {.fondo = kNaranjaHoja, .alto = 3}), pdf::espacio(8)});
+}
+
+pdf::PBloque pieHoja(const QString& contacto, int pagina, int total) {
+    return pdf::columna(
+        {pdf::regla({1, kNaranjaHoja}), pdf::espacio(4),
+         pdf::fila({{pdf::texto(contacto, {.tamano = 6, .alineacion = pdf::Alineacion::centro}), pdf::ElementoFila::Ancho::flexible},
+                    {nullptr, pdf::ElementoFila::Ancho::fijo, 10},
+                    {pdf::texto(QStringLiteral("Página %1 / %2").arg(pagina).arg(total), {.tamano = 7}),
+                     pdf::ElementoFila::Ancho::natural}},
+                   pdf::AlineacionVertical::centro)});
+}
+
+// One signature: its caption, the image (or blank space), the line, the name and the position.
+pdf::PBloque columnaFirma(const QString& titulo, const QByteArray& firma, const std::optional<QString>& nombre,
+                          const std::optional<QString>& cargo) {
+    const auto centrado = [](const QString& t, double tamano, bool negrita) {
+        return pdf::texto(t, {.tamano = tamano, .negrita = negrita, .alineacion = pdf::Alineacion::centro});
+    };
+    const pdf::PBloque area = firma.isEmpty()
+                                  ? pdf::espacio(45)
+                                  : pdf::caja(pdf::imagen(pdf::Imagen::leer(firma), std::nullopt, 45),
+                                              {.alto = 55, .vertical = pdf::AlineacionVertical::centro});
+    return pdf::columna({centrado(titulo, 8, true), pdf::espacio(8), area, pdf::espacio(4), pdf::regla({0.8, pdf::kNegro}, 180),
+                         pdf::espacio(5), centrado(nombre.value_or(QStringLiteral("-")), 8, true), pdf::espacio(2),
+                         centrado(cargo.value_or(QStringLiteral("-")), 7, false)});
+}
+
+bool enBlanco(const std::optional<QString>& valor) { return !valor || valor->trimmed().isEmpty(); }
+
+void agregarBloqueEquipo(std::vector<pdf::PBloque>& cuerpo, const EquipoIntervenidoModel& e, int numero, const DatosHoja& d,
+                         int& ilegibles) {
+    if (numero >= 2) cuerpo.push_back(pdf::saltoPagina());
+    cuerpo.push_back(banner(QStringLiteral("EQUIPO INTERVENIDO %1").arg(numero)));
+    cuerpo.push_back(pdf::espacio(8));
+    cuerpo.push_back(tablaDatos({{QStringLiteral("Equipo"), e.nombre},
+                                 {QStringLiteral("Marca"), e.marca},
+                                 {QStringLiteral("Modelo"), e.modelo},
+                                 {QStringLiteral("Serial"), e.serial},
+                                 {QStringLiteral("Serial interno"), e.serialInterno},
+                                 {QStringLiteral("Capacidad"), e.capacidad},
+                                 {QStringLiteral("Ubicación"), e.ubicacion},
+                                 {QStringLiteral("N.º de Sello"), e.selloServicio}}));
+    const auto seccion = [&cuerpo](double antes, const QString& titulo, const std::optional<QString>& valor) {
+        cuerpo.push_back(pdf::espacio(antes));
+        cuerpo.push_back(subtitulo(titulo));
+        cuerpo.push_back(pdf::espacio(5));
+        cuerpo.push_back(cajaTexto(valor));
+    };
+    seccion(10, QStringLiteral("Magnitud / Variable"),
+            enBlanco(e.magnitudVariable) ? QStringLiteral("Sin información") : e.magnitudVariable->trimmed());
+    seccion(10, QStringLiteral("Tipo de servicio"), e.tipoServicioRealizado);
+    seccion(10, QStringLiteral("Actividades realizadas"), e.trabajoRealizado);
+
+    std::vector<std::vector<std::optional<QString>>> repuestos;
+    for (const RepuestoUtilizadoModel& r : d.repuestos) {
+        if (e.id && r.equipoId == *e.id) repuestos.push_back({r.nombre, json::textoNumero(r.cantidad)});
+    }
+    if (!repuestos.empty()) {
+        cuerpo.push_back(pdf::espacio(12));
+        cuerpo.push_back(subtitulo(QStringLiteral("Repuestos utilizados")));
+        cuerpo.push_back(pdf::espacio(5));
+        cuerpo.push_back(tablaTitulada({4, 1}, {QStringLiteral("Repuesto"), QStringLiteral("Cantidad")}, repuestos));
+    }
+
+    const auto fotos = e.tieneId() ? d.fotos.find(*e.id) : d.fotos.end();
+    if (fotos == d.fotos.end() || fotos->second.empty()) return;
+    const std::vector<QByteArray>& lista = fotos->second;
+    cuerpo.push_back(pdf::espacio(12));
+    cuerpo.push_back(subtitulo(QStringLiteral("Evidencia fotográfica")));
+    cuerpo.push_back(pdf::espacio(8));
+    for (std::size_t inicio = 0; inicio < lista.size(); inicio += 3) {
+        const std::size_t fin = std::min(lista.size(), inicio + 3);
+        std::vector<pdf::ElementoFila> celdas;
+        for (std::size_t i = inicio; i < inicio + 3; ++i) {
+            if (i >= fin) {
+                celdas.push_back({nullptr});
+                continue;
+            }
+            std::optional<pdf::Imagen> imagen = pdf::Imagen::leer(lista[i]);
+            if (!imagen) ++ilegibles;
+            const pdf::PBloque foto = pdf::columna(
+                {pdf::texto(QStringLiteral("Fotografía %1").arg(i + 1),
+                            {.tamano = 7, .negrita = true, .alineacion = pdf::Alineacion::centro}),
+                 pdf::espacio(4),
+                 pdf::caja(pdf::imagen(std::move(imagen), std::nullopt, 172),
+                           {.relleno = pdf::Relleno::todo(4), .bordes = pdf::Bordes::todos(kTrazoHoja), .alto = 180})});
+            celdas.push_back({pdf::caja(foto, {.relleno = {.derecho = i + 1 < fin ? 5.0 : 0.0}})});
+        }
+        cuerpo.push_back(pdf::fila(std::move(celdas)));
+        cuerpo.push_back(pdf::espacio(10));
+    }
+    cuerpo.push_back(pdf::espacio(10));
+    cuerpo.push_back(banner(QStringLiteral("Estado final del Equipo")));
+    cuerpo.push_back(tablaTitulada({4, 2, 2}, {QStringLiteral("Equipo"), QStringLiteral("Estado"), QStringLiteral("N.º de Sello")},
+                                   {{e.nombre, e.estadoEquipo, e.selloServicio}}));
+    cuerpo.push_back(pdf::espacio(10));
+    if (!enBlanco(e.observaciones)) {
+        seccion(10, QStringLiteral("Observaciones"), e.observaciones->trimmed());
+        cuerpo.push_back(pdf::espacio(10));
+    }
+    if (!enBlanco(e.recomendaciones)) seccion(10, QStringLiteral("Recomendaciones"), e.recomendaciones->trimmed());
+}
+
+// "2025-03-14 09:30:00.000" (with "Z" for a value held in UTC).
+QString textoFecha(const FechaHora& fecha) { return fecha.aIso8601().replace(u'T', u' '); }
+
+struct Construida {
+    QByteArray bytes;
+    qint64 armadoMs = 0;
+    qint64 serializadoMs = 0;
+    int imagenesOmitidas = 0;
+};
+
+Construida construirHoja(const DatosHoja& d) {
+    QElapsedTimer reloj;
+    reloj.start();
+    const std::optional<pdf::Imagen> logo = pdf::Imagen::leer(d.logo);
+    if (!logo) throw Fallo(QStringLiteral("El logo de la empresa no es una imagen válida."));
+    const ServicioTecnicoModel& s = d.servicio;
+
+    pdf::Maqueta maqueta;
+    maqueta.margenes = {28, 24, 28, 28};
+    const pdf::PBloque encabezado = encabezadoHoja(logo, d);
+    maqueta.encabezado = [encabezado](int, int) { return encabezado; };
+    maqueta.pie = [contacto = d.contacto](int pagina, int total) { return pieHoja(contacto, pagina, total); };
+
+    std::vector<pdf::PBloque>& cuerpo = maqueta.cuerpo;
+    cuerpo.push_back(tituloSeccion(QStringLiteral("Información del servicio")));
+    cuerpo.push_back(pdf::espacio(8));
+    cuerpo.push_back(tablaDatos({
+        {QStringLiteral("Fecha"), textoFecha(s.fecha)},
+        {QStringLiteral("Cliente"), d.empresa ? std::optional(d.empresa->nombre) : std::nullopt},
+        {QStringLiteral("NIT"), d.empresa ? std::optional(d.empresa->nit) : std::nullopt},
+        {QStringLiteral("Ciudad"), d.ubicacion ? std::optional(d.ubicacion->ciudad) : std::nullopt},
+        {QStringLiteral("Dirección"), d.ubicacion ? std::optional(d.ubicacion->direccion) : std::nullopt},
+        {QStringLiteral("Sede"), d.ubicacion ? d.ubicacion->nombre : std::nullopt},
+        {QStringLiteral("Orden de Servicio"), s.ots},
+        {QStringLiteral("Consecutivo"), s.consecutivo},
+    }));
+    cuerpo.push_back(pdf::espacio(22));
+    int numero = 0;
+    int ilegibles = 0;
+    for (const EquipoIntervenidoModel& e : d.equipos) agregarBloqueEquipo(cuerpo, e, ++numero, d, ilegibles);
+    cuerpo.push_back(pdf::espacio(10));
+    cuerpo.push_back(tituloSeccion(QStringLiteral("Firmas y entrega del servicio")));
+    cuerpo.push_back(pdf::espacio(10));
+    cuerpo.push_back(pdf::fila(
+        {{columnaFirma(QStringLiteral("TÉCNICO QUE REALIZA EL SERVICIO"), d.firmaTecnico,
+                       d.tecnico ? std::optional(d.tecnico->nombre) : std::nullopt,
+                       d.tecnico ? std::optional(d.tecnico->cargo) : std::nullopt)},
+         {nullptr, pdf::ElementoFila::Ancho::fijo, 20},
+         {columnaFirma(QStringLiteral("PERSONA QUE RECIBE / A QUIEN SE ENTREGA"), s.firmaQuienRecibe.value_or(QByteArray()),
+                       s.nombreQuienFirma, s.cargoQuienFirma)}}));
+
+    pdf::DocumentoPdf documento(pdf::TamanoPagina::carta());
+    pdf::componer(documento, maqueta);
+    Construida r;
+    r.armadoMs = reloj.restart();
+    r.bytes = documento.guardar();
+    r.serializadoMs = reloj.elapsed();
+    r.imagenesOmitidas = documento.imagenesOmitidas() + ilegibles;
+    return r;
+}
+
+QString segundos(qint64 ms) { return QString::number(static_cast<double>(ms) / 1000.0, 'f', 3); }
+
+}  // namespace
+
+HojaServicioPdfService::HojaServicioPdfService(AppDatabase& db, UserProvider& usuarios, UsuarioDocumentoRepository& documentos,
+                                               pdf::CargadorLogo cargarLogo)
+    : _db(db), _usuarios(usuarios), _documentos(documentos), _cargarLogo(std::move(cargarLogo)) {}
+
+QCoro::Task<QByteArray> HojaServicioPdfService::generar(ServicioTecnicoModel servicio) {
+    if (!servicio.id || servicio.id->isEmpty()) throw ErrorArgumento(QStringLiteral("El servicio no tiene id."));
+    const QString id = *servicio.id;
+    const auto informar = [](const QString& texto, std::initializer_list<diagnostico::Campo> campos = {}) {
+        diagnostico::escribir(diagnostico::categoria::informes(), kEtiquetaHoja, texto, campos);
+    };
+    informar(QStringLiteral("inicio"), {{QStringLiteral("SERVICIO"), id}});
+    QElapsedTimer reloj;
+    reloj.start();
+
+    // Everything is read here, on the event loop, in this order; nothing reaches the pool but copies.
+    auto datos = std::make_shared<DatosHoja>();
+    datos->logo = _cargarLogo ? _cargarLogo() : QByteArray();
+    informar(QStringLiteral("logo"), {{QStringLiteral("BYTES"), QString::number(datos->logo.size())}});
+    datos->empresa = EmpresaRepository(_db).buscarPorId(servicio.empresaId);
+    datos->ubicacion = UbicacionRepository(_db).buscarPorId(servicio.ubicacionId);
+    datos->tecnico = _usuarios.obtenerPorId(servicio.tecnicoId);
+    if (const auto firma = _documentos.obtenerPorTipo(servicio.tecnicoId, TipoDocumentoUsuario::firma)) datos->firmaTecnico = firma->contenido;
+    informar(QStringLiteral("firma del técnico"), {{QStringLiteral("BYTES"), QString::number(datos->firmaTecnico.size())}});
+    std::vector<EquipoIntervenidoModel> equipos = EquipoIntervenidoRepository(_db).obtenerPorIntervencion(id);
+    datos->repuestos = RepuestoUtilizadoRepository(_db).obtenerPorIntervencion(id);
+    EvidenciaFotograficaRepository evidencias(_db);
+    for (const EquipoIntervenidoModel& e : equipos) {
+        if (!e.tieneId()) continue;
+        std::vector<QByteArray>& fotos = datos->fotos[*e.id];
+        for (const EvidenciaFotograficaModel& f : evidencias.obtenerPorEquipoIntervenido(*e.id)) {
+            informar(QStringLiteral("foto"), {{QStringLiteral("EQUIPO"), *e.id}, {QStringLiteral("BYTES"), QString::number(f.foto.size())}});
+            fotos.push_back(f.foto);
+        }
+    }
+    // By the place of each instrument in the visit's list; one not in it goes first.
+    const auto posicion = [&ids = servicio.equiposIds](const EquipoIntervenidoModel& e) {
+        const auto it = std::find(ids.begin(), ids.end(), e.equipoId.value_or(QString()));
+        return it == ids.end() ? -1 : static_cast<int>(it - ids.begin());
+    };
+    std::stable_sort(equipos.begin(), equipos.end(),
+                     [&posicion](const EquipoIntervenidoModel& a, const EquipoIntervenidoModel& b) { return posicion(a) < posicion(b); });
+    datos->equipos = std::move(equipos);
+    datos->razonSocial = ajustes::razonSocialEmpresa();
+    datos->nit = ajustes::nitEmpresa();
+    datos->contacto = ajustes::contactoEmpresa();
+    datos->servicio = std::move(servicio);
+    const qint64 cargaMs = reloj.elapsed();
+
+    auto construccion = enSegundoPlano([datos] { return construirHoja(*datos); });
+    Construida hoja = co_await std::move(construccion);
+    if (hoja.imagenesOmitidas > 0) {
+        diagnostico::escribir(diagnostico::categoria::informes(), kEtiquetaHoja, QStringLiteral("imágenes que no se pudieron incluir"),
+                              {{QStringLiteral("CANTIDAD"), QString::number(hoja.imagenesOmitidas)}}, diagnostico::Nivel::aviso);
+    }
+    informar(QStringLiteral("fin"), {{QStringLiteral("SERVICIO"), id},
+                                    {QStringLiteral("BYTES"), QString::number(hoja.bytes.size())},
+                                    {QStringLiteral("CARGA_S"), segundos(cargaMs)},
+                                    {QStringLiteral("ARMADO_S"), segundos(hoja.armadoMs)},
+                                    {QStringLiteral("SERIALIZADO_S"), segundos(hoja.serializadoMs)}});
+    co_return std::move(hoja.bytes);
+}
+
+}  // namespace korvan

@@ -1,0 +1,282 @@
+// The documents, each beside the same output written straight through libharu in the same
+// iteration (same fonts, same compression, the file saved to memory).
+//
+// `informes_pdf/reporte_40_paginas`: ReportePdfService::generar of one section of 5 columns whose
+// rows fill 40 landscape pages, beside the baseline: on as many pages, the page header's logo (the
+// same PNG), three texts and rule, the section bar, then per page the column titles and the page's rows, every
+// cell's text at a fixed place, one line under each row and the column lines, and the footer.
+// `pdf_ms` (also the benchmark's time), `base_ms`, `razon`, `paginas`.
+//
+// `informes_pdf/hoja_10x4_fotos`: HojaServicioPdfService::generar of a visit of 10 handled
+// instruments with 4 photos each (JPEGs of 3 MB) read from a database in a memory folder, beside
+// embedding the same 40 JPEGs (already in memory) four to a page through libharu. `pdf_ms`,
+// `base_ms`, `razon`, `mb` (the sheet's size).
+//
+// Goal for both: a ratio under 1.5.
+
+#include "run_sync.h"
+#include "soporte_bench.h"
+
+#include "database/app_database.h"
+#include "informes/hoja_servicio_pdf_service.h"
+#include "models/usuario_documento_model.h"
+#include "providers/user_provider.h"
+#include "repositories/equipo_intervenido_repository.h"
+#include "repositories/evidencia_fotografica_repository.h"
+#include "repositories/usuario_documento_repository.h"
+#include "repositories/usuario_repository.h"
+#include "reportes/reporte_pdf_service.h"
+#include "utils/diagnostico.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QRandomGenerator>
+
+#include <benchmark/benchmark.h>
+#include <hpdf.h>
+
+using namespace korvan;
+using namespace korvan::bench;
+
+namespace {
+
+constexpr int kPaginasReporte = 40;
+constexpr int kColumnasReporte = 5;
+constexpr int kEquiposHoja = 10;
+constexpr int kFotosPorEquipo = 4;
+constexpr qsizetype kTamanoFoto = 3 * 1024 * 1024;
+
+void sinErrores(HPDF_STATUS, HPDF_STATUS, void*) {}
+
+int paginasDe(const QByteArray& pdf) { return static_cast<int>(pdf.count("/Type /Page\n")); }
+
+// The file of a libharu document, read back from its memory stream.
+QByteArray guardarCrudo(HPDF_Doc doc) {
+    HPDF_SaveToStream(doc);
+    QByteArray bytes(static_cast<qsizetype>(HPDF_GetStreamSize(doc)), Qt::Uninitialized);
+    HPDF_UINT32 leidos = 0;
+    while (leidos < static_cast<HPDF_UINT32>(bytes.size())) {
+        HPDF_UINT32 trozo = static_cast<HPDF_UINT32>(bytes.size()) - leidos;
+        HPDF_ReadFromStream(doc, reinterpret_cast<HPDF_BYTE*>(bytes.data()) + leidos, &trozo);
+        if (trozo == 0) break;
+        leidos += trozo;
+    }
+    return bytes;
+}
+
+void textoCrudo(HPDF_Page p, HPDF_Font f, double tamano, double x, double y, const QString& texto) {
+    HPDF_Page_BeginText(p);
+    HPDF_Page_SetFontAndSize(p, f, static_cast<HPDF_REAL>(tamano));
+    HPDF_Page_TextOut(p, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(y), texto.toLatin1().constData());
+    HPDF_Page_EndText(p);
+}
+
+void lineaCruda(HPDF_Page p, double x1, double y1, double x2, double y2) {
+    HPDF_Page_MoveTo(p, static_cast<HPDF_REAL>(x1), static_cast<HPDF_REAL>(y1));
+    HPDF_Page_LineTo(p, static_cast<HPDF_REAL>(x2), static_cast<HPDF_REAL>(y2));
+    HPDF_Page_Stroke(p);
+}
+
+QStringList filaReporte(int i) {
+    return {QStringLiteral("%1/03/2025").arg(i % 28 + 1, 2, 10, QLatin1Char('0')), QStringLiteral("SRV-2025-%1").arg(i, 5, 10, QLatin1Char('0')),
+            i % 3 ? QStringLiteral("Mantenimiento preventivo") : QStringLiteral("Calibración"),
+            i % 2 ? QStringLiteral("Andrés Gómez") : QStringLiteral("María José Peña"), QStringLiteral("Conforme, sin observaciones")};
+}
+
+const QStringList kTitulosReporte{QStringLiteral("Fecha"), QStringLiteral("Servicio"), QStringLiteral("Tipo"),
+                                  QStringLiteral("Técnico"), QStringLiteral("Resultado")};
+
+// The rows that make the report exactly 40 pages.
+int filasParaCuarentaPaginas() {
+    static const int filas = [] {
+        const auto paginas = [](int n) {
+            SeccionReporte s{QStringLiteral("Intervenciones"), kTitulosReporte, {}};
+            for (int i = 0; i < n; ++i) s.filas.push_back(filaReporte(i));
+            return paginasDe(ReportePdfService::generar({}, {s}, QStringLiteral("Serial S-1"), QStringLiteral("Hoja de vida del equipo")));
+        };
+        int n = 36 * kPaginasReporte;
+        while (paginas(n) < kPaginasReporte) n += 10;
+        while (paginas(n) > kPaginasReporte) --n;
+        return n;
+    }();
+    return filas;
+}
+
+QByteArray reporteCrudo(const std::vector<QStringList>& filas, int paginas, const QByteArray& logo) {
+    HPDF_Doc doc = HPDF_New(sinErrores, nullptr);
+    HPDF_SetCompressionMode(doc, HPDF_COMP_ALL);
+    HPDF_Image imagenLogo = HPDF_LoadPngImageFromMem(doc, reinterpret_cast<const HPDF_BYTE*>(logo.constData()),
+                                                     static_cast<HPDF_UINT>(logo.size()));
+    HPDF_Font regular = HPDF_GetFont(doc, "Helvetica", "WinAnsiEncoding");
+    HPDF_Font negrita = HPDF_GetFont(doc, "Helvetica-Bold", "WinAnsiEncoding");
+    const double ancho = 740, columna = ancho / kColumnasReporte, alto = 12.9;
+    const auto porPagina = static_cast<std::size_t>((filas.size() + paginas - 1) / paginas);
+    for (int n = 0; n < paginas; ++n) {
+        HPDF_Page p = HPDF_AddPage(doc);
+        HPDF_Page_SetWidth(p, 792);
+        HPDF_Page_SetHeight(p, 612);
+        HPDF_Page_DrawImage(p, imagenLogo, 26, 560, 80, 24);
+        textoCrudo(p, negrita, 13, 118, 572, QStringLiteral("HOJA DE VIDA DEL EQUIPO"));
+        textoCrudo(p, regular, 9, 118, 560, QStringLiteral("Serial S-1"));
+        textoCrudo(p, regular, 7.5, 680, 566, QStringLiteral("Generado: 14/03/2025 09:05"));
+        lineaCruda(p, 26, 550, 766, 550);
+        double y = 530;
+        if (n == 0) {
+            HPDF_Page_Rectangle(p, 26, static_cast<HPDF_REAL>(y - 14), 740, 14);
+            HPDF_Page_Fill(p);
+            textoCrudo(p, negrita, 9, 30, y - 11, QStringLiteral("INTERVENCIONES (%1)").arg(filas.size()));
+            y -= 18;
+        }
+        const auto fin = std::min(filas.size(), porPagina * static_cast<std::size_t>(n + 1));
+        const double arriba = y;
+        for (int c = 0; c < kColumnasReporte; ++c) textoCrudo(p, negrita, 7.5, 30 + c * columna, y - 9, kTitulosReporte[c]);
+        y -= alto;
+        lineaCruda(p, 26, y, 766, y);
+        for (std::size_t i = porPagina * static_cast<std::size_t>(n); i < fin; ++i) {
+            for (int c = 0; c < kColumnasReporte; ++c) textoCrudo(p, regular, 7.5, 30 + c * columna, y - 9, filas[i][c]);
+            y -= alto;
+            lineaCruda(p, 26, y, 766, y);
+        }
+        for (int c = 0; c <= kColumnasReporte; ++c) lineaCruda(p, 26 + c * columna, arriba, 26 + c * columna, y);
+        textoCrudo(p, regular, 7, 640, 30, QStringLiteral("KORVAN - Luxandrivo | Página %1 de %2").arg(n + 1).arg(paginas));
+    }
+    QByteArray bytes = guardarCrudo(doc);
+    HPDF_Free(doc);
+    return bytes;
+}
+
+// Runs `nuestro` and then `crudo` in every iteration and reports `pdf_ms`, `base_ms` and `razon`.
+template <class Nuestro, class Crudo>
+void medirContraCrudo(benchmark::State& estado, Nuestro nuestro, Crudo crudo) {
+    double ms = 0, base = 0;
+    for (auto _ : estado) medir(estado, ms, base, nuestro, crudo);
+    informar(estado, ms, base);
+    estado.counters["pdf_ms"] = estado.counters["lista_ms"];
+    estado.counters.erase("lista_ms");
+}
+
+void BM_Reporte40Paginas(benchmark::State& estado) {
+    const int n = filasParaCuarentaPaginas();
+    SeccionReporte seccion{QStringLiteral("Intervenciones"), kTitulosReporte, {}};
+    for (int i = 0; i < n; ++i) seccion.filas.push_back(filaReporte(i));
+    const QByteArray logo = pdf::cargarLogoEmpaquetado();
+    int paginas = 0;
+    medirContraCrudo(
+        estado,
+        [&] {
+            const QByteArray pdf =
+                ReportePdfService::generar({}, {seccion}, QStringLiteral("Serial S-1"), QStringLiteral("Hoja de vida del equipo"));
+            paginas = paginasDe(pdf);
+        },
+        [&] { benchmark::DoNotOptimize(reporteCrudo(seccion.filas, kPaginasReporte, logo)); });
+    estado.counters["paginas"] = paginas;
+}
+
+// A JPEG of noise of about 3 MB, made once.
+const QByteArray& fotoDe3Mb() {
+    static const QByteArray foto = [] {
+        QImage imagen(1700, 1275, QImage::Format_RGB32);
+        QRandomGenerator azar(11);
+        for (int y = 0; y < imagen.height(); ++y) {
+            auto* fila = reinterpret_cast<QRgb*>(imagen.scanLine(y));
+            for (int x = 0; x < imagen.width(); ++x) fila[x] = azar.generate() | 0xFF000000u;
+        }
+        for (int calidad = 100; calidad > 40; --calidad) {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            imagen.save(&buffer, "JPEG", calidad);
+            if (bytes.size() <= kTamanoFoto) return bytes;
+        }
+        std::abort();
+    }();
+    return foto;
+}
+
+// A visit of 10 instruments with 4 photos each in a database of its own.
+struct VisitaConFotos {
+    std::unique_ptr<QTemporaryDir> carpeta = carpetaTemporal(true);
+    AppDatabase db{carpeta->path()};
+    UserProvider usuarios{db, {}};
+    UsuarioDocumentoRepository documentos{db};
+    ServicioTecnicoModel servicio;
+    std::vector<QByteArray> fotos;
+
+    VisitaConFotos() {
+        UserModel tecnico;
+        tecnico.id = QStringLiteral("tec-1");
+        tecnico.nombre = QStringLiteral("Andrés Gómez");
+        tecnico.cargo = QStringLiteral("Técnico");
+        UsuarioRepository(db).guardarOActualizarUsuario(tecnico);
+        usuarios.cargarUsuariosDesdeBaseLocal();
+        servicio.id = QStringLiteral("srv-1");
+        servicio.consecutivo = QStringLiteral("SRV-1");
+        servicio.tecnicoId = QStringLiteral("tec-1");
+        EquipoIntervenidoRepository equipos(db);
+        EvidenciaFotograficaRepository evidencias(db);
+        for (int e = 0; e < kEquiposHoja; ++e) {
+            EquipoIntervenidoModel equipo;
+            equipo.id = QStringLiteral("ei-%1").arg(e);
+            equipo.intervencionId = QStringLiteral("srv-1");
+            equipo.equipoId = QStringLiteral("cat-%1").arg(e);
+            equipo.nombre = QStringLiteral("Balanza %1").arg(e);
+            equipo.estadoEquipo = QStringLiteral("Operativo");
+            equipos.guardarEquipo(equipo);
+            servicio.equiposIds.push_back(*equipo.equipoId);
+            std::vector<EvidenciaFotograficaModel> lista;
+            for (int f = 0; f < kFotosPorEquipo; ++f) {
+                QByteArray foto = fotoDe3Mb();
+                foto.detach();
+                lista.push_back({.foto = foto});
+                fotos.push_back(foto);
+            }
+            evidencias.sincronizarPorEquipoIntervenido(*equipo.id, lista, QStringLiteral("srv-1"));
+        }
+    }
+};
+
+QByteArray fotosCrudas(const std::vector<QByteArray>& fotos, const QByteArray& logo) {
+    HPDF_Doc doc = HPDF_New(sinErrores, nullptr);
+    HPDF_SetCompressionMode(doc, HPDF_COMP_ALL);
+    HPDF_Image imagenLogo = HPDF_LoadPngImageFromMem(doc, reinterpret_cast<const HPDF_BYTE*>(logo.constData()),
+                                                     static_cast<HPDF_UINT>(logo.size()));
+    HPDF_Page p = nullptr;
+    for (std::size_t i = 0; i < fotos.size(); ++i) {
+        if (i % kFotosPorEquipo == 0) {
+            p = HPDF_AddPage(doc);
+            HPDF_Page_SetWidth(p, 612);
+            HPDF_Page_SetHeight(p, 792);
+            HPDF_Page_DrawImage(p, imagenLogo, 40, 700, 120, 60);
+        }
+        HPDF_Image imagen = HPDF_LoadJpegImageFromMem(doc, reinterpret_cast<const HPDF_BYTE*>(fotos[i].constData()),
+                                                      static_cast<HPDF_UINT>(fotos[i].size()));
+        const auto k = static_cast<HPDF_REAL>(i % kFotosPorEquipo);
+        HPDF_Page_DrawImage(p, imagen, 28 + (k < 3 ? k : 0) * 185, k < 3 ? 400 : 200, 180, 135);
+    }
+    QByteArray bytes = guardarCrudo(doc);
+    HPDF_Free(doc);
+    return bytes;
+}
+
+void BM_HojaConFotos(benchmark::State& estado) {
+    diagnostico::establecerSalida([](const QString&) {});
+    VisitaConFotos visita;
+    HojaServicioPdfService hoja(visita.db, visita.usuarios, visita.documentos);
+    const QByteArray logo = pdf::cargarLogoEmpaquetado();
+    double mb = 0;
+    medirContraCrudo(
+        estado,
+        [&] {
+            const QByteArray pdf = pruebas::runSync(hoja.generar(visita.servicio));
+            mb = static_cast<double>(pdf.size()) / (1024.0 * 1024.0);
+        },
+        [&] { benchmark::DoNotOptimize(fotosCrudas(visita.fotos, logo)); });
+    estado.counters["mb"] = mb;
+    diagnostico::restablecer();
+}
+
+}  // namespace
+
+BENCHMARK(BM_Reporte40Paginas)->Name("informes_pdf/reporte_40_paginas")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_HojaConFotos)->Name("informes_pdf/hoja_10x4_fotos")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
