@@ -29,6 +29,7 @@
 #include "screens/laboratorio/tarjeta_equipo_ingreso.h"
 #include "sync/sync_manager.h"
 #include "utils/diagnostico.h"
+#include "utils/tareas.h"
 #include "widgets/barra_titulo.h"
 #include "widgets/comunes.h"
 #include "widgets/mensajes.h"
@@ -538,13 +539,20 @@ protected:
 TEST_F(GuardadoIngreso, NadaSaleDuranteElGuardadoYLaSolicitudLlegaAntesQueSusEquipos) {
     DetalleEquipoServicioScreen* p = completa(5);
     int escrituras = 0;
-    const std::size_t antes = entorno.api.cuantas();
+    // What the save queues (the frame's own start-up requests may land at any time).
+    const auto enviosDelIngreso = [this] {
+        std::size_t n = 0;
+        for (const char* ruta : {"/solicitudes_ingresos.php", "/equipos_en_servicio.php", "/trazabilidad_equipo.php", "/notificaciones.php"}) {
+            n += entorno.api.peticionesA(ruta).size();
+        }
+        return n;
+    };
     db().establecerSondaEscritura([&](const QString& tabla) {
         ++escrituras;
         if (tabla != u"borradores_ingreso_equipos") {
             EXPECT_TRUE(contextoSync().suspension().estaSuspendida()) << tabla.toStdString();
         }
-        EXPECT_EQ(entorno.api.cuantas(), antes);
+        EXPECT_EQ(enviosDelIngreso(), 0u);
     });
     EXPECT_EQ(guardar(p), QStringLiteral("Solicitud y 5 equipos guardados localmente. Sincronización pendiente."));
     db().establecerSondaEscritura({});
@@ -570,7 +578,40 @@ TEST_F(GuardadoIngreso, NadaSaleDuranteElGuardadoYLaSolicitudLlegaAntesQueSusEqu
     EXPECT_EQ(rutas.front(), "/solicitudes_ingresos.php");
     const QString consecutivo = raiz().buscar<SolicitudIngresoProvider>().obtenerPorId(QStringLiteral("171"))->consecutivo;
     EXPECT_TRUE(consecutivo.startsWith(QStringLiteral("LAB-PEND-")));
+    // The items among themselves go in the queue's order, which the save does not decide.
+    consecutivos.sort();
     for (int i = 0; i < 5; ++i) EXPECT_EQ(consecutivos.value(i), consecutivo + QStringLiteral(".%1").arg(i + 1));
+}
+
+TEST_F(GuardadoIngreso, ElGuardadoEsperaQueTermineLaPasadaEnCurso) {
+    // An earlier request is being sent and its answer is held: a pass is running.
+    DetalleEquipoServicioScreen* previa = abrirEquipos(solicitud(rgi::kIndividual, 1, QStringLiteral("170")));
+    completar(previa, 0);
+    ASSERT_EQ(guardar(previa), QStringLiteral("Solicitud y 1 equipos guardados localmente. Sincronización pendiente."));
+    RespuestaGuion retenida = RespuestaGuion::json(200, R"({"status":"ok","data":{}})");
+    retenida.esperarLiberacion = true;
+    entorno.api.responderUnaVez("POST", "/solicitudes_ingresos.php", retenida);
+    auto pasadaTerminada = std::make_shared<bool>(false);
+    lanzarSinEsperarDelProceso([](QCoro::Task<> t, std::shared_ptr<bool> fin) -> QCoro::Task<> {
+        co_await std::move(t);
+        *fin = true;
+    }(raiz().buscar<SyncManager>().sincronizarPendientes(), pasadaTerminada));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entorno.api.peticionesA("/solicitudes_ingresos.php").size() == 1; }, 10000));
+
+    DetalleEquipoServicioScreen* p = completa(5);
+    p->guardarSolicitud();
+    procesarEventos();
+    EXPECT_TRUE(p->guardando());
+    EXPECT_FALSE(raiz().buscar<SolicitudIngresoProvider>().obtenerPorId(QStringLiteral("171"))) << "nada se guarda mientras la pasada sigue";
+    EXPECT_EQ(idsBorradores(QStringLiteral("171")).size(), 5) << "los borradores ya se escribieron";
+
+    entorno.api.liberar();
+    EXPECT_EQ(mensaje(), QStringLiteral("Solicitud y 5 equipos guardados localmente. Sincronización pendiente."));
+    aceptar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return *pasadaTerminada; }, 10000));
+    EXPECT_EQ(entorno.api.peticionesA("/solicitudes_ingresos.php").size(), 1u) << "la pasada se detuvo antes de lo guardado";
+    EXPECT_EQ(cuantas("equipos_en_servicio"), 6);
+    EXPECT_FALSE(contextoSync().suspension().estaSuspendida());
 }
 
 TEST_F(GuardadoIngreso, UnFalloEnElTerceroDeCincoDejaDosYUnSegundoGuardadoCompleta) {

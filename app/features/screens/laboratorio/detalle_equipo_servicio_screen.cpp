@@ -335,7 +335,11 @@ QCoro::Task<> DetalleEquipoServicioScreen::Flujos::guardar(Yo yo) {
                               diagnostico::textoDeExcepcion(error), {}, diagnostico::Nivel::error);
     }
     if (!pantalla) co_return;
-    if (guardados) pantalla->_guardadaConExito = true;
+    if (guardados) {
+        pantalla->_guardadaConExito = true;
+        // A change typed while the save ran would write a draft of the saved request later.
+        pantalla->detenerAutoguardados();
+    }
     pantalla->_guardando = false;
     pantalla->mostrarGuardando();
     if (!sigueMostrada(pantalla.data())) co_return;
