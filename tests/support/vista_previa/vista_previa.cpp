@@ -7,7 +7,7 @@
 // dialogo_advertencia, dialogo_informacion, dialogo_texto_largo, lista_800, lista_700,
 // rejilla_kpi, grafico_barras, grafico_columnas, banners, texto_largo, barra_titulo, estados,
 // controles, splash, splash_error, login, actualizacion_obligatoria, actualizacion_opcional,
-// dashboard_1280, dashboard_599, menu_tecnico, menu_superadmin, and those of the areas' files
+// dashboard_1280, dashboard_599, menu_tecnico, menu_superadmin, menu_laboratorio, and those of the areas' files
 // (piezas_<area>.cpp).
 
 #include "ajustes.h"
@@ -402,8 +402,9 @@ QImage pantallaActualizacion(bool opcional) {
 }
 
 // The dashboard of a signed-in user over a few rows of each table it counts; with the side menu
-// open (and its vehicles panel opened, for roles that have it) when asked.
-QImage pantallaTablero(QSize tamano, UserRole rol, bool conMenu) {
+// open (and its vehicles panel opened, for roles that have it, or else its laboratory group) when
+// asked.
+QImage pantallaTablero(QSize tamano, UserRole rol, bool conMenu, bool abrirLaboratorio = false) {
     pruebas::MarcoPrueba marco({}, tamano);
     AppDatabase& db = marco.db();
     const FechaHora hoy = FechaHora::ahora();
@@ -428,7 +429,11 @@ QImage pantallaTablero(QSize tamano, UserRole rol, bool conMenu) {
     if (conMenu) {
         tablero->abrirMenu();
         pruebas::procesarEventos(5);
-        if (auto* panel = tablero->menu()->findChild<PanelSincronizacionVehiculos*>()) panel->alternar();
+        if (abrirLaboratorio) {
+            if (auto* grupo = tablero->menu()->findChild<GrupoMenu*>()) grupo->alternar();
+        } else if (auto* panel = tablero->menu()->findChild<PanelSincronizacionVehiculos*>()) {
+            panel->alternar();
+        }
     }
     return capturar(marco);
 }
@@ -509,6 +514,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("dashboard_599"), [] { return pantallaTablero({599, 800}, UserRole::tecnico, false); }},
         {QStringLiteral("menu_tecnico"), [] { return pantallaTablero({1280, 720}, UserRole::tecnico, true); }},
         {QStringLiteral("menu_superadmin"), [] { return pantallaTablero({1280, 720}, UserRole::superAdministrador, true); }},
+        {QStringLiteral("menu_laboratorio"), [] { return pantallaTablero({1280, 720}, UserRole::ingenieraJunior, true, true); }},
         {QStringLiteral("notificaciones_1100"), [] { return vista_previa_notificaciones::pantalla({1100, 760}); }},
         {QStringLiteral("notificaciones_700"), [] { return vista_previa_notificaciones::pantalla({700, 900}); }},
         {QStringLiteral("notificaciones_clases_tarjetas"), [] { return vista_previa_notificaciones::clases({700, 2480}); }},
