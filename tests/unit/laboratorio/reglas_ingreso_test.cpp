@@ -210,6 +210,11 @@ TEST(ReglasIngreso, LosBorradoresVanYVuelven) {
                                         "ciudadInforme", "correoInforme", "tipoSolicitud", "cantidadEquipos"}));
     EXPECT_TRUE(cabecera["ubicacionId"].is_null());
     EXPECT_TRUE(cabecera["cantidadEquipos"].is_number_integer());
+    // Back from the draft as it was typed, an unknown type included; missing keys give defaults.
+    c.nit = QStringLiteral(" 900 ");
+    c.tipoSolicitud = QStringLiteral("OTRO");
+    EXPECT_EQ(rgi::cabeceraDeBorrador(rgi::datosBorradorInicial(c)), c);
+    EXPECT_EQ(rgi::cabeceraDeBorrador(Json::object()), rgi::CabeceraSolicitud{});
     const struct {
         Json valor;
         std::int64_t cantidad;

@@ -69,6 +69,24 @@ void pintarCoincidencia(QPainter& p, const QRect& caja, const EmpresaModel& e, c
                              {QStringLiteral("NIT: ") + e.nit, fuente(13), QColor(colores::grisTextoOscuro), kAltoLineaCoincidencia}});
 }
 
+// The header's text a field holds; none for the count, which the header keeps as a number.
+QString rgi::CabeceraSolicitud::*miembroDeCampo(Campo campo) {
+    switch (campo) {
+        case Campo::empresa: return &rgi::CabeceraSolicitud::empresa;
+        case Campo::cantidad: return nullptr;
+        case Campo::nit: return &rgi::CabeceraSolicitud::nit;
+        case Campo::centroCostos: return &rgi::CabeceraSolicitud::centroCostos;
+        case Campo::correoFacturacion: return &rgi::CabeceraSolicitud::correoFacturacion;
+        case Campo::observacionesFacturacion: return &rgi::CabeceraSolicitud::observacionesFacturacion;
+        case Campo::aNombreDe: return &rgi::CabeceraSolicitud::aNombreDe;
+        case Campo::direccionInforme: return &rgi::CabeceraSolicitud::direccionInforme;
+        case Campo::telefonoInforme: return &rgi::CabeceraSolicitud::telefonoInforme;
+        case Campo::ciudadInforme: return &rgi::CabeceraSolicitud::ciudadInforme;
+        case Campo::correoInforme: return &rgi::CabeceraSolicitud::correoInforme;
+    }
+    return nullptr;
+}
+
 QString etiquetaSede(const UbicacionModel& u) {
     const QString nombre = u.nombre.value_or(QString());
     return nombre.isEmpty() ? u.direccion : nombre;
@@ -520,24 +538,8 @@ void CrearSolicitudIngresoScreen::programarGuardadoBorrador() {
 bool CrearSolicitudIngresoScreen::guardarBorradorInicial() {
     const std::optional<QString> id = idBorrador();
     if (_restaurando || !sigueMostrada(this) || !id) return true;
-    rgi::CabeceraSolicitud c;
-    c.solicitudId = _solicitudId;
-    if (_empresa) c.empresaId = _empresa->id;
-    if (_ubicacion) c.ubicacionId = _ubicacion->id;
-    c.empresa = texto(Campo::empresa);
-    c.nit = texto(Campo::nit);
-    c.centroCostos = texto(Campo::centroCostos);
-    c.correoFacturacion = texto(Campo::correoFacturacion);
-    c.observacionesFacturacion = texto(Campo::observacionesFacturacion);
-    c.aNombreDe = texto(Campo::aNombreDe);
-    c.direccionInforme = texto(Campo::direccionInforme);
-    c.telefonoInforme = texto(Campo::telefonoInforme);
-    c.ciudadInforme = texto(Campo::ciudadInforme);
-    c.correoInforme = texto(Campo::correoInforme);
-    c.tipoSolicitud = _tipo;
-    c.cantidadEquipos = _cantidad;
     try {
-        _contexto.borradores.guardar({.id = *id, .solicitudId = *id, .indice = -1, .datos = rgi::datosBorradorInicial(c)});
+        _contexto.borradores.guardar({.id = *id, .solicitudId = *id, .indice = -1, .datos = rgi::datosBorradorInicial(cabecera())});
     } catch (...) {
         diagnostico::escribir(diagnostico::categoria::laboratorio(), kEtiquetaSolicitud,
                               QStringLiteral("no fue posible guardar el borrador: ") +
@@ -557,12 +559,12 @@ void CrearSolicitudIngresoScreen::restaurarBorradorInicial() {
         if (!borradores.empty()) {
             const Json* encontrado = json::miembro(borradores.front(), "datos");
             const Json datos = encontrado ? *encontrado : Json::object();
-            if (const std::optional<QString> solicitud = json::textoFormaDe(datos, "solicitudId")) _solicitudId = *solicitud;
+            const rgi::CabeceraSolicitud c = rgi::cabeceraDeBorrador(datos);
+            if (json::textoFormaDe(datos, "solicitudId")) _solicitudId = c.solicitudId;
             _contexto.clientes.empresas.cargarEmpresas();
-            const std::optional<QString> empresaId = json::textoFormaDe(datos, "empresaId");
             std::optional<EmpresaModel> empresa;
             for (const EmpresaModel& e : _contexto.clientes.empresas.empresas()) {
-                if (empresaId && e.id.value_or(QString()) == *empresaId) {
+                if (c.empresaId && e.id.value_or(QString()) == *c.empresaId) {
                     empresa = e;
                     break;
                 }
@@ -570,9 +572,8 @@ void CrearSolicitudIngresoScreen::restaurarBorradorInicial() {
             std::optional<UbicacionModel> ubicacion;
             if (empresa) {
                 _contexto.clientes.ubicaciones.cargarUbicaciones(empresa->id);
-                const std::optional<QString> ubicacionId = json::textoFormaDe(datos, "ubicacionId");
                 for (const UbicacionModel& u : _contexto.clientes.ubicaciones.ubicaciones()) {
-                    if (ubicacionId && u.id.value_or(QString()) == *ubicacionId) {
+                    if (c.ubicacionId && u.id.value_or(QString()) == *c.ubicacionId) {
                         ubicacion = u;
                         break;
                     }
@@ -580,21 +581,11 @@ void CrearSolicitudIngresoScreen::restaurarBorradorInicial() {
             }
             _empresa = empresa;
             _ubicacion = ubicacion;
-            const auto poner = [&](Campo campo, std::string_view clave) {
-                ponerTexto(campo, json::textoFormaDe(datos, clave).value_or(QString()));
-            };
-            poner(Campo::empresa, "empresa");
-            poner(Campo::nit, "nit");
-            poner(Campo::centroCostos, "centroCostos");
-            poner(Campo::correoFacturacion, "correoFacturacion");
-            poner(Campo::observacionesFacturacion, "observacionesFacturacion");
-            poner(Campo::aNombreDe, "aNombreDe");
-            poner(Campo::direccionInforme, "direccionInforme");
-            poner(Campo::telefonoInforme, "telefonoInforme");
-            poner(Campo::ciudadInforme, "ciudadInforme");
-            poner(Campo::correoInforme, "correoInforme");
-            _tipo = json::textoFormaDe(datos, "tipoSolicitud").value_or(rgi::kIndividual);
-            _cantidad = rgi::cantidadDeBorrador(datos);
+            for (std::size_t i = 0; i < kCampos; ++i) {
+                if (const auto miembro = miembroDeCampo(static_cast<Campo>(i))) ponerTexto(static_cast<Campo>(i), c.*miembro);
+            }
+            _tipo = c.tipoSolicitud;
+            _cantidad = c.cantidadEquipos;
             mostrarCantidad();
             mostrarSedes();
             refrescar();
@@ -606,31 +597,22 @@ void CrearSolicitudIngresoScreen::restaurarBorradorInicial() {
     _restaurando = false;
 }
 
+rgi::CabeceraSolicitud CrearSolicitudIngresoScreen::cabecera() const {
+    rgi::CabeceraSolicitud c;
+    c.solicitudId = _solicitudId;
+    if (_empresa) c.empresaId = _empresa->id;
+    if (_ubicacion) c.ubicacionId = _ubicacion->id;
+    for (std::size_t i = 0; i < kCampos; ++i) {
+        if (const auto miembro = miembroDeCampo(static_cast<Campo>(i))) c.*miembro = texto(static_cast<Campo>(i));
+    }
+    c.tipoSolicitud = _tipo;
+    c.cantidadEquipos = _cantidad;
+    return c;
+}
+
 SolicitudIngresoModel CrearSolicitudIngresoScreen::construirSolicitud(const FechaHora& momento) const {
-    SolicitudIngresoModel s;
-    s.id = _solicitudId;
-    s.consecutivo = QString();
-    s.estado = QStringLiteral("SOLICITADA");
-    s.fechaSolicitud = momento;
-    s.fechaCreacion = momento;
-    s.fechaActualizacion = momento;
     const std::optional<UserModel>& usuario = _contexto.clientes.usuarios.usuarioActual();
-    s.solicitadoPorId = usuario ? usuario->id : QString();
-    if (_empresa) s.empresaId = _empresa->id;
-    if (_ubicacion) s.ubicacionId = _ubicacion->id;
-    const auto recortado = [this](Campo campo) { return std::optional<QString>(texto(campo).trimmed()); };
-    s.nit = recortado(Campo::nit);
-    s.centroCostos = recortado(Campo::centroCostos);
-    s.correoFacturacion = recortado(Campo::correoFacturacion);
-    s.observacionesFacturacion = recortado(Campo::observacionesFacturacion);
-    s.aNombreDe = recortado(Campo::aNombreDe);
-    s.direccionInforme = recortado(Campo::direccionInforme);
-    s.telefonoInforme = recortado(Campo::telefonoInforme);
-    s.ciudadInforme = recortado(Campo::ciudadInforme);
-    s.correoInforme = recortado(Campo::correoInforme);
-    s.tipoSolicitud = _tipo;
-    s.cantidadEquipos = _cantidad;
-    return s;
+    return rgi::construirSolicitud(cabecera(), usuario ? usuario->id : QString(), momento);
 }
 
 void CrearSolicitudIngresoScreen::paintEvent(QPaintEvent* evento) {

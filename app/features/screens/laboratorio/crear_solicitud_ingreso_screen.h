@@ -106,6 +106,8 @@ public:
     void continuar();
     // Gives the form back from the signed-in user's header draft (run after the first frame).
     void restaurarBorradorInicial();
+    // The form as typed (the header draft's content).
+    reglas_ingreso::CabeceraSolicitud cabecera() const;
     // The request the form describes at `momento` (see "Continuar con los equipos").
     SolicitudIngresoModel construirSolicitud(const FechaHora& momento) const;
 

@@ -39,23 +39,71 @@ std::int64_t cantidadTecleada(const QString& tipo, std::int64_t cantidad, const 
     return valor;
 }
 
+namespace {
+
+// The header's texts under their draft keys, in the draft's order.
+struct TextoCabecera {
+    const char* clave;
+    QString CabeceraSolicitud::*miembro;
+};
+constexpr TextoCabecera kTextosCabecera[] = {
+    {"empresa", &CabeceraSolicitud::empresa},
+    {"nit", &CabeceraSolicitud::nit},
+    {"centroCostos", &CabeceraSolicitud::centroCostos},
+    {"correoFacturacion", &CabeceraSolicitud::correoFacturacion},
+    {"observacionesFacturacion", &CabeceraSolicitud::observacionesFacturacion},
+    {"aNombreDe", &CabeceraSolicitud::aNombreDe},
+    {"direccionInforme", &CabeceraSolicitud::direccionInforme},
+    {"telefonoInforme", &CabeceraSolicitud::telefonoInforme},
+    {"ciudadInforme", &CabeceraSolicitud::ciudadInforme},
+    {"correoInforme", &CabeceraSolicitud::correoInforme},
+};
+
+}  // namespace
+
 Json datosBorradorInicial(const CabeceraSolicitud& c) {
     const auto opcional = [](const std::optional<QString>& v) { return v ? Json(json::utf8(*v)) : Json(nullptr); };
-    return Json{{"solicitudId", json::utf8(c.solicitudId)},
-                {"empresaId", opcional(c.empresaId)},
-                {"ubicacionId", opcional(c.ubicacionId)},
-                {"empresa", json::utf8(c.empresa)},
-                {"nit", json::utf8(c.nit)},
-                {"centroCostos", json::utf8(c.centroCostos)},
-                {"correoFacturacion", json::utf8(c.correoFacturacion)},
-                {"observacionesFacturacion", json::utf8(c.observacionesFacturacion)},
-                {"aNombreDe", json::utf8(c.aNombreDe)},
-                {"direccionInforme", json::utf8(c.direccionInforme)},
-                {"telefonoInforme", json::utf8(c.telefonoInforme)},
-                {"ciudadInforme", json::utf8(c.ciudadInforme)},
-                {"correoInforme", json::utf8(c.correoInforme)},
-                {"tipoSolicitud", json::utf8(c.tipoSolicitud)},
-                {"cantidadEquipos", c.cantidadEquipos}};
+    Json datos{{"solicitudId", json::utf8(c.solicitudId)}, {"empresaId", opcional(c.empresaId)}, {"ubicacionId", opcional(c.ubicacionId)}};
+    for (const TextoCabecera& t : kTextosCabecera) datos[t.clave] = json::utf8(c.*t.miembro);
+    datos["tipoSolicitud"] = json::utf8(c.tipoSolicitud);
+    datos["cantidadEquipos"] = c.cantidadEquipos;
+    return datos;
+}
+
+CabeceraSolicitud cabeceraDeBorrador(const Json& datos) {
+    CabeceraSolicitud c;
+    c.solicitudId = json::textoFormaDe(datos, "solicitudId").value_or(QString());
+    c.empresaId = json::textoFormaDe(datos, "empresaId");
+    c.ubicacionId = json::textoFormaDe(datos, "ubicacionId");
+    for (const TextoCabecera& t : kTextosCabecera) c.*t.miembro = json::textoFormaDe(datos, t.clave).value_or(QString());
+    c.tipoSolicitud = json::textoFormaDe(datos, "tipoSolicitud").value_or(kIndividual);
+    c.cantidadEquipos = cantidadDeBorrador(datos);
+    return c;
+}
+
+SolicitudIngresoModel construirSolicitud(const CabeceraSolicitud& c, const QString& solicitadoPorId, const FechaHora& momento) {
+    SolicitudIngresoModel s;
+    s.id = c.solicitudId;
+    s.consecutivo = QString();
+    s.estado = QStringLiteral("SOLICITADA");
+    s.fechaSolicitud = momento;
+    s.fechaCreacion = momento;
+    s.fechaActualizacion = momento;
+    s.solicitadoPorId = solicitadoPorId;
+    s.empresaId = c.empresaId;
+    s.ubicacionId = c.ubicacionId;
+    s.nit = c.nit.trimmed();
+    s.centroCostos = c.centroCostos.trimmed();
+    s.correoFacturacion = c.correoFacturacion.trimmed();
+    s.observacionesFacturacion = c.observacionesFacturacion.trimmed();
+    s.aNombreDe = c.aNombreDe.trimmed();
+    s.direccionInforme = c.direccionInforme.trimmed();
+    s.telefonoInforme = c.telefonoInforme.trimmed();
+    s.ciudadInforme = c.ciudadInforme.trimmed();
+    s.correoInforme = c.correoInforme.trimmed();
+    s.tipoSolicitud = c.tipoSolicitud;
+    s.cantidadEquipos = c.cantidadEquipos;
+    return s;
 }
 
 std::int64_t cantidadDeBorrador(const Json& datos) {

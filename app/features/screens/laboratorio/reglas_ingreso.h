@@ -56,12 +56,22 @@ struct CabeceraSolicitud {
         telefonoInforme, ciudadInforme, correoInforme;
     QString tipoSolicitud = kIndividual;
     std::int64_t cantidadEquipos = 1;
+
+    bool operator==(const CabeceraSolicitud&) const = default;
 };
 
 // The header draft's object, its keys in their fixed order.
 Json datosBorradorInicial(const CabeceraSolicitud& cabecera);
 // The count a header draft gives back: a number truncated to a whole one; anything else 1.
 std::int64_t cantidadDeBorrador(const Json& datos);
+// The header a draft's object gives back: each text empty when missing or null, the ids none
+// then, the type "INDIVIDUAL" when missing (any other text kept as it is), the count as
+// `cantidadDeBorrador`; the request id empty when missing or null.
+CabeceraSolicitud cabeceraDeBorrador(const Json& datos);
+// The request the header describes, asked by `solicitadoPorId` at `momento`: the texts trimmed,
+// the consecutive empty, "SOLICITADA", no contact and no observations.
+SolicitudIngresoModel construirSolicitud(const CabeceraSolicitud& cabecera, const QString& solicitadoPorId,
+                                         const FechaHora& momento);
 
 // A search text as the company and catalogue searches compare it: trimmed, in lower case.
 QString textoBusqueda(const QString& texto);
