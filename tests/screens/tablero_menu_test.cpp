@@ -152,6 +152,8 @@ TEST(MenuLateral, CadaRolVeSusEntradasEnSuOrden) {
     } menu[] = {
         {"Dashboard", salvo(R::comercial)},
         {"Equipos en Laboratorio", todos},
+        {"Crear solicitud de ingreso", todos},
+        {"Recibir equipos", solo({R::superAdministrador, R::controlInternoCalidad, R::directorServicios, R::ingenieraJunior})},
         {"Dispositivos autorizados", todos},
         {"Permisos por usuario", solo({R::superAdministrador})},
         {"Actualizaciones", solo({R::superAdministrador})},
@@ -223,15 +225,13 @@ TEST(MenuLateral, ElGrupoDeLaboratorioAbreLaSolicitudDeIngreso) {
     DashboardScreen* tablero = abrirTablero(marco);
     tablero->abrirMenu();
     AppDrawer* drawer = tablero->menu()->drawer();
-    const QString crear = QStringLiteral("Crear solicitud de ingreso");
-    EXPECT_FALSE(drawer->entradas().contains(crear)) << "el grupo empieza cerrado";
-    auto* grupo = qobject_cast<GrupoMenu*>(drawer->entrada(QStringLiteral("Equipos en Laboratorio")));
-    ASSERT_NE(grupo, nullptr);
-    QTest::mouseClick(grupo, Qt::LeftButton);
-    EXPECT_TRUE(grupo->abierto());
-    EXPECT_EQ(drawer->entradas().indexOf(crear), drawer->entradas().indexOf(QStringLiteral("Equipos en Laboratorio")) + 1);
+    EntradaMenu* crear = drawer->entrada(QStringLiteral("Crear solicitud de ingreso"));
+    ASSERT_NE(crear, nullptr);
+    EXPECT_FALSE(crear->isVisibleTo(drawer)) << "el grupo empieza cerrado";
+    QTest::mouseClick(drawer->entrada(QStringLiteral("Equipos en Laboratorio")), Qt::LeftButton);
+    EXPECT_TRUE(crear->isVisibleTo(drawer));
     const int paginas = marco.navegador().count();
-    QTest::mouseClick(drawer->entrada(crear), Qt::LeftButton);
+    QTest::mouseClick(crear, Qt::LeftButton);
     procesarEventos();
     EXPECT_FALSE(tablero->menu()->abierto());
     EXPECT_EQ(marco.navegador().count(), paginas + 1);

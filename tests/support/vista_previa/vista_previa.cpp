@@ -68,6 +68,8 @@ std::map<QString, std::function<QImage()>> piezasActualizaciones();
 std::map<QString, std::function<QImage()>> piezasInventario();
 // The admission screens and the services dialog (piezas_laboratorio.cpp).
 std::map<QString, std::function<QImage()>> piezasLaboratorio();
+// The reception of instruments into the laboratory (piezas_laboratorio_recepcion.cpp).
+std::map<QString, std::function<QImage()>> piezasRecepcionLaboratorio();
 // The service detail, its tabs and dialogs (piezas_servicios.cpp).
 std::map<QString, std::function<QImage()>> piezasServicios();
 // The documents: the receiver's signature, the PDF preview page, pages of the sheet and of a
@@ -430,7 +432,7 @@ QImage pantallaTablero(QSize tamano, UserRole rol, bool conMenu, bool abrirLabor
         tablero->abrirMenu();
         pruebas::procesarEventos(5);
         if (abrirLaboratorio) {
-            if (auto* grupo = tablero->menu()->findChild<GrupoMenu*>()) grupo->alternar();
+            if (EntradaMenu* grupo = tablero->menu()->drawer()->entrada(QStringLiteral("Equipos en Laboratorio"))) grupo->click();
         } else if (auto* panel = tablero->menu()->findChild<PanelSincronizacionVehiculos*>()) {
             panel->alternar();
         }
@@ -531,6 +533,7 @@ int main(int argc, char** argv) {
     piezas.merge(piezasActualizaciones());
     piezas.merge(piezasInventario());
     piezas.merge(piezasLaboratorio());
+    piezas.merge(piezasRecepcionLaboratorio());
     piezas.merge(piezasServicios());
     piezas.merge(piezasInformes());
 

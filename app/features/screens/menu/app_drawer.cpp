@@ -11,11 +11,15 @@
 #include "screens/actualizaciones/actualizaciones_screen.h"
 #include "screens/clientes/clientes_screen.h"
 #include "screens/dispositivos/dispositivos_screen.h"
+#include "screens/laboratorio/crear_solicitud_ingreso_screen.h"
+#include "screens/laboratorio/reglas_recepcion.h"
+#include "screens/laboratorio/seguimiento_ingresos_screen.h"
+#include "providers/equipo_en_servicio_provider.h"
+#include "providers/solicitud_ingreso_provider.h"
 #include "screens/perfil/perfil_screen.h"
 #include "screens/usuarios/permisos_usuarios_screen.h"
 #include "screens/usuarios/usuarios_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
-#include "screens/laboratorio/crear_solicitud_ingreso_screen.h"
 #include "screens/sesion_app.h"
 #include "theme.h"
 #include "utils/diagnostico.h"
@@ -127,6 +131,41 @@ protected:
     }
 };
 
+// A group of entries under a header entry that opens and closes it (closed at first); its
+// entries are indented.
+class GrupoMenu : public QWidget {
+public:
+    GrupoMenu(Icono cual, const QString& titulo) {
+        setObjectName(QStringLiteral("grupoMenu"));
+        auto* columna = new QVBoxLayout(this);
+        columna->setContentsMargins(0, 0, 0, 0);
+        columna->setSpacing(0);
+        _cabecera = new EntradaMenu(icono(cual), titulo);
+        columna->addWidget(_cabecera);
+        _cuerpo = new QWidget;
+        _entradas = new QVBoxLayout(_cuerpo);
+        _entradas->setContentsMargins(16, 0, 0, 0);
+        _entradas->setSpacing(0);
+        _cuerpo->hide();
+        columna->addWidget(_cuerpo);
+        QObject::connect(_cabecera, &QAbstractButton::clicked, _cuerpo, [this] { _cuerpo->setVisible(!_cuerpo->isVisible()); });
+    }
+    void agregar(EntradaMenu* entrada) { _entradas->addWidget(entrada); }
+    // The header's label, then its entries'.
+    QStringList textos() const {
+        QStringList lista{_cabecera->text()};
+        for (int i = 0; i < _entradas->count(); ++i) {
+            if (const auto* e = qobject_cast<const EntradaMenu*>(_entradas->itemAt(i)->widget())) lista << e->text();
+        }
+        return lista;
+    }
+
+private:
+    EntradaMenu* _cabecera;
+    QWidget* _cuerpo;
+    QVBoxLayout* _entradas;
+};
+
 }  // namespace
 
 EntradaMenu::EntradaMenu(const QIcon& icono, const QString& texto, QWidget* padre) : QAbstractButton(padre), _icono(icono) {
@@ -143,13 +182,13 @@ void EntradaMenu::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (_encima || isDown() || hasFocus()) p.fillRect(rect(), QColor(isDown() ? 0xEEEEEE : 0xF5F5F5));
-    p.drawPixmap(QPointF(16 + _sangria, (height() - 24) / 2.0), pixmapTenido(_icono, 24, kColorIconoEntradaMenu, devicePixelRatioF()));
+    p.drawPixmap(QPointF(16, (height() - 24) / 2.0), pixmapTenido(_icono, 24, kColorIconoEntradaMenu, devicePixelRatioF()));
     const QFont f = fuente(15, QFont::Medium);
     const QFontMetrics medida(f);
     p.setFont(f);
     p.setPen(QColor(colores::textoPrincipal));
-    const int ancho = qMax(10, width() - 56 - 16 - _sangria - (qobject_cast<const GrupoMenu*>(this) ? 32 : 0));
-    p.drawText(QRect(56 + _sangria, 0, ancho, height()), Qt::AlignLeft | Qt::AlignVCenter, medida.elidedText(text(), Qt::ElideRight, ancho));
+    const int ancho = qMax(10, width() - 56 - 16);
+    p.drawText(QRect(56, 0, ancho, height()), Qt::AlignLeft | Qt::AlignVCenter, medida.elidedText(text(), Qt::ElideRight, ancho));
 }
 
 void EntradaMenu::enterEvent(QEnterEvent* evento) {
@@ -162,33 +201,6 @@ void EntradaMenu::leaveEvent(QEvent* evento) {
     _encima = false;
     update();
     QAbstractButton::leaveEvent(evento);
-}
-
-GrupoMenu::GrupoMenu(const QIcon& icono, const QString& texto, QWidget* padre) : EntradaMenu(icono, texto, padre) {
-    connect(this, &QAbstractButton::clicked, this, &GrupoMenu::alternar);
-}
-
-void GrupoMenu::alternar() {
-    _abierto = !_abierto;
-    for (EntradaMenu* e : _entradas) e->setVisible(_abierto);
-    setAccessibleDescription(_abierto ? QStringLiteral("abierto") : QStringLiteral("cerrado"));
-    update();
-}
-
-void GrupoMenu::agregar(EntradaMenu* entrada) {
-    entrada->establecerSangria(16);
-    entrada->setVisible(_abierto);
-    _entradas << entrada;
-}
-
-void GrupoMenu::paintEvent(QPaintEvent* evento) {
-    EntradaMenu::paintEvent(evento);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    // The arrow points down while closed and up while open.
-    p.translate(width() - 16 - 10, height() / 2.0);
-    if (_abierto) p.rotate(180);
-    p.drawPixmap(QPointF(-10, -10), pixmapTenido(icono(Icono::expandir), 20, kColorIconoEntradaMenu, devicePixelRatioF()));
 }
 
 AppDrawer::AppDrawer(QWidget* padre) : QWidget(padre) {
@@ -239,23 +251,33 @@ void AppDrawer::reconstruir() {
 
     columna->addWidget(new CabeceraMenu(fotoDelUsuarioMenu(RaizApp::de(this), usuario->id), nombreVisible(*usuario), cargoVisible(*usuario)));
     columna->addSpacing(8);
-    const auto agregar = [&](Icono cual, const QString& texto, std::function<void()> accion) {
+    const auto nuevaEntrada = [&](Icono cual, const QString& texto, std::function<void()> accion) {
         auto* entrada = new EntradaMenu(icono(cual), texto);
         connect(entrada, &QAbstractButton::clicked, this,
                 [this, accion = std::move(accion)] { ejecutarAccion(this, accion, QStringLiteral("MENÚ: ")); });
-        columna->addWidget(entrada);
+        return entrada;
+    };
+    const auto agregar = [&](Icono cual, const QString& texto, std::function<void()> accion) {
+        columna->addWidget(nuevaEntrada(cual, texto, std::move(accion)));
     };
 
     if (rol != UserRole::comercial) {
         agregar(Icono::tablero, QStringLiteral("Dashboard"), [this] { _abrirPantalla(new DashboardScreen); });
     }
     // The laboratory's group, closed at first.
-    auto* laboratorio = new GrupoMenu(icono(Icono::instrumento), QStringLiteral("Equipos en Laboratorio"));
-    columna->addWidget(laboratorio);
-    agregar(Icono::documento, QStringLiteral("Crear solicitud de ingreso"), [this] {
+    auto* laboratorio = new GrupoMenu(Icono::laboratorio, QStringLiteral("Equipos en Laboratorio"));
+    laboratorio->agregar(nuevaEntrada(Icono::documento, QStringLiteral("Crear solicitud de ingreso"), [this] {
         if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new CrearSolicitudIngresoScreen(contextoIngreso(*raiz)));
-    });
-    laboratorio->agregar(qobject_cast<EntradaMenu*>(columna->itemAt(columna->count() - 1)->widget()));
+    }));
+    if (reglas_recepcion::puedeRecibirEquipo(usuario)) {
+        laboratorio->agregar(nuevaEntrada(Icono::tareaHecha, QStringLiteral("Recibir equipos"), [this] {
+            if (RaizApp* raiz = RaizApp::de(this)) {
+                _abrirPantalla(new SeguimientoIngresosScreen(raiz->buscar<SolicitudIngresoProvider>(),
+                                                             raiz->buscar<EquipoEnServicioProvider>(), raiz->buscar<UserProvider>()));
+            }
+        }));
+    }
+    columna->addWidget(laboratorio);
     agregar(Icono::dispositivos, QStringLiteral("Dispositivos autorizados"), [this] {
         // Whether the user may release devices is asked at the moment of the tap.
         const UserProvider* usuarios = _usuarios;
@@ -316,7 +338,9 @@ QStringList AppDrawer::entradas() const {
     if (!_contenido) return lista;
     for (const QObject* hijo : _contenido->children()) {
         if (const auto* entrada = qobject_cast<const EntradaMenu*>(hijo); entrada && entrada->parent() == _contenido) {
-            if (!entrada->isHidden()) lista << entrada->text();
+            lista << entrada->text();
+        } else if (hijo->objectName() == u"grupoMenu") {
+            lista << static_cast<const GrupoMenu*>(hijo)->textos();
         } else if (qobject_cast<const PanelSincronizacionVehiculos*>(hijo)) {
             lista << QString::fromUtf8(PanelSincronizacionVehiculos::kTitulo);
         } else if (qobject_cast<const PanelSincronizacionGeneral*>(hijo)) {
@@ -330,7 +354,7 @@ QStringList AppDrawer::entradas() const {
 
 EntradaMenu* AppDrawer::entrada(const QString& texto) const {
     if (!_contenido) return nullptr;
-    for (EntradaMenu* e : _contenido->findChildren<EntradaMenu*>(QString(), Qt::FindDirectChildrenOnly)) {
+    for (EntradaMenu* e : _contenido->findChildren<EntradaMenu*>()) {
         if (e->text() == texto) return e;
     }
     return nullptr;

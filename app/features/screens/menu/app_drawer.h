@@ -22,8 +22,6 @@ class EntradaMenu : public QAbstractButton {
 public:
     EntradaMenu(const QIcon& icono, const QString& texto, QWidget* padre = nullptr);
     QSize sizeHint() const override;
-    // Draws the icon and the label `sangria` pixels further right (an entry inside a group).
-    void establecerSangria(int sangria) { _sangria = sangria; }
 
 protected:
     void paintEvent(QPaintEvent* evento) override;
@@ -33,26 +31,6 @@ protected:
 private:
     QIcon _icono;
     bool _encima = false;
-    int _sangria = 0;
-};
-
-// An expandable group of entries, closed at first: its header is an entry with an arrow, and a
-// tap on it shows or hides the entries that follow it in the menu.
-class GrupoMenu : public EntradaMenu {
-    Q_OBJECT
-public:
-    GrupoMenu(const QIcon& icono, const QString& texto, QWidget* padre = nullptr);
-    bool abierto() const { return _abierto; }
-    void alternar();
-    // Puts `entrada` in the group: shown only while the group is open.
-    void agregar(EntradaMenu* entrada);
-
-protected:
-    void paintEvent(QPaintEvent* evento) override;
-
-private:
-    bool _abierto = false;
-    QList<EntradaMenu*> _entradas;
 };
 
 // The menu's content, built from the current user every time the menu opens and whenever the
@@ -69,7 +47,7 @@ public:
     // Builds the content again from the current user.
     void reconstruir();
     // The labels of the entries present now, in order (the synchronisation panel and the divider
-    // count as entries, with their own names); the entries of a closed group are not there.
+    // count as entries, with their own names).
     QStringList entradas() const;
     // The entry with that label, if present.
     EntradaMenu* entrada(const QString& texto) const;
