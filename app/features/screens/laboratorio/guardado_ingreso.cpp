@@ -10,6 +10,7 @@
 #include "repositories/borrador_ingreso_equipo_repository.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
+#include "utils/tareas.h"
 
 #include <QPointer>
 #include <QScopeGuard>
