@@ -65,8 +65,7 @@ protected:
         marco->iniciarSesion(usuarioDePrueba(UserRole::ingenieraJunior, QStringLiteral("u-1")));
     }
     void TearDown() override {
-        if (CapaModal* d = CapaModal::superior(&marco->ventana())) d->terminar();
-        procesarEventos();
+        marco->cerrarDialogo();
         marco.reset();
         diagnostico::restablecer();
     }

@@ -17,7 +17,6 @@
 #include "screens/laboratorio/detalle_equipo_servicio_screen.h"
 #include "screens/laboratorio/tarjeta_equipo_ingreso.h"
 #include "utils/diagnostico.h"
-#include "widgets/capa_modal.h"
 
 #include <QImage>
 #include <QLineEdit>
@@ -81,8 +80,7 @@ struct EscenaIngreso {
         marco.raiz().buscar<EquipoProvider>().cargarEquipos();
     }
     ~EscenaIngreso() {
-        if (CapaModal* d = CapaModal::superior(&marco.ventana())) d->terminar();
-        procesarEventos();
+        marco.cerrarDialogo();
         diagnostico::restablecer();
     }
     QImage captura() {
