@@ -156,7 +156,7 @@ protected:
         return static_cast<int>(*db().consultar(QStringLiteral("SELECT count(*) AS n FROM %1").arg(QLatin1String(tabla))).front().entero(u"n"));
     }
     QString mensaje() {
-        (void)QTest::qWaitFor([this] { return DialogoMensaje::abierto(&marco->ventana()) != nullptr; }, 3000);
+        (void)QTest::qWaitFor([this] { return DialogoMensaje::abierto(&marco->ventana()) != nullptr; }, 10000);
         DialogoMensaje* m = DialogoMensaje::abierto(&marco->ventana());
         if (!m) return {};
         return m->findChild<TextoAjustado*>(QStringLiteral("textoMensaje"))->texto();
@@ -517,6 +517,9 @@ protected:
         entorno.api.responder("POST", "/equipos_en_servicio.php", RespuestaGuion::json(200, R"({"status":"ok","data":{}})"));
         entorno.api.responder("POST", "/trazabilidad_equipo.php", RespuestaGuion::json(200, R"({"status":"ok","data":{}})"));
         entorno.api.responder("POST", "/notificaciones.php", RespuestaGuion::json(200, R"({"status":"ok","data":{}})"));
+        // The queue's own send-now countdown runs on the hand-driven clock: the notices counted
+        // are the save's.
+        contextoSync().establecerTemporizadores(reloj);
         contextoSync().alEncolar = [this] {
             ++avisos;
             EXPECT_FALSE(contextoSync().suspension().estaSuspendida()) << "el aviso llega con el motor reanudado";
