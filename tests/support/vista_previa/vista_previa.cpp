@@ -68,13 +68,19 @@ std::map<QString, std::function<QImage()>> piezasActualizaciones();
 std::map<QString, std::function<QImage()>> piezasInventario();
 // The admission screens and the services dialog (piezas_laboratorio.cpp).
 std::map<QString, std::function<QImage()>> piezasLaboratorio();
+// The tools screen and its form (piezas_herramientas.cpp).
+std::map<QString, std::function<QImage()>> piezasHerramientas();
 // The reception of instruments into the laboratory (piezas_laboratorio_recepcion.cpp).
 std::map<QString, std::function<QImage()>> piezasRecepcionLaboratorio();
 // The service detail, its tabs and dialogs (piezas_servicios.cpp).
 std::map<QString, std::function<QImage()>> piezasServicios();
+// The agenda, the day list and the new-service form (piezas_agenda.cpp).
+std::map<QString, std::function<QImage()>> piezasAgenda();
 // The documents: the receiver's signature, the PDF preview page, pages of the sheet and of a
 // report (piezas_informes.cpp).
 std::map<QString, std::function<QImage()>> piezasInformes();
+// The history and indicator screens (piezas_consultas.cpp).
+std::map<QString, std::function<QImage()>> piezasConsultas();
 
 namespace {
 
@@ -533,9 +539,12 @@ int main(int argc, char** argv) {
     piezas.merge(piezasActualizaciones());
     piezas.merge(piezasInventario());
     piezas.merge(piezasLaboratorio());
+    piezas.merge(piezasHerramientas());
     piezas.merge(piezasRecepcionLaboratorio());
     piezas.merge(piezasServicios());
+    piezas.merge(piezasAgenda());
     piezas.merge(piezasInformes());
+    piezas.merge(piezasConsultas());
 
     const QDir carpeta(argumentos.first());
     if (!carpeta.mkpath(QStringLiteral("."))) return 1;
