@@ -231,6 +231,7 @@ QCoro::Task<> DialogoEtapaCalibracion::Flujos::guardar(Yo yo) {
     // One save per confirmation: "Guardar" is off until this one ends.
     yo->_guardando = true;
     yo->botonGuardar()->setEnabled(false);
+    yo->retenerCierre(true);
     ActualizacionEquipoCalibracion cambio{.etapa = yo->_etapa,
                                           .campos = rc::valoresEnviados(yo->_etapa, yo->_trabajo),
                                           .archivos = yo->_nuevos};
@@ -248,10 +249,12 @@ QCoro::Task<> DialogoEtapaCalibracion::Flujos::guardar(Yo yo) {
                               {{QStringLiteral("ID"), yo->_equipo.id()}, {QStringLiteral("ETAPA"), yo->_etapa}}, diagnostico::Nivel::aviso);
     }
     if (!error) {
+        yo->retenerCierre(false);
         yo->_guardado = true;
         yo->terminar(1);
         co_return;
     }
+    yo->retenerCierre(false);
     auto aviso = mostrarMensaje(&yo.objeto(), *error, {.error = true});
     co_await yo(std::move(aviso));
     yo->_guardando = false;
