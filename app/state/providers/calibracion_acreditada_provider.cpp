@@ -37,21 +37,14 @@ std::optional<CalibracionAcreditadaModel> CalibracionAcreditadaProvider::porId(c
 }
 
 QCoro::Task<> CalibracionAcreditadaProvider::cargar(bool remoto) {
-    const QPointer<CalibracionAcreditadaProvider> yo(this);
+    const Dueno<CalibracionAcreditadaProvider> yo(this);
     const Guarda fin = contarCarga(this, &CalibracionAcreditadaProvider::_cargas);
     if (remoto) {
-        try {
-            auto descarga = yo->_servicio->sincronizarDesdeApi();
-            co_await std::move(descarga);
-            if (!yo) throw TareaAbandonada();
-            yo->_sinConexion = false;
-        } catch (const TareaAbandonada&) {
-            throw;
-        } catch (...) {
-            if (!yo) throw TareaAbandonada();
-            yo->_sinConexion = true;
-            avisarFalloCalibracion(QStringLiteral("descarga fallida; se muestran las solicitudes locales: "));
-        }
+        auto descarga = descargarMarcandoConexion<CalibracionAcreditadaProvider>(
+            yo, &CalibracionAcreditadaProvider::_sinConexion,
+            [](CalibracionAcreditadaProvider& p) { return p._servicio->sincronizarDesdeApi(); }, &avisarFalloCalibracion,
+            QStringLiteral("descarga fallida; se muestran las solicitudes locales: "));
+        co_await std::move(descarga);
     }
     yo->_recargarLocal();
 }

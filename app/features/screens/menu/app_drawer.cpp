@@ -292,6 +292,7 @@ void AppDrawer::reconstruir() {
         }));
     }
     columna->addWidget(laboratorio);
+    // Accredited calibration comes right after the logistics entry and before the equipment history.
     if (_usuarios->permisos().puedeVerCalibraciones(rol)) {
         agregar(Icono::premio, QStringLiteral("Calibración acreditada"), [this] {
             if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new CalibracionesScreen(ContextoCalibracion::de(*raiz)));
