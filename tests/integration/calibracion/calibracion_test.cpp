@@ -3,7 +3,9 @@
 // holder against the API stand-in through the push engine and the module-document handler.
 
 #include "../sync/base_envio.h"
+#include "../sync/base_titular.h"
 #include "claves_json.h"
+#include "mensajes_prueba.h"
 
 #include "providers/calibracion_acreditada_provider.h"
 #include "services/calibracion_acreditada_service.h"
@@ -40,14 +42,6 @@ Adjunto adjuntoCal(const char* nombre) { return Adjunto(QString::fromUtf8(nombre
 
 class Calibracion : public BaseEnvio {
 protected:
-    QString rechazo(const std::function<void()>& paso) {
-        try {
-            paso();
-        } catch (const ErrorEstado& e) {
-            return e.mensaje();
-        }
-        return {};
-    }
     std::vector<FilaEncolada> colaCal() { return colaDe("calibraciones_acreditadas.php"); }
     CalibracionAcreditadaModel guardada(const QString& id) {
         return CalibracionAcreditadaModel::fromMap(*servicio.documentos().obtener(kModuloCalibracion, id));
@@ -283,30 +277,12 @@ TEST_F(Calibracion, ElMarcadoDeLogisticaNoEncolaYLasEscriturasPartenDeLaCopiaGua
 }
 
 // The state holder with the push engine behind it.
-class ProviderCalibracion : public Calibracion {
+class ProviderCalibracion : public ConTitularYMotor<Calibracion, CalibracionAcreditadaProvider> {
 protected:
     void SetUp() override {
-        Calibracion::SetUp();
-        motor = std::make_unique<SyncManager>(db, contexto, documentos_, LimitesApi{.ordinario = std::chrono::milliseconds(3000)});
-        runSync(SyncPendientesRepository::establecerUsuarioActivo(&db, QStringLiteral("u1")));
-        proveedor = std::make_unique<CalibracionAcreditadaProvider>(
-            db, [this]() -> QCoro::Task<> {
-                ++pasadas;
-                return motor->sincronizarLoEncolado();
-            },
-            LimitesApi{.ordinario = std::chrono::milliseconds(3000)});
+        ConTitularYMotor::SetUp();
+        crearTitular();
     }
-    void TearDown() override {
-        api.liberar();
-        proveedor.reset();
-        motor.reset();
-        Calibracion::TearDown();
-    }
-
-    UsuarioDocumentoService documentos_{*cliente};
-    std::unique_ptr<SyncManager> motor;
-    std::unique_ptr<CalibracionAcreditadaProvider> proveedor;
-    int pasadas = 0;
 };
 
 TEST_F(ProviderCalibracion, UnaSolicitudCreadaSeReemplazaPorLaDelServidorTrasUnaPasada) {

@@ -5,6 +5,7 @@
 
 #include "entorno_api.h"
 #include "marco_prueba.h"
+#include "mensajes_prueba.h"
 #include "run_sync.h"
 
 #include "database/app_database.h"
@@ -120,15 +121,7 @@ protected:
         return qobject_cast<DialogoEtapaCalibracion*>(CapaModal::superior(&marco->ventana()));
     }
     // The message shown now, closed with "ACEPTAR"; empty when none opens.
-    QString mensaje() {
-        (void)QTest::qWaitFor([this] { return DialogoMensaje::abierto(&marco->ventana()) != nullptr; }, 2000);
-        DialogoMensaje* m = DialogoMensaje::abierto(&marco->ventana());
-        if (!m) return {};
-        const QString texto = m->findChild<TextoAjustado*>(QStringLiteral("textoMensaje"))->texto();
-        m->findChild<QPushButton*>(QStringLiteral("botonAceptar"))->click();
-        procesarEventos();
-        return texto;
-    }
+    QString mensaje() { return aceptarMensaje(&marco->ventana()); }
     QStringList textos(QWidget* w, const QString& nombre) {
         QStringList r;
         for (const QLabel* l : w->findChildren<QLabel*>(nombre)) r << l->text();

@@ -16,6 +16,7 @@
 #include "utils/tareas.h"
 #include "widgets/banner_sincronizacion.h"
 #include "widgets/barra_titulo.h"
+#include "widgets/chip_seleccionable.h"
 #include "widgets/comunes.h"
 #include "widgets/disposicion_pantalla.h"
 #include "widgets/disposiciones.h"
@@ -80,13 +81,7 @@ CalibracionesScreen::CalibracionesScreen(ContextoCalibracion contexto, QWidget* 
     chips->setObjectName(QStringLiteral("filtrosCalibracion"));
     auto* flujo = new DisposicionFlujo(Qt::AlignLeft, 8, chips);
     for (const auto& [texto, valor] : rc::filtros()) {
-        auto* chip = new QPushButton(texto);
-        chip->setCheckable(true);
-        chip->setCursor(Qt::PointingHandCursor);
-        chip->setStyleSheet(QStringLiteral(
-            "QPushButton { background: white; color: #011930; border: 1px solid #BDBDBD; border-radius: 16px; "
-            "padding: 6px 14px; min-height: 0; }"
-            "QPushButton:checked { background: #FFE0B2; border-color: #F58220; color: #E65100; font-weight: 600; }"));
+        auto* chip = chipSeleccionable(texto);
         connect(chip, &QPushButton::clicked, this, [this, v = valor] { elegirFiltro(v); });
         flujo->addWidget(chip);
         _chips.append(chip);
