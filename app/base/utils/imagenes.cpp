@@ -111,6 +111,15 @@ void registrarOmision(const QString& motivo, const QString& ruta) {
 
 }  // namespace
 
+QImage leerImagenAcotada(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader lector(&buffer);
+    if (!lectorAdmisible(lector)) return {};
+    return lector.read();
+}
+
 QByteArray compactarImagenAhora(const QByteArray& bytes) {
     if (bytes.size() <= kTamanoSinCompactar) return bytes;
     try {

@@ -3,6 +3,7 @@
 // Photos made small enough to upload, and image files named by a local path in a record.
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +26,11 @@ inline constexpr int kCalidadJpeg = 72;
 QCoro::Task<QByteArray> compactarImagen(QByteArray bytes);
 // The same work, synchronous, on the calling thread.
 QByteArray compactarImagenAhora(const QByteArray& bytes);
+
+// The image in `bytes` upright (its EXIF orientation applied), decoded within the same bounds
+// as the compaction (an image that claims too many pixels is not decoded); a null image for
+// anything that cannot be read so.
+QImage leerImagenAcotada(const QByteArray& bytes);
 
 // The folders that belong to the application (its data, local data and cache folders), as
 // canonical paths of folders that exist.
