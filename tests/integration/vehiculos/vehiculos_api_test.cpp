@@ -4,6 +4,7 @@
 
 #include "../sync/base_envio.h"
 
+#include "providers/notificacion_provider.h"
 #include "providers/vehiculo_provider.h"
 #include "providers/vehiculo_vencimiento_service.h"
 #include "repositories/notificacion_repository.h"

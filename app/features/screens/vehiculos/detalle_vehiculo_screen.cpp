@@ -235,15 +235,18 @@ QCoro::Task<> DetalleVehiculoScreen::Flujos::eliminar(Yo yo) {
     exigirMostrada(yo);
     if (!confirmado) co_return;
     const ContextoVehiculos contexto = yo->_contexto;
+    std::optional<QString> error;
     try {
         if (!contexto.vehiculos) throw TareaAbandonada();
         contexto.vehiculos->eliminarVehiculo(vehiculo.id.value_or(QString()));
     } catch (const TareaAbandonada&) {
         throw;
     } catch (...) {
-        const QString error = textoParaUsuario(std::current_exception());
+        error = textoParaUsuario(std::current_exception());
+    }
+    if (error) {
         exigirMostrada(yo);
-        auto aviso = mostrarMensaje(&yo.objeto(), QStringLiteral("No fue posible eliminar el vehículo: ") + error, {.error = true});
+        auto aviso = mostrarMensaje(&yo.objeto(), QStringLiteral("No fue posible eliminar el vehículo: ") + *error, {.error = true});
         co_await std::move(aviso);
         co_return;
     }

@@ -2,6 +2,7 @@
 
 #include "models/vehiculo_model.h"
 #include "screens/vehiculos/contexto_vehiculos.h"
+#include "widgets/comunes.h"
 #include "widgets/lista_responsiva.h"
 
 #include <QPointer>
@@ -12,7 +13,6 @@ class QStackedLayout;
 
 namespace korvan {
 
-class EstadoVacio;
 
 // "Vehículos": every vehicle of the holder (active and inactive, in its order) as a card with
 // the type's icon, the plate, make and model, the type and the state's pill; a tap opens its
