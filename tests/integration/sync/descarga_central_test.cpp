@@ -355,7 +355,7 @@ TEST_F(DescargaCentral, UnPasoQueFallaQuedaEnLosErroresYLosDemasSiguen) {
     using Errores = QMap<QString, QString>;
     EXPECT_EQ(publicados.front().front().value<Errores>(), esperados);
     EXPECT_EQ(pasosRegistrados(), (QStringList{"Notificaciones", "Usuarios", "Empresas", "Ubicaciones", "Contactos", "Equipos",
-                                               "Servicios técnicos", "Solicitudes de ingreso", "Equipos en servicio",
+                                               "Vehículos", "Servicios técnicos", "Solicitudes de ingreso", "Equipos en servicio",
                                                "Trazabilidad", "Documentos de perfil"}));
     EXPECT_EQ(solicitudesIngreso.error(), QStringLiteral("ApiException (500): caído"));
     EXPECT_EQ(idsDe("ubicaciones"), (QStringList{"u1", "u2"}));

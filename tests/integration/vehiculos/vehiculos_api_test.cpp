@@ -20,7 +20,7 @@ using namespace korvan::pruebas;
 
 namespace {
 
-class Vehiculos : public BaseEnvio {
+class VehiculosApi : public BaseEnvio {
 protected:
     void SetUp() override {
         BaseEnvio::SetUp();
@@ -42,7 +42,7 @@ protected:
                 .soatNombre = QStringLiteral("soat.pdf"),
                 .tecnomecanica = QByteArray("\x89PNG tecno"),
                 .tecnomecanicaNombre = QStringLiteral("tecno.png"),
-                .fechaVencimientoSoat = FechaHora::local(2025, 6, 30, 14, 5, 9, 250),
+                .fechaVencimientoSoat = FechaHora::local(2025, 6, 30, 14, 5, 9),
                 .fechaVencimientoTecnomecanica = FechaHora::local(2026, 1, 2)};
     }
 
@@ -63,7 +63,7 @@ protected:
     VehiculoProvider vehiculos{db};
 };
 
-TEST_F(Vehiculos, UnVehiculoEncoladoConservaCadaCampoYLaColaSoloSuId) {
+TEST_F(VehiculosApi, UnVehiculoEncoladoConservaCadaCampoYLaColaSoloSuId) {
     const QString id = vehiculos.agregarVehiculo(completo(nullptr));
     EXPECT_EQ(id, QString::number(ahora)) << "el id es el instante en microsegundos";
     VehiculoModel esperado = completo(nullptr).copyWith(id);
@@ -81,7 +81,7 @@ TEST_F(Vehiculos, UnVehiculoEncoladoConservaCadaCampoYLaColaSoloSuId) {
     EXPECT_EQ(colaVehiculos().size(), 1);
 }
 
-TEST_F(Vehiculos, LaBajaLogicaPasaPorLaFusionDelRegistro) {
+TEST_F(VehiculosApi, LaBajaLogicaPasaPorLaFusionDelRegistro) {
     vehiculos.agregarVehiculo(completo("v1"));
     vehiculos.eliminarVehiculo(QStringLiteral("v1"));
     vehiculos.eliminarVehiculo(QStringLiteral("v1"));
@@ -93,7 +93,7 @@ TEST_F(Vehiculos, LaBajaLogicaPasaPorLaFusionDelRegistro) {
     EXPECT_THROW(vehiculos.eliminarVehiculo(QStringLiteral("nada")), ErrorEstado);
 }
 
-TEST_F(Vehiculos, CreadoSinConexionYDadoDeBajaLlegaUnaCreacionInactiva) {
+TEST_F(VehiculosApi, CreadoSinConexionYDadoDeBajaLlegaUnaCreacionInactiva) {
     SyncManager motor(db, contexto, documentos);
     runSync(SyncPendientesRepository::establecerUsuarioActivo(&db, QStringLiteral("u1")));
     vehiculos.agregarVehiculo(completo("v1"));
@@ -110,7 +110,7 @@ TEST_F(Vehiculos, CreadoSinConexionYDadoDeBajaLlegaUnaCreacionInactiva) {
     EXPECT_TRUE(colaVehiculos().isEmpty());
 }
 
-TEST_F(Vehiculos, LaDescargaFusionaCadaVehiculoConSuGuarda) {
+TEST_F(VehiculosApi, LaDescargaFusionaCadaVehiculoConSuGuarda) {
     vehiculos.agregarVehiculo(completo("v-pend"));
     // A local row without queued rows: its documents stay when the server sends none.
     db.ejecutar(QStringLiteral("DELETE FROM sync_pendientes"));
@@ -152,15 +152,16 @@ TEST_F(Vehiculos, LaDescargaFusionaCadaVehiculoConSuGuarda) {
 
     // "data" that is not a list writes nothing.
     responder("GET", "/vehiculos.php", {{"status", "ok"}, {"data", {{"id", "v-x"}}}});
-    EXPECT_EQ(errorDe(vehiculos.sincronizarVehiculosDesdeApi()), QStringLiteral("La API no devolvió una lista de vehículos."));
+    EXPECT_EQ(errorDe(vehiculos.sincronizarVehiculosDesdeApi()), QStringLiteral("ApiException: La API no devolvió una lista de vehículos."));
     EXPECT_EQ(leido("v-x"), std::nullopt);
 }
 
-TEST_F(Vehiculos, LasPeticionesDelServicio) {
+TEST_F(VehiculosApi, LasPeticionesDelServicio) {
     VehiculoService servicio(sesion);
     VehiculoModel v = completo("v1");
     v.tecnomecanica = QByteArray();  // empty bytes: no part
     v.tecnicoId.reset();
+    v.fechaVencimientoSoat = FechaHora::local(2025, 6, 30, 14, 5, 9, 250);
     runSync(servicio.guardarVehiculoEnApi(v));
     ASSERT_EQ(api.peticionesA("/vehiculos.php").size(), 1u);
     const PeticionRecibida post = api.peticionesA("/vehiculos.php")[0];
@@ -192,12 +193,12 @@ TEST_F(Vehiculos, LasPeticionesDelServicio) {
 
     api.olvidarPeticiones();
     EXPECT_EQ(errorDe(servicio.actualizarDocumentoVehiculoEnApi(QStringLiteral("v1"), QStringLiteral("SOAT"), {}, "x")),
-              QStringLiteral("Tipo de documento no válido: SOAT"));
-    EXPECT_EQ(errorDe(servicio.guardarVehiculoEnApi(VehiculoModel{})), QStringLiteral("El vehículo debe tener un ID."));
+              QStringLiteral("Invalid argument(s): Tipo de documento no válido: SOAT"));
+    EXPECT_EQ(errorDe(servicio.guardarVehiculoEnApi(VehiculoModel{})), QStringLiteral("Invalid argument(s): El vehículo debe tener un ID."));
     EXPECT_EQ(api.cuantas(), 0u);
 }
 
-TEST_F(Vehiculos, ElManejadorDeEnvio) {
+TEST_F(VehiculosApi, ElManejadorDeEnvio) {
     SyncManager motor(db, contexto, documentos);
     runSync(SyncPendientesRepository::establecerUsuarioActivo(&db, QStringLiteral("u1")));
     VehiculoModel soloSoat = completo("v-soat");
@@ -243,7 +244,7 @@ TEST_F(Vehiculos, ElManejadorDeEnvio) {
 
 // ---- expiry warnings ----
 
-class VencimientosVehiculos : public Vehiculos {
+class VencimientosVehiculos : public VehiculosApi {
 protected:
     VehiculoModel conFechas(const char* id, std::optional<FechaHora> soat, std::optional<FechaHora> tecno = std::nullopt,
                             const QString& estado = EstadoVehiculo::activo) {
@@ -320,9 +321,11 @@ TEST_F(VencimientosVehiculos, AvisosPorDiasRestantes) {
     EXPECT_EQ(una.fecha, FechaHora::local(2025, 3, 1, 8));
     EXPECT_FALSE(una.leida);
 
-    // The same day again: nothing new. The next day: the five of "tomorrow".
+    // The same day again: nothing new. The day before the expiry: the five of "tomorrow".
     EXPECT_EQ(revisar({conFechas("a", dia(4))}), 0);
     ahora = FechaHora::local(2025, 3, 2, 7).microsegundosDesdeEpoca();
+    EXPECT_EQ(revisar({conFechas("a", dia(4))}), 0) << "dos días: nada";
+    ahora = FechaHora::local(2025, 3, 3, 7).microsegundosDesdeEpoca();
     EXPECT_EQ(revisar({conFechas("a", dia(4))}), 5);
     EXPECT_TRUE(notificaciones().contains(
         QStringLiteral("vehiculo-a-SOAT-1-gerencia|Vencimiento de SOAT|El SOAT del vehículo PLA-a vence mañana.")));

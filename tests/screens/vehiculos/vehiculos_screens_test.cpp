@@ -104,7 +104,7 @@ protected:
             visto = visor->forma() == VisorDocumento::Forma::pdf      ? QStringLiteral("pdf")
                     : visor->forma() == VisorDocumento::Forma::imagen ? QStringLiteral("imagen")
                                                                       : QStringLiteral("ilegible");
-        } else if (const auto* texto = dialogo->findChild<TextoAjustado*>()) {
+        } else if (const auto* texto = dialogo->findChild<TextoAjustado*>(QStringLiteral("textoNoVisible"))) {
             visto = texto->texto();
         }
         dialogo->terminar(-1);

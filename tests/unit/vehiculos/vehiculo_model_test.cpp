@@ -11,7 +11,7 @@ using namespace korvan;
 
 namespace {
 
-Json json(const char* texto) { return Json::parse(texto); }
+Json mapaVehiculo(const char* texto) { return Json::parse(texto); }
 
 TEST(LecturaVehiculo, CasosDeLaLecturaDelServidor) {
     const std::string soat = QByteArray("soat-bytes").toBase64().toStdString();
@@ -22,7 +22,7 @@ TEST(LecturaVehiculo, CasosDeLaLecturaDelServidor) {
     };
     const Caso casos[] = {
         {"claves snake_case cuando faltan las camelCase",
-         json(R"({"id":"v1","tecnico_id":"t9","tarjeta_propiedad":"dGFyamV0YQ==","tarjeta_propiedad_nombre":"t.pdf",
+         mapaVehiculo(R"({"id":"v1","tecnico_id":"t9","tarjeta_propiedad":"dGFyamV0YQ==","tarjeta_propiedad_nombre":"t.pdf",
                   "soat_nombre":"s.pdf","tecnomecanica_nombre":"m.png","fecha_vencimiento_soat":"2025-06-30",
                   "fecha_vencimiento_tecnomecanica":"2025-07-01 10:30:00"})"),
          [](const VehiculoModel& v) {
@@ -35,15 +35,15 @@ TEST(LecturaVehiculo, CasosDeLaLecturaDelServidor) {
              EXPECT_EQ(v.fechaVencimientoTecnomecanica, FechaHora::local(2025, 7, 1, 10, 30));
          }},
         {"camelCase nula: se lee la snake_case",
-         json(R"({"id":"v1","tecnicoId":null,"tecnico_id":"t2","soatNombre":null,"soat_nombre":"s.pdf"})"),
+         mapaVehiculo(R"({"id":"v1","tecnicoId":null,"tecnico_id":"t2","soatNombre":null,"soat_nombre":"s.pdf"})"),
          [](const VehiculoModel& v) {
              EXPECT_EQ(v.tecnicoId, QStringLiteral("t2"));
              EXPECT_EQ(v.soatNombre, QStringLiteral("s.pdf"));
          }},
-        {"camelCase gana", json(R"({"id":"v1","tecnicoId":"t1","tecnico_id":"t2"})"),
+        {"camelCase gana", mapaVehiculo(R"({"id":"v1","tecnicoId":"t1","tecnico_id":"t2"})"),
          [](const VehiculoModel& v) { EXPECT_EQ(v.tecnicoId, QStringLiteral("t1")); }},
         {"Base64 ausente, vacío o inválido: sin bytes",
-         json(R"({"id":"v1","tarjetaPropiedad":"","soat":"no*es*base64","tecnomecanica":null})"),
+         mapaVehiculo(R"({"id":"v1","tarjetaPropiedad":"","soat":"no*es*base64","tecnomecanica":null})"),
          [](const VehiculoModel& v) {
              EXPECT_EQ(v.tarjetaPropiedad, std::nullopt);
              EXPECT_EQ(v.soat, std::nullopt);
@@ -56,19 +56,19 @@ TEST(LecturaVehiculo, CasosDeLaLecturaDelServidor) {
              EXPECT_EQ(v.soatNombre, std::nullopt);
              EXPECT_TRUE(v.tieneDocumento(DocumentoVehiculo::soat));
          }},
-        {"fecha con zona: ese instante, en hora local", json(R"({"id":"v1","fechaVencimientoSoat":" 2025-03-04T02:00:00Z "})"),
+        {"fecha con zona: ese instante, en hora local", mapaVehiculo(R"({"id":"v1","fechaVencimientoSoat":" 2025-03-04T02:00:00Z "})"),
          [](const VehiculoModel& v) {
              ASSERT_TRUE(v.fechaVencimientoSoat);
              EXPECT_EQ(*v.fechaVencimientoSoat, FechaHora::local(2025, 3, 3, 21));
              EXPECT_FALSE(v.fechaVencimientoSoat->esUtc());
              EXPECT_EQ(v.fechaVencimientoSoat->dia(), 3) << "el día local difiere del texto";
          }},
-        {"fecha ilegible o vacía: ninguna", json(R"({"id":"v1","fechaVencimientoSoat":"mañana","fechaVencimientoTecnomecanica":"  "})"),
+        {"fecha ilegible o vacía: ninguna", mapaVehiculo(R"({"id":"v1","fechaVencimientoSoat":"mañana","fechaVencimientoTecnomecanica":"  "})"),
          [](const VehiculoModel& v) {
              EXPECT_EQ(v.fechaVencimientoSoat, std::nullopt);
              EXPECT_EQ(v.fechaVencimientoTecnomecanica, std::nullopt);
          }},
-        {"sin estado ni placa, ni marca ni tipo", json(R"({"id":7})"),
+        {"sin estado ni placa, ni marca ni tipo", mapaVehiculo(R"({"id":7})"),
          [](const VehiculoModel& v) {
              EXPECT_EQ(v.id, QStringLiteral("7"));
              EXPECT_EQ(v.estado, QStringLiteral("Activo"));
@@ -77,7 +77,7 @@ TEST(LecturaVehiculo, CasosDeLaLecturaDelServidor) {
              EXPECT_EQ(v.tipo, QString());
              EXPECT_EQ(v.modelo, std::nullopt);
          }},
-        {"textos sin recortar; vacíos opcionales: ninguno", json(R"({"id":"","placa":" abc ","modelo":"","estado":"Inactivo"})"),
+        {"textos sin recortar; vacíos opcionales: ninguno", mapaVehiculo(R"({"id":"","placa":" abc ","modelo":"","estado":"Inactivo"})"),
          [](const VehiculoModel& v) {
              EXPECT_EQ(v.id, std::nullopt);
              EXPECT_EQ(v.placa, QStringLiteral(" abc "));

@@ -47,6 +47,13 @@ private:
     std::function<void()> _alTocar;
 };
 
+QWidget* textoNoVisibleVehiculo() {
+    auto* texto = new TextoAjustado(QStringLiteral("El formato de este documento no puede visualizarse directamente."), fuente(15),
+                                    QColor(colores::grisTextoOscuro));
+    texto->setObjectName(QStringLiteral("textoNoVisible"));
+    return texto;
+}
+
 }  // namespace
 
 struct DetalleVehiculoScreen::Flujos {
@@ -97,7 +104,8 @@ void DetalleVehiculoScreen::construir() {
 
     // Data rows.
     auto* datos = new Tarjeta;
-    auto* filas = new QVBoxLayout(datos);
+    auto* filas = new QVBoxLayout;
+    static_cast<QBoxLayout*>(datos->layout())->addLayout(filas);
     filas->setSpacing(8);
     const std::vector<UserModel> tecnicos = _contexto.usuarios ? _contexto.usuarios->usuariosParaServicios() : std::vector<UserModel>{};
     const std::pair<QString, QString> valores[] = {
@@ -132,7 +140,8 @@ void DetalleVehiculoScreen::construir() {
         }
         auto* tarjeta = new TarjetaDocumentoVehiculo(alTocar);
         tarjeta->setObjectName(QStringLiteral("documento_") + tipoDocumentoVehiculo(d));
-        auto* fila = new QHBoxLayout(tarjeta);
+        auto* fila = new QHBoxLayout;
+    static_cast<QBoxLayout*>(tarjeta->layout())->addLayout(fila);
         fila->setSpacing(12);
         const QColor color = presente ? QColor(0x2E7D32) : QColor(0xE65100);
         fila->addWidget(new IconoTenido(icono(presente ? Icono::exito : Icono::advertencia), 26, color));
@@ -205,8 +214,7 @@ QCoro::Task<> DetalleVehiculoScreen::abrirDocumento(DocumentoVehiculo documento)
     case reglas_vehiculos::VisorVehiculo::noVisible:
         dialogo = new CapaModal(
             this, {.titulo = titulo,
-                   .cuerpo = new TextoAjustado(QStringLiteral("El formato de este documento no puede visualizarse directamente."), fuente(15),
-                                               QColor(colores::grisTextoOscuro)),
+                   .cuerpo = textoNoVisibleVehiculo(),
                    .botones = {{QStringLiteral("Cerrar"), CapaModal::Rol::principal}}});
         break;
     }

@@ -193,7 +193,8 @@ QWidget* NuevoVehiculoScreen::tarjetaDocumento(DocumentoVehiculo documento) {
     Documento& doc = _documentos[indiceDocumento(documento)];
     auto* tarjeta = new Tarjeta;
     tarjeta->setObjectName(QStringLiteral("formularioDocumento_") + tipoDocumentoVehiculo(documento));
-    auto* fila = new QHBoxLayout(tarjeta);
+    auto* fila = new QHBoxLayout;
+    static_cast<QBoxLayout*>(tarjeta->layout())->addLayout(fila);
     fila->setSpacing(10);
     fila->addWidget(new IconoTenido(icono(Icono::documento), 26, QColor(colores::azulOscuro)));
     auto* textos = new QVBoxLayout;
@@ -235,7 +236,8 @@ void NuevoVehiculoScreen::mostrarDocumento(DocumentoVehiculo documento) {
 QWidget* NuevoVehiculoScreen::tileFecha(Fecha cual, const QString& titulo) {
     auto* tarjeta = new Tarjeta;
     tarjeta->setObjectName(cual == Fecha::soat ? QStringLiteral("fechaSoat") : QStringLiteral("fechaTecnomecanica"));
-    auto* fila = new QHBoxLayout(tarjeta);
+    auto* fila = new QHBoxLayout;
+    static_cast<QBoxLayout*>(tarjeta->layout())->addLayout(fila);
     fila->addWidget(new IconoTenido(icono(Icono::calendario), 24, QColor(colores::azulOscuro)));
     auto* textos = new QVBoxLayout;
     textos->setSpacing(2);
