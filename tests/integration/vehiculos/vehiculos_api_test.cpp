@@ -113,7 +113,6 @@ TEST_F(VehiculosApi, CreadoSinConexionYDadoDeBajaLlegaUnaCreacionInactiva) {
 TEST_F(VehiculosApi, LaDescargaFusionaCadaVehiculoConSuGuarda) {
     vehiculos.agregarVehiculo(completo("v-pend"));
     // A local row without queued rows: its documents stay when the server sends none.
-    db.ejecutar(QStringLiteral("DELETE FROM sync_pendientes"));
     VehiculoRepository(db).guardarVehiculo(completo("v-local"));
     vehiculos.agregarVehiculo(completo("v-otra"));
     // Any row of the endpoint under that id guards it, whatever its entity.
@@ -134,7 +133,9 @@ TEST_F(VehiculosApi, LaDescargaFusionaCadaVehiculoConSuGuarda) {
 
     runSync(vehiculos.sincronizarVehiculosDesdeApi());
 
-    EXPECT_EQ(leido("v-pend"), std::optional(completo("v-pend").copyWith(QStringLiteral("v-pend")))) << "lo local gana";
+    VehiculoModel pendiente = completo("v-pend");
+    pendiente.marcarCargados();
+    EXPECT_EQ(leido("v-pend"), pendiente) << "lo local gana";
     EXPECT_EQ(leido("v-otra")->placa, QStringLiteral("KTR482"));
     const VehiculoModel local = *leido("v-local");
     EXPECT_EQ(local.placa, QStringLiteral("LOC999"));
