@@ -115,8 +115,9 @@ void VisorDocumento::_construir(const QByteArray& contenido) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* disposicion = new QVBoxLayout(this);
     disposicion->setContentsMargins(0, 0, 0, 0);
+    // A PDF that cannot be read keeps its form; an image that cannot be read has none.
     const auto noVisible = [this, disposicion] {
-        _forma = Forma::noSoportado;
+        if (_forma != Forma::pdf) _forma = Forma::noSoportado;
         disposicion->addWidget(new TextoAjustado(QStringLiteral("No se puede visualizar este formato de archivo."), fuente(15),
                                                  QColor(colores::grisTextoOscuro), 0, Qt::AlignCenter | Qt::AlignVCenter));
     };
