@@ -27,6 +27,13 @@ QCoro::Task<QByteArray> compactarImagen(QByteArray bytes);
 // The same work, synchronous, on the calling thread.
 QByteArray compactarImagenAhora(const QByteArray& bytes);
 
+// A picked photo as an image picker delivers it: read like compactarImagen reads (EXIF
+// orientation, allocation and pixel limits), on a worker thread, on white, its longer side
+// brought down to `ladoMaximo` (0: no limit) with smooth scaling, as a baseline JPEG of quality
+// `calidad`. None when the bytes are no image that can be read.
+QCoro::Task<std::optional<QByteArray>> recodificarFoto(QByteArray bytes, int ladoMaximo, int calidad);
+std::optional<QByteArray> recodificarFotoAhora(const QByteArray& bytes, int ladoMaximo, int calidad);
+
 // The image in `bytes` upright (its EXIF orientation applied), decoded within the same bounds
 // as the compaction (an image that claims too many pixels is not decoded); a null image for
 // anything that cannot be read so.
