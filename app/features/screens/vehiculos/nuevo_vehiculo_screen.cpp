@@ -238,7 +238,8 @@ QWidget* NuevoVehiculoScreen::tileFecha(Fecha cual, const QString& titulo) {
     tarjeta->setObjectName(cual == Fecha::soat ? QStringLiteral("fechaSoat") : QStringLiteral("fechaTecnomecanica"));
     auto* fila = new QHBoxLayout;
     static_cast<QBoxLayout*>(tarjeta->layout())->addLayout(fila);
-    fila->addWidget(new IconoTenido(icono(Icono::calendario), 24, QColor(colores::azulOscuro)));
+    fila->setSpacing(10);
+    fila->addWidget(new IconoTenido(icono(Icono::calendario), 26, QColor(colores::azulOscuro)));
     auto* textos = new QVBoxLayout;
     textos->setSpacing(2);
     textos->addWidget(etiquetaTexto(titulo, fuente(14, QFont::Bold), QColor(colores::textoPrincipal)));
