@@ -1,6 +1,7 @@
 #include "korvan_app.h"
 
 #include "database/app_database.h"
+#include "providers/calibracion_acreditada_provider.h"
 #include "providers/certificado_provider.h"
 #include "providers/laboratorio_provider.h"
 #include "providers/logistica_provider.h"
@@ -260,6 +261,11 @@ void KorvanApp::_colocarEntradas() {
     });
     colocar<LogisticaProvider>([this, &db] {
         return std::make_shared<LogisticaProvider>(db, [this] { return esperarPasadaConLoEncolado(&buscar<SyncManager>()); });
+    });
+    // Requests for accredited calibration: loads its local list right after creation; after each
+    // write, the push pass that carries it, then the local reload.
+    colocar<CalibracionAcreditadaProvider>([this, &db] {
+        return std::make_shared<CalibracionAcreditadaProvider>(db, [this] { return esperarPasadaConLoEncolado(&buscar<SyncManager>()); });
     });
     // The online queries of the history and indicator screens, cached per signed-in user.
     colocar<ConsultasProvider>([this, &db] { return std::make_shared<ConsultasProvider>(db, buscar<UserProvider>()); });

@@ -158,6 +158,7 @@ TEST(MenuLateral, CadaRolVeSusEntradasEnSuOrden) {
         {"Equipos en Laboratorio", todos},
         {"Crear solicitud de ingreso", todos},
         {"Recibir equipos", solo({R::superAdministrador, R::controlInternoCalidad, R::directorServicios, R::ingenieraJunior})},
+        {QString::fromUtf8("Calibración acreditada"), salvo(R::tecnico)},
         {"Hoja de vida de equipos", salvo(R::comercial)},
         {"Inventario", todos},
         {"Inventario de Técnicos", todos},

@@ -5,6 +5,7 @@
 
 #include "entorno_api.h"
 #include "marco_prueba.h"
+#include "mensajes_prueba.h"
 #include "run_sync.h"
 
 #include "database/app_database.h"
@@ -114,15 +115,7 @@ protected:
         procesarEventos();
         return qobject_cast<FormularioHerramienta*>(CapaModal::superior(&marco->ventana()));
     }
-    QString mensaje() {
-        (void)QTest::qWaitFor([this] { return DialogoMensaje::abierto(&marco->ventana()) != nullptr; }, 2000);
-        DialogoMensaje* m = DialogoMensaje::abierto(&marco->ventana());
-        if (!m) return {};
-        const QString texto = m->findChild<TextoAjustado*>(QStringLiteral("textoMensaje"))->texto();
-        m->findChild<QPushButton*>(QStringLiteral("botonAceptar"))->click();
-        procesarEventos();
-        return texto;
-    }
+    QString mensaje() { return aceptarMensaje(&marco->ventana()); }
     void guardar(FormularioHerramienta* f) {
         f->boton(FormularioHerramienta::kGuardar)->click();
         procesarEventos(4);

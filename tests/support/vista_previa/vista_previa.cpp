@@ -85,6 +85,8 @@ std::map<QString, std::function<QImage()>> piezasAgenda();
 std::map<QString, std::function<QImage()>> piezasInformes();
 // The history and indicator screens (piezas_consultas.cpp).
 std::map<QString, std::function<QImage()>> piezasConsultas();
+// The accredited-calibration screens and dialogs (piezas_calibracion.cpp).
+std::map<QString, std::function<QImage()>> piezasCalibracion();
 
 namespace {
 
@@ -551,6 +553,7 @@ int main(int argc, char** argv) {
     piezas.merge(piezasAgenda());
     piezas.merge(piezasInformes());
     piezas.merge(piezasConsultas());
+    piezas.merge(piezasCalibracion());
 
     const QDir carpeta(argumentos.first());
     if (!carpeta.mkpath(QStringLiteral("."))) return 1;

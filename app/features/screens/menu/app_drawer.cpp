@@ -12,6 +12,7 @@
 #include "repositories/usuario_documento_repository.h"
 #include "screens/actualizaciones/actualizaciones_screen.h"
 #include "screens/agenda/agenda_screen.h"
+#include "screens/calibracion/calibraciones_screen.h"
 #include "screens/clientes/clientes_screen.h"
 #include "screens/clientes/historial_empresas_screen.h"
 #include "screens/consultas/hoja_vida_screen.h"
@@ -292,6 +293,12 @@ void AppDrawer::reconstruir() {
         }));
     }
     columna->addWidget(laboratorio);
+    // Accredited calibration comes right after the logistics entry and before the equipment history.
+    if (_usuarios->permisos().puedeVerCalibraciones(rol)) {
+        agregar(Icono::premio, QStringLiteral("Calibración acreditada"), [this] {
+            if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new CalibracionesScreen(ContextoCalibracion::de(*raiz)));
+        });
+    }
     if (rol != UserRole::comercial) {
         agregar(Icono::historial, QStringLiteral("Hoja de vida de equipos"), [this] {
             if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new HojaVidaScreen(raiz->buscar<ConsultasProvider>()));
