@@ -14,6 +14,7 @@
 #include "run_sync.h"
 #include "screens/agenda/agenda_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
+#include "screens/inventario/inventarios_tecnicos_screen.h"
 #include "services/auth/session_store.h"
 #include "cola/contexto_sincronizacion.h"
 #include "sync/sincronizacion_conectividad_service.h"
@@ -156,6 +157,8 @@ TEST(MenuLateral, CadaRolVeSusEntradasEnSuOrden) {
         {"Equipos en Laboratorio", solo({R::superAdministrador, R::controlInternoCalidad, R::directorServicios, R::ingenieraJunior})},
         {"Recibir equipos", solo({R::superAdministrador, R::controlInternoCalidad, R::directorServicios, R::ingenieraJunior})},
         {"Hoja de vida de equipos", salvo(R::comercial)},
+        {"Inventario", todos},
+        {"Inventario de Técnicos", todos},
         {"Dispositivos autorizados", todos},
         {"Permisos por usuario", solo({R::superAdministrador})},
         {"Actualizaciones", solo({R::superAdministrador})},
@@ -188,6 +191,32 @@ TEST(MenuLateral, CadaRolVeSusEntradasEnSuOrden) {
     DashboardScreen* tablero = abrirTablero(sinUsuario);
     tablero->abrirMenu();
     EXPECT_TRUE(tablero->menu()->drawer()->entradas().isEmpty()) << "sin usuario el menú queda vacío";
+}
+
+TEST(MenuLateral, ElGrupoInventarioEmpiezaCerradoYSuEntradaAbreLaLista) {
+    MarcoPrueba marco;
+    marco.iniciarSesion(pruebas::usuarioDePrueba(UserRole::tecnico));
+    DashboardScreen* tablero = abrirTablero(marco);
+    for (const UserRole rol : todosLosRoles()) {
+        SCOPED_TRACE(nombreRol(rol).toStdString());
+        marco.iniciarSesion(pruebas::usuarioDePrueba(rol));
+        tablero->abrirMenu();
+        AppDrawer* drawer = tablero->menu()->drawer();
+        ASSERT_NE(drawer->entrada(QStringLiteral("Inventario")), nullptr);
+        EntradaMenu* tecnicos = drawer->entrada(QStringLiteral("Inventario de Técnicos"));
+        ASSERT_NE(tecnicos, nullptr);
+        EXPECT_FALSE(tecnicos->isVisibleTo(drawer)) << "closed at first";
+        tablero->menu()->cerrar();
+    }
+    tablero->abrirMenu();
+    AppDrawer* drawer = tablero->menu()->drawer();
+    QTest::mouseClick(drawer->entrada(QStringLiteral("Inventario")), Qt::LeftButton);
+    EntradaMenu* tecnicos = drawer->entrada(QStringLiteral("Inventario de Técnicos"));
+    EXPECT_TRUE(tecnicos->isVisibleTo(drawer));
+    QTest::mouseClick(tecnicos, Qt::LeftButton);
+    procesarEventos();
+    EXPECT_FALSE(tablero->menu()->abierto());
+    EXPECT_NE(marco.actual<InventariosTecnicosScreen>(), nullptr);
 }
 
 TEST(MenuLateral, MuestraNombreYCargoVisiblesYSeRehaceAlCambiarElUsuario) {

@@ -68,6 +68,8 @@ std::map<QString, std::function<QImage()>> piezasActualizaciones();
 std::map<QString, std::function<QImage()>> piezasInventario();
 // The tools screen and its form (piezas_herramientas.cpp).
 std::map<QString, std::function<QImage()>> piezasHerramientas();
+// The technicians' balance screens and their dialogs (piezas_inventario_tecnico.cpp).
+std::map<QString, std::function<QImage()>> piezasInventarioTecnico();
 // The reception of instruments into the laboratory (piezas_laboratorio_recepcion.cpp).
 std::map<QString, std::function<QImage()>> piezasRecepcionLaboratorio();
 // The service detail, its tabs and dialogs (piezas_servicios.cpp).
@@ -531,6 +533,7 @@ int main(int argc, char** argv) {
     piezas.merge(piezasActualizaciones());
     piezas.merge(piezasInventario());
     piezas.merge(piezasHerramientas());
+    piezas.merge(piezasInventarioTecnico());
     piezas.merge(piezasRecepcionLaboratorio());
     piezas.merge(piezasServicios());
     piezas.merge(piezasAgenda());

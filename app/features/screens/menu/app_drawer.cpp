@@ -17,6 +17,8 @@
 #include "screens/consultas/hoja_vida_screen.h"
 #include "screens/consultas/indicadores_screen.h"
 #include "screens/dispositivos/dispositivos_screen.h"
+#include "screens/inventario/contexto_inventario_tecnico.h"
+#include "screens/inventario/inventarios_tecnicos_screen.h"
 #include "screens/laboratorio/reglas_recepcion.h"
 #include "screens/laboratorio/seguimiento_ingresos_screen.h"
 #include "providers/equipo_en_servicio_provider.h"
@@ -295,6 +297,12 @@ void AppDrawer::reconstruir() {
             if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new HojaVidaScreen(raiz->buscar<ConsultasProvider>()));
         });
     }
+    // The stock's group, for every signed-in user.
+    auto* inventario = new GrupoMenu(Icono::cajas, QStringLiteral("Inventario"));
+    inventario->agregar(nuevaEntrada(Icono::tecnico, QStringLiteral("Inventario de Técnicos"), [this] {
+        if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new InventariosTecnicosScreen(ContextoInventarioTecnico::de(*raiz)));
+    }));
+    columna->addWidget(inventario);
     agregar(Icono::dispositivos, QStringLiteral("Dispositivos autorizados"), [this] {
         // Whether the user may release devices is asked at the moment of the tap.
         const UserProvider* usuarios = _usuarios;
