@@ -1,0 +1,33 @@
+#include "screens/inventario/contexto_reportes_inventario.h"
+
+#include "providers/consumo_mensual_provider.h"
+#include "providers/empresa_provider.h"
+#include "providers/informe_general_provider.h"
+#include "providers/inventario_provider.h"
+#include "providers/movimientos_inventario_provider.h"
+#include "providers/repuesto_dado_de_baja_provider.h"
+#include "providers/user_provider.h"
+#include "raiz_app.h"
+
+namespace korvan {
+
+ContextoReportesInventario ContextoReportesInventario::de(RaizApp& raiz) {
+    ContextoReportesInventario c{.movimientos = &raiz.buscar<MovimientosInventarioProvider>(),
+            .consumos = &raiz.buscar<ConsumoMensualProvider>(),
+            .bajas = &raiz.buscar<RepuestoDadoDeBajaProvider>(),
+            .inventario = &raiz.buscar<InventarioProvider>(),
+            .usuarios = &raiz.buscar<UserProvider>(),
+            .informes = &raiz.buscar<InformeGeneralProvider>(),
+            .empresas = &raiz.buscar<EmpresaProvider>()};
+    c.leerInforme = [informes = c.informes](const QString& servicioId) -> std::optional<InformeGeneralModel> {
+        if (!informes) return std::nullopt;
+        return informes->leerPorServicio(servicioId);
+    };
+    c.leerEmpresa = [empresas = c.empresas](const QString& empresaId) -> std::optional<EmpresaModel> {
+        if (!empresas) return std::nullopt;
+        return empresas->buscarPorId(empresaId);
+    };
+    return c;
+}
+
+}  // namespace korvan
