@@ -96,8 +96,8 @@ QString referenciaServicio(const std::optional<QString>& servicioId, const QHash
 // --- the movement log ---
 
 struct FilaMovimiento {
-    MovimientoInventarioModel movimiento;
-    QString codigo, repuesto, persona, servicio, realizadoPor;
+    MovimientoInventarioModel movimiento{};
+    QString codigo{}, repuesto{}, persona{}, servicio{}, realizadoPor{};
 
     bool operator==(const FilaMovimiento&) const = default;
 };
@@ -133,10 +133,10 @@ std::vector<QString> serviciosDistintos(const std::vector<std::optional<QString>
 // One row of either table of the consumption report, with its references resolved (the date
 // and the quantity are put in words when a cell is drawn).
 struct FilaReporte {
-    QString clave;
-    FechaHora fecha;
-    QString tecnicoId;
-    QString tecnico, empresa, repuesto, servicio;
+    QString clave{};
+    FechaHora fecha{};
+    QString tecnicoId{};
+    QString tecnico{}, empresa{}, repuesto{}, servicio{};
     double cantidad = 0.0;
     bool recibido = false;  // write-offs only
 
