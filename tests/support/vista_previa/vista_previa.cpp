@@ -70,6 +70,8 @@ std::map<QString, std::function<QImage()>> piezasInventario();
 std::map<QString, std::function<QImage()>> piezasHerramientas();
 // The technicians' balance screens and their dialogs (piezas_inventario_tecnico.cpp).
 std::map<QString, std::function<QImage()>> piezasInventarioTecnico();
+// The monthly consumption and the movement log (piezas_reportes_inventario.cpp).
+std::map<QString, std::function<QImage()>> piezasReportesInventario();
 // The reception of instruments into the laboratory (piezas_laboratorio_recepcion.cpp).
 std::map<QString, std::function<QImage()>> piezasRecepcionLaboratorio();
 // The service detail, its tabs and dialogs (piezas_servicios.cpp).
@@ -534,6 +536,7 @@ int main(int argc, char** argv) {
     piezas.merge(piezasInventario());
     piezas.merge(piezasHerramientas());
     piezas.merge(piezasInventarioTecnico());
+    piezas.merge(piezasReportesInventario());
     piezas.merge(piezasRecepcionLaboratorio());
     piezas.merge(piezasServicios());
     piezas.merge(piezasAgenda());
