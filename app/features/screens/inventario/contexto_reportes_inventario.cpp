@@ -13,21 +13,25 @@ namespace korvan {
 
 ContextoReportesInventario ContextoReportesInventario::de(RaizApp& raiz) {
     ContextoReportesInventario c{.movimientos = &raiz.buscar<MovimientosInventarioProvider>(),
-            .consumos = &raiz.buscar<ConsumoMensualProvider>(),
-            .bajas = &raiz.buscar<RepuestoDadoDeBajaProvider>(),
-            .inventario = &raiz.buscar<InventarioProvider>(),
-            .usuarios = &raiz.buscar<UserProvider>(),
-            .informes = &raiz.buscar<InformeGeneralProvider>(),
-            .empresas = &raiz.buscar<EmpresaProvider>()};
-    c.leerInforme = [informes = c.informes](const QString& servicioId) -> std::optional<InformeGeneralModel> {
+                                 .consumos = &raiz.buscar<ConsumoMensualProvider>(),
+                                 .bajas = &raiz.buscar<RepuestoDadoDeBajaProvider>(),
+                                 .inventario = &raiz.buscar<InventarioProvider>(),
+                                 .usuarios = &raiz.buscar<UserProvider>(),
+                                 .informes = &raiz.buscar<InformeGeneralProvider>(),
+                                 .empresas = &raiz.buscar<EmpresaProvider>()};
+    c.leerPorLosTitulares();
+    return c;
+}
+
+void ContextoReportesInventario::leerPorLosTitulares() {
+    leerInforme = [informes = informes](const QString& servicioId) -> std::optional<InformeGeneralModel> {
         if (!informes) return std::nullopt;
         return informes->leerPorServicio(servicioId);
     };
-    c.leerEmpresa = [empresas = c.empresas](const QString& empresaId) -> std::optional<EmpresaModel> {
+    leerEmpresa = [empresas = empresas](const QString& empresaId) -> std::optional<EmpresaModel> {
         if (!empresas) return std::nullopt;
         return empresas->buscarPorId(empresaId);
     };
-    return c;
 }
 
 }  // namespace korvan

@@ -37,8 +37,10 @@ struct ContextoReportesInventario {
     std::function<std::optional<InformeGeneralModel>(const QString& servicioId)> leerInforme{};
     std::function<std::optional<EmpresaModel>(const QString& empresaId)> leerEmpresa{};
 
-    // The application's holders of `raiz`.
+    // The application's holders of `raiz`, with the reads below through them.
     static ContextoReportesInventario de(RaizApp& raiz);
+    // `leerInforme` and `leerEmpresa` through the report and company holders held here.
+    void leerPorLosTitulares();
 };
 
 }  // namespace korvan
