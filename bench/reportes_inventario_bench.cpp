@@ -208,6 +208,23 @@ void esperarA(F listo) {
     while (!listo() && !limite.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+// Ours (an awaited step: the stall is the longest the loop was held meanwhile, not the whole
+// step), then the baseline.
+template <class Nuestro, class Plano>
+void medirEsperando(benchmark::State& estado, CifrasPantalla& cifras, Nuestro nuestro, Plano plano) {
+    MedidorPausas pausas;
+    QElapsedTimer t;
+    t.start();
+    nuestro();
+    const double tiempo = ms(t);
+    const double pausa = pausas.maxima();
+    t.restart();
+    plano();
+    const double pausaAntes = cifras.pausa;
+    cifras.anotar(estado, tiempo, ms(t));
+    cifras.pausa = std::max(pausaAntes, pausa);
+}
+
 // --- the movement log ---
 
 DatosReportes& datosMovimientos() {
@@ -237,18 +254,7 @@ void movimientosApertura(benchmark::State& estado) {
     CifrasPantalla cifras;
     for (auto _ : estado) {
         LogAbierto log;
-        MedidorPausas pausas;
-        QElapsedTimer t;
-        t.start();
-        log.abrir();
-        const double nuestro = ms(t);
-        const double pausa = pausas.maxima();
-        t.restart();
-        log.abrirBase();
-        const double pausaAntes = cifras.pausa;
-        // An awaited load: the stall is the longest the loop was held, not the whole opening.
-        cifras.anotar(estado, nuestro, ms(t));
-        cifras.pausa = std::max(pausaAntes, pausa);
+        medirEsperando(estado, cifras, [&] { log.abrir(); }, [&] { log.abrirBase(); });
         log.paginas.cerrar();
     }
     cifras.publicar(estado);
@@ -314,19 +320,14 @@ void movimientosRecarga(benchmark::State& estado) {
     log.abrirBase();
     CifrasPantalla cifras;
     for (auto _ : estado) {
-        MedidorPausas pausas;
-        QElapsedTimer t;
-        t.start();
-        log.pantalla->cargar();
-        esperarA([&] { return log.pantalla->vista() == MovimientosInventarioScreen::Vista::contenido && !log.d.movimientos.cargando(); });
-        dibujar(log.paginas.ventana);
-        const double nuestro = ms(t);
-        const double pausa = pausas.maxima();
-        t.restart();
-        log.abrirBase();
-        const double pausaAntes = cifras.pausa;
-        cifras.anotar(estado, nuestro, ms(t));
-        cifras.pausa = std::max(pausaAntes, pausa);
+        medirEsperando(
+            estado, cifras,
+            [&] {
+                log.pantalla->cargar();
+                esperarA([&] { return log.pantalla->vista() == MovimientosInventarioScreen::Vista::contenido && !log.d.movimientos.cargando(); });
+                dibujar(log.paginas.ventana);
+            },
+            [&] { log.abrirBase(); });
     }
     cifras.publicar(estado);
 }
@@ -348,16 +349,14 @@ void consumoConsulta(benchmark::State& estado) {
     BasePlana base;
     CifrasPantalla cifras;
     for (auto _ : estado) {
-        MedidorPausas pausas;
-        QElapsedTimer t;
-        t.start();
-        pantalla->consultar();
-        esperarA([pantalla] { return !pantalla->ocupada(); });
-        dibujar(paginas.ventana);
-        const double nuestro = ms(t);
-        const double pausa = pausas.maxima();
-        t.restart();
-        {
+        medirEsperando(
+            estado, cifras,
+            [&] {
+                pantalla->consultar();
+                esperarA([pantalla] { return !pantalla->ocupada(); });
+                dibujar(paginas.ventana);
+            },
+            [&] {
             // The same query, reads and texts, straight.
             const std::vector<MovimientoInventarioModel> consumos = ConsumoMensualRepository(d.db).obtenerConsumosServicio({});
             InformeGeneralRepository informes(d.db);
@@ -382,10 +381,7 @@ void consumoConsulta(benchmark::State& estado) {
                                  m.tipo, m.tecnicoId.value_or(QString()), m.fecha});
             }
             base.llenar(std::move(filas));
-        }
-        const double pausaAntes = cifras.pausa;
-        cifras.anotar(estado, nuestro, ms(t));
-        cifras.pausa = std::max(pausaAntes, pausa);
+        });
     }
     cifras.publicar(estado);
     paginas.cerrar();

@@ -13,7 +13,6 @@
 #include "widgets/disposicion_pantalla.h"
 #include "widgets/disposiciones.h"
 #include "widgets/iconos.h"
-#include "widgets/selector_fecha.h"
 #include "widgets/tarjeta.h"
 
 #include <QComboBox>
@@ -376,9 +375,7 @@ QCoro::Task<> ConsumoMensualScreen::Flujos::datosRelacionados(Yo yo, std::vector
 }
 
 QCoro::Task<> ConsumoMensualScreen::Flujos::elegirDia(Yo yo, bool desde) {
-    const std::optional<QDate> actual = desde ? yo->_desde : yo->_hasta;
-    auto eleccion = elegirFecha(&yo.objeto(), actual.value_or(QDate::currentDate()), QDate(2020, 1, 1), QDate(2100, 1, 1),
-                                desde ? QStringLiteral("Fecha desde") : QStringLiteral("Fecha hasta"));
+    auto eleccion = elegirDiaDeReporte(&yo.objeto(), desde ? yo->_desde : yo->_hasta, desde ? QStringLiteral("Fecha desde") : QStringLiteral("Fecha hasta"));
     const std::optional<QDate> dia = co_await std::move(eleccion);
     exigirMostrada(yo);
     // Cancelling keeps the choice.

@@ -8,6 +8,7 @@
 #include "providers/repuesto_dado_de_baja_provider.h"
 #include "providers/user_provider.h"
 #include "raiz_app.h"
+#include "widgets/selector_fecha.h"
 
 namespace korvan {
 
@@ -32,6 +33,10 @@ void ContextoReportesInventario::leerPorLosTitulares() {
         if (!empresas) return std::nullopt;
         return empresas->buscarPorId(empresaId);
     };
+}
+
+QCoro::Task<std::optional<QDate>> elegirDiaDeReporte(QWidget* pantalla, std::optional<QDate> actual, QString titulo) {
+    return elegirFecha(pantalla, actual.value_or(QDate::currentDate()), QDate(2020, 1, 1), QDate(2100, 1, 1), std::move(titulo));
 }
 
 }  // namespace korvan

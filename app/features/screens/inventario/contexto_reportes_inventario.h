@@ -6,11 +6,16 @@
 #include "models/empresa_model.h"
 #include "models/informe_general_model.h"
 
+#include <QDate>
 #include <QPointer>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <optional>
+
+class QWidget;
 
 namespace korvan {
 
@@ -42,5 +47,9 @@ struct ContextoReportesInventario {
     // `leerInforme` and `leerEmpresa` through the report and company holders held here.
     void leerPorLosTitulares();
 };
+
+// A day for a report's filter: the date picker over `pantalla`, limited to 1 January 2020 .. 1
+// January 2100, opening on `actual` or today. None when cancelled.
+QCoro::Task<std::optional<QDate>> elegirDiaDeReporte(QWidget* pantalla, std::optional<QDate> actual, QString titulo);
 
 }  // namespace korvan
