@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace korvan;
-namespace rr = korvan::reglas_reportes_inventario;
+namespace rri = korvan::reglas_reportes_inventario;
 
 namespace {
 
@@ -45,19 +45,19 @@ TEST(TiposDeMovimiento, EtiquetaColorYFiltroPorCadaTextoGuardado) {
     for (const auto& c : casos) {
         const QString tipo = QString::fromUtf8(c.tipo);
         SCOPED_TRACE(c.tipo);
-        EXPECT_EQ(rr::textoTipo(tipo), QString::fromUtf8(c.etiqueta));
-        EXPECT_EQ(rr::colorTipo(tipo), c.color);
-        for (const rr::OpcionTipo& o : rr::opcionesTipo()) {
+        EXPECT_EQ(rri::textoTipo(tipo), QString::fromUtf8(c.etiqueta));
+        EXPECT_EQ(rri::colorTipo(tipo), c.color);
+        for (const rri::OpcionTipo& o : rri::opcionesTipo()) {
             const bool esperado = o.valor.isEmpty() || (c.filtro && o.valor == QString::fromUtf8(c.filtro));
-            EXPECT_EQ(rr::coincideTipo(tipo, o.valor), esperado) << o.etiqueta.toStdString();
+            EXPECT_EQ(rri::coincideTipo(tipo, o.valor), esperado) << o.etiqueta.toStdString();
         }
     }
     QStringList etiquetas;
-    for (const rr::OpcionTipo& o : rr::opcionesTipo()) etiquetas << o.etiqueta;
+    for (const rri::OpcionTipo& o : rri::opcionesTipo()) etiquetas << o.etiqueta;
     EXPECT_EQ(etiquetas, QStringList({"Todos", "Asignación", "Consumo servicio", "Devolución", "Baja / Dañado"}));
     // A kind chosen outside the list is compared exactly.
-    EXPECT_TRUE(rr::coincideTipo(QStringLiteral("AJUSTE_ENTRADA"), QStringLiteral("AJUSTE_ENTRADA")));
-    EXPECT_FALSE(rr::coincideTipo(QStringLiteral("ajuste_entrada"), QStringLiteral("AJUSTE_ENTRADA")));
+    EXPECT_TRUE(rri::coincideTipo(QStringLiteral("AJUSTE_ENTRADA"), QStringLiteral("AJUSTE_ENTRADA")));
+    EXPECT_FALSE(rri::coincideTipo(QStringLiteral("ajuste_entrada"), QStringLiteral("AJUSTE_ENTRADA")));
 }
 
 TEST(CantidadesDeReportes, EnteraConMediosLejosDeCeroYPlanaSinPuntoCero) {
@@ -71,8 +71,8 @@ TEST(CantidadesDeReportes, EnteraConMediosLejosDeCeroYPlanaSinPuntoCero) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.valor);
-        EXPECT_EQ(rr::cantidadEntera(c.valor), QString::fromLatin1(c.entera));
-        EXPECT_EQ(rr::cantidadSinDecimalCero(c.valor), QString::fromLatin1(c.plana));
+        EXPECT_EQ(rri::cantidadEntera(c.valor), QString::fromLatin1(c.entera));
+        EXPECT_EQ(rri::cantidadSinDecimalCero(c.valor), QString::fromLatin1(c.plana));
     }
 }
 
@@ -95,7 +95,7 @@ TEST(DiasCompletos, UnMismoDiaComoInicioYFinCubreDeLasCeroALasVeintitresCincuent
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.fecha.aIso8601().toStdString());
-        EXPECT_EQ(rr::RangoDias::de(c.desde, c.hasta).contiene(c.fecha), c.dentro);
+        EXPECT_EQ(rri::RangoDias::de(c.desde, c.hasta).contiene(c.fecha), c.dentro);
     }
 }
 
@@ -113,8 +113,8 @@ TEST(FilasDeMovimientos, ReferenciasDesdeLosIndicesYFaltantesComoGuionOId) {
     segundo.ots = QStringLiteral("OTRO");
     sinOts.servicioId = QStringLiteral("s-2");
     sinOts.ots = QStringLiteral("   ");
-    const rr::ReferenciasMovimientos referencias{rr::IndicePartes::de(partes), rr::nombresUsuarios({ana}),
-                                                 rr::otsPorServicio({primero, segundo, sinOts})};
+    const rri::ReferenciasMovimientos referencias{rri::IndicePartes::de(partes), rri::nombresUsuarios({ana}),
+                                                 rri::otsPorServicio({primero, segundo, sinOts})};
 
     MovimientoInventarioModel conTodo = movimiento(QStringLiteral("m1"), QStringLiteral("BAJA"));
     conTodo.tecnicoId = QStringLiteral("t-1");
@@ -127,7 +127,7 @@ TEST(FilasDeMovimientos, ReferenciasDesdeLosIndicesYFaltantesComoGuionOId) {
     MovimientoInventarioModel sinInforme = movimiento(QStringLiteral("m3"), QStringLiteral("BAJA"));
     sinInforme.servicioId = QStringLiteral("s-9");
 
-    const std::vector<rr::FilaMovimiento> filas = rr::filasMovimientos({conTodo, sinNada, sinInforme}, referencias);
+    const std::vector<rri::FilaMovimiento> filas = rri::filasMovimientos({conTodo, sinNada, sinInforme}, referencias);
     ASSERT_EQ(filas.size(), 3u);
     EXPECT_EQ(filas[0].codigo, "CEL-050");
     EXPECT_EQ(filas[0].repuesto, "Celda de carga");
@@ -149,21 +149,21 @@ TEST(FiltroDeMovimientos, LaPersonaEsElTecnicoSeaQuienSeaQuienLoRealizo) {
     MovimientoInventarioModel realizado = movimiento(QStringLiteral("m2"), QStringLiteral("ASIGNACION"));
     realizado.tecnicoId = QStringLiteral("t-2");
     realizado.usuarioId = QStringLiteral("t-1");
-    const rr::FiltroMovimientos porPersona{.persona = QStringLiteral("t-1")};
-    EXPECT_TRUE(rr::pasa(suyo, porPersona));
-    EXPECT_FALSE(rr::pasa(realizado, porPersona));
-    EXPECT_TRUE(rr::pasa(realizado, {}));
-    const rr::FiltroMovimientos todo{.tipo = QStringLiteral("ASIGNACION"), .persona = QStringLiteral("t-1"),
-                                     .dias = rr::RangoDias::de(QDate(2025, 3, 5), QDate(2025, 3, 5))};
-    EXPECT_TRUE(rr::pasa(suyo, todo));
-    EXPECT_FALSE(rr::pasa(suyo, {.tipo = QStringLiteral("BAJA")}));
+    const rri::FiltroMovimientos porPersona{.persona = QStringLiteral("t-1")};
+    EXPECT_TRUE(rri::pasa(suyo, porPersona));
+    EXPECT_FALSE(rri::pasa(realizado, porPersona));
+    EXPECT_TRUE(rri::pasa(realizado, {}));
+    const rri::FiltroMovimientos todo{.tipo = QStringLiteral("ASIGNACION"), .persona = QStringLiteral("t-1"),
+                                     .dias = rri::RangoDias::de(QDate(2025, 3, 5), QDate(2025, 3, 5))};
+    EXPECT_TRUE(rri::pasa(suyo, todo));
+    EXPECT_FALSE(rri::pasa(suyo, {.tipo = QStringLiteral("BAJA")}));
 }
 
 TEST(FilasDeConsumo, GuionesSinServicioNiTecnicoYBajasPorTecnicoYDias) {
     UserModel ana;
     ana.id = QStringLiteral("t-1");
     ana.nombre = QStringLiteral("Ana Ríos");
-    rr::DatosServicios datos;
+    rri::DatosServicios datos;
     datos.numero.insert(QStringLiteral("s-1"), QStringLiteral("ST-0001"));
     datos.empresa.insert(QStringLiteral("s-1"), QStringLiteral("Lácteos del Valle"));
     MovimientoInventarioModel conServicio = movimiento(QStringLiteral("c1"), tipo_movimiento::consumoServicio);
@@ -173,7 +173,7 @@ TEST(FilasDeConsumo, GuionesSinServicioNiTecnicoYBajasPorTecnicoYDias) {
     MovimientoInventarioModel desconocido = movimiento(QStringLiteral("c3"), tipo_movimiento::consumoServicio);
     desconocido.tecnicoId = QStringLiteral("t-9");
     desconocido.servicioId = QStringLiteral("s-9");
-    const auto filas = rr::filasConsumo({conServicio, sinNada, desconocido}, rr::nombresUsuarios({ana}), {}, datos);
+    const auto filas = rri::filasConsumo({conServicio, sinNada, desconocido}, rri::nombresUsuarios({ana}), {}, datos);
     ASSERT_EQ(filas.size(), 3u);
     EXPECT_EQ(filas[0].tecnico, "Ana Ríos");
     EXPECT_EQ(filas[0].empresa, "Lácteos del Valle");
@@ -184,17 +184,17 @@ TEST(FilasDeConsumo, GuionesSinServicioNiTecnicoYBajasPorTecnicoYDias) {
         EXPECT_EQ(f.empresa, "—");
         EXPECT_EQ(f.servicio, "—");
     }
-    EXPECT_EQ(rr::serviciosDistintos({QStringLiteral("s-2"), std::nullopt, QStringLiteral("  "), QStringLiteral("s-1"),
+    EXPECT_EQ(rri::serviciosDistintos({QStringLiteral("s-2"), std::nullopt, QStringLiteral("  "), QStringLiteral("s-1"),
                                       QStringLiteral("s-2")}),
               (std::vector<QString>{QStringLiteral("s-2"), QStringLiteral("s-1")}));
 
-    const rr::FilaReporte baja{.clave = QStringLiteral("b1"), .fecha = FechaHora::local(2025, 3, 5, 23, 59), .tecnicoId = QStringLiteral("t-1")};
-    const rr::RangoDias dia = rr::RangoDias::de(QDate(2025, 3, 5), QDate(2025, 3, 5));
-    EXPECT_TRUE(rr::pasaBaja(baja, QString(), {}));
-    EXPECT_TRUE(rr::pasaBaja(baja, QStringLiteral("  "), {})) << "a blank technician filters nothing";
-    EXPECT_TRUE(rr::pasaBaja(baja, QStringLiteral("t-1"), dia));
-    EXPECT_FALSE(rr::pasaBaja(baja, QStringLiteral("t-2"), {}));
-    EXPECT_FALSE(rr::pasaBaja(baja, QString(), rr::RangoDias::de(QDate(2025, 3, 6), std::nullopt)));
+    const rri::FilaReporte baja{.clave = QStringLiteral("b1"), .fecha = FechaHora::local(2025, 3, 5, 23, 59), .tecnicoId = QStringLiteral("t-1")};
+    const rri::RangoDias dia = rri::RangoDias::de(QDate(2025, 3, 5), QDate(2025, 3, 5));
+    EXPECT_TRUE(rri::pasaBaja(baja, QString(), {}));
+    EXPECT_TRUE(rri::pasaBaja(baja, QStringLiteral("  "), {})) << "a blank technician filters nothing";
+    EXPECT_TRUE(rri::pasaBaja(baja, QStringLiteral("t-1"), dia));
+    EXPECT_FALSE(rri::pasaBaja(baja, QStringLiteral("t-2"), {}));
+    EXPECT_FALSE(rri::pasaBaja(baja, QString(), rri::RangoDias::de(QDate(2025, 3, 6), std::nullopt)));
 }
 
 }  // namespace
