@@ -130,7 +130,7 @@ struct EscenaReportes {
     }
 };
 
-QImage consumo(QSize tamano, bool conDatos, bool filtrado) {
+QImage previaConsumoMensual(QSize tamano, bool conDatos, bool filtrado) {
     EscenaReportes e(tamano, conDatos);
     ConsumoMensualScreen* s = e.consumo();
     if (filtrado) {
@@ -143,7 +143,7 @@ QImage consumo(QSize tamano, bool conDatos, bool filtrado) {
     return e.captura();
 }
 
-QImage movimientos(QSize tamano, bool conDatos, int filtro) {
+QImage previaMovimientosInventario(QSize tamano, bool conDatos, int filtro) {
     EscenaReportes e(tamano, conDatos);
     MovimientosInventarioScreen* s = e.movimientos();
     if (filtro == 1) {
@@ -156,7 +156,7 @@ QImage movimientos(QSize tamano, bool conDatos, int filtro) {
     return e.captura();
 }
 
-QImage movimientosError() {
+QImage previaMovimientosError() {
     EscenaReportes e({1000, 640}, true);
     e.marco->db().ejecutar(QStringLiteral("ALTER TABLE movimientos_inventario RENAME TO movimientos_apartados"));
     e.movimientos();
@@ -167,14 +167,14 @@ QImage movimientosError() {
 
 std::map<QString, std::function<QImage()>> piezasReportesInventario() {
     return {
-        {QStringLiteral("consumo_mensual_1280"), [] { return consumo({1280, 860}, true, false); }},
-        {QStringLiteral("consumo_mensual_filtrado"), [] { return consumo({1280, 860}, true, true); }},
-        {QStringLiteral("consumo_mensual_vacio"), [] { return consumo({1000, 720}, false, false); }},
-        {QStringLiteral("consumo_mensual_700"), [] { return consumo({700, 900}, true, false); }},
-        {QStringLiteral("movimientos_inventario_1280"), [] { return movimientos({1280, 760}, true, 0); }},
-        {QStringLiteral("movimientos_inventario_filtrado"), [] { return movimientos({1280, 760}, true, 1); }},
-        {QStringLiteral("movimientos_inventario_vacio"), [] { return movimientos({1000, 640}, true, 2); }},
-        {QStringLiteral("movimientos_inventario_700"), [] { return movimientos({700, 900}, true, 0); }},
-        {QStringLiteral("movimientos_inventario_error"), movimientosError},
+        {QStringLiteral("consumo_mensual_1280"), [] { return previaConsumoMensual({1280, 860}, true, false); }},
+        {QStringLiteral("consumo_mensual_filtrado"), [] { return previaConsumoMensual({1280, 860}, true, true); }},
+        {QStringLiteral("consumo_mensual_vacio"), [] { return previaConsumoMensual({1000, 720}, false, false); }},
+        {QStringLiteral("consumo_mensual_700"), [] { return previaConsumoMensual({700, 900}, true, false); }},
+        {QStringLiteral("movimientos_inventario_1280"), [] { return previaMovimientosInventario({1280, 760}, true, 0); }},
+        {QStringLiteral("movimientos_inventario_filtrado"), [] { return previaMovimientosInventario({1280, 760}, true, 1); }},
+        {QStringLiteral("movimientos_inventario_vacio"), [] { return previaMovimientosInventario({1000, 640}, true, 2); }},
+        {QStringLiteral("movimientos_inventario_700"), [] { return previaMovimientosInventario({700, 900}, true, 0); }},
+        {QStringLiteral("movimientos_inventario_error"), previaMovimientosError},
     };
 }

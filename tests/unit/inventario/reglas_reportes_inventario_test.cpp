@@ -11,7 +11,7 @@ namespace rri = korvan::reglas_reportes_inventario;
 
 namespace {
 
-MovimientoInventarioModel movimiento(const QString& id, const QString& tipo, FechaHora fecha = FechaHora::local(2025, 3, 5, 10, 0)) {
+MovimientoInventarioModel movimientoReporte(const QString& id, const QString& tipo, FechaHora fecha = FechaHora::local(2025, 3, 5, 10, 0)) {
     MovimientoInventarioModel m;
     m.id = id;
     m.inventarioId = QStringLiteral("p-1");
@@ -116,15 +116,15 @@ TEST(FilasDeMovimientos, ReferenciasDesdeLosIndicesYFaltantesComoGuionOId) {
     const rri::ReferenciasMovimientos referencias{rri::IndicePartes::de(partes), rri::nombresUsuarios({ana}),
                                                  rri::otsPorServicio({primero, segundo, sinOts})};
 
-    MovimientoInventarioModel conTodo = movimiento(QStringLiteral("m1"), QStringLiteral("BAJA"));
+    MovimientoInventarioModel conTodo = movimientoReporte(QStringLiteral("m1"), QStringLiteral("BAJA"));
     conTodo.tecnicoId = QStringLiteral("t-1");
     conTodo.usuarioId = QStringLiteral("u-desconocido");
     conTodo.servicioId = QStringLiteral("s-1");
-    MovimientoInventarioModel sinNada = movimiento(QStringLiteral("m2"), QStringLiteral("BAJA"));
+    MovimientoInventarioModel sinNada = movimientoReporte(QStringLiteral("m2"), QStringLiteral("BAJA"));
     sinNada.inventarioId = QStringLiteral("p-retirado");
     sinNada.tecnicoId = QString();
     sinNada.servicioId = QStringLiteral("s-2");
-    MovimientoInventarioModel sinInforme = movimiento(QStringLiteral("m3"), QStringLiteral("BAJA"));
+    MovimientoInventarioModel sinInforme = movimientoReporte(QStringLiteral("m3"), QStringLiteral("BAJA"));
     sinInforme.servicioId = QStringLiteral("s-9");
 
     const std::vector<rri::FilaMovimiento> filas = rri::filasMovimientos({conTodo, sinNada, sinInforme}, referencias);
@@ -143,10 +143,10 @@ TEST(FilasDeMovimientos, ReferenciasDesdeLosIndicesYFaltantesComoGuionOId) {
 }
 
 TEST(FiltroDeMovimientos, LaPersonaEsElTecnicoSeaQuienSeaQuienLoRealizo) {
-    MovimientoInventarioModel suyo = movimiento(QStringLiteral("m1"), QStringLiteral("ASIGNACION"));
+    MovimientoInventarioModel suyo = movimientoReporte(QStringLiteral("m1"), QStringLiteral("ASIGNACION"));
     suyo.tecnicoId = QStringLiteral("t-1");
     suyo.usuarioId = QStringLiteral("d-1");
-    MovimientoInventarioModel realizado = movimiento(QStringLiteral("m2"), QStringLiteral("ASIGNACION"));
+    MovimientoInventarioModel realizado = movimientoReporte(QStringLiteral("m2"), QStringLiteral("ASIGNACION"));
     realizado.tecnicoId = QStringLiteral("t-2");
     realizado.usuarioId = QStringLiteral("t-1");
     const rri::FiltroMovimientos porPersona{.persona = QStringLiteral("t-1")};
@@ -166,11 +166,11 @@ TEST(FilasDeConsumo, GuionesSinServicioNiTecnicoYBajasPorTecnicoYDias) {
     rri::DatosServicios datos;
     datos.numero.insert(QStringLiteral("s-1"), QStringLiteral("ST-0001"));
     datos.empresa.insert(QStringLiteral("s-1"), QStringLiteral("Lácteos del Valle"));
-    MovimientoInventarioModel conServicio = movimiento(QStringLiteral("c1"), tipo_movimiento::consumoServicio);
+    MovimientoInventarioModel conServicio = movimientoReporte(QStringLiteral("c1"), tipo_movimiento::consumoServicio);
     conServicio.tecnicoId = QStringLiteral("t-1");
     conServicio.servicioId = QStringLiteral("s-1");
-    MovimientoInventarioModel sinNada = movimiento(QStringLiteral("c2"), tipo_movimiento::consumoServicio);
-    MovimientoInventarioModel desconocido = movimiento(QStringLiteral("c3"), tipo_movimiento::consumoServicio);
+    MovimientoInventarioModel sinNada = movimientoReporte(QStringLiteral("c2"), tipo_movimiento::consumoServicio);
+    MovimientoInventarioModel desconocido = movimientoReporte(QStringLiteral("c3"), tipo_movimiento::consumoServicio);
     desconocido.tecnicoId = QStringLiteral("t-9");
     desconocido.servicioId = QStringLiteral("s-9");
     const auto filas = rri::filasConsumo({conServicio, sinNada, desconocido}, rri::nombresUsuarios({ana}), {}, datos);
