@@ -145,8 +145,11 @@ ConsumoMensualScreen::ConsumoMensualScreen(ContextoReportesInventario contexto, 
 QWidget* ConsumoMensualScreen::construirFiltros() {
     auto* tarjeta = new Tarjeta;
     tarjeta->setObjectName(QStringLiteral("filtrosConsumo"));
-    auto* flujo = new DisposicionFlujo(Qt::AlignLeft, 12, tarjeta);
-    flujo->setContentsMargins(16, 12, 16, 12);
+    // The card keeps its own layout; the controls flow inside it.
+    auto* controles = new QWidget;
+    tarjeta->layout()->addWidget(controles);
+    auto* flujo = new DisposicionFlujo(Qt::AlignLeft, 12, controles);
+    flujo->setContentsMargins(0, 0, 0, 0);
     _tecnico = new QComboBox;
     _tecnico->setObjectName(QStringLiteral("filtroTecnico"));
     _tecnico->setMinimumHeight(40);
@@ -182,9 +185,10 @@ QWidget* ConsumoMensualScreen::construirFiltros() {
 
 QWidget* ConsumoMensualScreen::seccion(const QString& titulo, QLabel*& cuenta, QWidget* contenido) {
     auto* tarjeta = new Tarjeta;
-    auto* v = new QVBoxLayout(tarjeta);
-    v->setContentsMargins(16, 12, 16, 12);
+    auto* v = new QVBoxLayout;
+    v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(8);
+    static_cast<QVBoxLayout*>(tarjeta->layout())->addLayout(v, 1);
     auto* cabecera = new QHBoxLayout;
     auto* t = new QLabel(titulo);
     t->setFont(fuente(17, QFont::Bold));

@@ -175,8 +175,11 @@ QWidget* MovimientosInventarioScreen::construirContenido() {
 QWidget* MovimientosInventarioScreen::construirFiltros() {
     auto* tarjeta = new Tarjeta;
     tarjeta->setObjectName(QStringLiteral("filtrosMovimientos"));
-    auto* flujo = new DisposicionFlujo(Qt::AlignLeft, 12, tarjeta);
-    flujo->setContentsMargins(16, 12, 16, 12);
+    // The card keeps its own layout; the controls flow inside it.
+    auto* controles = new QWidget;
+    tarjeta->layout()->addWidget(controles);
+    auto* flujo = new DisposicionFlujo(Qt::AlignLeft, 12, controles);
+    flujo->setContentsMargins(0, 0, 0, 0);
 
     _tipo = new QComboBox;
     _tipo->setObjectName(QStringLiteral("filtroTipoMovimiento"));
