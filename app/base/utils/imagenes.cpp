@@ -157,6 +157,38 @@ QCoro::Task<QByteArray> compactarImagen(QByteArray bytes) {
     }
 }
 
+std::optional<QByteArray> recodificarFotoAhora(const QByteArray& bytes, int ladoMaximo, int calidad) {
+    try {
+        QBuffer entrada;
+        entrada.setData(bytes);
+        entrada.open(QIODevice::ReadOnly);
+        QImageReader lector(&entrada);
+        if (!lectorAdmisible(lector)) return std::nullopt;
+        QImage imagen = lector.read();
+        if (imagen.isNull()) return std::nullopt;
+        ponerSobreBlanco(imagen);
+        if (imagen.isNull()) return std::nullopt;
+        if (ladoMaximo > 0 && qMax(imagen.width(), imagen.height()) > ladoMaximo) {
+            imagen = imagen.scaled(ladoMaximo, ladoMaximo, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        }
+        QByteArray jpeg;
+        QBuffer salida(&jpeg);
+        salida.open(QIODevice::WriteOnly);
+        QImageWriter escritor(&salida, "jpeg");
+        escritor.setQuality(calidad);
+        if (!escritor.write(imagen)) return std::nullopt;
+        return jpeg;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<QByteArray>> recodificarFoto(QByteArray bytes, int ladoMaximo, int calidad) {
+    QFuture<std::optional<QByteArray>> trabajo =
+        QtConcurrent::run([copia = std::move(bytes), ladoMaximo, calidad] { return recodificarFotoAhora(copia, ladoMaximo, calidad); });
+    co_return co_await trabajo;
+}
+
 QStringList carpetasAplicacion() {
     return canonicas({QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
                       QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation),

@@ -26,6 +26,13 @@ QCoro::Task<QByteArray> compactarImagen(QByteArray bytes);
 // The same work, synchronous, on the calling thread.
 QByteArray compactarImagenAhora(const QByteArray& bytes);
 
+// A picked photo as an image picker delivers it: read like compactarImagen reads (EXIF
+// orientation, allocation and pixel limits), on a worker thread, on white, its longer side
+// brought down to `ladoMaximo` (0: no limit) with smooth scaling, as a baseline JPEG of quality
+// `calidad`. None when the bytes are no image that can be read.
+QCoro::Task<std::optional<QByteArray>> recodificarFoto(QByteArray bytes, int ladoMaximo, int calidad);
+std::optional<QByteArray> recodificarFotoAhora(const QByteArray& bytes, int ladoMaximo, int calidad);
+
 // The folders that belong to the application (its data, local data and cache folders), as
 // canonical paths of folders that exist.
 QStringList carpetasAplicacion();

@@ -66,10 +66,10 @@ std::map<QString, std::function<QImage()>> piezasSincronizacion();
 std::map<QString, std::function<QImage()>> piezasActualizaciones();
 // The general stock screen and its dialogs (piezas_inventario.cpp).
 std::map<QString, std::function<QImage()>> piezasInventario();
-// The tools screen and its form (piezas_herramientas.cpp).
-std::map<QString, std::function<QImage()>> piezasHerramientas();
 // The technicians' balance screens and their dialogs (piezas_inventario_tecnico.cpp).
 std::map<QString, std::function<QImage()>> piezasInventarioTecnico();
+// The tools screen and its form (piezas_herramientas.cpp).
+std::map<QString, std::function<QImage()>> piezasHerramientas();
 // The monthly consumption and the movement log (piezas_reportes_inventario.cpp).
 std::map<QString, std::function<QImage()>> piezasReportesInventario();
 // The reception of instruments into the laboratory (piezas_laboratorio_recepcion.cpp).
@@ -452,7 +452,7 @@ int main(int argc, char** argv) {
     AppTheme::aplicar();
     const QStringList argumentos = aplicacion.arguments().mid(1);
     if (argumentos.isEmpty()) {
-        std::fputs("uso: korvan_vista_previa <carpeta> [pieza ...]\n", stderr);
+        std::fputs("uso: korvan_vista_previa <carpeta> [pieza ... | --parte=K/N]\n", stderr);
         return 2;
     }
 
@@ -534,8 +534,8 @@ int main(int argc, char** argv) {
     piezas.merge(piezasSincronizacion());
     piezas.merge(piezasActualizaciones());
     piezas.merge(piezasInventario());
-    piezas.merge(piezasHerramientas());
     piezas.merge(piezasInventarioTecnico());
+    piezas.merge(piezasHerramientas());
     piezas.merge(piezasReportesInventario());
     piezas.merge(piezasRecepcionLaboratorio());
     piezas.merge(piezasServicios());
@@ -546,8 +546,24 @@ int main(int argc, char** argv) {
     const QDir carpeta(argumentos.first());
     if (!carpeta.mkpath(QStringLiteral("."))) return 1;
     QStringList elegidas = argumentos.mid(1);
+    // "--parte=K/N" draws every N-th piece from the K-th on, so the test run can share the
+    // drawing among several processes.
+    int parte = 0, partes = 1;
+    if (elegidas.size() == 1 && elegidas.first().startsWith(QStringLiteral("--parte="))) {
+        const QStringList kn = elegidas.first().mid(8).split(u'/');
+        partes = kn.size() == 2 ? kn[1].toInt() : 0;
+        parte = kn.size() == 2 ? kn[0].toInt() - 1 : -1;
+        if (partes < 1 || parte < 0 || parte >= partes) {
+            std::fprintf(stderr, "parte no válida: %s\n", qPrintable(elegidas.first()));
+            return 2;
+        }
+        elegidas.clear();
+    }
     if (elegidas.isEmpty()) {
-        for (const auto& [nombre, _] : piezas) elegidas << nombre;
+        int indice = 0;
+        for (const auto& [nombre, _] : piezas) {
+            if (indice++ % partes == parte) elegidas << nombre;
+        }
     }
     int fallos = 0;
     for (const QString& nombre : elegidas) {

@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -53,6 +54,16 @@ void pintarCantidadSaldo(QPainter& p, const QRect& caja, const FilaSaldo& fila, 
 
 void pintarEstadoSaldo(QPainter& p, const QRect& caja, const FilaSaldo& fila, const EstadoPintura&) {
     pintarLinea(p, caja, ri::textoEstado(fila.estado()), fuente(14, QFont::DemiBold), ri::colorEstado(fila.estado()));
+}
+
+// The room a column painted in `peso` takes beyond its texts in the list's plain cell font, so
+// the table's measured widths fit the heavier letters.
+int anchoExtraEnPeso(QFont::Weight peso, const QStringList& textos) {
+    const QFontMetrics plano(fuente(14));
+    const QFontMetrics pesado(fuente(14, peso));
+    int extra = 0;
+    for (const QString& t : textos) extra = qMax(extra, pesado.horizontalAdvance(t) - plano.horizontalAdvance(t));
+    return extra + 1;
 }
 
 }  // namespace
@@ -170,11 +181,15 @@ QWidget* InventarioRepuestosTecnicoScreen::tarjetaInventario() {
         {.titulo = QStringLiteral("REPUESTO"), .texto = [](const FilaSaldo& f) { return f.nombre(); }, .anchoMaximo = kAnchoNombreRepuesto},
         {.titulo = QStringLiteral("MARCA"), .texto = [](const FilaSaldo& f) { return f.marca(); }},
         {.titulo = QStringLiteral("CATEGORÍA"), .texto = [](const FilaSaldo& f) { return f.categoria(); }},
-        {.titulo = QStringLiteral("CANTIDAD"), .texto = [](const FilaSaldo& f) { return f.cantidad(); }, .pintar = &pintarCantidadSaldo},
+        {.titulo = QStringLiteral("CANTIDAD"), .texto = [](const FilaSaldo& f) { return f.cantidad(); }, .pintar = &pintarCantidadSaldo,
+         .anchoExtra = anchoExtraEnPeso(QFont::Bold, {QStringLiteral("00000")})},
         {.titulo = QStringLiteral("ESTADO"),
          .texto = [](const FilaSaldo& f) { return ri::textoEstado(f.estado()); },
          .color = [](const FilaSaldo& f) { return ri::colorEstado(f.estado()); },
-         .pintar = &pintarEstadoSaldo},
+         .pintar = &pintarEstadoSaldo,
+         .anchoExtra = anchoExtraEnPeso(QFont::DemiBold, {ri::textoEstado(ri::EstadoStock::disponible),
+                                                          ri::textoEstado(ri::EstadoStock::bajo),
+                                                          ri::textoEstado(ri::EstadoStock::agotado)})},
         {.titulo = QStringLiteral("FECHA"), .texto = [](const FilaSaldo& f) { return f.fecha(); }},
     };
     p.clave = [](const FilaSaldo& f) { return f.clave(); };
