@@ -4,7 +4,7 @@
 //   (its first frame, the holder's load in slices, the rows with their references); the baseline
 //   reads the log, works out every cell's text and paints its view.
 // - movimientos_tipo / movimientos_fechas: a change of the kind (going round the five entries) and
-//   of the days (one day, a week, none), up to the table painted again.
+//   of a day bound, one pick at a time (one day, a week, none), up to the table painted again.
 // - movimientos_recarga: the holder's reload up to the table painted again; the baseline reads the
 //   log again and resets its model.
 // - consumo_consulta: 100,000 consumption rows of 5,000 services: "Consultar" up to both tables
@@ -291,21 +291,30 @@ void movimientosFechas(benchmark::State& estado) {
     LogAbierto log;
     log.abrir();
     log.abrirBase();
-    const std::pair<std::optional<QDate>, std::optional<QDate>> rangos[] = {
-        {QDate(2025, 2, 10), QDate(2025, 2, 10)}, {QDate(2025, 3, 1), QDate(2025, 3, 7)}, {std::nullopt, std::nullopt}};
+    // One bound per pick, as the user picks them: one day, then a week, then none.
+    const struct {
+        bool desde;
+        std::optional<QDate> dia;
+    } picks[] = {{true, QDate(2025, 2, 10)}, {false, QDate(2025, 2, 10)}, {true, QDate(2025, 3, 1)},
+                 {false, QDate(2025, 3, 7)}, {true, std::nullopt},        {false, std::nullopt}};
+    std::optional<QDate> desdeBase, hastaBase;
     CifrasPantalla cifras;
     int vez = 0;
     for (auto _ : estado) {
-        const auto& [desde, hasta] = rangos[++vez % 3];
+        const auto& pick = picks[vez++ % 6];
         cifras.medir(
             estado,
             [&] {
-                log.pantalla->elegirDesde(desde);
-                log.pantalla->elegirHasta(hasta);
+                if (pick.desde) {
+                    log.pantalla->elegirDesde(pick.dia);
+                } else {
+                    log.pantalla->elegirHasta(pick.dia);
+                }
                 dibujar(log.paginas.ventana);
             },
             [&] {
-                log.base.filtro.dias = rr::RangoDias::de(desde, hasta);
+                (pick.desde ? desdeBase : hastaBase) = pick.dia;
+                log.base.filtro.dias = rr::RangoDias::de(desdeBase, hastaBase);
                 log.base.filtro.volverAFiltrar();
                 log.base.repintar();
             });
@@ -391,6 +400,6 @@ void consumoConsulta(benchmark::State& estado) {
 
 BENCHMARK(movimientosApertura)->Name("reportes_movimientos_apertura")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(movimientosTipo)->Name("reportes_movimientos_tipo")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(movimientosFechas)->Name("reportes_movimientos_fechas")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(movimientosFechas)->Name("reportes_movimientos_fechas")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
 BENCHMARK(movimientosRecarga)->Name("reportes_movimientos_recarga")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(consumoConsulta)->Name("reportes_consumo_consulta")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

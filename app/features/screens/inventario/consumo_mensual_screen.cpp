@@ -28,6 +28,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include <chrono>
+#include <span>
 
 namespace korvan {
 
@@ -37,7 +38,7 @@ struct ConsumoMensualScreen::Flujos {
     using Yo = Dueno<ConsumoMensualScreen>;
     static QCoro::Task<> pasos(Yo yo, FiltroConsumo filtro, int generacion);
     static QCoro::Task<> datosRelacionados(Yo yo, std::vector<QString> servicios, int generacion);
-    static QCoro::Task<> elegirDia(Yo yo, bool desde);
+    static QCoro::Task<> hacerConsumos(Yo yo);
 };
 
 namespace {
@@ -143,13 +144,7 @@ ConsumoMensualScreen::ConsumoMensualScreen(ContextoReportesInventario contexto, 
 }
 
 QWidget* ConsumoMensualScreen::construirFiltros() {
-    auto* tarjeta = new Tarjeta;
-    tarjeta->setObjectName(QStringLiteral("filtrosConsumo"));
-    // The card keeps its own layout; the controls flow inside it.
-    auto* controles = new QWidget;
-    tarjeta->layout()->addWidget(controles);
-    auto* flujo = new DisposicionFlujo(Qt::AlignLeft, 12, controles);
-    flujo->setContentsMargins(0, 0, 0, 0);
+    const auto [tarjeta, flujo] = tarjetaFiltros(QStringLiteral("filtrosConsumo"));
     _tecnico = new QComboBox;
     _tecnico->setObjectName(QStringLiteral("filtroTecnico"));
     _tecnico->setMinimumHeight(40);
@@ -160,14 +155,12 @@ QWidget* ConsumoMensualScreen::construirFiltros() {
     });
     flujo->addWidget(conEtiqueta(QStringLiteral("Técnico"), _tecnico, 4));
     _botonDesde = botonConsumo(QStringLiteral("Seleccionar"), QStringLiteral("botonFechaDesde"), Icono::calendario);
-    connect(_botonDesde, &QPushButton::clicked, this, [this] {
-        lanzarSinEsperar(this, [](Flujos::Yo yo) { return Flujos::elegirDia(yo, true); }, kEtiquetaConsumo);
-    });
+    elegirLimiteAlPulsar(_botonDesde, this, &ConsumoMensualScreen::_desde, QStringLiteral("Fecha desde"), &ConsumoMensualScreen::elegirDesde,
+                         kEtiquetaConsumo);
     flujo->addWidget(conEtiqueta(QStringLiteral("Fecha desde"), _botonDesde, 4));
     _botonHasta = botonConsumo(QStringLiteral("Seleccionar"), QStringLiteral("botonFechaHasta"), Icono::calendario);
-    connect(_botonHasta, &QPushButton::clicked, this, [this] {
-        lanzarSinEsperar(this, [](Flujos::Yo yo) { return Flujos::elegirDia(yo, false); }, kEtiquetaConsumo);
-    });
+    elegirLimiteAlPulsar(_botonHasta, this, &ConsumoMensualScreen::_hasta, QStringLiteral("Fecha hasta"), &ConsumoMensualScreen::elegirHasta,
+                         kEtiquetaConsumo);
     flujo->addWidget(conEtiqueta(QStringLiteral("Fecha hasta"), _botonHasta, 4));
     _consultar = botonConsumo(QStringLiteral("Consultar"), QStringLiteral("botonConsultar"), Icono::buscar);
     connect(_consultar, &QPushButton::clicked, this, &ConsumoMensualScreen::consultar);
@@ -241,10 +234,30 @@ void ConsumoMensualScreen::llenarTecnicos() {
 
 void ConsumoMensualScreen::mostrarConsumos() {
     if (!_contexto.consumos) return;
-    const std::vector<MovimientoInventarioModel>& consumos = _contexto.consumos->consumos();
-    _consumos->establecerFilas(rr::filasConsumo(consumos, _nombres, _partes, _datos));
-    _cuentaConsumos->setText(registros(static_cast<qsizetype>(consumos.size())));
-    _cuerpoConsumos->setCurrentWidget(consumos.empty() ? _sinConsumos : _consumos);
+    lanzarSinEsperar(this, [](Flujos::Yo yo) { return Flujos::hacerConsumos(yo); }, kEtiquetaConsumo);
+}
+
+QCoro::Task<> ConsumoMensualScreen::Flujos::hacerConsumos(Yo yo) {
+    // A newer making (the holder's list, the names, the parts or the related data changed) takes over.
+    const int generacion = ++yo->_generacionConsumos;
+    ++yo->_filasEnCurso;
+    const std::size_t total = yo->_contexto.consumos->consumos().size();
+    auto tramos = filasPorTramos<Fila>(
+        yo, total,
+        [](ConsumoMensualScreen& s, std::size_t desde, std::size_t hasta, std::vector<Fila>& filas) {
+            const std::span<const MovimientoInventarioModel> todos(s._contexto.consumos->consumos());
+            rr::agregarFilasConsumo(todos.subspan(desde, hasta - desde), s._nombres, s._partes, s._datos, filas);
+        },
+        [generacion](const ConsumoMensualScreen& s) {
+            return generacion == s._generacionConsumos && s._contexto.consumos && !s._contexto.consumos->cargando();
+        });
+    std::optional<std::vector<Fila>> filas = co_await std::move(tramos);
+    --yo->_filasEnCurso;
+    if (!filas) co_return;
+    const qsizetype cuantas = static_cast<qsizetype>(filas->size());
+    yo->_consumos->establecerFilas(std::move(*filas));
+    yo->_cuentaConsumos->setText(registros(cuantas));
+    yo->_cuerpoConsumos->setCurrentWidget(cuantas == 0 ? yo->_sinConsumos : yo->_consumos);
 }
 
 void ConsumoMensualScreen::mostrarBajas() {
@@ -341,7 +354,8 @@ QCoro::Task<> ConsumoMensualScreen::Flujos::pasos(Yo yo, FiltroConsumo filtro, i
     auto deConsumos = datosRelacionados(yo, rr::serviciosDistintos(ids), generacion);
     co_await std::move(deConsumos);
     if (generacion != yo->_generacion) co_return;
-    yo->mostrarConsumos();
+    auto filas = hacerConsumos(yo);
+    co_await std::move(filas);
     ids.clear();
     for (const RepuestoDadoDeBajaModel& b : yo->_todasLasBajas) ids.emplace_back(b.servicioId);
     std::vector<QString> nuevos;
@@ -375,19 +389,6 @@ QCoro::Task<> ConsumoMensualScreen::Flujos::datosRelacionados(Yo yo, std::vector
         co_await std::move(turno);
         exigirMostrada(yo);
         if (generacion != yo->_generacion) co_return;
-    }
-}
-
-QCoro::Task<> ConsumoMensualScreen::Flujos::elegirDia(Yo yo, bool desde) {
-    auto eleccion = elegirDiaDeReporte(&yo.objeto(), desde ? yo->_desde : yo->_hasta, desde ? QStringLiteral("Fecha desde") : QStringLiteral("Fecha hasta"));
-    const std::optional<QDate> dia = co_await std::move(eleccion);
-    exigirMostrada(yo);
-    // Cancelling keeps the choice.
-    if (!dia) co_return;
-    if (desde) {
-        yo->elegirDesde(dia);
-    } else {
-        yo->elegirHasta(dia);
     }
 }
 

@@ -46,8 +46,9 @@ public:
     QPushButton* botonConsultar() const { return _consultar; }
     QPushButton* botonLimpiar() const { return _limpiar; }
     const reglas_reportes_inventario::DatosServicios& datosServicios() const { return _datos; }
-    // Whether an action (opening, "Consultar", "Limpiar") still runs one of its steps.
-    bool ocupada() const { return _accionesEnCurso > 0; }
+    // Whether an action (opening, "Consultar", "Limpiar") still runs one of its steps, or the
+    // consumption rows are still being made.
+    bool ocupada() const { return _accionesEnCurso > 0 || _filasEnCurso > 0; }
 
     // A day picked for a bound (the date buttons' pickers end here).
     void elegirDesde(std::optional<QDate> dia);
@@ -82,6 +83,9 @@ private:
     reglas_reportes_inventario::RangoDias _dias;
     int _generacion = 0;
     int _accionesEnCurso = 0;
+    // The consumption rows are made in slices; a newer making stops an older one.
+    int _generacionConsumos = 0;
+    int _filasEnCurso = 0;
     QComboBox* _tecnico = nullptr;
     QPushButton* _botonDesde = nullptr;
     QPushButton* _botonHasta = nullptr;

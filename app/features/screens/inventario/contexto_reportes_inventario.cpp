@@ -8,7 +8,11 @@
 #include "providers/repuesto_dado_de_baja_provider.h"
 #include "providers/user_provider.h"
 #include "raiz_app.h"
+#include "widgets/disposiciones.h"
 #include "widgets/selector_fecha.h"
+#include "widgets/tarjeta.h"
+
+#include <QLayout>
 
 namespace korvan {
 
@@ -37,6 +41,16 @@ void ContextoReportesInventario::leerPorLosTitulares() {
 
 QCoro::Task<std::optional<QDate>> elegirDiaDeReporte(QWidget* pantalla, std::optional<QDate> actual, QString titulo) {
     return elegirFecha(pantalla, actual.value_or(QDate::currentDate()), QDate(2020, 1, 1), QDate(2100, 1, 1), std::move(titulo));
+}
+
+TarjetaFiltros tarjetaFiltros(const QString& nombre) {
+    TarjetaFiltros t{.tarjeta = new Tarjeta};
+    t.tarjeta->setObjectName(nombre);
+    auto* controles = new QWidget;
+    t.tarjeta->layout()->addWidget(controles);
+    t.flujo = new DisposicionFlujo(Qt::AlignLeft, 12, controles);
+    t.flujo->setContentsMargins(0, 0, 0, 0);
+    return t;
 }
 
 }  // namespace korvan

@@ -24,13 +24,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <span>
+
 namespace korvan {
 
 namespace rr = reglas_reportes_inventario;
 
 struct MovimientosInventarioScreen::Flujos {
     using Yo = Dueno<MovimientosInventarioScreen>;
-    static QCoro::Task<> elegirDia(Yo yo, bool desde);
+    static QCoro::Task<> hacerFilas(Yo yo, int generacion);
 };
 
 namespace {
@@ -173,13 +175,7 @@ QWidget* MovimientosInventarioScreen::construirContenido() {
 }
 
 QWidget* MovimientosInventarioScreen::construirFiltros() {
-    auto* tarjeta = new Tarjeta;
-    tarjeta->setObjectName(QStringLiteral("filtrosMovimientos"));
-    // The card keeps its own layout; the controls flow inside it.
-    auto* controles = new QWidget;
-    tarjeta->layout()->addWidget(controles);
-    auto* flujo = new DisposicionFlujo(Qt::AlignLeft, 12, controles);
-    flujo->setContentsMargins(0, 0, 0, 0);
+    const auto [tarjeta, flujo] = tarjetaFiltros(QStringLiteral("filtrosMovimientos"));
 
     _tipo = new QComboBox;
     _tipo->setObjectName(QStringLiteral("filtroTipoMovimiento"));
@@ -202,15 +198,13 @@ QWidget* MovimientosInventarioScreen::construirFiltros() {
 
     _botonDesde = botonFiltro(QStringLiteral("Desde"), QStringLiteral("botonDesde"));
     _botonDesde->setIcon(icono(Icono::calendario));
-    connect(_botonDesde, &QPushButton::clicked, this, [this] {
-        lanzarSinEsperar(this, [](Flujos::Yo yo) { return Flujos::elegirDia(yo, true); }, kEtiquetaMovimientos);
-    });
+    elegirLimiteAlPulsar(_botonDesde, this, &MovimientosInventarioScreen::_desde, QStringLiteral("Desde"),
+                         &MovimientosInventarioScreen::elegirDesde, kEtiquetaMovimientos);
     flujo->addWidget(_botonDesde);
     _botonHasta = botonFiltro(QStringLiteral("Hasta"), QStringLiteral("botonHasta"));
     _botonHasta->setIcon(icono(Icono::calendario));
-    connect(_botonHasta, &QPushButton::clicked, this, [this] {
-        lanzarSinEsperar(this, [](Flujos::Yo yo) { return Flujos::elegirDia(yo, false); }, kEtiquetaMovimientos);
-    });
+    elegirLimiteAlPulsar(_botonHasta, this, &MovimientosInventarioScreen::_hasta, QStringLiteral("Hasta"),
+                         &MovimientosInventarioScreen::elegirHasta, kEtiquetaMovimientos);
     flujo->addWidget(_botonHasta);
     _limpiar = botonFiltro(QStringLiteral("Limpiar"), QStringLiteral("limpiarMovimientos"));
     _limpiar->setIcon(icono(Icono::restablecer));
@@ -240,6 +234,8 @@ void MovimientosInventarioScreen::cargar() {
 }
 
 void MovimientosInventarioScreen::alCambiarMovimientos() {
+    // Rows being made of the previous list stop.
+    ++_generacionFilas;
     const MovimientosInventarioProvider* m = _contexto.movimientos;
     if (m && m->cargando()) {
         _paginas->setCurrentWidget(_cargando);
@@ -250,7 +246,12 @@ void MovimientosInventarioScreen::alCambiarMovimientos() {
         _paginas->setCurrentWidget(_error);
         return;
     }
-    _paginas->setCurrentWidget(_contenido);
+    if (!m) {
+        _paginas->setCurrentWidget(_contenido);
+        return;
+    }
+    // The progress stays until the new list's rows are made.
+    _paginas->setCurrentWidget(_cargando);
     mostrarFilas();
 }
 
@@ -295,14 +296,37 @@ void MovimientosInventarioScreen::llenarPersonas() {
 }
 
 void MovimientosInventarioScreen::mostrarFilas() {
-    if (vista() != Vista::contenido || !_contexto.movimientos) return;
-    _lista->establecerFilas(rr::filasMovimientos(_contexto.movimientos->movimientos(), _referencias));
+    const MovimientosInventarioProvider* m = _contexto.movimientos;
+    // A load under way or failed shows its rows, or its error, when it ends.
+    if (!m || m->cargando() || m->error()) return;
+    const int generacion = ++_generacionFilas;
+    lanzarSinEsperar(this, [generacion](Flujos::Yo yo) { return Flujos::hacerFilas(yo, generacion); }, kEtiquetaMovimientos);
+}
+
+QCoro::Task<> MovimientosInventarioScreen::Flujos::hacerFilas(Yo yo, int generacion) {
+    // The holder's list stays as it is while the generation does: a new one is announced.
+    const std::size_t total = yo->_contexto.movimientos->movimientos().size();
+    auto tramos = filasPorTramos<Fila>(
+        yo, total,
+        [](MovimientosInventarioScreen& s, std::size_t desde, std::size_t hasta, std::vector<Fila>& filas) {
+            const std::span<const MovimientoInventarioModel> todos(s._contexto.movimientos->movimientos());
+            rr::agregarFilasMovimientos(todos.subspan(desde, hasta - desde), s._referencias, filas);
+        },
+        [generacion](const MovimientosInventarioScreen& s) { return generacion == s._generacionFilas && s._contexto.movimientos; });
+    std::optional<std::vector<Fila>> filas = co_await std::move(tramos);
+    if (!filas) co_return;
+    yo->_lista->establecerFilas(std::move(*filas));
+    yo->_paginas->setCurrentWidget(yo->_contenido);
+    yo->mostrarCuerpo();
+}
+
+void MovimientosInventarioScreen::mostrarCuerpo() {
     _cuerpoTabla->setCurrentWidget(_lista->filasMostradas()->rowCount() == 0 ? _sinMovimientos : _lista);
 }
 
 void MovimientosInventarioScreen::aplicarFiltro() {
     _lista->reaplicarCriterio();
-    _cuerpoTabla->setCurrentWidget(_lista->filasMostradas()->rowCount() == 0 ? _sinMovimientos : _lista);
+    mostrarCuerpo();
 }
 
 void MovimientosInventarioScreen::actualizarBotonesFecha() {
@@ -335,19 +359,6 @@ void MovimientosInventarioScreen::limpiarFiltros() {
     _hasta.reset();
     actualizarBotonesFecha();
     aplicarFiltro();
-}
-
-QCoro::Task<> MovimientosInventarioScreen::Flujos::elegirDia(Yo yo, bool desde) {
-    auto eleccion = elegirDiaDeReporte(&yo.objeto(), desde ? yo->_desde : yo->_hasta, desde ? QStringLiteral("Desde") : QStringLiteral("Hasta"));
-    const std::optional<QDate> dia = co_await std::move(eleccion);
-    exigirMostrada(yo);
-    // Cancelling keeps the choice.
-    if (!dia) co_return;
-    if (desde) {
-        yo->elegirDesde(dia);
-    } else {
-        yo->elegirHasta(dia);
-    }
 }
 
 }  // namespace korvan

@@ -20,7 +20,9 @@ namespace korvan {
 // newest first, filtered at once by kind, person and whole days, with the part, the people and
 // the service resolved through indexes rebuilt when their holder changes. After its first frame
 // it has the holder load the log in slices; while that runs only a progress bar shows, and a
-// failed load shows the holder's error with "Reintentar". The screen writes nothing.
+// failed load shows the holder's error with "Reintentar". The rows are made in slices with turns of
+// the event loop between them (the progress stays until a new list's rows are made). The screen
+// writes nothing.
 class MovimientosInventarioScreen : public QWidget {
     Q_OBJECT
 public:
@@ -65,6 +67,7 @@ private:
     void alCambiarInformes();
     void llenarPersonas();
     void mostrarFilas();
+    void mostrarCuerpo();
     void aplicarFiltro();
     void actualizarBotonesFecha();
 
@@ -73,6 +76,8 @@ private:
     reglas_reportes_inventario::FiltroMovimientos _filtro;
     std::optional<QDate> _desde, _hasta;
     bool _pintada = false;
+    // Counts the makings of the rows: one that sees it changed after a turn stops.
+    int _generacionFilas = 0;
     QStackedLayout* _paginas = nullptr;
     QWidget* _cargando = nullptr;
     QWidget* _error = nullptr;

@@ -125,10 +125,16 @@ QString referenciaServicio(const std::optional<QString>& servicioId, const QHash
 }
 
 std::vector<FilaMovimiento> filasMovimientos(const std::vector<MovimientoInventarioModel>& movimientos,
-                                             const ReferenciasMovimientos& r) {
+                                             const ReferenciasMovimientos& referencias) {
     std::vector<FilaMovimiento> filas;
     filas.reserve(movimientos.size());
-    for (const MovimientoInventarioModel& m : movimientos) {
+    agregarFilasMovimientos(movimientos, referencias, filas);
+    return filas;
+}
+
+void agregarFilasMovimientos(std::span<const MovimientoInventarioModel> tramo, const ReferenciasMovimientos& r,
+                             std::vector<FilaMovimiento>& filas) {
+    for (const MovimientoInventarioModel& m : tramo) {
         const InventarioModel* parte = r.partes.buscar(m.inventarioId);
         filas.push_back({.movimiento = m,
                          .codigo = parte ? parte->codigo : kSinDato,
@@ -137,7 +143,6 @@ std::vector<FilaMovimiento> filasMovimientos(const std::vector<MovimientoInventa
                          .servicio = referenciaServicio(m.servicioId, r.ots),
                          .realizadoPor = nombrePersona(m.usuarioId, r.nombres)});
     }
-    return filas;
 }
 
 bool pasa(const MovimientoInventarioModel& m, const FiltroMovimientos& f) {
@@ -176,7 +181,13 @@ std::vector<FilaReporte> filasConsumo(const std::vector<MovimientoInventarioMode
                                       const IndicePartes& partes, const DatosServicios& datos) {
     std::vector<FilaReporte> filas;
     filas.reserve(consumos.size());
-    for (const MovimientoInventarioModel& m : consumos) {
+    agregarFilasConsumo(consumos, nombres, partes, datos, filas);
+    return filas;
+}
+
+void agregarFilasConsumo(std::span<const MovimientoInventarioModel> tramo, const QHash<QString, QString>& nombres,
+                         const IndicePartes& partes, const DatosServicios& datos, std::vector<FilaReporte>& filas) {
+    for (const MovimientoInventarioModel& m : tramo) {
         const QString tecnico = m.tecnicoId.value_or(QString());
         const QString servicio = m.servicioId.value_or(QString());
         const InventarioModel* parte = partes.buscar(m.inventarioId);
@@ -189,7 +200,6 @@ std::vector<FilaReporte> filasConsumo(const std::vector<MovimientoInventarioMode
                          .servicio = datoDelServicio(servicio, datos.numero),
                          .cantidad = m.cantidad});
     }
-    return filas;
 }
 
 std::vector<FilaReporte> filasBajas(const std::vector<RepuestoDadoDeBajaModel>& bajas, const QHash<QString, QString>& nombres,

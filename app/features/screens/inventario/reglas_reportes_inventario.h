@@ -19,6 +19,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace korvan::reglas_reportes_inventario {
@@ -108,6 +109,9 @@ struct ReferenciasMovimientos {
 };
 std::vector<FilaMovimiento> filasMovimientos(const std::vector<MovimientoInventarioModel>& movimientos,
                                              const ReferenciasMovimientos& referencias);
+// The rows of `tramo` appended to `filas` (the slices of a long log).
+void agregarFilasMovimientos(std::span<const MovimientoInventarioModel> tramo, const ReferenciasMovimientos& referencias,
+                             std::vector<FilaMovimiento>& filas);
 
 struct FiltroMovimientos {
     QString tipo{};     // empty: every kind
@@ -144,6 +148,8 @@ struct FilaReporte {
 };
 std::vector<FilaReporte> filasConsumo(const std::vector<MovimientoInventarioModel>& consumos, const QHash<QString, QString>& nombres,
                                       const IndicePartes& partes, const DatosServicios& datos);
+void agregarFilasConsumo(std::span<const MovimientoInventarioModel> tramo, const QHash<QString, QString>& nombres,
+                         const IndicePartes& partes, const DatosServicios& datos, std::vector<FilaReporte>& filas);
 std::vector<FilaReporte> filasBajas(const std::vector<RepuestoDadoDeBajaModel>& bajas, const QHash<QString, QString>& nombres,
                                     const DatosServicios& datos);
 // The write-offs shown: by a technician that is not blank, and by whole days.
