@@ -86,7 +86,8 @@ QCoro::Task<std::optional<std::vector<Fila>>> filasPorTramos(Dueno<Pantalla> yo,
         exigirMostrada(yo);
         if (!vigente(yo.objeto())) co_return std::nullopt;
     }
-    co_return filas;
+    // A local named in co_return is copied unless moved: 100,000 rows copied in one turn.
+    co_return std::move(filas);
 }
 
 // A day for a report's filter: the date picker over `pantalla`, limited to 1 January 2020 .. 1
