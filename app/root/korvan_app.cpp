@@ -18,6 +18,7 @@
 #include "providers/horario_empresa_provider.h"
 #include "providers/inventario_provider.h"
 #include "providers/inventario_tecnico_provider.h"
+#include "providers/consumo_mensual_provider.h"
 #include "providers/movimientos_inventario_provider.h"
 #include "providers/repuesto_dado_de_baja_provider.h"
 #include "providers/repuesto_utilizado_provider.h"
@@ -208,6 +209,8 @@ void KorvanApp::_colocarEntradas() {
     });
     colocar<MovimientosInventarioProvider>([&db] { return std::make_shared<MovimientosInventarioProvider>(db); });
     colocar<RepuestoDadoDeBajaProvider>([&db] { return std::make_shared<RepuestoDadoDeBajaProvider>(db); });
+    // The monthly consumption report's last query.
+    colocar<ConsumoMensualProvider>([&db] { return std::make_shared<ConsumoMensualProvider>(db); });
     // The tools register: created by its first lookup (the central download's or the tools
     // screen's), which starts its local load and then its download.
     colocar<InventarioHerramientaProvider>([&db] { return std::make_shared<InventarioHerramientaProvider>(db); });

@@ -103,11 +103,20 @@ TEST(ModeloLista, CadaEntregaCambiaSoloLasFilasQueCambiaron) {
         {"moved", equipos({"d", "a", "x"}), {"d", "a", "x"}, 0, 0, 0, 1},
         {"a key twice keeps the first", {equipo("d"), equipo("a"), equipo("a", "Doble"), equipo("x")},
          {"d", "a", "x"}, 0, 0, 1, 0},
+        {"removed, moved, inserted and changed at once", equipos({"x", "n", "a"}), {"x", "n", "a"}, 1, 1, 2, 1},
         {"all gone", {}, {}, 0, 1, 0, 0},
+        {"into an empty model, a key twice", {equipo("b"), equipo("a"), equipo("b", "Doble")}, {"b", "a"}, 1, 0, 0, 0},
     };
+    // Rows given by value (moved in) and by reference go through the same steps.
+    bool tomadas = false;
     for (const auto& caso : casos) {
         avisos.limpiar();
-        modelo.establecerFilas(caso.filas);
+        if (tomadas) {
+            modelo.establecerFilas(std::vector<Equipo>(caso.filas));
+        } else {
+            modelo.establecerFilas(caso.filas);
+        }
+        tomadas = !tomadas;
         EXPECT_EQ(claves(modelo), caso.esperadas) << caso.que;
         EXPECT_EQ(avisos.insertadas.size(), caso.insertadas) << caso.que;
         EXPECT_EQ(avisos.quitadas.size(), caso.quitadas) << caso.que;

@@ -14,7 +14,9 @@
 #include "run_sync.h"
 #include "screens/agenda/agenda_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
+#include "screens/inventario/consumo_mensual_screen.h"
 #include "screens/inventario/inventarios_tecnicos_screen.h"
+#include "screens/inventario/movimientos_inventario_screen.h"
 #include "services/auth/session_store.h"
 #include "cola/contexto_sincronizacion.h"
 #include "sync/sincronizacion_conectividad_service.h"
@@ -162,6 +164,8 @@ TEST(MenuLateral, CadaRolVeSusEntradasEnSuOrden) {
         {"Hoja de vida de equipos", salvo(R::comercial)},
         {"Inventario", todos},
         {"Inventario de Técnicos", todos},
+        {"Consumo Mensual", todos},
+        {"Movimientos de Inventario", todos},
         {"Vehículos", todos},
         {"Dispositivos autorizados", todos},
         {"Permisos por usuario", solo({R::superAdministrador})},
@@ -221,6 +225,28 @@ TEST(MenuLateral, ElGrupoInventarioEmpiezaCerradoYSuEntradaAbreLaLista) {
     procesarEventos();
     EXPECT_FALSE(tablero->menu()->abierto());
     EXPECT_NE(marco.actual<InventariosTecnicosScreen>(), nullptr);
+}
+
+TEST(MenuLateral, LasEntradasDeReportesDeInventarioAbrenSusPantallas) {
+    MarcoPrueba marco;
+    marco.iniciarSesion(pruebas::usuarioDePrueba(UserRole::comercial));
+    DashboardScreen* tablero = abrirTablero(marco);
+    const auto abrir = [&](const QString& etiqueta) {
+        tablero->abrirMenu();
+        AppDrawer* drawer = tablero->menu()->drawer();
+        EntradaMenu* entrada = drawer->entrada(etiqueta);
+        ASSERT_NE(entrada, nullptr);
+        if (!entrada->isVisibleTo(drawer)) QTest::mouseClick(drawer->entrada(QStringLiteral("Inventario")), Qt::LeftButton);
+        EXPECT_TRUE(entrada->isVisibleTo(drawer));
+        QTest::mouseClick(entrada, Qt::LeftButton);
+        procesarEventos();
+    };
+    abrir(QStringLiteral("Consumo Mensual"));
+    EXPECT_NE(marco.actual<ConsumoMensualScreen>(), nullptr);
+    marco.navegador().retroceder();
+    procesarEventos();
+    abrir(QStringLiteral("Movimientos de Inventario"));
+    EXPECT_NE(marco.actual<MovimientosInventarioScreen>(), nullptr);
 }
 
 TEST(MenuLateral, MuestraNombreYCargoVisiblesYSeRehaceAlCambiarElUsuario) {

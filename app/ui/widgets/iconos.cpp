@@ -600,6 +600,12 @@ void dibujar(QPainter& p, Icono cual) {
         p.drawLine(QPointF(15.3, 15.3), QPointF(21, 21));
         p.drawLine(QPointF(3.5, 20.5), QPointF(20.5, 3.5));
         break;
+    case Icono::arribaAbajo:
+        p.drawLine(QPointF(8, 4.5), QPointF(8, 19.5));
+        p.drawPolyline(QPolygonF({QPointF(4, 8.5), QPointF(8, 4.5), QPointF(12, 8.5)}));
+        p.drawLine(QPointF(16, 4.5), QPointF(16, 19.5));
+        p.drawPolyline(QPolygonF({QPointF(12, 15.5), QPointF(16, 19.5), QPointF(20, 15.5)}));
+        break;
     }
 }
 

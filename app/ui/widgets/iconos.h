@@ -87,6 +87,7 @@ enum class Icono {
     herramientas,     // wrench crossed with a screwdriver
     buscarTachado,    // crossed-out magnifying glass
     moto,             // motorcycle seen from the side
+    arribaAbajo,      // an arrow up beside an arrow down
 };
 
 QIcon icono(Icono cual);

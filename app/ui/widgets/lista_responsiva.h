@@ -139,6 +139,13 @@ public:
         restaurarAncla(ancla);
         updateGeometry();
     }
+    // The same, taking the rows instead of copying them.
+    void establecerFilas(std::vector<Fila>&& filas) {
+        const Ancla ancla = capturarAncla();
+        _modeloTipado->establecerFilas(std::move(filas));
+        restaurarAncla(ancla);
+        updateGeometry();
+    }
     ModeloLista<Fila>& modelo() const { return *_modeloTipado; }
 
     // The list's own filter beside the text search: only rows for which `criterio` answers true

@@ -25,6 +25,7 @@
 #include <functional>
 #include <numeric>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace korvan {
@@ -216,91 +217,10 @@ public:
 
     // Makes the model hold `nuevas`, in their order, changing itself in place: rows whose key is
     // gone are removed, new keys inserted at their place, rows that differ updated, rows whose
-    // order changed moved (one layout change). A key seen twice keeps its first row.
-    void establecerFilas(const std::vector<Fila>& nuevas) {
-        std::vector<const Fila*> entrantes;
-        entrantes.reserve(nuevas.size());
-        QHash<QString, int> posicion;
-        posicion.reserve(static_cast<qsizetype>(nuevas.size()));
-        for (const Fila& f : nuevas) {
-            const QString k = claveEntrante(f, entrantes.size());
-            if (posicion.contains(k)) continue;
-            posicion.insert(k, static_cast<int>(entrantes.size()));
-            entrantes.push_back(&f);
-        }
-
-        // 1. Rows that left, in runs from the end.
-        for (int fin = filas() - 1; fin >= 0;) {
-            if (posicion.contains(claveDe(fin))) {
-                --fin;
-                continue;
-            }
-            int inicio = fin;
-            while (inicio > 0 && !posicion.contains(claveDe(inicio - 1))) --inicio;
-            beginRemoveRows({}, inicio, fin);
-            _filas.erase(_filas.begin() + inicio, _filas.begin() + fin + 1);
-            quitarHuecosBusqueda(inicio, fin - inicio + 1);
-            endRemoveRows();
-            fin = inicio - 1;
-        }
-        rehacerIndiceClaves();
-
-        // 2. Rows that stay but changed their order.
-        std::vector<int> destino(_filas.size());
-        for (std::size_t i = 0; i < _filas.size(); ++i) destino[i] = posicion.value(claveDe(static_cast<int>(i)));
-        if (!std::is_sorted(destino.begin(), destino.end())) {
-            std::vector<int> orden(_filas.size());
-            std::iota(orden.begin(), orden.end(), 0);
-            std::stable_sort(orden.begin(), orden.end(), [&](int a, int b) { return destino[a] < destino[b]; });
-            reordenar(orden, [&] {
-                std::vector<Fila> ordenadas;
-                ordenadas.reserve(_filas.size());
-                for (int i : orden) ordenadas.push_back(std::move(_filas[static_cast<std::size_t>(i)]));
-                _filas = std::move(ordenadas);
-            });
-        }
-
-        // 3. New rows in runs at their place, and changed rows in runs of updates. The rows
-        //    held now are, in order, a part of the incoming ones.
-        int actual = 0;
-        int cambioInicio = -1;
-        auto avisarCambios = [&](int fin) {
-            if (cambioInicio >= 0) emit dataChanged(index(cambioInicio, 0), index(fin, columnCount() - 1));
-            cambioInicio = -1;
-        };
-        for (std::size_t i = 0; i < entrantes.size();) {
-            const bool presente = actual < filas() && claveDe(actual) == claveEntrante(*entrantes[i], i);
-            if (presente) {
-                if (distinta(_filas[static_cast<std::size_t>(actual)], *entrantes[i])) {
-                    _filas[static_cast<std::size_t>(actual)] = *entrantes[i];
-                    olvidarBusqueda(actual);
-                    if (cambioInicio < 0) cambioInicio = actual;
-                } else {
-                    avisarCambios(actual - 1);
-                }
-                ++actual;
-                ++i;
-                continue;
-            }
-            avisarCambios(actual - 1);
-            const QString siguiente = actual < filas() ? claveDe(actual) : QString();
-            std::size_t fin = i;
-            while (fin < entrantes.size() && (actual >= filas() || claveEntrante(*entrantes[fin], fin) != siguiente)) ++fin;
-            const int cuantas = static_cast<int>(fin - i);
-            beginInsertRows({}, actual, actual + cuantas - 1);
-            std::vector<Fila> bloque;
-            bloque.reserve(static_cast<std::size_t>(cuantas));
-            for (std::size_t j = i; j < fin; ++j) bloque.push_back(*entrantes[j]);
-            _filas.insert(_filas.begin() + actual, std::make_move_iterator(bloque.begin()),
-                          std::make_move_iterator(bloque.end()));
-            insertarHuecosBusqueda(actual, cuantas);
-            rehacerIndiceClaves();
-            endInsertRows();
-            actual += cuantas;
-            i = fin;
-        }
-        avisarCambios(actual - 1);
-    }
+    // order changed moved (one layout change). A key seen twice keeps its first row. Given by
+    // value (moved in), the rows held are taken from `nuevas` instead of copied.
+    void establecerFilas(const std::vector<Fila>& nuevas) { establecerDesde(nuevas); }
+    void establecerFilas(std::vector<Fila>&& nuevas) { establecerDesde(nuevas); }
 
 protected:
     int filas() const override { return static_cast<int>(_filas.size()); }
@@ -318,6 +238,123 @@ protected:
     }
 
 private:
+    // `Filas` is `const std::vector<Fila>` (rows copied) or `std::vector<Fila>` (rows moved).
+    template <typename Filas>
+    void establecerDesde(Filas& nuevas) {
+        constexpr bool kTomar = !std::is_const_v<Filas>;
+        using Entrante = std::conditional_t<kTomar, Fila*, const Fila*>;
+        const auto tomar = [](Entrante f) -> decltype(auto) {
+            if constexpr (kTomar) {
+                return std::move(*f);
+            } else {
+                return static_cast<const Fila&>(*f);
+            }
+        };
+        std::vector<Entrante> entrantes;
+        entrantes.reserve(nuevas.size());
+        QHash<QString, int> posicion;
+        posicion.reserve(static_cast<qsizetype>(nuevas.size()));
+        for (auto& f : nuevas) {
+            const QString k = claveEntrante(f, entrantes.size());
+            if (posicion.contains(k)) continue;
+            posicion.insert(k, static_cast<int>(entrantes.size()));
+            entrantes.push_back(&f);
+        }
+
+        // An empty model has nothing to compare: every row goes in as one insertion.
+        if (filas() == 0) {
+            if (entrantes.empty()) return;
+            const int cuantas = static_cast<int>(entrantes.size());
+            beginInsertRows({}, 0, cuantas - 1);
+            _filas.reserve(entrantes.size());
+            for (Entrante f : entrantes) _filas.push_back(tomar(f));
+            insertarHuecosBusqueda(0, cuantas);
+            rehacerIndiceClaves();
+            endInsertRows();
+            return;
+        }
+
+        // Where each held row goes among the incoming ones (-1: it left), each key read once.
+        std::vector<int> destino(_filas.size());
+        for (std::size_t i = 0; i < _filas.size(); ++i) destino[i] = posicion.value(claveDe(static_cast<int>(i)), -1);
+
+        // 1. Rows that left, in runs from the end.
+        for (int fin = filas() - 1; fin >= 0;) {
+            if (destino[static_cast<std::size_t>(fin)] >= 0) {
+                --fin;
+                continue;
+            }
+            int inicio = fin;
+            while (inicio > 0 && destino[static_cast<std::size_t>(inicio - 1)] < 0) --inicio;
+            beginRemoveRows({}, inicio, fin);
+            _filas.erase(_filas.begin() + inicio, _filas.begin() + fin + 1);
+            destino.erase(destino.begin() + inicio, destino.begin() + fin + 1);
+            quitarHuecosBusqueda(inicio, fin - inicio + 1);
+            endRemoveRows();
+            fin = inicio - 1;
+        }
+        rehacerIndiceClaves();
+
+        // 2. Rows that stay but changed their order.
+        if (!std::is_sorted(destino.begin(), destino.end())) {
+            std::vector<int> orden(_filas.size());
+            std::iota(orden.begin(), orden.end(), 0);
+            std::stable_sort(orden.begin(), orden.end(), [&](int a, int b) { return destino[a] < destino[b]; });
+            reordenar(orden, [&] {
+                std::vector<Fila> ordenadas;
+                ordenadas.reserve(_filas.size());
+                for (int i : orden) ordenadas.push_back(std::move(_filas[static_cast<std::size_t>(i)]));
+                _filas = std::move(ordenadas);
+            });
+            std::sort(destino.begin(), destino.end());
+        }
+
+        // 3. New rows in runs at their place, and changed rows in runs of updates. The rows
+        //    held now are, in order, a part of the incoming ones: a held row is at its place
+        //    when its destination is the incoming row's position.
+        int actual = 0;
+        int cambioInicio = -1;
+        auto avisarCambios = [&](int fin) {
+            if (cambioInicio >= 0) emit dataChanged(index(cambioInicio, 0), index(fin, columnCount() - 1));
+            cambioInicio = -1;
+        };
+        for (std::size_t i = 0; i < entrantes.size();) {
+            const bool presente = actual < filas() && destino[static_cast<std::size_t>(actual)] == static_cast<int>(i);
+            if (presente) {
+                if (distinta(_filas[static_cast<std::size_t>(actual)], *entrantes[i])) {
+                    _filas[static_cast<std::size_t>(actual)] = tomar(entrantes[i]);
+                    olvidarBusqueda(actual);
+                    if (cambioInicio < 0) cambioInicio = actual;
+                } else {
+                    avisarCambios(actual - 1);
+                }
+                ++actual;
+                ++i;
+                continue;
+            }
+            avisarCambios(actual - 1);
+            // The new rows run up to the next held row's place.
+            const std::size_t fin =
+                actual < filas() ? static_cast<std::size_t>(destino[static_cast<std::size_t>(actual)]) : entrantes.size();
+            const int cuantas = static_cast<int>(fin - i);
+            beginInsertRows({}, actual, actual + cuantas - 1);
+            std::vector<Fila> bloque;
+            bloque.reserve(static_cast<std::size_t>(cuantas));
+            for (std::size_t j = i; j < fin; ++j) bloque.push_back(tomar(entrantes[j]));
+            _filas.insert(_filas.begin() + actual, std::make_move_iterator(bloque.begin()),
+                          std::make_move_iterator(bloque.end()));
+            std::vector<int> nuevos(static_cast<std::size_t>(cuantas));
+            std::iota(nuevos.begin(), nuevos.end(), static_cast<int>(i));
+            destino.insert(destino.begin() + actual, nuevos.begin(), nuevos.end());
+            insertarHuecosBusqueda(actual, cuantas);
+            rehacerIndiceClaves();
+            endInsertRows();
+            actual += cuantas;
+            i = fin;
+        }
+        avisarCambios(actual - 1);
+    }
+
     QString claveEntrante(const Fila& f, std::size_t posicion) const {
         return _def.clave ? _def.clave(f) : QString::number(posicion);
     }

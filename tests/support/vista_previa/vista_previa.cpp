@@ -74,6 +74,8 @@ std::map<QString, std::function<QImage()>> piezasLaboratorio();
 std::map<QString, std::function<QImage()>> piezasHerramientas();
 // The vehicle screens and their document viewers (piezas_vehiculos.cpp).
 std::map<QString, std::function<QImage()>> piezasVehiculos();
+// The monthly consumption and the movement log (piezas_reportes_inventario.cpp).
+std::map<QString, std::function<QImage()>> piezasReportesInventario();
 // The reception of instruments into the laboratory (piezas_laboratorio_recepcion.cpp).
 std::map<QString, std::function<QImage()>> piezasRecepcionLaboratorio();
 // The service detail, its tabs and dialogs (piezas_servicios.cpp).
@@ -548,6 +550,7 @@ int main(int argc, char** argv) {
     piezas.merge(piezasLaboratorio());
     piezas.merge(piezasHerramientas());
     piezas.merge(piezasVehiculos());
+    piezas.merge(piezasReportesInventario());
     piezas.merge(piezasRecepcionLaboratorio());
     piezas.merge(piezasServicios());
     piezas.merge(piezasAgenda());

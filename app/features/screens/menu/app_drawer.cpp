@@ -18,7 +18,10 @@
 #include "screens/consultas/hoja_vida_screen.h"
 #include "screens/consultas/indicadores_screen.h"
 #include "screens/dispositivos/dispositivos_screen.h"
+#include "screens/inventario/consumo_mensual_screen.h"
 #include "screens/inventario/contexto_inventario_tecnico.h"
+#include "screens/inventario/contexto_reportes_inventario.h"
+#include "screens/inventario/movimientos_inventario_screen.h"
 #include "screens/inventario/inventarios_tecnicos_screen.h"
 #include "screens/laboratorio/crear_solicitud_ingreso_screen.h"
 #include "screens/laboratorio/reglas_recepcion.h"
@@ -308,6 +311,12 @@ void AppDrawer::reconstruir() {
     auto* inventario = new GrupoMenu(Icono::cajas, QStringLiteral("Inventario"));
     inventario->agregar(nuevaEntrada(Icono::tecnico, QStringLiteral("Inventario de Técnicos"), [this] {
         if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new InventariosTecnicosScreen(ContextoInventarioTecnico::de(*raiz)));
+    }));
+    inventario->agregar(nuevaEntrada(Icono::analitica, QStringLiteral("Consumo Mensual"), [this] {
+        if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new ConsumoMensualScreen(ContextoReportesInventario::de(*raiz)));
+    }));
+    inventario->agregar(nuevaEntrada(Icono::arribaAbajo, QStringLiteral("Movimientos de Inventario"), [this] {
+        if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new MovimientosInventarioScreen(ContextoReportesInventario::de(*raiz)));
     }));
     columna->addWidget(inventario);
     agregar(Icono::camion, QStringLiteral("Vehículos"), [this] {
