@@ -151,6 +151,9 @@ QCoro::Task<> procesarRecepcionBaja(std::shared_ptr<ServiciosEnvio> servicios, S
 // required values in order, and send; any other operation fails and is retried.
 QCoro::Task<> procesarInventarioHerramienta(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
 QCoro::Task<> procesarInventarioHerramientaAsignaciones(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
+// The own-equipment register (sync/despacho_equipos_propios.cpp): "CREAR" posts and "ACTUALIZAR"
+// puts the queued payload, "ELIMINAR" deletes the row's record id; nothing is written locally.
+QCoro::Task<> procesarInventarioEquipo(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
 
 // What a visit produces (sync/despacho_visitas.cpp); neither writes locally. Handled
 // instruments: "CREAR" posts and "ACTUALIZAR" puts the queued payload as it is, "ELIMINAR"
