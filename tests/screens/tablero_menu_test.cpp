@@ -14,6 +14,7 @@
 #include "run_sync.h"
 #include "screens/agenda/agenda_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
+#include "screens/inventario/inventario_screen.h"
 #include "screens/inventario/inventarios_tecnicos_screen.h"
 #include "services/auth/session_store.h"
 #include "cola/contexto_sincronizacion.h"
@@ -158,6 +159,7 @@ TEST(MenuLateral, CadaRolVeSusEntradasEnSuOrden) {
         {"Recibir equipos", solo({R::superAdministrador, R::controlInternoCalidad, R::directorServicios, R::ingenieraJunior})},
         {"Hoja de vida de equipos", salvo(R::comercial)},
         {"Inventario", todos},
+        {"Inventario General", todos},
         {"Inventario de Técnicos", todos},
         {"Dispositivos autorizados", todos},
         {"Permisos por usuario", solo({R::superAdministrador})},
@@ -252,6 +254,27 @@ TEST(MenuLateral, DashboardAbreOtroTableroEncimaYCierraElMenu) {
     EXPECT_EQ(marco.navegador().count(), paginas + 1);
     EXPECT_NE(marco.actual<DashboardScreen>(), nullptr);
     EXPECT_NE(marco.actual<DashboardScreen>(), tablero);
+}
+
+TEST(MenuLateral, LaTarjetaInventarioYLaEntradaInventarioGeneralAbrenElInventario) {
+    MarcoPrueba marco;
+    marco.iniciarSesion(pruebas::usuarioDePrueba(UserRole::tecnico));
+    DashboardScreen* tablero = abrirTablero(marco);
+    DashboardCard* inventario = tablero->tarjetas()[5];
+    ASSERT_EQ(inventario->item().titulo, QStringLiteral("Inventario"));
+    QTest::mouseClick(inventario, Qt::LeftButton);
+    procesarEventos();
+    ASSERT_NE(marco.actual<InventarioScreen>(), nullptr);
+    marco.navegador().retroceder();
+    procesarEventos();
+
+    tablero->abrirMenu();
+    AppDrawer* drawer = tablero->menu()->drawer();
+    QTest::mouseClick(drawer->entrada(QStringLiteral("Inventario")), Qt::LeftButton);
+    QTest::mouseClick(drawer->entrada(QStringLiteral("Inventario General")), Qt::LeftButton);
+    procesarEventos();
+    EXPECT_FALSE(tablero->menu()->abierto());
+    EXPECT_NE(marco.actual<InventarioScreen>(), nullptr);
 }
 
 TEST(MenuLateral, LaTarjetaServiciosHoyYLaEntradaAgendaAbrenLaAgenda) {

@@ -70,6 +70,8 @@ std::map<QString, std::function<QImage()>> piezasInventario();
 std::map<QString, std::function<QImage()>> piezasInventarioTecnico();
 // The tools screen and its form (piezas_herramientas.cpp).
 std::map<QString, std::function<QImage()>> piezasHerramientas();
+// The own-equipment screen, its form and the inventory hub (piezas_equipos_propios.cpp).
+std::map<QString, std::function<QImage()>> piezasEquiposPropios();
 // The reception of instruments into the laboratory (piezas_laboratorio_recepcion.cpp).
 std::map<QString, std::function<QImage()>> piezasRecepcionLaboratorio();
 // The service detail, its tabs and dialogs (piezas_servicios.cpp).
@@ -534,6 +536,7 @@ int main(int argc, char** argv) {
     piezas.merge(piezasInventario());
     piezas.merge(piezasInventarioTecnico());
     piezas.merge(piezasHerramientas());
+    piezas.merge(piezasEquiposPropios());
     piezas.merge(piezasRecepcionLaboratorio());
     piezas.merge(piezasServicios());
     piezas.merge(piezasAgenda());
