@@ -4,6 +4,7 @@
 #include "sync/despacho.h"
 
 #include "cola/modulos_api.h"
+#include "repositories/sync_pendientes_repository.h"
 #include "services/inventario_equipo_service.h"
 
 namespace korvan::despacho {

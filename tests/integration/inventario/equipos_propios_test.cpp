@@ -135,7 +135,7 @@ TEST_F(EquiposPropios, UnaRespuestaSinListaFallaSinEscribir) {
 }
 
 TEST_F(EquiposPropios, EscriturasColaYPermisos) {
-    sesionDe(UserRole::administrador);
+    sesionDe(UserRole::directorServicios);
     // Created offline, then updated: one "CREAR" with the newest payload.
     const QString id = equipos.agregarEquipo(nuevo(std::nullopt));
     EXPECT_EQ(idsCola(), QStringList{QStringLiteral("InventarioEquipo_") + id + QStringLiteral("_CREAR")});

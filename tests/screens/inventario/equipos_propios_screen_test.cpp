@@ -153,7 +153,7 @@ TEST_F(PantallaEquiposPropios, CadaRolVeSusAcciones) {
     };
     const Caso casos[] = {
         {UserRole::gerencia, false, {QStringLiteral("sin columna")}},
-        {UserRole::administrador, true, {QStringLiteral("Editar")}},
+        {UserRole::directorServicios, true, {QStringLiteral("Editar")}},
         {UserRole::superAdministrador, true, {QStringLiteral("Editar"), QStringLiteral("Eliminar")}},
     };
     for (const Caso& c : casos) {

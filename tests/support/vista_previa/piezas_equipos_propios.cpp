@@ -124,7 +124,7 @@ QImage hubInventario(QSize tamano) {
 std::map<QString, std::function<QImage()>> piezasEquiposPropios() {
     return {
         {QStringLiteral("inventario_equipos_1280"), [] { return equiposPropiosCon({1280, 720}); }},
-        {QStringLiteral("inventario_equipos_480"), [] { return equiposPropiosCon({480, 900}, UserRole::administrador); }},
+        {QStringLiteral("inventario_equipos_480"), [] { return equiposPropiosCon({480, 900}, UserRole::directorServicios); }},
         {QStringLiteral("inventario_equipos_formulario"), formularioEquipoPropio},
         {QStringLiteral("inventario_hub_1100"), [] { return hubInventario({1100, 760}); }},
         {QStringLiteral("inventario_hub_480"), [] { return hubInventario({480, 900}); }},
