@@ -1,6 +1,7 @@
 #include "models/inventario_equipo_model.h"
 
 #include "models/campos_api.h"
+#include "models/inventario_herramienta_model.h"
 
 #include <cmath>
 #include <limits>
@@ -18,21 +19,6 @@ std::optional<QString> textoEquipoONada(std::optional<QString> texto) {
 
 std::optional<QString> claveEquipoOAlterna(const Json& mapa, std::string_view primera, std::string_view segunda) {
     return campos_api::textoFormaDeAlguna(mapa, {primera, segunda});
-}
-
-// A whole decimal number with an optional sign, blanks around it ignored.
-std::optional<std::int64_t> enteroEquipoDeTexto(const QString& texto) {
-    const QString limpio = texto.trimmed();
-    qsizetype i = 0;
-    if (i < limpio.size() && (limpio[i] == u'+' || limpio[i] == u'-')) ++i;
-    if (i == limpio.size()) return std::nullopt;
-    for (qsizetype j = i; j < limpio.size(); ++j) {
-        if (limpio[j] < u'0' || limpio[j] > u'9') return std::nullopt;
-    }
-    bool ok = false;
-    const qlonglong valor = limpio.toLongLong(&ok, 10);
-    if (!ok) return std::nullopt;
-    return static_cast<std::int64_t>(valor);
 }
 
 Json fechaEquipoJson(const FechaHora& f) {
@@ -54,7 +40,7 @@ std::int64_t InventarioEquipoModel::cantidadDe(const Json* valor) {
         if (!std::isfinite(d) || d < -9.2e18 || d > 9.2e18) return 1;
         return static_cast<std::int64_t>(d);
     }
-    if (valor->is_string()) return enteroEquipoDeTexto(json::qs(valor->get_ref<const std::string&>())).value_or(1);
+    if (valor->is_string()) return InventarioHerramientaModel::leerEntero(json::qs(valor->get_ref<const std::string&>())).value_or(1);
     return 1;
 }
 
