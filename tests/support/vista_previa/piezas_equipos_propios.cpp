@@ -126,7 +126,7 @@ std::map<QString, std::function<QImage()>> piezasEquiposPropios() {
         {QStringLiteral("inventario_equipos_1280"), [] { return equiposPropiosCon({1280, 720}); }},
         {QStringLiteral("inventario_equipos_480"), [] { return equiposPropiosCon({480, 900}, UserRole::directorServicios); }},
         {QStringLiteral("inventario_equipos_formulario"), formularioEquipoPropio},
-        {QStringLiteral("inventario_hub_1100"), [] { return hubInventario({1100, 760}); }},
+        {QStringLiteral("inventario_hub_1300"), [] { return hubInventario({1300, 760}); }},
         {QStringLiteral("inventario_hub_480"), [] { return hubInventario({480, 900}); }},
     };
 }
