@@ -103,24 +103,40 @@ void InventarioEquipoProvider::_exigirSuperAdministrador() const {
     }
 }
 
+void InventarioEquipoProvider::_recargarTrasEscritura() {
+    try {
+        cargarEquipos();
+    } catch (...) {
+        diagnostico::escribir(diagnostico::categoria::inventario(), kEtiquetaEquiposPropios,
+                              QStringLiteral("no fue posible recargar la lista: ") +
+                                  diagnostico::textoDeExcepcion(std::current_exception()),
+                              {}, diagnostico::Nivel::error);
+    }
+}
+
 template <class F>
 auto InventarioEquipoProvider::_escribir(F&& escritura) {
-    return _db.transaccion([&] {
-        // The list follows what is kept: read again once the outermost transaction has ended,
-        // never inside it (a rollback would leave on screen what was never stored).
-        _db.trasTransaccion([yo = QPointer(this)](bool) {
-            if (!yo) return;
-            try {
-                yo->cargarEquipos();
-            } catch (...) {
-                diagnostico::escribir(diagnostico::categoria::inventario(), kEtiquetaEquiposPropios,
-                                      QStringLiteral("no fue posible recargar la lista: ") +
-                                          diagnostico::textoDeExcepcion(std::current_exception()),
-                                      {}, diagnostico::Nivel::error);
-            }
+    try {
+        return _db.transaccion([&] {
+            // The list follows what is kept: read again once the outermost transaction has
+            // committed, never inside it.
+            _db.trasTransaccion([yo = QPointer(this)](bool confirmada) {
+                if (confirmada && yo) yo->_recargarTrasEscritura();
+            });
+            return escritura();
         });
-        return escritura();
-    });
+    } catch (...) {
+        // Rolled back: read again once the rollback is done (the calls given to the transaction
+        // run before it), or after the caller's own transaction has committed.
+        if (!_db.enTransaccion()) {
+            _recargarTrasEscritura();
+        } else {
+            _db.trasTransaccion([yo = QPointer(this)](bool confirmada) {
+                if (confirmada && yo) yo->_recargarTrasEscritura();
+            });
+        }
+        throw;
+    }
 }
 
 void InventarioEquipoProvider::_encolar(const InventarioEquipoModel& equipo, TipoOperacion tipo) {

@@ -69,6 +69,8 @@ signals:
 private:
     template <class F>
     auto _escribir(F&& escritura);
+    // The load after a write; a failure is only logged (the write's outcome stands).
+    void _recargarTrasEscritura();
     void _encolar(const InventarioEquipoModel& equipo, TipoOperacion tipo);
     void _exigirAdministracion() const;
     void _exigirSuperAdministrador() const;

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -121,7 +122,21 @@ void InventarioEquiposScreen::construir() {
     });
     cuerpo->addWidget(_busqueda);
 
-    auto* chips = new QHBoxLayout;
+    // The chips scroll sideways on a narrow window.
+    auto* franja = new QScrollArea;
+    franja->setFrameShape(QFrame::NoFrame);
+    franja->setWidgetResizable(true);
+    franja->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    franja->setFixedHeight(48);
+    auto* lienzoChips = new QWidget;
+    lienzoChips->setObjectName(QStringLiteral("chipsCategorias"));
+    lienzoChips->setStyleSheet(QStringLiteral(
+        "QPushButton#chipCategoria { background: white; color: #1B1C1F; border: 1px solid #BDBDBD; border-radius: 16px;"
+        " padding: 6px 14px; min-height: 20px; }"
+        "QPushButton#chipCategoria:checked { background: #F58220; color: white; border-color: #F58220; }"));
+    franja->setWidget(lienzoChips);
+    auto* chips = new QHBoxLayout(lienzoChips);
+    chips->setContentsMargins(0, 0, 0, 0);
     chips->setSpacing(8);
     _categorias = new QButtonGroup(_pagina);
     _categorias->setExclusive(true);
@@ -137,7 +152,7 @@ void InventarioEquiposScreen::construir() {
         connect(chip, &QPushButton::clicked, this, [this, c] { elegirCategoria(c); });
     }
     chips->addStretch(1);
-    cuerpo->addLayout(chips);
+    cuerpo->addWidget(franja);
 
     cuerpo->addWidget(construirLista(), 1);
 
