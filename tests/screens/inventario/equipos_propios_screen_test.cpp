@@ -25,6 +25,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
@@ -90,7 +92,9 @@ protected:
         const auto& m = s->lista()->modelo();
         if (m.columnaAcciones() < 0) return {QStringLiteral("sin columna")};
         QStringList r;
-        for (const AccionFila& a : m.index(m.filaDeClave(id), m.columnaAcciones()).data(rol::acciones).value<QList<AccionFila>>()) r << a.texto;
+        for (const AccionFila& a : m.index(m.filaDeClave(id), m.columnaAcciones()).data(rol::acciones).value<QList<AccionFila>>()) {
+            r << (a.texto.isEmpty() ? a.ayuda : a.texto);
+        }
         return r;
     }
     // Resizes the window until the list is `ancho` pixels wide.
@@ -161,6 +165,17 @@ TEST_F(PantallaEquiposPropios, CadaRolVeSusAcciones) {
         InventarioEquiposScreen* s = abrir(c.rol);
         EXPECT_EQ(s->botonNuevo() != nullptr, c.nuevo);
         EXPECT_EQ(acciones(s, QStringLiteral("e1")), c.acciones);
+        // On a card the same actions open as a menu from its one button.
+        anchoLista(s, 600);
+        s->lista()->pulsarAccion(0, 0);
+        procesarEventos();
+        QStringList menu{QStringLiteral("sin columna")};
+        if (auto* m = s->lista()->vistaTarjetas()->findChild<QMenu*>()) {
+            menu.clear();
+            for (const QAction* a : m->actions()) menu << a->text();
+            m->close();
+        }
+        EXPECT_EQ(menu, c.acciones);
         marco->navegador().retroceder();
         procesarEventos();
     }

@@ -125,6 +125,7 @@ std::map<QString, std::function<QImage()>> piezasEquiposPropios() {
     return {
         {QStringLiteral("inventario_equipos_1280"), [] { return equiposPropiosCon({1280, 720}); }},
         {QStringLiteral("inventario_equipos_480"), [] { return equiposPropiosCon({480, 900}, UserRole::directorServicios); }},
+        {QStringLiteral("inventario_equipos_480_consulta"), [] { return equiposPropiosCon({480, 700}, UserRole::gerencia); }},
         {QStringLiteral("inventario_equipos_formulario"), formularioEquipoPropio},
         {QStringLiteral("inventario_hub_1300"), [] { return hubInventario({1300, 760}); }},
         {QStringLiteral("inventario_hub_480"), [] { return hubInventario({480, 900}); }},

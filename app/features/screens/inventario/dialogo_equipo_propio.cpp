@@ -21,21 +21,16 @@ namespace re = reglas_equipos_propios;
 
 namespace {
 const QString kEtiquetaFormularioEquipo = QStringLiteral("INVENTARIO EQUIPOS: ");
-
-QComboBox* selectorEquipoPropio(QComboBox*& destino) {
-    destino = new QComboBox;
-    destino->setMinimumHeight(44);
-    return destino;
-}
 }  // namespace
 
 FormularioEquipoPropio::FormularioEquipoPropio(QWidget* contexto, std::optional<InventarioEquipoModel> equipo,
                                                const std::vector<UserModel>& usuarios)
-    : DialogoFormulario(contexto, {.titulo = equipo ? QStringLiteral("Editar equipo") : QStringLiteral("Nuevo equipo"),
+    : FormularioRegistro(contexto, {.titulo = equipo ? QStringLiteral("Editar equipo") : QStringLiteral("Nuevo equipo"),
                                    .botones = {{QStringLiteral("Cancelar"), Rol::cancelar, QStringLiteral("botonCancelar")},
                                                {QStringLiteral("Guardar"), Rol::principal, QStringLiteral("botonGuardar")}},
                                    .ancho = 600,
-                                   .alPulsar = [this](int boton) { return pulsar(boton); }}) {
+                                   .alPulsar = [this](int boton) { return pulsar(boton); }},
+                         kEtiquetaFormularioEquipo) {
     setObjectName(QStringLiteral("formularioEquipoPropio"));
     if (equipo) {
         _base = *equipo;
@@ -49,24 +44,19 @@ FormularioEquipoPropio::FormularioEquipoPropio(QWidget* contexto, std::optional<
     agregarCampo(QStringLiteral("Referencia"), _base.referencia.value_or(QString()));
 
     // A stored value outside a choice's items shows no selection and stays unless another is picked.
-    const QStringList categorias = re::categorias().mid(1);
-    selectorEquipoPropio(_categoria)->addItems(categorias);
-    _categoria->setCurrentIndex(static_cast<int>(categorias.indexOf(_base.categoria)));
-    columna()->addWidget(conEtiqueta(QStringLiteral("Categoría"), _categoria));
+    _categoria = agregarSeleccion(QStringLiteral("Categoría"), re::categorias().mid(1), _base.categoria);
 
     agregarCampo(QStringLiteral("Marca"), _base.marca.value_or(QString()));
     agregarCampo(QStringLiteral("Modelo"), _base.modelo.value_or(QString()));
     agregarCampo(QStringLiteral("Serial"), _base.serial.value_or(QString()));
     agregarCampo(QStringLiteral("Cantidad"), QString::number(_base.cantidad), true);
 
-    selectorEquipoPropio(_estado)->addItems(re::estados());
-    _estado->setCurrentIndex(static_cast<int>(re::estados().indexOf(_base.estado)));
-    columna()->addWidget(conEtiqueta(QStringLiteral("Estado"), _estado));
+    _estado = agregarSeleccion(QStringLiteral("Estado"), re::estados(), _base.estado);
 
-    selectorEquipoPropio(_responsable)->addItem(QStringLiteral("Sin asignar"), QString());
-    for (const auto& [id, texto] : re::candidatosResponsable(usuarios)) _responsable->addItem(texto, id);
+    _responsable = agregarSeleccion(QStringLiteral("Responsable"));
+    _responsable->addItem(QStringLiteral("Sin asignar"), QString());
+    for (const auto& [id, nombre] : re::candidatosResponsable(usuarios)) _responsable->addItem(nombre, id);
     _responsable->setCurrentIndex(_base.responsableUsuarioId ? _responsable->findData(*_base.responsableUsuarioId) : 0);
-    columna()->addWidget(conEtiqueta(QStringLiteral("Responsable"), _responsable));
 
     agregarCampo(QStringLiteral("Certificado de calibración"), _base.certificadoCalibracion.value_or(QString()));
 
@@ -95,19 +85,7 @@ FormularioEquipoPropio::FormularioEquipoPropio(QWidget* contexto, std::optional<
         establecerFecha(std::nullopt);
     }
 
-    _observaciones = new QPlainTextEdit(_base.observaciones.value_or(QString()));
-    _observaciones->setTabChangesFocus(true);
-    _observaciones->setFont(fuente(16));
-    const int alto = QFontMetrics(_observaciones->font()).lineSpacing() * 3;
-    _observaciones->setFixedHeight(alto + 2 * static_cast<int>(_observaciones->document()->documentMargin()) + 12);
-    columna()->addWidget(conEtiqueta(QStringLiteral("Observaciones"), _observaciones));
-}
-
-void FormularioEquipoPropio::agregarCampo(const QString& etiqueta, const QString& texto, bool numerico) {
-    auto* campo = new CustomTextField({.label = etiqueta, .keyboardType = numerico ? TipoTeclado::numero : TipoTeclado::texto});
-    campo->controller()->setText(texto);
-    _campos.insert(etiqueta, campo->controller());
-    columna()->addWidget(campo);
+    _observaciones = agregarObservaciones(_base.observaciones.value_or(QString()));
 }
 
 void FormularioEquipoPropio::establecerFecha(std::optional<QDate> fecha) {
@@ -132,27 +110,17 @@ void FormularioEquipoPropio::elegirFechaCalibracion() {
         kEtiquetaFormularioEquipo);
 }
 
-void FormularioEquipoPropio::avisar(const QString& texto) {
-    lanzarSinEsperar(
-        this,
-        [texto](Dueno<FormularioEquipoPropio> yo) -> QCoro::Task<> {
-            auto aviso = mostrarMensaje(&yo.objeto(), texto, {.error = true});
-            co_await std::move(aviso);
-        },
-        kEtiquetaFormularioEquipo);
-}
-
 bool FormularioEquipoPropio::pulsar(int indice) {
     if (indice != kGuardar) return false;
-    const auto texto = [this](const char* etiqueta) { return _campos.value(QString::fromUtf8(etiqueta))->text(); };
-    const std::variant<std::int64_t, QString> cantidad = re::validarFormulario(texto("Código interno"), texto("Nombre"), texto("Cantidad"));
+    const std::variant<std::int64_t, QString> cantidad = re::validarFormulario(
+        texto(QStringLiteral("Código interno")), texto(QStringLiteral("Nombre")), texto(QStringLiteral("Cantidad")));
     if (const QString* error = std::get_if<QString>(&cantidad)) {
         avisar(*error);
         return false;
     }
     InventarioEquipoModel e = _base;
-    e.codigoInterno = texto("Código interno").trimmed();
-    e.nombre = texto("Nombre").trimmed();
+    e.codigoInterno = texto(QStringLiteral("Código interno")).trimmed();
+    e.nombre = texto(QStringLiteral("Nombre")).trimmed();
     if (_categoria->currentIndex() >= 0) e.categoria = _categoria->currentText();
     if (_estado->currentIndex() >= 0) e.estado = _estado->currentText();
     if (_responsable->currentIndex() >= 0) {
@@ -161,12 +129,12 @@ bool FormularioEquipoPropio::pulsar(int indice) {
     }
     e.fechaCalibracion = _fecha ? std::optional<FechaHora>(FechaHora::local(_fecha->year(), _fecha->month(), _fecha->day())) : std::nullopt;
     e.cantidad = std::get<std::int64_t>(cantidad);
-    e.rango = re::textoNulo(texto("Rango"));
-    e.marca = re::textoNulo(texto("Marca"));
-    e.referencia = re::textoNulo(texto("Referencia"));
-    e.modelo = re::textoNulo(texto("Modelo"));
-    e.serial = re::textoNulo(texto("Serial"));
-    e.certificadoCalibracion = re::textoNulo(texto("Certificado de calibración"));
+    e.rango = re::textoNulo(texto(QStringLiteral("Rango")));
+    e.marca = re::textoNulo(texto(QStringLiteral("Marca")));
+    e.referencia = re::textoNulo(texto(QStringLiteral("Referencia")));
+    e.modelo = re::textoNulo(texto(QStringLiteral("Modelo")));
+    e.serial = re::textoNulo(texto(QStringLiteral("Serial")));
+    e.certificadoCalibracion = re::textoNulo(texto(QStringLiteral("Certificado de calibración")));
     e.observaciones = re::textoNulo(_observaciones->toPlainText());
     e.fechaActualizacion = FechaHora::ahora();
     if (_alGuardar) _alGuardar(e);

@@ -7,10 +7,9 @@
 
 #include "models/inventario_equipo_model.h"
 #include "models/user_model.h"
-#include "widgets/dialogo_formulario.h"
+#include "screens/inventario/formulario_registro.h"
 
 #include <QDate>
-#include <QHash>
 
 #include <functional>
 #include <optional>
@@ -24,7 +23,7 @@ class QPushButton;
 
 namespace korvan {
 
-class FormularioEquipoPropio : public DialogoFormulario {
+class FormularioEquipoPropio : public FormularioRegistro {
     Q_OBJECT
 public:
     static constexpr int kGuardar = 1;
@@ -35,7 +34,6 @@ public:
 
     void establecerAlGuardar(std::function<void(const InventarioEquipoModel&)> alGuardar) { _alGuardar = std::move(alGuardar); }
 
-    QLineEdit* campo(const QString& etiqueta) const { return _campos.value(etiqueta); }
     QComboBox* categoria() const { return _categoria; }
     QComboBox* estado() const { return _estado; }
     QComboBox* responsable() const { return _responsable; }
@@ -50,11 +48,8 @@ public:
 
 private:
     bool pulsar(int boton);
-    void agregarCampo(const QString& etiqueta, const QString& texto, bool numerico = false);
-    void avisar(const QString& texto);
 
     InventarioEquipoModel _base;
-    QHash<QString, QLineEdit*> _campos;
     QComboBox* _categoria = nullptr;
     QComboBox* _estado = nullptr;
     QComboBox* _responsable = nullptr;

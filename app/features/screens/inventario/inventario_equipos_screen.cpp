@@ -12,6 +12,7 @@
 #include "widgets/barra_titulo.h"
 #include "widgets/dialogo_formulario.h"
 #include "widgets/disposicion_pantalla.h"
+#include "widgets/comunes.h"
 #include "widgets/iconos.h"
 #include "widgets/mensajes.h"
 
@@ -19,6 +20,7 @@
 #include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -42,6 +44,42 @@ constexpr int kBotonNuevoEquipo = 56;
 
 QString serialOGuion(const InventarioEquipoModel& e) {
     return e.serial && !e.serial->isEmpty() ? *e.serial : QStringLiteral("—");
+}
+
+constexpr int kAltoNombreEquipo = 26;
+constexpr int kAltoLineaEquipo = 22;
+constexpr int kIconoCalibracion = 16;
+
+// The card of one record: the name, code and category, the serial when there is one, the
+// responsible user and the calibration with its icon; with `conEstado`, the state as a plain chip
+// at the right (the card without actions).
+void pintarTarjetaEquipoPropio(QPainter& p, const QRect& caja, const InventarioEquipoModel& e, const QString& responsable,
+                               bool conEstado) {
+    QRect texto = caja;
+    if (conEstado && !e.estado.isEmpty()) {
+        const QSize chip = tamanoChip(e.estado, fuenteChip());
+        const QRect lugar(caja.right() - chip.width() + 1, caja.top() + (caja.height() - chip.height()) / 2, chip.width(),
+                          chip.height());
+        pintarChip(p, QRectF(lugar), {e.estado}, QColor(colores::grisTextoOscuro), fuenteChip());
+        texto.setRight(lugar.left() - 8);
+    }
+    const bool conSerial = e.serial && !e.serial->isEmpty();
+    pintarLineas(p, texto,
+                 {{e.nombre, fuente(16, QFont::Bold), QColor(colores::azulOscuro), kAltoNombreEquipo},
+                  {e.codigoInterno + QStringLiteral(" · ") + e.categoria, fuente(14), QColor(colores::textoPrincipal),
+                   kAltoLineaEquipo},
+                  {conSerial ? QStringLiteral("Serial: ") + *e.serial : QString(), fuente(14), QColor(colores::grisTextoOscuro),
+                   kAltoLineaEquipo},
+                  {QStringLiteral("Responsable: ") + responsable, fuente(14), QColor(colores::grisTextoOscuro), kAltoLineaEquipo}});
+    const FechaHora ahora = FechaHora::ahora();
+    const bool aviso = re::calibracionProxima(e.fechaCalibracion, ahora);
+    const QColor color(aviso ? colores::naranjaOscuro : colores::grisTextoOscuro);
+    const int y = texto.top() + kAltoNombreEquipo + (conSerial ? 3 : 2) * kAltoLineaEquipo;
+    p.drawPixmap(texto.left(), y + (kAltoLineaEquipo - kIconoCalibracion) / 2,
+                 pixmapTenido(icono(aviso ? Icono::advertencia : Icono::calendario), kIconoCalibracion, color,
+                              p.device()->devicePixelRatioF()));
+    pintarLinea(p, QRect(texto.left() + kIconoCalibracion + 6, y, texto.width() - kIconoCalibracion - 6, kAltoLineaEquipo),
+                QStringLiteral("Calibración: ") + re::textoCalibracion(e.fechaCalibracion, ahora), fuente(14), color);
 }
 
 }  // namespace
@@ -122,7 +160,7 @@ void InventarioEquiposScreen::construir() {
     });
     cuerpo->addWidget(_busqueda);
 
-    // The chips scroll sideways on a narrow window.
+    // The chips keep their text's width and scroll sideways on a narrow window.
     auto* franja = new QScrollArea;
     franja->setFrameShape(QFrame::NoFrame);
     franja->setWidgetResizable(true);
@@ -130,10 +168,6 @@ void InventarioEquiposScreen::construir() {
     franja->setFixedHeight(48);
     auto* lienzoChips = new QWidget;
     lienzoChips->setObjectName(QStringLiteral("chipsCategorias"));
-    lienzoChips->setStyleSheet(QStringLiteral(
-        "QPushButton#chipCategoria { background: white; color: #1B1C1F; border: 1px solid #BDBDBD; border-radius: 16px;"
-        " padding: 6px 14px; min-height: 20px; }"
-        "QPushButton#chipCategoria:checked { background: #F58220; color: white; border-color: #F58220; }"));
     franja->setWidget(lienzoChips);
     auto* chips = new QHBoxLayout(lienzoChips);
     chips->setContentsMargins(0, 0, 0, 0);
@@ -141,10 +175,9 @@ void InventarioEquiposScreen::construir() {
     _categorias = new QButtonGroup(_pagina);
     _categorias->setExclusive(true);
     for (const QString& c : re::categorias()) {
-        auto* chip = new QPushButton(c);
-        chip->setCheckable(true);
+        QPushButton* chip = nuevoChipFiltro(c, true);
+        chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         chip->setChecked(c == _categoria);
-        chip->setCursor(Qt::PointingHandCursor);
         chip->setObjectName(QStringLiteral("chipCategoria"));
         _categorias->addButton(chip);
         chips->addWidget(chip);
@@ -203,20 +236,28 @@ QWidget* InventarioEquiposScreen::construirLista() {
         {.titulo = QStringLiteral("Calibración"), .texto = calibracion, .color = colorCalibracion},
     };
     p.clave = [](const InventarioEquipoModel& e) { return e.id.value_or(QString()); };
+    // The card: its actions in one menu, or without them its state as a chip.
+    const bool conEstado = !_administra && !_elimina;
+    p.tarjeta = {.alto = kAltoNombreEquipo + 4 * kAltoLineaEquipo,
+                 .pintar =
+                     [responsable, conEstado](QPainter& pintor, const QRect& caja, const InventarioEquipoModel& e,
+                                              const EstadoPintura&) {
+                         pintarTarjetaEquipoPropio(pintor, caja, e, responsable(e), conEstado);
+                     },
+                 .accionesAlLado = true,
+                 .accionesEnMenu = true};
     if (_administra || _elimina) {
         const bool administra = _administra;
         const bool elimina = _elimina;
         p.acciones = [this, administra, elimina](const InventarioEquipoModel& e) -> QList<AccionFila> {
             QList<AccionFila> acciones;
             if (administra) {
-                acciones.append({.texto = QStringLiteral("Editar"),
-                                 .icono = icono(Icono::lapiz),
+                acciones.append({.icono = icono(Icono::lapiz),
                                  .ayuda = QStringLiteral("Editar"),
                                  .alPulsar = [this, e] { editarEquipo(e); }});
             }
             if (elimina) {
-                acciones.append({.texto = QStringLiteral("Eliminar"),
-                                 .icono = icono(Icono::papelera),
+                acciones.append({.icono = icono(Icono::papelera),
                                  .ayuda = QStringLiteral("Eliminar"),
                                  .alPulsar = [this, e] { eliminarEquipo(e); },
                                  .color = QColor(colores::rojoError)});
