@@ -3,6 +3,7 @@
 // names, the gates per role, the form's checks in order and a stored state kept; the hub's two
 // layouts and its cards.
 
+#include "../filas_lista.h"
 #include "entorno_api.h"
 #include "marco_prueba.h"
 #include "run_sync.h"
@@ -78,16 +79,8 @@ protected:
         procesarEventos(4);
         return s;
     }
-    static QStringList mostradas(InventarioEquiposScreen* s) {
-        QStringList r;
-        const QAbstractItemModel* m = s->lista()->filasMostradas();
-        for (int f = 0; f < m->rowCount(); ++f) r << m->index(f, 0).data(rol::clave).toString();
-        return r;
-    }
-    static QString celda(InventarioEquiposScreen* s, const QString& id, int columna) {
-        const auto& m = s->lista()->modelo();
-        return m.index(m.filaDeClave(id), columna).data().toString();
-    }
+    static QStringList mostradas(InventarioEquiposScreen* s) { return clavesMostradas(s->lista()); }
+    static QString celda(InventarioEquiposScreen* s, const QString& id, int columna) { return celdaDeClave(s->lista(), id, columna); }
     static QStringList acciones(InventarioEquiposScreen* s, const QString& id) {
         const auto& m = s->lista()->modelo();
         if (m.columnaAcciones() < 0) return {QStringLiteral("sin columna")};

@@ -1,6 +1,7 @@
 // The own-equipment screen (table and cards), its form, and the inventory hub (wide and narrow)
 // for korvan_vista_previa, over a database of their own.
 
+#include "marco_prueba.h"
 #include "run_sync.h"
 
 #include "database/app_database.h"
@@ -24,15 +25,6 @@
 using namespace korvan;
 
 namespace {
-
-UserModel usuarioEquipoPropio(const char* id, const char* nombre, UserRole rol) {
-    UserModel u;
-    u.id = QString::fromUtf8(id);
-    u.nombre = QString::fromUtf8(nombre);
-    u.usuario = u.id;
-    u.rol = rol;
-    return u;
-}
 
 std::vector<InventarioEquipoModel> muestrasEquiposPropios() {
     const FechaHora hoy = FechaHora::ahora();
@@ -69,13 +61,14 @@ struct EscenaEquiposPropios {
     EscenaEquiposPropios(QSize tamano, UserRole rol = UserRole::superAdministrador) {
         diagnostico::establecerSalida([](const QString&) {});
         usuarios = std::make_unique<UserProvider>(
-            *db, std::vector<UserModel>{usuarioEquipoPropio("t1", "Tomás Rey", UserRole::tecnico),
-                                        usuarioEquipoPropio("t2", "Daniela Suárez", UserRole::ingenieraJunior)});
+            *db, std::vector<UserModel>{pruebas::usuarioDePrueba(UserRole::tecnico, QStringLiteral("t1"), QStringLiteral("Tomás Rey")),
+                                        pruebas::usuarioDePrueba(UserRole::ingenieraJunior, QStringLiteral("t2"),
+                                                                 QStringLiteral("Daniela Suárez"))});
         equipos = std::make_unique<InventarioEquipoProvider>(*db, *usuarios);
         for (const InventarioEquipoModel& e : muestrasEquiposPropios()) {
             db->insertar(db->inventarioEquipos(), InventarioEquiposCompanion::desde(e));
         }
-        pruebas::runSync(usuarios->iniciarSesion(usuarioEquipoPropio("u-1", "Marcela Ñustes", rol), {}));
+        pruebas::runSync(usuarios->iniciarSesion(pruebas::usuarioDePrueba(rol, QStringLiteral("u-1"), QStringLiteral("Marcela Ñustes")), {}));
         ventana->setCentralWidget(navegador);
         navegador->apilar(new QWidget);  // a page below: the title bar shows its back button
         ventana->resize(tamano);

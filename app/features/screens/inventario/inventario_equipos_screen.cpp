@@ -46,6 +46,25 @@ QString serialOGuion(const InventarioEquipoModel& e) {
     return e.serial && !e.serial->isEmpty() ? *e.serial : QStringLiteral("—");
 }
 
+// The table's state: a light pill with a dot in the state's colour before the text.
+void pintarEstadoEquipoPropio(QPainter& p, const QRect& caja, const InventarioEquipoModel& e, const EstadoPintura&) {
+    const QFont f = fuenteChip();
+    const QFontMetrics m(f);
+    const int alto = m.height() + 8;
+    const QRect pildora(caja.left(), caja.top() + (caja.height() - alto) / 2,
+                        qMin(caja.width(), 8 + 8 + 6 + m.horizontalAdvance(e.estado) + 10), alto);
+    const QColor color = re::colorEstado(e.estado);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xF1F3F5));
+    p.drawRoundedRect(QRectF(pildora), alto / 2.0, alto / 2.0);
+    p.setBrush(color);
+    p.drawEllipse(QRectF(pildora.left() + 8, pildora.center().y() - 3.5, 8, 8));
+    p.restore();
+    pintarLinea(p, pildora.adjusted(22, 0, -8, 0), e.estado, f, QColor(colores::textoPrincipal));
+}
+
 constexpr int kAltoNombreEquipo = 26;
 constexpr int kAltoLineaEquipo = 22;
 constexpr int kIconoCalibracion = 16;
@@ -232,7 +251,8 @@ QWidget* InventarioEquiposScreen::construirLista() {
         {.titulo = QStringLiteral("Responsable"), .texto = responsable, .anchoMaximo = 180},
         {.titulo = QStringLiteral("Estado"),
          .texto = [](const InventarioEquipoModel& e) { return e.estado; },
-         .color = [](const InventarioEquipoModel& e) { return re::colorEstado(e.estado); }},
+         .pintar = &pintarEstadoEquipoPropio,
+         .anchoExtra = 32},
         {.titulo = QStringLiteral("Calibración"), .texto = calibracion, .color = colorCalibracion},
     };
     p.clave = [](const InventarioEquipoModel& e) { return e.id.value_or(QString()); };
