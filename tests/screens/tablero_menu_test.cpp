@@ -163,6 +163,7 @@ TEST(MenuLateral, CadaRolVeSusEntradasEnSuOrden) {
         {"Inventario", todos},
         {"Inventario General", todos},
         {"Inventario de Técnicos", todos},
+        {"Vehículos", todos},
         {"Dispositivos autorizados", todos},
         {"Permisos por usuario", solo({R::superAdministrador})},
         {"Actualizaciones", solo({R::superAdministrador})},

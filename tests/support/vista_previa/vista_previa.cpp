@@ -74,6 +74,8 @@ std::map<QString, std::function<QImage()>> piezasLaboratorio();
 std::map<QString, std::function<QImage()>> piezasHerramientas();
 // The own-equipment screen, its form and the inventory hub (piezas_equipos_propios.cpp).
 std::map<QString, std::function<QImage()>> piezasEquiposPropios();
+// The vehicle screens and their document viewers (piezas_vehiculos.cpp).
+std::map<QString, std::function<QImage()>> piezasVehiculos();
 // The reception of instruments into the laboratory (piezas_laboratorio_recepcion.cpp).
 std::map<QString, std::function<QImage()>> piezasRecepcionLaboratorio();
 // The service detail, its tabs and dialogs (piezas_servicios.cpp).
@@ -546,6 +548,7 @@ int main(int argc, char** argv) {
     piezas.merge(piezasLaboratorio());
     piezas.merge(piezasHerramientas());
     piezas.merge(piezasEquiposPropios());
+    piezas.merge(piezasVehiculos());
     piezas.merge(piezasRecepcionLaboratorio());
     piezas.merge(piezasServicios());
     piezas.merge(piezasAgenda());
