@@ -14,6 +14,7 @@
 #include "providers/equipo_provider.h"
 #include "providers/evidencia_fotografica_provider.h"
 #include "providers/herramienta_utilizada_provider.h"
+#include "providers/inventario_equipo_provider.h"
 #include "providers/inventario_herramienta_provider.h"
 #include "providers/horario_empresa_provider.h"
 #include "providers/inventario_provider.h"
@@ -214,6 +215,10 @@ void KorvanApp::_colocarEntradas() {
     // The tools register: created by its first lookup (the central download's or the tools
     // screen's), which starts its local load and then its download.
     colocar<InventarioHerramientaProvider>([&db] { return std::make_shared<InventarioHerramientaProvider>(db); });
+    // The own measuring equipment: nothing runs at creation (its screen loads, then downloads).
+    colocar<InventarioEquipoProvider>([this, &db] {
+        return std::make_shared<InventarioEquipoProvider>(db, buscar<UserProvider>());
+    });
     // What a visit produces: handled instruments, their photos, the parts used (with their
     // consumption from the technician's stock) and the tools used, read when first looked up.
     colocar<EquipoIntervenidoProvider>([&db] { return std::make_shared<EquipoIntervenidoProvider>(db); });

@@ -15,6 +15,7 @@
 #include "screens/agenda/agenda_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/inventario/consumo_mensual_screen.h"
+#include "screens/inventario/inventario_screen.h"
 #include "screens/inventario/inventarios_tecnicos_screen.h"
 #include "screens/inventario/movimientos_inventario_screen.h"
 #include "services/auth/session_store.h"
@@ -163,6 +164,7 @@ TEST(MenuLateral, CadaRolVeSusEntradasEnSuOrden) {
         {QString::fromUtf8("Calibración acreditada"), salvo(R::tecnico)},
         {"Hoja de vida de equipos", salvo(R::comercial)},
         {"Inventario", todos},
+        {"Inventario General", todos},
         {"Inventario de Técnicos", todos},
         {"Consumo Mensual", todos},
         {"Movimientos de Inventario", todos},
@@ -282,6 +284,27 @@ TEST(MenuLateral, DashboardAbreOtroTableroEncimaYCierraElMenu) {
     EXPECT_EQ(marco.navegador().count(), paginas + 1);
     EXPECT_NE(marco.actual<DashboardScreen>(), nullptr);
     EXPECT_NE(marco.actual<DashboardScreen>(), tablero);
+}
+
+TEST(MenuLateral, LaTarjetaInventarioYLaEntradaInventarioGeneralAbrenElInventario) {
+    MarcoPrueba marco;
+    marco.iniciarSesion(pruebas::usuarioDePrueba(UserRole::tecnico));
+    DashboardScreen* tablero = abrirTablero(marco);
+    DashboardCard* inventario = tablero->tarjetas()[5];
+    ASSERT_EQ(inventario->item().titulo, QStringLiteral("Inventario"));
+    QTest::mouseClick(inventario, Qt::LeftButton);
+    procesarEventos();
+    ASSERT_NE(marco.actual<InventarioScreen>(), nullptr);
+    marco.navegador().retroceder();
+    procesarEventos();
+
+    tablero->abrirMenu();
+    AppDrawer* drawer = tablero->menu()->drawer();
+    QTest::mouseClick(drawer->entrada(QStringLiteral("Inventario")), Qt::LeftButton);
+    QTest::mouseClick(drawer->entrada(QStringLiteral("Inventario General")), Qt::LeftButton);
+    procesarEventos();
+    EXPECT_FALSE(tablero->menu()->abierto());
+    EXPECT_NE(marco.actual<InventarioScreen>(), nullptr);
 }
 
 TEST(MenuLateral, ElGrupoDeLaboratorioAbreLaSolicitudDeIngreso) {

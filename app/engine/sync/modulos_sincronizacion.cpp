@@ -8,6 +8,7 @@
 #include "providers/empresa_provider.h"
 #include "providers/equipo_en_servicio_provider.h"
 #include "providers/equipo_provider.h"
+#include "providers/inventario_equipo_provider.h"
 #include "providers/inventario_herramienta_provider.h"
 #include "providers/inventario_provider.h"
 #include "providers/inventario_tecnico_provider.h"
@@ -42,6 +43,7 @@ using despacho::procesarAjusteStockInventario;
 using despacho::procesarAsignacionRepuesto;
 using despacho::procesarHorarioEmpresa;
 using despacho::procesarInventarioGeneral;
+using despacho::procesarInventarioEquipo;
 using despacho::procesarInventarioHerramienta;
 using despacho::procesarInventarioHerramientaAsignaciones;
 using despacho::procesarInventarioTecnico;
@@ -218,7 +220,14 @@ std::vector<ModuloSincronizacion> registrar() {
                                                               .opcional = true,
                                                               .permiso = &UserProvider::puedeVerInventarioGeneral},
                                                              &InventarioHerramientaProvider::sincronizarDesdeApi)},
-        {.modulo = &modulos::equiposPropios, .etiqueta = QStringLiteral("Inventario de equipos")},
+        {.modulo = &modulos::equiposPropios,
+         .etiqueta = QStringLiteral("Inventario de equipos"),
+         .manejador = &procesarInventarioEquipo,
+         .descarga = Paso::de<InventarioEquipoProvider>({.nombre = QStringLiteral("Inventario de equipos"),
+                                                         .conUsuario = true,
+                                                         .opcional = true,
+                                                         .permiso = &UserProvider::puedeVerInventarioGeneral},
+                                                        &InventarioEquipoProvider::sincronizarDesdeApi)},
 
         // ---- without a download step ----
         {.modulo = &modulos::horariosEmpresas,

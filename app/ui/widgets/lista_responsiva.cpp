@@ -138,6 +138,13 @@ QList<AccionFila> accionesDe(const QModelIndex& indice) {
     return indice.data(rol::acciones).value<QList<AccionFila>>();
 }
 
+// The buttons a card shows for its row: the row's actions, or the one that opens them as a menu.
+QList<AccionFila> accionesDeTarjeta(const QModelIndex& indice, const DibujoLista& dibujo) {
+    QList<AccionFila> acciones = accionesDe(indice);
+    if (!dibujo.accionesEnMenu || acciones.isEmpty()) return acciones;
+    return {{.icono = icono(Icono::opciones), .ayuda = QStringLiteral("Opciones")}};
+}
+
 TipoCelda tipoDe(const QModelIndex& indice) { return static_cast<TipoCelda>(indice.data(rol::tipoCelda).toInt()); }
 
 // The row of the list model behind a shown index (the views show the list through its filter).
@@ -744,7 +751,7 @@ GeometriaTarjeta geometriaDe(const QRect& item, const QModelIndex& fila, const M
     const QAbstractItemModel* modelo = fila.model();
     const QModelIndex ultima = modelo->index(fila.row(), modelo->columnCount() - 1);
     std::optional<QList<AccionFila>> acciones;
-    if (tipoDe(ultima) == TipoCelda::acciones) acciones = accionesDe(ultima);
+    if (tipoDe(ultima) == TipoCelda::acciones) acciones = accionesDeTarjeta(ultima, lista->dibujo());
     const DibujoLista& dibujo = lista->dibujo();
     return geometriaTarjeta(item, dibujo.tarjetaPropia ? QList<TipoCelda>{} : tiposColumnas(modelo, fila.row()), acciones,
                             dibujo);
@@ -796,7 +803,7 @@ public:
         }
         if (!g.acciones.isEmpty()) {
             const EstadoVista* estado = estadoDe(opcion);
-            const QList<AccionFila> acciones = accionesDe(modelo->index(fila, modelo->columnCount() - 1));
+            const QList<AccionFila> acciones = accionesDeTarjeta(modelo->index(fila, modelo->columnCount() - 1), dibujo);
             for (qsizetype i = 0; i < g.acciones.size() && i < acciones.size(); ++i) {
                 const bool sobre = estado && estado->filaSobre() == fila && estado->accionSobre() == i;
                 pintarAccion(*p, g.acciones[i], acciones[i], sobre);
@@ -842,7 +849,8 @@ public:
         if (!_modelo->dibujo().tarjetaPropia) cortado(g.encabezado, 0, fuenteEncabezadoTarjeta());
         for (qsizetype i = 0; i < g.valores.size(); ++i) cortado(g.valores[i], static_cast<int>(i) + 1, fuenteCelda());
         if (!g.acciones.isEmpty()) {
-            const QList<AccionFila> acciones = accionesDe(modelo->index(indice.row(), modelo->columnCount() - 1));
+            const QList<AccionFila> acciones =
+                accionesDeTarjeta(modelo->index(indice.row(), modelo->columnCount() - 1), _modelo->dibujo());
             for (qsizetype i = 0; i < g.acciones.size() && i < acciones.size(); ++i) {
                 if (g.acciones[i].contains(evento->pos())) ayuda = acciones[i].ayuda;
             }
@@ -1032,6 +1040,12 @@ void ListaResponsivaBase::tocarMostrada(int filaMostrada) {
 }
 
 void ListaResponsivaBase::pulsarAccion(int filaMostrada, int accion) {
+    if (_forma == Forma::tarjetas && _modelo->dibujo().accionesEnMenu) {
+        // The card's one button opens the row's actions below it.
+        const QRect boton = static_cast<VistaTarjetas*>(_tarjetas)->rectsAcciones(filaMostrada).value(0);
+        abrirMenuAcciones(_tarjetas, filaMostrada, _tarjetas->viewport()->mapToGlobal(boton.bottomLeft()));
+        return;
+    }
     const QList<AccionFila> acciones = accionesDe(_filtro->index(filaMostrada, _filtro->columnCount() - 1));
     if (accion < 0 || accion >= acciones.size() || !acciones[accion].alPulsar || !acciones[accion].habilitada) return;
     // After the event: the action may replace or remove the list.

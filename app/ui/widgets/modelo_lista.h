@@ -60,6 +60,9 @@ struct TarjetaLista {
     PintorFila<Fila> pintar{};
     // The row's buttons at the right of the content, centred in its height, instead of under it.
     bool accionesAlLado = false;
+    // The row's actions gathered in one "Opciones" button that opens them as a menu (the table
+    // keeps its buttons).
+    bool accionesEnMenu = false;
 };
 
 // How a column draws its cells.
@@ -101,6 +104,7 @@ struct DibujoLista {
     bool tarjetaPropia = false;
     int altoTarjeta = 0;
     bool accionesAlLado = false;
+    bool accionesEnMenu = false;
     bool conContorno = false;
 };
 
@@ -200,6 +204,7 @@ public:
         d.tarjetaPropia = static_cast<bool>(_def.tarjeta.pintar);
         d.altoTarjeta = _def.tarjeta.alto;
         d.accionesAlLado = _def.tarjeta.accionesAlLado;
+        d.accionesEnMenu = _def.tarjeta.accionesEnMenu;
         d.conContorno = static_cast<bool>(_def.contorno);
         establecerDibujo(std::move(d));
     }

@@ -251,7 +251,7 @@ TEST(DespachoManejo, ElGenericoYElDeModulosAtiendenSusEndpointsYLosModulosPorCon
         {"asignar_repuesto_tecnico.php", Manejo::Manejado},  {"repuestos_dados_de_baja.php", Manejo::Manejado},
         {"recibir_repuesto_dado_de_baja.php", Manejo::Manejado},
         {"inventario_herramientas.php", Manejo::Manejado},   {"inventario_herramienta_asignaciones.php", Manejo::Manejado},
-        {"inventario_equipos.php", Manejo::ManejadorPendiente},
+        {"inventario_equipos.php", Manejo::Manejado},
         {"vehiculos.php", Manejo::Manejado},                 {"Equipos.php", Manejo::Desconocido},
         {"logistica", Manejo::Desconocido},
     };

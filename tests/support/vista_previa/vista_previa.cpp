@@ -72,6 +72,8 @@ std::map<QString, std::function<QImage()>> piezasInventarioTecnico();
 std::map<QString, std::function<QImage()>> piezasLaboratorio();
 // The tools screen and its form (piezas_herramientas.cpp).
 std::map<QString, std::function<QImage()>> piezasHerramientas();
+// The own-equipment screen, its form and the inventory hub (piezas_equipos_propios.cpp).
+std::map<QString, std::function<QImage()>> piezasEquiposPropios();
 // The vehicle screens and their document viewers (piezas_vehiculos.cpp).
 std::map<QString, std::function<QImage()>> piezasVehiculos();
 // The monthly consumption and the movement log (piezas_reportes_inventario.cpp).
@@ -549,6 +551,7 @@ int main(int argc, char** argv) {
     piezas.merge(piezasInventarioTecnico());
     piezas.merge(piezasLaboratorio());
     piezas.merge(piezasHerramientas());
+    piezas.merge(piezasEquiposPropios());
     piezas.merge(piezasVehiculos());
     piezas.merge(piezasReportesInventario());
     piezas.merge(piezasRecepcionLaboratorio());

@@ -9,6 +9,7 @@
 #include "screens/agenda/agenda_screen.h"
 #include "screens/confirmacion_arranque_pantalla.h"
 #include "screens/dashboard/fuente_tablero.h"
+#include "screens/inventario/inventario_screen.h"
 #include "screens/notificaciones/notificaciones_screen.h"
 #include "widgets/accion_pantalla.h"
 #include "theme.h"
@@ -87,6 +88,8 @@ DashboardScreen::DashboardScreen(QWidget* padre) : QWidget(padre) {
         DashboardItem item{QString::fromUtf8(t.titulo), QStringLiteral("0"), icono(t.icono), QColor(t.color)};
         // "Servicios hoy" opens the agenda.
         if (t.icono == Icono::calendario) item.alTocar = [this] { abrirAgenda(); };
+        // "Inventario" opens the inventory hub.
+        if (t.icono == Icono::cajas) item.alTocar = [this] { abrirInventario(); };
         auto* tarjeta = new DashboardCard(std::move(item));
         _rejilla->addWidget(tarjeta);
         _tarjetas << tarjeta;
@@ -119,6 +122,10 @@ void DashboardScreen::abrirNotificaciones() {
     Navegador* navegador = Navegador::de(this);
     if (!navegador || !_notificaciones || !_usuarios) return;
     navegador->apilar(new NotificacionesScreen(*_notificaciones, *_usuarios));
+}
+
+void DashboardScreen::abrirInventario() {
+    if (Navegador* navegador = Navegador::de(this)) navegador->apilar(new InventarioScreen);
 }
 
 void DashboardScreen::abrirAgenda() {

@@ -50,6 +50,7 @@ public:
     void abrirNotificaciones();
     // The tap on "Servicios hoy": the agenda.
     void abrirAgenda();
+    void abrirInventario();
 
 protected:
     void resizeEvent(QResizeEvent* evento) override;

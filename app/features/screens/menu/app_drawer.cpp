@@ -22,6 +22,7 @@
 #include "screens/inventario/contexto_inventario_tecnico.h"
 #include "screens/inventario/contexto_reportes_inventario.h"
 #include "screens/inventario/movimientos_inventario_screen.h"
+#include "screens/inventario/inventario_screen.h"
 #include "screens/inventario/inventarios_tecnicos_screen.h"
 #include "screens/laboratorio/crear_solicitud_ingreso_screen.h"
 #include "screens/laboratorio/reglas_recepcion.h"
@@ -309,6 +310,7 @@ void AppDrawer::reconstruir() {
     }
     // The stock's group, for every signed-in user.
     auto* inventario = new GrupoMenu(Icono::cajas, QStringLiteral("Inventario"));
+    inventario->agregar(nuevaEntrada(Icono::cajas, QStringLiteral("Inventario General"), [this] { _abrirPantalla(new InventarioScreen); }));
     inventario->agregar(nuevaEntrada(Icono::tecnico, QStringLiteral("Inventario de Técnicos"), [this] {
         if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new InventariosTecnicosScreen(ContextoInventarioTecnico::de(*raiz)));
     }));
