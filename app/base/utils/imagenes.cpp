@@ -1,6 +1,7 @@
 #include "utils/imagenes.h"
 
 #include "utils/diagnostico.h"
+#include "utils/errores.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -145,6 +146,25 @@ QByteArray compactarImagenAhora(const QByteArray& bytes) {
     } catch (...) {
         return bytes;
     }
+}
+
+QByteArray fotoConAnchoMaximo(const QByteArray& bytes, int anchoMaximo, int calidad) {
+    QBuffer entrada;
+    entrada.setData(bytes);
+    entrada.open(QIODevice::ReadOnly);
+    QImageReader lector(&entrada);
+    QImage imagen;
+    if (lectorAdmisible(lector)) imagen = lector.read();
+    if (!imagen.isNull()) ponerSobreBlanco(imagen);
+    if (imagen.isNull()) throw ErrorEstado(QStringLiteral("El archivo no es una imagen legible."));
+    if (imagen.width() > anchoMaximo) imagen = imagen.scaledToWidth(anchoMaximo, Qt::SmoothTransformation);
+    QByteArray jpeg;
+    QBuffer salida(&jpeg);
+    salida.open(QIODevice::WriteOnly);
+    QImageWriter escritor(&salida, "jpeg");
+    escritor.setQuality(calidad);
+    if (!escritor.write(imagen)) throw ErrorEstado(QStringLiteral("No se pudo preparar la fotografía: ") + escritor.errorString());
+    return jpeg;
 }
 
 QCoro::Task<QByteArray> compactarImagen(QByteArray bytes) {

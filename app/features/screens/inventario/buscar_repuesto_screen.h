@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include <memory>
 #include <optional>
 #include <vector>
