@@ -127,7 +127,9 @@ QByteArray LaboratorioPdfService::individual(const EquipoEnServicioModel& equipo
         {QStringLiteral("Serial interno"), equipo.serialInterno},
         {QStringLiteral("Rango"), equipo.intervaloMedicion},
         {QStringLiteral("Servicio requerido"), equipo.servicioRequerido},
-        {QStringLiteral("Fecha de ingreso"), _f(equipo.fechaIngreso)},
+        // An item whose admission date was never set (the epoch) has none to print.
+        {QStringLiteral("Fecha de ingreso"),
+         equipo.fechaIngreso.microsegundosDesdeEpoca() == 0 ? std::nullopt : std::optional<QString>(_f(equipo.fechaIngreso))},
         {QStringLiteral("Estado actual"), equipo.estado},
     };
     std::vector<std::vector<pdf::CeldaTabla>> filas;

@@ -71,6 +71,8 @@ std::map<QString, std::function<QImage()>> piezasServicios();
 // The documents: the receiver's signature, the PDF preview page, pages of the sheet and of a
 // report (piezas_informes.cpp).
 std::map<QString, std::function<QImage()>> piezasInformes();
+// The laboratory reports' form and documents (piezas_laboratorio.cpp).
+std::map<QString, std::function<QImage()>> piezasLaboratorio();
 
 namespace {
 
@@ -524,6 +526,7 @@ int main(int argc, char** argv) {
     piezas.merge(piezasInventario());
     piezas.merge(piezasServicios());
     piezas.merge(piezasInformes());
+    piezas.merge(piezasLaboratorio());
 
     const QDir carpeta(argumentos.first());
     if (!carpeta.mkpath(QStringLiteral("."))) return 1;
