@@ -231,10 +231,10 @@ InformeLabConstruido construirInformeLab(const DatosInformeLab& d) {
     tituloInformeLab(cuerpo, QStringLiteral("FIRMAS Y RECEPCIÓN"));
     const pdf::Trazo linea{0.8, pdf::kNegro};
     const pdf::PBloque tecnico = pdf::columna({centradoLab(QStringLiteral("TÉCNICO RESPONSABLE"), 8, true), pdf::espacio(8),
-                                               areaFirmaLab(firmaTecnico, 50), pdf::regla(linea),
+                                               areaFirmaLab(firmaTecnico, 50), pdf::regla(linea), pdf::espacio(4),
                                                centradoLab(valorLab(d.nombreTecnico), 8, true)});
     std::vector<pdf::PBloque> cliente{centradoLab(QStringLiteral("RECIBE POR PARTE DEL CLIENTE"), 8, true), pdf::espacio(8),
-                                      areaFirmaLab(firmaCliente, 50), pdf::regla(linea),
+                                      areaFirmaLab(firmaCliente, 50), pdf::regla(linea), pdf::espacio(4),
                                       centradoLab(valorLab(e.nombreRecibeCliente), 8, true)};
     if (!enBlancoLab(e.cargoRecibeCliente)) cliente.push_back(centradoLab(*e.cargoRecibeCliente, 7, false));
     cuerpo.push_back(pdf::fila({{tecnico}, {nullptr, pdf::ElementoFila::Ancho::fijo, 20}, {pdf::columna(std::move(cliente))}}));

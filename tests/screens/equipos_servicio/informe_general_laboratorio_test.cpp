@@ -107,7 +107,14 @@ TEST_F(InformeGeneralLaboratorio, PrimerGuardadoConIdsDeLaSolicitudYDosFotos) {
     EXPECT_FALSE(guardado().has_value());
     agregarFoto(s, 200);
     s->botonGuardar()->click();
+    // While the save runs nothing of the form reacts.
+    EXPECT_TRUE(s->guardando());
+    EXPECT_FALSE(s->casilla(ril::kTiposServicio, QStringLiteral("Garantía"))->isEnabled());
+    EXPECT_FALSE(s->botonGaleria()->isEnabled());
+    EXPECT_FALSE(s->campoTrabajo()->isEnabled());
     EXPECT_EQ(mensaje(), QStringLiteral("Informe de laboratorio guardado correctamente."));
+    EXPECT_FALSE(s->guardando());
+    EXPECT_TRUE(s->campoTrabajo()->isEnabled());
     EXPECT_TRUE(s->botonPdf()->isEnabled());
 
     const std::optional<InformeLaboratorioModel> i = guardado();

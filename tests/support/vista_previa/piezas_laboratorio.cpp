@@ -1,6 +1,7 @@
 // The laboratory reports for korvan_vista_previa: the general report form loaded from a stored
-// report with every card open, and the first pages of the individual, mass and general reports,
-// drawn from the PDF bytes by Qt Pdf.
+// report with every card open (the window, then the rest of the form in two parts), the first pages
+// of the individual, mass and general reports and the general report's second page (photos and
+// signatures), drawn from the PDF bytes by Qt Pdf.
 
 #include "informe_laboratorio_prueba.h"
 #include "lectura_pdf.h"
@@ -24,7 +25,9 @@ using namespace korvan;
 
 namespace {
 
-QImage formularioInformeLaboratorio() {
+// The form loaded with every card open: the window as it shows the top of the form (`parte` 0), or
+// the rest of the form as it scrolls, in parts of 1,200 pixels (`parte` 1 on).
+QImage formularioInformeLaboratorio(int parte) {
     diagnostico::establecerSalida([](const QString&) {});
     pruebas::MarcoPrueba marco({}, {1100, 900});
     const pruebas::EscenaInformeLab escena = pruebas::sembrarInformeLaboratorio(marco.db(), {.fotos = 3});
@@ -35,9 +38,15 @@ QImage formularioInformeLaboratorio() {
         if (tarjeta) tarjeta->establecerAbierta(true);
     }
     pruebas::procesarEventos(10);
-    // The whole form as it scrolls, under the window's title bar.
-    auto* pagina = pantalla->findChild<QScrollArea*>(QStringLiteral("paginaInformeLaboratorio"));
-    QImage imagen = pagina ? pagina->widget()->grab().toImage() : marco.ventana().grab().toImage();
+    QImage imagen = marco.ventana().grab().toImage();
+    if (parte > 0) {
+        auto* pagina = pantalla->findChild<QScrollArea*>(QStringLiteral("paginaInformeLaboratorio"));
+        if (pagina) {
+            const QImage todo = pagina->widget()->grab().toImage();
+            const int alto = 1200 * static_cast<int>(todo.devicePixelRatio());
+            imagen = todo.copy(0, 900 * static_cast<int>(todo.devicePixelRatio()) + (parte - 1) * alto, todo.width(), alto);
+        }
+    }
     diagnostico::restablecer();
     return imagen;
 }
@@ -95,7 +104,7 @@ QImage paginaMasiva() {
     return pruebas::paginaPdfComoImagen(LaboratorioPdfService::masivo(QStringLiteral("LAB-125"), items, documentos), 0, 1.5);
 }
 
-QImage paginaInformeGeneral() {
+QImage paginaInformeGeneral(int pagina) {
     diagnostico::establecerSalida([](const QString&) {});
     pruebas::MarcoPrueba marco;
     const pruebas::EscenaInformeLab escena = pruebas::sembrarInformeLaboratorio(marco.db(), {.fotos = 3});
@@ -103,16 +112,19 @@ QImage paginaInformeGeneral() {
     const QByteArray pdf = pruebas::runSync(
         marco.raiz().buscar<InformeLaboratorioPdfService>().generar(escena.equipo, *escena.informe, escena.solicitud));
     diagnostico::restablecer();
-    return pruebas::paginaPdfComoImagen(pdf, 0, 1.5);
+    return pruebas::paginaPdfComoImagen(pdf, pagina, 1.5);
 }
 
 }  // namespace
 
 std::map<QString, std::function<QImage()>> piezasLaboratorio() {
     return {
-        {QStringLiteral("informe_laboratorio_formulario"), formularioInformeLaboratorio},
+        {QStringLiteral("informe_laboratorio_formulario"), [] { return formularioInformeLaboratorio(0); }},
+        {QStringLiteral("informe_laboratorio_formulario_2"), [] { return formularioInformeLaboratorio(1); }},
+        {QStringLiteral("informe_laboratorio_formulario_3"), [] { return formularioInformeLaboratorio(2); }},
         {QStringLiteral("laboratorio_pdf_individual"), paginaIndividual},
         {QStringLiteral("laboratorio_pdf_masivo"), paginaMasiva},
-        {QStringLiteral("informe_laboratorio_pdf"), paginaInformeGeneral},
+        {QStringLiteral("informe_laboratorio_pdf"), [] { return paginaInformeGeneral(0); }},
+        {QStringLiteral("informe_laboratorio_pdf_pagina2"), [] { return paginaInformeGeneral(1); }},
     };
 }

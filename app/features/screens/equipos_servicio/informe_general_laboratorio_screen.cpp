@@ -142,6 +142,16 @@ private:
     QToolButton* _borrar;
 };
 
+// The tappable header of a collapsible card: as large as its title, summary and arrow ask (the
+// widget's size follows its layout), drawn by them alone.
+class CabeceraPlegable : public QAbstractButton {
+public:
+    using QAbstractButton::QAbstractButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
 // A small picture of a photo for its tile (decoded at a reduced size, within the reader's limits).
 QPixmap miniaturaDe(const QByteArray& bytes) {
     QBuffer buffer;
@@ -171,13 +181,12 @@ TarjetaPlegable::TarjetaPlegable(const QString& titulo, QWidget* contenido, bool
     auto* interior = new QVBoxLayout(marco);
     interior->setContentsMargins(14, 10, 14, 10);
     interior->setSpacing(8);
-    auto* cabecera = new QPushButton;
+    auto* cabecera = new CabeceraPlegable;
     cabecera->setObjectName(QStringLiteral("cabeceraPlegable"));
-    cabecera->setFlat(true);
     cabecera->setCursor(Qt::PointingHandCursor);
-    cabecera->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; background: transparent; }"));
+    cabecera->setFocusPolicy(Qt::StrongFocus);
     auto* fila = new QHBoxLayout(cabecera);
-    fila->setContentsMargins(0, 0, 0, 0);
+    fila->setContentsMargins(0, 4, 0, 4);
     auto* textos = new QVBoxLayout;
     textos->setSpacing(2);
     _titulo = textoPlano(titulo, fuente(15, QFont::Bold), colores::textoPrincipal);
@@ -190,12 +199,11 @@ TarjetaPlegable::TarjetaPlegable(const QString& titulo, QWidget* contenido, bool
     _flecha = new QLabel;
     _flecha->setAttribute(Qt::WA_TransparentForMouseEvents);
     fila->addWidget(_flecha, 0, Qt::AlignVCenter);
-    cabecera->setMinimumHeight(48);
     _cabecera = cabecera;
     interior->addWidget(cabecera);
     interior->addWidget(contenido);
     columna->addWidget(marco);
-    connect(cabecera, &QPushButton::clicked, this, [this] { establecerAbierta(!this->abierta()); });
+    connect(cabecera, &QAbstractButton::clicked, this, [this] { establecerAbierta(!this->abierta()); });
     establecerAbierta(abierta);
 }
 
@@ -673,7 +681,7 @@ void InformeGeneralLaboratorioScreen::_aplicarOcupado() {
         for (QWidget* w : _contenido->findChildren<QWidget*>()) {
             if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
                 qobject_cast<QLineEdit*>(w) || qobject_cast<QToolButton*>(w) ||
-                (qobject_cast<QPushButton*>(w) && w->objectName() != QStringLiteral("cabeceraPlegable"))) {
+                qobject_cast<QPushButton*>(w)) {
                 w->setEnabled(!_guardando);
             }
         }
