@@ -73,12 +73,11 @@ int filasParaCuarentaPaginas() {
 }
 
 QByteArray reporteCrudo(const std::vector<QStringList>& filas, int paginas, const QByteArray& logo) {
-    HPDF_Doc doc = HPDF_New(sinErrores, nullptr);
-    HPDF_SetCompressionMode(doc, HPDF_COMP_ALL);
-    HPDF_Image imagenLogo = HPDF_LoadPngImageFromMem(doc, reinterpret_cast<const HPDF_BYTE*>(logo.constData()),
-                                                     static_cast<HPDF_UINT>(logo.size()));
-    HPDF_Font regular = HPDF_GetFont(doc, "Helvetica", "WinAnsiEncoding");
-    HPDF_Font negrita = HPDF_GetFont(doc, "Helvetica-Bold", "WinAnsiEncoding");
+    const DocumentoCrudo crudo = documentoCrudo(logo);
+    HPDF_Doc doc = crudo.doc;
+    HPDF_Image imagenLogo = crudo.logo;
+    HPDF_Font regular = crudo.regular;
+    HPDF_Font negrita = crudo.negrita;
     const double ancho = 740, columna = ancho / kColumnasReporte, alto = 12.9;
     const auto porPagina = static_cast<std::size_t>((filas.size() + paginas - 1) / paginas);
     for (int n = 0; n < paginas; ++n) {
@@ -110,9 +109,7 @@ QByteArray reporteCrudo(const std::vector<QStringList>& filas, int paginas, cons
         for (int c = 0; c <= kColumnasReporte; ++c) lineaCruda(p, 26 + c * columna, arriba, 26 + c * columna, y);
         textoCrudo(p, regular, 7, 640, 30, QStringLiteral("KORVAN - Luxandrivo | Página %1 de %2").arg(n + 1).arg(paginas));
     }
-    QByteArray bytes = guardarCrudo(doc);
-    HPDF_Free(doc);
-    return bytes;
+    return terminarCrudo(doc);
 }
 
 void BM_Reporte40Paginas(benchmark::State& estado) {
@@ -175,10 +172,9 @@ struct VisitaConFotos {
 };
 
 QByteArray fotosCrudas(const std::vector<QByteArray>& fotos, const QByteArray& logo) {
-    HPDF_Doc doc = HPDF_New(sinErrores, nullptr);
-    HPDF_SetCompressionMode(doc, HPDF_COMP_ALL);
-    HPDF_Image imagenLogo = HPDF_LoadPngImageFromMem(doc, reinterpret_cast<const HPDF_BYTE*>(logo.constData()),
-                                                     static_cast<HPDF_UINT>(logo.size()));
+    const DocumentoCrudo crudo = documentoCrudo(logo);
+    HPDF_Doc doc = crudo.doc;
+    HPDF_Image imagenLogo = crudo.logo;
     HPDF_Page p = nullptr;
     for (std::size_t i = 0; i < fotos.size(); ++i) {
         if (i % kFotosPorEquipo == 0) {
@@ -187,14 +183,11 @@ QByteArray fotosCrudas(const std::vector<QByteArray>& fotos, const QByteArray& l
             HPDF_Page_SetHeight(p, 792);
             HPDF_Page_DrawImage(p, imagenLogo, 40, 700, 120, 60);
         }
-        HPDF_Image imagen = HPDF_LoadJpegImageFromMem(doc, reinterpret_cast<const HPDF_BYTE*>(fotos[i].constData()),
-                                                      static_cast<HPDF_UINT>(fotos[i].size()));
+        HPDF_Image imagen = jpegCrudo(doc, fotos[i]);
         const auto k = static_cast<HPDF_REAL>(i % kFotosPorEquipo);
         HPDF_Page_DrawImage(p, imagen, 28 + (k < 3 ? k : 0) * 185, k < 3 ? 400 : 200, 180, 135);
     }
-    QByteArray bytes = guardarCrudo(doc);
-    HPDF_Free(doc);
-    return bytes;
+    return terminarCrudo(doc);
 }
 
 void BM_HojaConFotos(benchmark::State& estado) {
@@ -207,7 +200,7 @@ void BM_HojaConFotos(benchmark::State& estado) {
         estado,
         [&] {
             const QByteArray pdf = pruebas::runSync(hoja.generar(visita.servicio));
-            mb = static_cast<double>(pdf.size()) / (1024.0 * 1024.0);
+            mb = megabytes(pdf);
         },
         [&] { benchmark::DoNotOptimize(fotosCrudas(visita.fotos, logo)); });
     estado.counters["mb"] = mb;

@@ -79,12 +79,11 @@ struct SolicitudMasiva {
 };
 
 QByteArray masivoCrudo(const std::vector<QStringList>& filas, int paginas, const QByteArray& logo) {
-    HPDF_Doc doc = HPDF_New(sinErrores, nullptr);
-    HPDF_SetCompressionMode(doc, HPDF_COMP_ALL);
-    HPDF_Image imagenLogo = HPDF_LoadPngImageFromMem(doc, reinterpret_cast<const HPDF_BYTE*>(logo.constData()),
-                                                     static_cast<HPDF_UINT>(logo.size()));
-    HPDF_Font regular = HPDF_GetFont(doc, "Helvetica", "WinAnsiEncoding");
-    HPDF_Font negrita = HPDF_GetFont(doc, "Helvetica-Bold", "WinAnsiEncoding");
+    const DocumentoCrudo crudo = documentoCrudo(logo);
+    HPDF_Doc doc = crudo.doc;
+    HPDF_Image imagenLogo = crudo.logo;
+    HPDF_Font regular = crudo.regular;
+    HPDF_Font negrita = crudo.negrita;
     const double pesos[] = {2.2, 2.5, 2, 2, 4, 4, 2.5, 2};
     double x[9] = {24};
     for (int c = 0; c < 8; ++c) x[c + 1] = x[c] + pesos[c] / 23.2 * 744;
@@ -119,9 +118,7 @@ QByteArray masivoCrudo(const std::vector<QStringList>& filas, int paginas, const
         for (double borde : x) lineaCruda(p, borde, arriba, borde, y);
         textoCrudo(p, regular, 7, 720, 28, QStringLiteral("Página %1 de %2").arg(n + 1).arg(paginas));
     }
-    QByteArray bytes = guardarCrudo(doc);
-    HPDF_Free(doc);
-    return bytes;
+    return terminarCrudo(doc);
 }
 
 void BM_Masivo1000(benchmark::State& estado) {
@@ -193,12 +190,11 @@ struct InformeConFotos {
 };
 
 QByteArray generalCrudo(const std::vector<QByteArray>& fotos, const QByteArray& logo) {
-    HPDF_Doc doc = HPDF_New(sinErrores, nullptr);
-    HPDF_SetCompressionMode(doc, HPDF_COMP_ALL);
-    HPDF_Image imagenLogo = HPDF_LoadPngImageFromMem(doc, reinterpret_cast<const HPDF_BYTE*>(logo.constData()),
-                                                     static_cast<HPDF_UINT>(logo.size()));
-    HPDF_Font regular = HPDF_GetFont(doc, "Helvetica", "WinAnsiEncoding");
-    HPDF_Font negrita = HPDF_GetFont(doc, "Helvetica-Bold", "WinAnsiEncoding");
+    const DocumentoCrudo crudo = documentoCrudo(logo);
+    HPDF_Doc doc = crudo.doc;
+    HPDF_Image imagenLogo = crudo.logo;
+    HPDF_Font regular = crudo.regular;
+    HPDF_Font negrita = crudo.negrita;
     int pagina = 0;
     const auto nuevaPagina = [&] {
         HPDF_Page p = HPDF_AddPage(doc);
@@ -245,13 +241,10 @@ QByteArray generalCrudo(const std::vector<QByteArray>& fotos, const QByteArray& 
         HPDF_Page_Rectangle(p, x, static_cast<HPDF_REAL>(y), 165, 145);
         HPDF_Page_Stroke(p);
         textoCrudo(p, negrita, 7, x + 6, y + 134, QStringLiteral("Fotografía %1").arg(i + 1));
-        HPDF_Image imagen = HPDF_LoadJpegImageFromMem(doc, reinterpret_cast<const HPDF_BYTE*>(fotos[i].constData()),
-                                                      static_cast<HPDF_UINT>(fotos[i].size()));
+        HPDF_Image imagen = jpegCrudo(doc, fotos[i]);
         HPDF_Page_DrawImage(p, imagen, x + 6, static_cast<HPDF_REAL>(y + 6), 153, 115);
     }
-    QByteArray bytes = guardarCrudo(doc);
-    HPDF_Free(doc);
-    return bytes;
+    return terminarCrudo(doc);
 }
 
 void BM_General20Fotos(benchmark::State& estado) {
@@ -264,7 +257,7 @@ void BM_General20Fotos(benchmark::State& estado) {
         estado,
         [&] {
             const QByteArray pdf = pruebas::runSync(servicio.generar(datos.equipo, datos.informe, datos.solicitud));
-            mb = static_cast<double>(pdf.size()) / (1024.0 * 1024.0);
+            mb = megabytes(pdf);
         },
         [&] { benchmark::DoNotOptimize(generalCrudo(datos.fotos, logo)); });
     estado.counters["mb"] = mb;

@@ -39,6 +39,40 @@ inline QByteArray guardarCrudo(HPDF_Doc doc) {
     return bytes;
 }
 
+// A libharu document as the baselines start one: compressed, the logo (a PNG) loaded, and the two
+// standard fonts.
+struct DocumentoCrudo {
+    HPDF_Doc doc = nullptr;
+    HPDF_Image logo = nullptr;
+    HPDF_Font regular = nullptr;
+    HPDF_Font negrita = nullptr;
+};
+
+inline DocumentoCrudo documentoCrudo(const QByteArray& logoPng) {
+    DocumentoCrudo d;
+    d.doc = HPDF_New(sinErrores, nullptr);
+    HPDF_SetCompressionMode(d.doc, HPDF_COMP_ALL);
+    d.logo = HPDF_LoadPngImageFromMem(d.doc, reinterpret_cast<const HPDF_BYTE*>(logoPng.constData()),
+                                      static_cast<HPDF_UINT>(logoPng.size()));
+    d.regular = HPDF_GetFont(d.doc, "Helvetica", "WinAnsiEncoding");
+    d.negrita = HPDF_GetFont(d.doc, "Helvetica-Bold", "WinAnsiEncoding");
+    return d;
+}
+
+// A JPEG embedded as it is stored.
+inline HPDF_Image jpegCrudo(HPDF_Doc doc, const QByteArray& jpeg) {
+    return HPDF_LoadJpegImageFromMem(doc, reinterpret_cast<const HPDF_BYTE*>(jpeg.constData()), static_cast<HPDF_UINT>(jpeg.size()));
+}
+
+// The finished file; the document is freed.
+inline QByteArray terminarCrudo(HPDF_Doc doc) {
+    QByteArray bytes = guardarCrudo(doc);
+    HPDF_Free(doc);
+    return bytes;
+}
+
+inline double megabytes(const QByteArray& bytes) { return static_cast<double>(bytes.size()) / (1024.0 * 1024.0); }
+
 inline void textoCrudo(HPDF_Page p, HPDF_Font f, double tamano, double x, double y, const QString& texto) {
     HPDF_Page_BeginText(p);
     HPDF_Page_SetFontAndSize(p, f, static_cast<HPDF_REAL>(tamano));
