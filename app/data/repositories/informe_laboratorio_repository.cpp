@@ -12,6 +12,8 @@ namespace {
 bool enBlancoInforme(const QString& texto) { return texto.trimmed().isEmpty(); }
 
 void exigirJsonInforme(const QString& texto, const QString& campo) {
+    // A list of plain texts (the photos) is valid JSON without building a value of tens of megabytes.
+    if (json::listaDeTextosSimples(texto)) return;
     if (!json::parsear(texto)) {
         throw ErrorFormato(QStringLiteral("El campo %1 del informe de laboratorio no es un JSON válido.").arg(campo));
     }

@@ -21,6 +21,8 @@
 #include "utils/json.h"
 #include "utils/segundo_plano.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <cmath>
 
@@ -49,6 +51,10 @@ struct DatosInformeLab {
 struct InformeLabConstruido {
     QByteArray bytes;
     QStringList fotosInvalidas;  // the error of each photo left out
+    int fotos = 0;
+    qint64 fotosMs = 0;
+    qint64 armadoMs = 0;
+    qint64 serializadoMs = 0;
 };
 
 bool enBlancoLab(const std::optional<QString>& t) { return !t || t->trimmed().isEmpty(); }
@@ -75,7 +81,7 @@ std::optional<pdf::Imagen> imagenObligatoria(const QByteArray& bytes, const QStr
     return imagen;
 }
 
-QByteArray base64Lab(const QString& texto) {
+QByteArray base64Lab(QStringView texto) {
     const QByteArray::FromBase64Result r =
         QByteArray::fromBase64Encoding(texto.trimmed().toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
     return r ? r.decoded : QByteArray();
@@ -92,8 +98,43 @@ pdf::PBloque areaFirmaLab(std::optional<pdf::Imagen> firma, double alto) {
     return firma ? pdf::imagen(std::move(firma), std::nullopt, alto) : pdf::espacio(alto);
 }
 
+// The photos of the report's `fotos`: each element that is a non-empty text, decoded from Base64
+// and read as an image; one that fails either is left out with its reason in `invalidas`. A list
+// of plain texts (what the form writes) is read without building a JSON value. ErrorFormato when
+// the text is not JSON; another JSON value gives no photos.
+std::vector<pdf::Imagen> fotosDelInforme(const QString& fotos, QStringList& invalidas) {
+    std::vector<pdf::Imagen> imagenes;
+    const auto agregar = [&](QStringView texto) {
+        if (texto.isEmpty()) return;
+        const QByteArray bytes = base64Lab(texto);
+        if (bytes.isEmpty()) {
+            invalidas << QStringLiteral("el texto no es Base64 válido.");
+            return;
+        }
+        std::optional<pdf::Imagen> imagen = pdf::Imagen::leer(bytes);
+        if (!imagen) {
+            invalidas << QStringLiteral("los datos no son una imagen legible.");
+            return;
+        }
+        imagenes.push_back(std::move(*imagen));
+    };
+    if (const std::optional<std::vector<QStringView>> textos = json::listaDeTextosSimples(fotos)) {
+        for (QStringView texto : *textos) agregar(texto);
+        return imagenes;
+    }
+    const std::optional<Json> lista = json::parsear(fotos);
+    if (!lista) throw ErrorFormato(QStringLiteral("Las fotografías del informe de laboratorio no son un JSON válido."));
+    if (!lista->is_array()) return imagenes;
+    for (const Json& foto : *lista) {
+        if (foto.is_string()) agregar(json::qs(foto.get_ref<const std::string&>()));
+    }
+    return imagenes;
+}
+
 InformeLabConstruido construirInformeLab(const DatosInformeLab& d) {
     InformeLabConstruido r;
+    QElapsedTimer reloj;
+    reloj.start();
     const std::optional<pdf::Imagen> logo = pdf::Imagen::leer(d.logo);
     if (!logo) throw Fallo(QStringLiteral("El logo de la empresa no es una imagen válida."));
     const InformeLaboratorioModel& i = d.informe;
@@ -101,25 +142,8 @@ InformeLabConstruido construirInformeLab(const DatosInformeLab& d) {
 
     const std::optional<Json> contenido = json::parsear(i.contenido);
     if (!contenido) throw ErrorFormato(QStringLiteral("El contenido del informe de laboratorio no es un JSON válido."));
-    const std::optional<Json> fotos = json::parsear(i.fotos);
-    if (!fotos) throw ErrorFormato(QStringLiteral("Las fotografías del informe de laboratorio no son un JSON válido."));
-    std::vector<pdf::Imagen> imagenes;
-    if (fotos->is_array()) {
-        for (const Json& foto : *fotos) {
-            if (!foto.is_string() || foto.get_ref<const std::string&>().empty()) continue;
-            const QByteArray bytes = base64Lab(json::qs(foto.get_ref<const std::string&>()));
-            if (bytes.isEmpty()) {
-                r.fotosInvalidas << QStringLiteral("el texto no es Base64 válido.");
-                continue;
-            }
-            std::optional<pdf::Imagen> imagen = pdf::Imagen::leer(bytes);
-            if (!imagen) {
-                r.fotosInvalidas << QStringLiteral("los datos no son una imagen legible.");
-                continue;
-            }
-            imagenes.push_back(std::move(*imagen));
-        }
-    }
+    std::vector<pdf::Imagen> imagenes = fotosDelInforme(i.fotos, r.fotosInvalidas);
+    r.fotosMs = reloj.restart();
 
     std::optional<pdf::Imagen> firmaTecnico;
     if (!d.firmaTecnico.isEmpty()) firmaTecnico = imagenObligatoria(d.firmaTecnico, QStringLiteral("el técnico"));
@@ -246,9 +270,12 @@ InformeLabConstruido construirInformeLab(const DatosInformeLab& d) {
         cuerpo.push_back(centradoLab(valorLab(e.nombreRecibeLuxandrivo), 8, false));
     }
 
+    r.fotos = static_cast<int>(imagenes.size());
     pdf::DocumentoPdf documento(pdf::TamanoPagina::carta());
     pdf::componer(documento, maqueta);
+    r.armadoMs = reloj.restart();
     r.bytes = documento.guardar();
+    r.serializadoMs = reloj.elapsed();
     return r;
 }
 
@@ -285,6 +312,13 @@ QCoro::Task<QByteArray> InformeLaboratorioPdfService::generar(EquipoEnServicioMo
         diagnostico::escribir(diagnostico::categoria::laboratorio(), kEtiquetaInformeLab, QStringLiteral("fotografía inválida: ") + error, {},
                               diagnostico::Nivel::aviso);
     }
+    const auto segundos = [](qint64 ms) { return QString::number(static_cast<double>(ms) / 1000.0, 'f', 3); };
+    diagnostico::escribir(diagnostico::categoria::laboratorio(), kEtiquetaInformeLab, QStringLiteral("fin"),
+                          {{QStringLiteral("BYTES"), QString::number(r.bytes.size())},
+                           {QStringLiteral("FOTOS"), QString::number(r.fotos)},
+                           {QStringLiteral("FOTOS_S"), segundos(r.fotosMs)},
+                           {QStringLiteral("ARMADO_S"), segundos(r.armadoMs)},
+                           {QStringLiteral("SERIALIZADO_S"), segundos(r.serializadoMs)}});
     co_return std::move(r.bytes);
 }
 

@@ -99,6 +99,17 @@ TEST_F(InformeGeneralLaboratorio, PrimerGuardadoConIdsDeLaSolicitudYDosFotos) {
     s->casillaOtro(ril::kMagnitudes)->setChecked(true);
     s->casilla(ril::kMagnitudes, QStringLiteral("Pesaje"))->setChecked(true);
 
+    // A file that is no image is reported and adds nothing.
+    const QString texto = carpetaFotos.filePath(QStringLiteral("nota.jpg"));
+    QFile nota(texto);
+    ASSERT_TRUE(nota.open(QIODevice::WriteOnly));
+    nota.write("no es una foto");
+    nota.close();
+    marco->plataforma.archivos->respuestas.push_back({texto});
+    s->botonGaleria()->click();
+    EXPECT_EQ(mensaje(), QStringLiteral("No fue posible cargar la fotografía: El archivo no es una imagen legible."));
+    EXPECT_TRUE(s->fotos().empty());
+
     // One photo is refused, two pass.
     agregarFoto(s, 10);
     EXPECT_EQ(marco->plataforma.archivos->llamadas.back().tipo, QStringLiteral("abrir"));

@@ -608,8 +608,11 @@ void InformeGeneralLaboratorioScreen::_cargarFormulario(const InformeLaboratorio
         _sello->setText(texto("sello"));
         elegirEstadoEquipo(json::textoFormaDe(*contenido, "estadoEquipo").value_or(ril::estadosEquipo().front()));
     }
-    const std::optional<Json> fotos = json::parsear(informe.fotos);
-    if (!fotos) {
+    // The photos: a list of plain texts read as it stands, anything else through the JSON reader.
+    if (const std::optional<std::vector<QStringView>> textos = json::listaDeTextosSimples(informe.fotos)) {
+        _fotos.clear();
+        for (QStringView t : *textos) _fotos.push_back(QByteArray::fromBase64(t.toLatin1()));
+    } else if (const std::optional<Json> fotos = json::parsear(informe.fotos); !fotos) {
         diagnostico::escribir(diagnostico::categoria::laboratorio(), kEtiquetaInformeGeneral,
                               QStringLiteral("Error cargando fotografías: el texto no es JSON válido."), {}, diagnostico::Nivel::aviso);
     } else if (fotos->is_array()) {
