@@ -27,6 +27,8 @@
 #include "providers/user_provider.h"
 #include "informes/hoja_servicio_pdf_service.h"
 #include "informes/informe_laboratorio_pdf_service.h"
+#include "providers/informe_general_provider.h"
+#include "utils/ciclo_vida.h"
 #include "providers/usuario_documento_provider.h"
 #include "repositories/borrador_ingreso_equipo_repository.h"
 #include "repositories/sesion_usuario_repository.h"
@@ -201,6 +203,19 @@ void KorvanApp::_colocarEntradas() {
         auto herramientas = std::make_shared<HerramientaUtilizadaProvider>(db);
         cargarHerramientasSinFallar(*herramientas);
         return herramientas;
+    });
+    // The service reports (all of them read at creation) and the weighing reports' empty holder.
+    colocar<InformeGeneralProvider>([&db] { return std::make_shared<InformeGeneralProvider>(db); });
+    colocar<InformePesajeProvider>([] { return std::make_shared<InformePesajeProvider>(); });
+    // Leaving the foreground, quitting and closing the window, for the forms that keep drafts.
+    colocar<CicloVidaAplicacion>([this] {
+        auto ciclo = std::make_shared<CicloVidaAplicacion>();
+        if (qGuiApp) {
+            QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, ciclo.get(),
+                             &CicloVidaAplicacion::estadoCambiado);
+        }
+        ciclo->observarVentana(_ventana);
+        return ciclo;
     });
     // The service sheet of a visit, built from the local records (its users store it through an
     // InformePdfStorageService of their own over the root's ApiClient).

@@ -150,6 +150,8 @@ TEST(MenuLateral, CadaRolVeSusEntradasEnSuOrden) {
         std::function<bool(UserRole)> ve;
     } menu[] = {
         {"Dashboard", salvo(R::comercial)},
+        {"Equipos en Laboratorio", solo({R::superAdministrador, R::controlInternoCalidad, R::directorServicios, R::ingenieraJunior})},
+        {"Recibir equipos", solo({R::superAdministrador, R::controlInternoCalidad, R::directorServicios, R::ingenieraJunior})},
         {"Dispositivos autorizados", todos},
         {"Permisos por usuario", solo({R::superAdministrador})},
         {"Actualizaciones", solo({R::superAdministrador})},

@@ -66,6 +66,8 @@ std::map<QString, std::function<QImage()>> piezasSincronizacion();
 std::map<QString, std::function<QImage()>> piezasActualizaciones();
 // The general stock screen and its dialogs (piezas_inventario.cpp).
 std::map<QString, std::function<QImage()>> piezasInventario();
+// The reception of instruments into the laboratory (piezas_laboratorio_recepcion.cpp).
+std::map<QString, std::function<QImage()>> piezasRecepcionLaboratorio();
 // The service detail, its tabs and dialogs (piezas_servicios.cpp).
 std::map<QString, std::function<QImage()>> piezasServicios();
 // The documents: the receiver's signature, the PDF preview page, pages of the sheet and of a
@@ -524,6 +526,7 @@ int main(int argc, char** argv) {
     piezas.merge(piezasSincronizacion());
     piezas.merge(piezasActualizaciones());
     piezas.merge(piezasInventario());
+    piezas.merge(piezasRecepcionLaboratorio());
     piezas.merge(piezasServicios());
     piezas.merge(piezasInformes());
     piezas.merge(piezasLaboratorio());

@@ -11,6 +11,10 @@
 #include "screens/actualizaciones/actualizaciones_screen.h"
 #include "screens/clientes/clientes_screen.h"
 #include "screens/dispositivos/dispositivos_screen.h"
+#include "screens/laboratorio/reglas_recepcion.h"
+#include "screens/laboratorio/seguimiento_ingresos_screen.h"
+#include "providers/equipo_en_servicio_provider.h"
+#include "providers/solicitud_ingreso_provider.h"
 #include "screens/perfil/perfil_screen.h"
 #include "screens/usuarios/permisos_usuarios_screen.h"
 #include "screens/usuarios/usuarios_screen.h"
@@ -126,6 +130,42 @@ protected:
     }
 };
 
+// A group of entries under a header entry that opens and closes it (closed at first); its
+// entries are indented.
+class GrupoMenu : public QWidget {
+public:
+    GrupoMenu(Icono cual, const QString& titulo) {
+        setObjectName(QStringLiteral("grupoMenu"));
+        auto* columna = new QVBoxLayout(this);
+        columna->setContentsMargins(0, 0, 0, 0);
+        columna->setSpacing(0);
+        _cabecera = new EntradaMenu(icono(cual), titulo);
+        columna->addWidget(_cabecera);
+        _cuerpo = new QWidget;
+        _entradas = new QVBoxLayout(_cuerpo);
+        _entradas->setContentsMargins(16, 0, 0, 0);
+        _entradas->setSpacing(0);
+        _cuerpo->hide();
+        columna->addWidget(_cuerpo);
+        QObject::connect(_cabecera, &QAbstractButton::clicked, _cuerpo, [this] { _cuerpo->setVisible(!_cuerpo->isVisible()); });
+    }
+    void agregar(EntradaMenu* entrada) { _entradas->addWidget(entrada); }
+    bool vacio() const { return _entradas->count() == 0; }
+    // The header's label, then its entries'.
+    QStringList textos() const {
+        QStringList lista{_cabecera->text()};
+        for (int i = 0; i < _entradas->count(); ++i) {
+            if (const auto* e = qobject_cast<const EntradaMenu*>(_entradas->itemAt(i)->widget())) lista << e->text();
+        }
+        return lista;
+    }
+
+private:
+    EntradaMenu* _cabecera;
+    QWidget* _cuerpo;
+    QVBoxLayout* _entradas;
+};
+
 }  // namespace
 
 EntradaMenu::EntradaMenu(const QIcon& icono, const QString& texto, QWidget* padre) : QAbstractButton(padre), _icono(icono) {
@@ -211,15 +251,33 @@ void AppDrawer::reconstruir() {
 
     columna->addWidget(new CabeceraMenu(fotoDelUsuarioMenu(RaizApp::de(this), usuario->id), nombreVisible(*usuario), cargoVisible(*usuario)));
     columna->addSpacing(8);
-    const auto agregar = [&](Icono cual, const QString& texto, std::function<void()> accion) {
+    const auto nuevaEntrada = [&](Icono cual, const QString& texto, std::function<void()> accion) {
         auto* entrada = new EntradaMenu(icono(cual), texto);
         connect(entrada, &QAbstractButton::clicked, this,
                 [this, accion = std::move(accion)] { ejecutarAccion(this, accion, QStringLiteral("MENÚ: ")); });
-        columna->addWidget(entrada);
+        return entrada;
+    };
+    const auto agregar = [&](Icono cual, const QString& texto, std::function<void()> accion) {
+        columna->addWidget(nuevaEntrada(cual, texto, std::move(accion)));
     };
 
     if (rol != UserRole::comercial) {
         agregar(Icono::tablero, QStringLiteral("Dashboard"), [this] { _abrirPantalla(new DashboardScreen); });
+    }
+    // The laboratory's group, shown once it holds an entry.
+    auto* laboratorio = new GrupoMenu(Icono::laboratorio, QStringLiteral("Equipos en Laboratorio"));
+    if (reglas_recepcion::puedeRecibirEquipo(usuario)) {
+        laboratorio->agregar(nuevaEntrada(Icono::tareaHecha, QStringLiteral("Recibir equipos"), [this] {
+            if (RaizApp* raiz = RaizApp::de(this)) {
+                _abrirPantalla(new SeguimientoIngresosScreen(raiz->buscar<SolicitudIngresoProvider>(),
+                                                             raiz->buscar<EquipoEnServicioProvider>(), raiz->buscar<UserProvider>()));
+            }
+        }));
+    }
+    if (laboratorio->vacio()) {
+        delete laboratorio;
+    } else {
+        columna->addWidget(laboratorio);
     }
     agregar(Icono::dispositivos, QStringLiteral("Dispositivos autorizados"), [this] {
         // Whether the user may release devices is asked at the moment of the tap.
@@ -282,6 +340,8 @@ QStringList AppDrawer::entradas() const {
     for (const QObject* hijo : _contenido->children()) {
         if (const auto* entrada = qobject_cast<const EntradaMenu*>(hijo); entrada && entrada->parent() == _contenido) {
             lista << entrada->text();
+        } else if (hijo->objectName() == u"grupoMenu") {
+            lista << static_cast<const GrupoMenu*>(hijo)->textos();
         } else if (qobject_cast<const PanelSincronizacionVehiculos*>(hijo)) {
             lista << QString::fromUtf8(PanelSincronizacionVehiculos::kTitulo);
         } else if (qobject_cast<const PanelSincronizacionGeneral*>(hijo)) {
@@ -295,7 +355,7 @@ QStringList AppDrawer::entradas() const {
 
 EntradaMenu* AppDrawer::entrada(const QString& texto) const {
     if (!_contenido) return nullptr;
-    for (EntradaMenu* e : _contenido->findChildren<EntradaMenu*>(QString(), Qt::FindDirectChildrenOnly)) {
+    for (EntradaMenu* e : _contenido->findChildren<EntradaMenu*>()) {
         if (e->text() == texto) return e;
     }
     return nullptr;

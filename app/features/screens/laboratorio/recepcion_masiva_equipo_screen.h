@@ -1,0 +1,103 @@
+#pragma once
+
+#include "models/equipo_en_servicio_model.h"
+#include "models/solicitud_ingreso_model.h"
+#include "screens/laboratorio/contexto_recepcion.h"
+#include "screens/laboratorio/reglas_recepcion.h"
+#include "utils/tareas.h"
+
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QSet>
+#include <QTableView>
+#include <QWidget>
+
+#include <vector>
+
+class QAbstractButton;
+class QStackedLayout;
+
+namespace korvan {
+
+class CustomButton;
+
+// The rows of a mass reception: one per item, in the order given, with the item's identification
+// and the row's editable interval, condition and observation. Choosing a condition other than
+// "Con observaciones" empties the row's observation.
+class ModeloRecepcionMasiva : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Columna { serial, serialInterno, tipoEquipo, marca, modelo, servicio, intervalo, condicion, kColumnas };
+    static constexpr int kRolObservacion = Qt::UserRole + 1;  // QString, column `condicion`
+
+    explicit ModeloRecepcionMasiva(const std::vector<EquipoEnServicioModel>& equipos, QObject* padre = nullptr);
+
+    const reglas_recepcion::FilaMasiva& fila(int indice) const { return _filas[static_cast<std::size_t>(indice)]; }
+    const std::vector<reglas_recepcion::FilaMasiva>& filas() const { return _filas; }
+
+    int rowCount(const QModelIndex& padre = {}) const override;
+    int columnCount(const QModelIndex& padre = {}) const override;
+    QVariant headerData(int seccion, Qt::Orientation orientacion, int rol = Qt::DisplayRole) const override;
+    QVariant data(const QModelIndex& indice, int rol = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& indice, const QVariant& valor, int rol = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& indice) const override;
+
+private:
+    std::vector<QStringList> _textos;  // the six identification cells of each row
+    std::vector<reglas_recepcion::FilaMasiva> _filas;
+};
+
+// The table of a mass reception: the interval is edited in place; the condition cell shows its
+// drop-down and, under it while the condition is "Con observaciones", the two-line "Observación"
+// field, both edited through one editor opened on the cell.
+class TablaRecepcionMasiva : public QTableView {
+    Q_OBJECT
+public:
+    explicit TablaRecepcionMasiva(ModeloRecepcionMasiva* modelo, QWidget* padre = nullptr);
+};
+
+// Receives at once every item of a mass admission request (see the follow-up list): one row per
+// item, the technicians' card and "Guardar recepción masiva". The save stores each item received
+// through the item holder, built on the item as the holder holds it then; the technicians chosen
+// in the card are not applied to the items. Users who may not receive instruments see only that.
+class RecepcionMasivaEquipoScreen : public QWidget {
+    Q_OBJECT
+public:
+    RecepcionMasivaEquipoScreen(SolicitudIngresoModel solicitud, std::vector<EquipoEnServicioModel> equipos,
+                                ContextoRecepcion contexto, QWidget* padre = nullptr);
+
+    ModeloRecepcionMasiva* modelo() const { return _modelo; }
+    TablaRecepcionMasiva* tabla() const { return _tabla; }
+    CustomButton* botonGuardar() const { return _guardar; }
+    // The chips of the technicians' card, in the directory's order.
+    const QList<QAbstractButton*>& chipsTecnicos() const { return _chips; }
+    const QSet<QString>& tecnicosSeleccionados() const { return _tecnicosSeleccionados; }
+    bool guardando() const { return _guardando; }
+    // Whether the page shows only the refusal.
+    bool sinPermiso() const { return _sinPermiso; }
+
+    // The save of "Guardar recepción masiva" (started without waiting; nothing while one runs).
+    void _guardarRecepcionMasiva();
+
+private:
+    struct Flujos;
+    void construir();
+    QWidget* tarjetaTecnicos();
+    void establecerGuardando(bool guardando);
+
+    SolicitudIngresoModel _solicitud;
+    std::vector<EquipoEnServicioModel> _equipos;
+    ContextoRecepcion _contexto;
+    QSet<QString> _tecnicosSeleccionados;
+    bool _guardando = false;
+    bool _sinPermiso = false;
+    QStackedLayout* _paginas = nullptr;
+    QWidget* _formulario = nullptr;
+    QWidget* _negado = nullptr;
+    ModeloRecepcionMasiva* _modelo = nullptr;
+    TablaRecepcionMasiva* _tabla = nullptr;
+    QList<QAbstractButton*> _chips;
+    CustomButton* _guardar = nullptr;
+};
+
+}  // namespace korvan

@@ -1,0 +1,448 @@
+// Receiving instruments in the application frame: the follow-up list of admission requests
+// (who sees which buttons, the mass requests, the list following a save), the reception of one
+// item (photo, right and busy state) and the mass reception (every item received and queued once,
+// a failure midway, the refusal).
+
+#include "marco_prueba.h"
+#include "run_sync.h"
+
+#include "database/app_database.h"
+#include "database/tablas/sync_pendientes.h"
+#include "korvan_app.h"
+#include "providers/equipo_en_servicio_provider.h"
+#include "providers/notificacion_provider.h"
+#include "providers/solicitud_ingreso_provider.h"
+#include "providers/user_provider.h"
+#include "repositories/sync_pendientes_repository.h"
+#include "repositories/trazabilidad_equipo_repository.h"
+#include "repositories/usuario_repository.h"
+#include "screens/laboratorio/recepcion_masiva_equipo_screen.h"
+#include "screens/laboratorio/recibir_equipo_screen.h"
+#include "screens/laboratorio/seguimiento_ingresos_screen.h"
+#include "utils/diagnostico.h"
+#include "widgets/comunes.h"
+#include "widgets/controles.h"
+#include "widgets/mensajes.h"
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace korvan;
+using namespace korvan::pruebas;
+using TipoFila = ModeloSeguimientoIngresos::TipoFila;
+
+namespace {
+
+class RecepcionEquipos : public ::testing::Test {
+protected:
+    void SetUp() override {
+        diagnostico::establecerSalida([this](const QString& linea) { registro << linea; });
+        marco = std::make_unique<MarcoPrueba>(std::function<QWidget*()>{}, QSize(1100, 800));
+    }
+    void TearDown() override {
+        if (CapaModal* d = CapaModal::superior(&marco->ventana())) d->terminar();
+        procesarEventos();
+        marco.reset();
+        diagnostico::restablecer();
+    }
+
+    KorvanApp& raiz() { return marco->raiz(); }
+    AppDatabase& db() { return marco->db(); }
+    SolicitudIngresoProvider& solicitudes() { return raiz().buscar<SolicitudIngresoProvider>(); }
+    EquipoEnServicioProvider& equipos() { return raiz().buscar<EquipoEnServicioProvider>(); }
+    void sesion(UserRole rol) { marco->iniciarSesion(usuarioDePrueba(rol, QStringLiteral("u-1"))); }
+
+    // A request stored with its queued creation, and its items added through the holder (each with
+    // its first traceability entry and queued "CREAR"), in the given states.
+    void crearSolicitud(const QString& id, const QString& tipo, const QStringList& estados) {
+        SolicitudIngresoModel s;
+        s.id = id;
+        s.consecutivo = QStringLiteral("LAB-") + id;
+        s.fechaSolicitud = FechaHora::local(2025, 3, 3, 9, 0);
+        s.fechaCreacion = s.fechaSolicitud;
+        s.solicitadoPorId = QStringLiteral("u-1");
+        s.aNombreDe = QStringLiteral("Básculas del Norte");
+        s.nit = QStringLiteral("900123456-7");
+        s.tipoSolicitud = tipo;
+        s.cantidadEquipos = estados.size();
+        s.estado = QStringLiteral("SOLICITADA");
+        ASSERT_TRUE(solicitudes().agregarSolicitudEnApi(s));
+        for (int i = 0; i < estados.size(); ++i) {
+            EquipoEnServicioModel e;
+            e.id = id + u'-' + QString::number(i + 1);
+            e.solicitudId = id;
+            e.consecutivo = s.consecutivo + u'.' + QString::number(i + 1);
+            e.fechaIngreso = s.fechaSolicitud;
+            e.estado = estados[i];
+            e.estadoRecepcion = QStringLiteral("Pendiente de recepción");
+            e.tipoEquipo = QStringLiteral("Balanza");
+            e.serial = QStringLiteral("SN-") + QString::number(i + 1);
+            e.intervaloMedicion = QStringLiteral("0-30 kg");
+            equipos().agregarEquipo(e);
+        }
+    }
+
+    SeguimientoIngresosScreen* abrirSeguimiento() {
+        auto* pantalla = new SeguimientoIngresosScreen(solicitudes(), equipos(), raiz().buscar<UserProvider>());
+        marco->navegador().apilar(pantalla);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pantalla->contenido() != SeguimientoIngresosScreen::Contenido::cargando &&
+                                                 !solicitudes().cargando(); },
+                                    5000));
+        procesarEventos();
+        return pantalla;
+    }
+    // The index of request `id` (and of its child `hijo`).
+    static QModelIndex indice(SeguimientoIngresosScreen* p, const QString& id, int hijo = -1) {
+        ModeloSeguimientoIngresos* m = p->modelo();
+        for (int f = 0; f < m->rowCount(); ++f) {
+            if (m->solicitudDe(m->index(f, 0))->id == id) return m->indiceSolicitud(f, hijo);
+        }
+        return {};
+    }
+    static QList<TipoFila> tipos(SeguimientoIngresosScreen* p, const QString& id) {
+        const QModelIndex s = indice(p, id);
+        QList<TipoFila> lista;
+        for (int h = 0; h < p->modelo()->rowCount(s); ++h) lista << p->modelo()->tipoDe(p->modelo()->index(h, 0, s));
+        return lista;
+    }
+
+    QString mensaje() {
+        (void)QTest::qWaitFor([this] { return DialogoMensaje::abierto(&marco->ventana()) != nullptr; }, 3000);
+        DialogoMensaje* m = DialogoMensaje::abierto(&marco->ventana());
+        return m ? m->findChild<TextoAjustado*>(QStringLiteral("textoMensaje"))->texto() : QString();
+    }
+    void aceptar() {
+        DialogoMensaje* m = DialogoMensaje::abierto(&marco->ventana());
+        ASSERT_NE(m, nullptr);
+        m->findChild<QPushButton*>(QStringLiteral("botonAceptar"))->click();
+        procesarEventos(6);
+    }
+    std::vector<SyncPendiente> pendientesDe(const QString& registroId) {
+        std::vector<SyncPendiente> r;
+        for (const SyncPendiente& p : SyncPendientesRepository(db()).obtenerPendientes()) {
+            if (p.registroId == registroId) r.push_back(p);
+        }
+        return r;
+    }
+    int trazabilidadesDe(const QString& equipoId) {
+        int n = 0;
+        for (const auto& t : TrazabilidadEquipoRepository(db()).obtenerTodos()) n += t.equipoEnServicioId == equipoId ? 1 : 0;
+        return n;
+    }
+    // The requester's name as the directory gives it (the id itself when unknown).
+    QString solicitante() {
+        const std::optional<UserModel> u = raiz().buscar<UserProvider>().obtenerPorId(QStringLiteral("u-1"));
+        return u && !u->nombre.isEmpty() ? u->nombre : QStringLiteral("u-1");
+    }
+    QString estadoGuardado(const QString& id) { return equipos().repositorio().obtenerPorId(id)->estado; }
+
+    QStringList registro;
+    std::unique_ptr<MarcoPrueba> marco;
+};
+
+TEST_F(RecepcionEquipos, LosBotonesDependenDelRolYDelEstado) {
+    const struct {
+        UserRole rol;
+        bool botones;
+    } roles[] = {{UserRole::tecnico, false}, {UserRole::supervisorServicios, false}, {UserRole::directorServicios, true},
+                 {UserRole::ingenieraJunior, true}};
+    for (const auto& r : roles) {
+        SCOPED_TRACE(nombreRol(r.rol).toStdString());
+        marco = std::make_unique<MarcoPrueba>(std::function<QWidget*()>{}, QSize(1100, 800));
+        sesion(r.rol);
+        crearSolicitud(QStringLiteral("ind"), QStringLiteral("INDIVIDUAL"),
+                       {QStringLiteral("Recibido"), QStringLiteral("recibido"), QStringLiteral("En diagnóstico"), QStringLiteral("Recibido ")});
+        crearSolicitud(QStringLiteral("mas"), QStringLiteral("masiva"), QStringList(5, QStringLiteral("Ingresado al laboratorio")));
+        crearSolicitud(QStringLiteral("vac"), QStringLiteral("MASIVA"), {});
+        SeguimientoIngresosScreen* p = abrirSeguimiento();
+        ASSERT_EQ(p->contenido(), SeguimientoIngresosScreen::Contenido::lista);
+        ModeloSeguimientoIngresos* m = p->modelo();
+        // The individual request: its items, each with a button for those who may receive,
+        // disabled for "Recibido" (in any case, not trimmed) only.
+        EXPECT_EQ(tipos(p, QStringLiteral("ind")),
+                  (QList<TipoFila>{TipoFila::informacion, TipoFila::equipo, TipoFila::equipo, TipoFila::equipo, TipoFila::equipo}));
+        const bool habilitados[] = {false, false, true, true};
+        for (int k = 0; k < 4; ++k) {
+            const QModelIndex e = indice(p, QStringLiteral("ind"), k + 1);
+            EXPECT_EQ(e.data(ModeloSeguimientoIngresos::kRolBoton).toBool(), r.botones) << k;
+            EXPECT_EQ(e.data(ModeloSeguimientoIngresos::kRolBotonHabilitado).toBool(), r.botones && habilitados[k]) << k;
+        }
+        // "masiva" in lower case is a mass request: one button for all, no item rows.
+        const QList<TipoFila> masiva = r.botones ? QList<TipoFila>{TipoFila::informacion, TipoFila::recibirMasiva}
+                                                 : QList<TipoFila>{TipoFila::informacion};
+        EXPECT_EQ(tipos(p, QStringLiteral("mas")), masiva);
+        EXPECT_EQ(tipos(p, QStringLiteral("vac")), (QList<TipoFila>{TipoFila::informacion, TipoFila::sinEquipos}));
+        EXPECT_EQ(m->textos(indice(p, QStringLiteral("vac"), 1)), QStringList{QStringLiteral("No hay equipos registrados para esta solicitud.")});
+        // The headers and the information block.
+        EXPECT_EQ(m->textos(indice(p, QStringLiteral("mas"))),
+                  (QStringList{QStringLiteral("LAB-mas"), QStringLiteral("masiva • 5 equipos"), QStringLiteral("Ingresado al laboratorio")}));
+        EXPECT_EQ(m->textos(indice(p, QStringLiteral("ind"), 0)),
+                  (QStringList{QStringLiteral("Información del ingreso"), QStringLiteral("Solicitado por: ") + solicitante(),
+                               QStringLiteral("Fecha de solicitud: 03/03/2025"), QStringLiteral("Equipos registrados: 4 de 4")}));
+        EXPECT_EQ(m->textos(indice(p, QStringLiteral("ind"))).last(), QStringLiteral("Recibido"));
+        // A stored item shows its request's client and NIT.
+        EXPECT_TRUE(m->textos(indice(p, QStringLiteral("ind"), 1)).contains(QStringLiteral("NIT: 900123456-7")));
+    }
+}
+
+TEST_F(RecepcionEquipos, UnaRecepcionGuardadaSeVeEnLaListaSinActualizar) {
+    sesion(UserRole::directorServicios);
+    crearSolicitud(QStringLiteral("s1"), QStringLiteral("INDIVIDUAL"), {QStringLiteral("Ingresado al laboratorio")});
+    SeguimientoIngresosScreen* lista = abrirSeguimiento();
+    VistaSeguimientoIngresos* vista = lista->vista();
+    vista->setExpanded(indice(lista, QStringLiteral("s1")), true);
+    procesarEventos();
+    // The item's button opens its reception, once for a double tap.
+    const QRect boton = vista->rectBoton(indice(lista, QStringLiteral("s1"), 1));
+    ASSERT_TRUE(boton.isValid());
+    const int paginas = marco->navegador().count();
+    QTest::mouseClick(vista->viewport(), Qt::LeftButton, {}, boton.center());
+    QTest::mouseDClick(vista->viewport(), Qt::LeftButton, {}, boton.center());
+    procesarEventos(6);
+    EXPECT_EQ(marco->navegador().count(), paginas + 1);
+    auto* recepcion = marco->actual<RecibirEquipoScreen>();
+    ASSERT_NE(recepcion, nullptr);
+    // The stored item has no client of its own: the header names its request's, as the card does.
+    QStringList cabecera;
+    for (const QLabel* l : recepcion->findChild<QWidget*>(QStringLiteral("informacionEquipo"))->findChildren<QLabel*>()) {
+        cabecera << l->text();
+    }
+    EXPECT_TRUE(cabecera.contains(QStringLiteral("Básculas del Norte"))) << cabecera.join(u'|').toStdString();
+    EXPECT_TRUE(cabecera.contains(QStringLiteral("900123456-7")));
+
+    // Without a photo the save is refused and nothing is written.
+    recepcion->botonGuardar()->click();
+    EXPECT_EQ(mensaje(), QStringLiteral("Debe tomar al menos una fotografía del equipo."));
+    aceptar();
+    EXPECT_EQ(estadoGuardado(QStringLiteral("s1-1")), QStringLiteral("Ingresado al laboratorio"));
+
+    // A photo through the picture dialog; the answers and an accessory.
+    QTemporaryDir carpeta;
+    const QString ruta = carpeta.filePath(QStringLiteral("equipo.png"));
+    QImage imagen(40, 30, QImage::Format_RGB32);
+    imagen.fill(Qt::darkCyan);
+    ASSERT_TRUE(imagen.save(ruta));
+    marco->plataforma.archivos->respuestas.push_back({ruta});
+    recepcion->botonFoto()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recepcion->conFotoNueva(); }, 5000));
+    EXPECT_EQ(recepcion->botonFoto()->text(), QStringLiteral("Tomar otra fotografía"));
+    recepcion->pregunta(0)->setCurrentIndex(0);
+    // Three rows, the first removed: the others keep their order and conditions; a blank one is
+    // not saved.
+    recepcion->nombreAccesorio(0)->setText(QStringLiteral("Caja"));
+    recepcion->_agregarAccesorio();
+    recepcion->nombreAccesorio(1)->setText(QStringLiteral("Cable"));
+    recepcion->estadoAccesorio(1)->setCurrentText(QStringLiteral("Con daño"));
+    recepcion->_agregarAccesorio();
+    recepcion->_eliminarAccesorio(0);
+    ASSERT_EQ(recepcion->accesorios(), 2);
+
+    // One press saves once: the button is off while the save runs.
+    recepcion->botonGuardar()->click();
+    EXPECT_TRUE(recepcion->guardando());
+    EXPECT_FALSE(recepcion->botonGuardar()->isEnabled());
+    recepcion->_guardarRecepcion();
+    EXPECT_EQ(mensaje(), QStringLiteral("Recepción del equipo guardada correctamente."));
+    const std::optional<EquipoEnServicioModel> guardado = equipos().repositorio().obtenerPorId(QStringLiteral("s1-1"));
+    EXPECT_EQ(guardado->estado, QStringLiteral("Recibido"));
+    EXPECT_EQ(guardado->presentaGolpes, true);
+    EXPECT_EQ(guardado->accesorios, QStringList{QStringLiteral("Cable \u2014 Con daño")});
+    EXPECT_FALSE(guardado->fotoEquipo.value_or(QString()).isEmpty());
+    EXPECT_EQ(trazabilidadesDe(QStringLiteral("s1-1")), 2) << "the admission and one change";
+    ASSERT_EQ(pendientesDe(QStringLiteral("s1-1")).size(), 1u);
+    EXPECT_EQ(pendientesDe(QStringLiteral("s1-1"))[0].operacion, QStringLiteral("CREAR")) << "a waiting create stays a create";
+    int asignaciones = 0;
+    for (const NotificacionModel& n : raiz().buscar<NotificacionProvider>().notificaciones()) {
+        asignaciones += n.titulo == u"Equipo asignado" ? 1 : 0;
+    }
+    EXPECT_EQ(asignaciones, 0) << "no technician chosen, no assignment";
+    aceptar();
+    // Back on the list, which followed the holder: the item is received and its button is off.
+    EXPECT_EQ(marco->actual<SeguimientoIngresosScreen>(), lista);
+    const QModelIndex item = indice(lista, QStringLiteral("s1"), 1);
+    EXPECT_EQ(lista->modelo()->equipoDe(item)->estado, QStringLiteral("Recibido"));
+    EXPECT_FALSE(item.data(ModeloSeguimientoIngresos::kRolBotonHabilitado).toBool());
+    EXPECT_EQ(lista->modelo()->textos(indice(lista, QStringLiteral("s1"))).last(), QStringLiteral("Recibido"));
+    EXPECT_TRUE(vista->isExpanded(indice(lista, QStringLiteral("s1")))) << "the open request stays open";
+}
+
+TEST_F(RecepcionEquipos, UnaRecepcionConTecnicoLoAsignaYLoAvisa) {
+    sesion(UserRole::controlInternoCalidad);
+    crearSolicitud(QStringLiteral("s1"), QStringLiteral("INDIVIDUAL"), {QStringLiteral("En diagnóstico")});
+    UsuarioRepository(db()).guardarOActualizarUsuario(usuarioDePrueba(UserRole::tecnico, QStringLiteral("t-9"), QStringLiteral("Tomás Ruiz")));
+    raiz().buscar<UserProvider>().cargarUsuariosDesdeBaseLocal();
+    auto* recepcion = new RecibirEquipoScreen(*equipos().obtenerPorId(QStringLiteral("s1-1")), ContextoRecepcion::de(raiz()));
+    marco->navegador().apilar(recepcion);
+    procesarEventos();
+    // The item already had a photo: no new one is needed.
+    {
+        EquipoEnServicioModel conFoto = *equipos().repositorio().obtenerPorId(QStringLiteral("s1-1"));
+        conFoto.fotoEquipo = QStringLiteral("archivo:fotos/s1-1.jpg");
+        equipos().repositorio().actualizar(conFoto);
+    }
+    EquipoEnServicioModel otraCopia = *equipos().obtenerPorId(QStringLiteral("s1-1"));
+    otraCopia.serial = QStringLiteral("SN-corregido");
+    equipos().actualizarEquipo(otraCopia);
+    ASSERT_GT(recepcion->tecnico()->count(), 0);
+    recepcion->tecnico()->setCurrentIndex(0);
+    const QString tecnicoId = recepcion->tecnico()->currentData().toString();
+    EXPECT_EQ(tecnicoId, QStringLiteral("t-9"));
+    recepcion->botonGuardar()->click();
+    EXPECT_EQ(mensaje(), QStringLiteral("Recepción del equipo guardada correctamente."));
+    const std::optional<EquipoEnServicioModel> guardado = equipos().repositorio().obtenerPorId(QStringLiteral("s1-1"));
+    EXPECT_EQ(guardado->estado, QStringLiteral("En diagnóstico")) << "a later state is kept";
+    EXPECT_EQ(guardado->tecnicoId, tecnicoId);
+    EXPECT_EQ(guardado->serial, QStringLiteral("SN-corregido")) << "built on the holder's copy of the moment";
+    EXPECT_EQ(trazabilidadesDe(QStringLiteral("s1-1")), 1) << "no change of state, no entry";
+    int asignaciones = 0;
+    for (const NotificacionModel& n : raiz().buscar<NotificacionProvider>().notificaciones()) {
+        if (n.titulo != u"Equipo asignado") continue;
+        ++asignaciones;
+        EXPECT_EQ(n.destinatarioUsuarioId, tecnicoId);
+        EXPECT_EQ(n.mensaje, QStringLiteral("Se le ha asignado el equipo LAB-s1.1 para atención."));
+        EXPECT_EQ(n.servicioId, QStringLiteral("s1"));
+    }
+    EXPECT_EQ(asignaciones, 1);
+}
+
+TEST_F(RecepcionEquipos, SinDerechoLaRecepcionNoGuarda) {
+    sesion(UserRole::tecnico);
+    crearSolicitud(QStringLiteral("s1"), QStringLiteral("MASIVA"), QStringList(5, QStringLiteral("Ingresado al laboratorio")));
+    // The single reception refuses at its save.
+    auto* recepcion = new RecibirEquipoScreen(*equipos().obtenerPorId(QStringLiteral("s1-1")), ContextoRecepcion::de(raiz()));
+    marco->navegador().apilar(recepcion);
+    procesarEventos();
+    recepcion->botonGuardar()->click();
+    EXPECT_EQ(mensaje(), QStringLiteral("No tiene permisos para recibir equipos."));
+    aceptar();
+    marco->navegador().retroceder();
+    procesarEventos();
+    // The mass reception shows only the refusal, and its save refuses too.
+    auto* masiva = new RecepcionMasivaEquipoScreen(*solicitudes().obtenerPorId(QStringLiteral("s1")), equipos().equipos(),
+                                                   ContextoRecepcion::de(raiz()));
+    marco->navegador().apilar(masiva);
+    procesarEventos();
+    EXPECT_TRUE(masiva->sinPermiso());
+    EXPECT_TRUE(marco->ventana().findChild<TextoAjustado*>(QStringLiteral("avisoPagina"))->isVisible());
+    EXPECT_EQ(marco->ventana().findChild<TextoAjustado*>(QStringLiteral("avisoPagina"))->texto(),
+              QStringLiteral("No tiene permisos para recibir equipos."));
+    masiva->_guardarRecepcionMasiva();
+    EXPECT_EQ(mensaje(), QStringLiteral("No tiene permisos para recibir equipos."));
+    aceptar();
+    for (int i = 1; i <= 5; ++i) EXPECT_EQ(estadoGuardado(QStringLiteral("s1-%1").arg(i)), QStringLiteral("Ingresado al laboratorio"));
+}
+
+TEST_F(RecepcionEquipos, UnaRecepcionMasivaRecibeCadaEquipoUnaVez) {
+    sesion(UserRole::superAdministrador);
+    // Five items to receive, and one already further on.
+    QStringList estados(6, QStringLiteral("Ingresado al laboratorio"));
+    estados[5] = QStringLiteral("En diagnóstico");
+    crearSolicitud(QStringLiteral("m1"), QStringLiteral("MASIVA"), estados);
+    SeguimientoIngresosScreen* lista = abrirSeguimiento();
+    lista->vista()->setExpanded(indice(lista, QStringLiteral("m1")), true);
+    procesarEventos();
+    const QRect boton = lista->vista()->rectBoton(indice(lista, QStringLiteral("m1"), 1));
+    QTest::mouseClick(lista->vista()->viewport(), Qt::LeftButton, {}, boton.center());
+    procesarEventos(6);
+    auto* masiva = marco->actual<RecepcionMasivaEquipoScreen>();
+    ASSERT_NE(masiva, nullptr);
+    ModeloRecepcionMasiva* m = masiva->modelo();
+    ASSERT_EQ(m->rowCount(), 6);
+    EXPECT_EQ(masiva->findChild<QLabel*>(QStringLiteral("resumenRecepcion"))->text(), QStringLiteral("LAB-m1 · 6 equipos"));
+    // Row 1 with an observation and a new interval; row 2 switches back and forth.
+    m->setData(m->index(0, ModeloRecepcionMasiva::condicion), QStringLiteral("Con observaciones"));
+    m->setData(m->index(0, ModeloRecepcionMasiva::condicion), QStringLiteral("  Golpe en la base "), ModeloRecepcionMasiva::kRolObservacion);
+    m->setData(m->index(0, ModeloRecepcionMasiva::intervalo), QStringLiteral(" 0-50 kg "));
+    m->setData(m->index(1, ModeloRecepcionMasiva::condicion), QStringLiteral("Con observaciones"));
+    m->setData(m->index(1, ModeloRecepcionMasiva::condicion), QStringLiteral("Nota"), ModeloRecepcionMasiva::kRolObservacion);
+    m->setData(m->index(1, ModeloRecepcionMasiva::condicion), QStringLiteral("Conforme"));
+    m->setData(m->index(1, ModeloRecepcionMasiva::condicion), QStringLiteral("Con observaciones"));
+    EXPECT_TRUE(m->fila(1).observacion.isEmpty()) << "switching away empties the observation";
+    m->setData(m->index(2, ModeloRecepcionMasiva::condicion), QStringLiteral("Daño"));
+    // Meanwhile the item holder takes a newer copy of item 5 (a download, another screen): the
+    // save builds on it and does not write the copy it was opened with back.
+    EquipoEnServicioModel otraCopia = *equipos().obtenerPorId(QStringLiteral("m1-5"));
+    otraCopia.marca = QStringLiteral("Marca corregida");
+    equipos().actualizarEquipo(otraCopia);
+
+    masiva->botonGuardar()->click();
+    EXPECT_TRUE(masiva->guardando());
+    EXPECT_FALSE(masiva->botonGuardar()->isEnabled());
+    masiva->_guardarRecepcionMasiva();  // a second press changes nothing
+    EXPECT_EQ(mensaje(), QStringLiteral("Recepción masiva guardada correctamente."));
+    const QString condiciones[] = {QStringLiteral("Con observaciones"), QStringLiteral("Con observaciones"), QStringLiteral("Daño"),
+                                   QStringLiteral("Conforme"), QStringLiteral("Conforme"), QStringLiteral("Conforme")};
+    int recibidos = 0;
+    for (int i = 1; i <= 6; ++i) {
+        const QString id = QStringLiteral("m1-%1").arg(i);
+        SCOPED_TRACE(id.toStdString());
+        const EquipoEnServicioModel e = *equipos().repositorio().obtenerPorId(id);
+        recibidos += e.estado == u"Recibido" ? 1 : 0;
+        EXPECT_EQ(e.estado, i == 6 ? QStringLiteral("En diagnóstico") : QStringLiteral("Recibido")) << "a later state is kept";
+        EXPECT_EQ(e.estadoRecepcion, condiciones[i - 1]);
+        EXPECT_EQ(trazabilidadesDe(id), i == 6 ? 1 : 2) << "one entry of the change (besides the admission)";
+        const std::vector<SyncPendiente> cola = pendientesDe(id);
+        ASSERT_EQ(cola.size(), 1u);
+        EXPECT_EQ(cola[0].operacion, QStringLiteral("CREAR"));
+        EXPECT_TRUE(cola[0].payload.contains(QStringLiteral("\"estadoRecepcion\":\"") + condiciones[i - 1])) << cola[0].payload.toStdString();
+    }
+    EXPECT_EQ(recibidos, 5);
+    EXPECT_EQ(equipos().repositorio().obtenerPorId(QStringLiteral("m1-1"))->observacionesGenerales, QStringLiteral("Golpe en la base"));
+    EXPECT_EQ(equipos().repositorio().obtenerPorId(QStringLiteral("m1-1"))->intervaloMedicion, QStringLiteral("0-50 kg"));
+    EXPECT_EQ(equipos().repositorio().obtenerPorId(QStringLiteral("m1-2"))->intervaloMedicion, QStringLiteral("0-30 kg"));
+    EXPECT_EQ(equipos().repositorio().obtenerPorId(QStringLiteral("m1-5"))->marca, QStringLiteral("Marca corregida"));
+    aceptar();
+    EXPECT_EQ(marco->actual<SeguimientoIngresosScreen>(), lista) << "the message closes the mass reception";
+    // The diagnostic lines name the request's own items, once per change.
+    EXPECT_EQ(registro.filter(QStringLiteral("coincide=false")).size(), 0);
+    EXPECT_EQ(registro.filter(QStringLiteral("KORVAN RECEPCION FILA")).size(), 6);
+}
+
+TEST_F(RecepcionEquipos, UnFalloEnElTerceroConservaLosDosPrimeros) {
+    sesion(UserRole::ingenieraJunior);
+    crearSolicitud(QStringLiteral("m1"), QStringLiteral("MASIVA"), QStringList(5, QStringLiteral("Ingresado al laboratorio")));
+    runSync(equipos().cargarEquipos());
+    std::vector<EquipoEnServicioModel> suyos = equipos().equipos();
+    auto* masiva = new RecepcionMasivaEquipoScreen(*solicitudes().obtenerPorId(QStringLiteral("m1")), suyos, ContextoRecepcion::de(raiz()));
+    marco->navegador().apilar(masiva);
+    procesarEventos();
+    int escrituras = 0;
+    db().establecerSondaEscritura([&](const QString& tabla) {
+        if (tabla == u"equipos_en_servicio" && ++escrituras == 3) throw Fallo(QStringLiteral("disco lleno"));
+    });
+    masiva->botonGuardar()->click();
+    const QString texto = mensaje();
+    db().establecerSondaEscritura({});
+    EXPECT_TRUE(texto.startsWith(QStringLiteral("No fue posible guardar la recepción masiva: "))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("disco lleno"))) << texto.toStdString();
+    aceptar();
+    EXPECT_EQ(marco->actual<RecepcionMasivaEquipoScreen>(), masiva) << "the screen stays open";
+    EXPECT_FALSE(masiva->guardando());
+    const char* esperados[] = {"Recibido", "Recibido", "Ingresado al laboratorio", "Ingresado al laboratorio", "Ingresado al laboratorio"};
+    for (int i = 1; i <= 5; ++i) {
+        EXPECT_EQ(estadoGuardado(QStringLiteral("m1-%1").arg(i)), QString::fromUtf8(esperados[i - 1])) << i;
+        EXPECT_EQ(trazabilidadesDe(QStringLiteral("m1-%1").arg(i)), i <= 2 ? 2 : 1) << i;
+    }
+}
+
+TEST_F(RecepcionEquipos, SinSolicitudesLaListaLoDice) {
+    sesion(UserRole::directorServicios);
+    SeguimientoIngresosScreen* p = abrirSeguimiento();
+    EXPECT_EQ(p->contenido(), SeguimientoIngresosScreen::Contenido::vacio);
+    // Pulling down is the title bar's "Actualizar": the list follows what the reload finds.
+    crearSolicitud(QStringLiteral("s1"), QStringLiteral("INDIVIDUAL"), {QStringLiteral("Ingresado al laboratorio")});
+    p->accionActualizar()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p->contenido() == SeguimientoIngresosScreen::Contenido::lista; }, 5000));
+    EXPECT_EQ(p->modelo()->rowCount(), 1);
+}
+
+}  // namespace
