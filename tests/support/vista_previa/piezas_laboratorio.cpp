@@ -11,7 +11,7 @@
 #include "informes/informe_laboratorio_pdf_service.h"
 #include "informes/laboratorio_pdf_service.h"
 #include "providers/user_provider.h"
-#include "screens/equipos_servicio/informe_general_laboratorio_screen.h"
+#include "screens/laboratorio/informe_general_laboratorio_screen.h"
 #include "utils/diagnostico.h"
 
 #include <QImage>

@@ -3,7 +3,7 @@
 // filling its field, the rest kept as entries of their own), how a selection is written, the id
 // choice, the save's checks in order and what a save keeps of the stored report.
 
-#include "screens/equipos_servicio/reglas_informe_laboratorio.h"
+#include "screens/laboratorio/reglas_informe_laboratorio.h"
 
 #include <gtest/gtest.h>
 

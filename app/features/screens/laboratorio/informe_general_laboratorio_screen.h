@@ -17,7 +17,7 @@
 #include "models/informe_laboratorio_model.h"
 #include "models/solicitud_ingreso_model.h"
 #include "models/ubicacion_model.h"
-#include "screens/equipos_servicio/reglas_informe_laboratorio.h"
+#include "screens/laboratorio/reglas_informe_laboratorio.h"
 
 #include <QByteArray>
 #include <QList>

@@ -8,7 +8,7 @@
 #include "run_sync.h"
 
 #include "providers/informe_laboratorio_provider.h"
-#include "screens/equipos_servicio/informe_general_laboratorio_screen.h"
+#include "screens/laboratorio/informe_general_laboratorio_screen.h"
 #include "screens/informes/vista_previa_pdf_screen.h"
 #include "utils/diagnostico.h"
 #include "widgets/comunes.h"

@@ -1,4 +1,4 @@
-#include "screens/equipos_servicio/informe_general_laboratorio_screen.h"
+#include "screens/laboratorio/informe_general_laboratorio_screen.h"
 
 #include "informes/informe_laboratorio_pdf_service.h"
 #include "providers/contacto_provider.h"

@@ -1,4 +1,4 @@
-#include "screens/equipos_servicio/reglas_informe_laboratorio.h"
+#include "screens/laboratorio/reglas_informe_laboratorio.h"
 
 #include <algorithm>
 
