@@ -132,26 +132,14 @@ private:
 
 // The screen on a page stack in a window.
 struct Pantalla {
-    Pantalla() {
-        ventana.setCentralWidget(navegador);
-        navegador->apilar(new QWidget);
-        ventana.resize(kVentana);
-        ventana.show();
-        dibujar(ventana);
-    }
     // Creates the screen and paints its first frame; the load it starts then is left queued.
     void abrir() {
         pantalla = new InventarioRepuestosScreen(titular.inventario, titular.usuarios);
-        navegador->apilar(pantalla);
-        QCoreApplication::sendPostedEvents();
-        ventana.repaint();
+        paginas.abrir(pantalla);
     }
     void cerrar() {
-        navegador->retroceder();
+        paginas.cerrar();
         pantalla = nullptr;
-        // The page goes on a deferred deletion, which only a running event loop or this delivers.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
     }
     // One key as the user types it: a letter, or Backspace when `letra` is empty.
     void tecla(const QString& letra) {
@@ -160,8 +148,8 @@ struct Pantalla {
     }
 
     Titular titular;
-    QMainWindow ventana;
-    Navegador* navegador = new Navegador;
+    VentanaDePaginas paginas{kVentana};
+    QMainWindow& ventana = paginas.ventana;
     InventarioRepuestosScreen* pantalla = nullptr;
 };
 
@@ -178,38 +166,24 @@ bool pasaPlano(const InventarioModel& p, const ri::CriterioRepuestos& c) {
            p.categoria.contains(b, Qt::CaseInsensitive);
 }
 
-class ModeloPlano : public QAbstractTableModel {
-public:
-    void establecer(std::vector<InventarioModel> partes) {
-        beginResetModel();
-        _partes = std::move(partes);
-        endResetModel();
+QVariant celdaParteBase(const InventarioModel& p, int columna) {
+    switch (columna) {
+    case 0: return p.codigo;
+    case 1: return p.categoria;
+    case 2: return p.nombre;
+    case 3: return ri::numeroTabla(p.stock);
+    case 4: return ri::numeroTabla(p.stockMinimo);
+    case 5: return ri::textoEstado(ri::estadoStock(p.stock, p.stockMinimo));
+    case 6: return p.observaciones.value_or(QString());
+    default: return {};
     }
-    const InventarioModel& parte(int i) const { return _partes[static_cast<std::size_t>(i)]; }
-    int rowCount(const QModelIndex& padre = {}) const override { return padre.isValid() ? 0 : static_cast<int>(_partes.size()); }
-    int columnCount(const QModelIndex& padre = {}) const override { return padre.isValid() ? 0 : 8; }
-    QVariant headerData(int seccion, Qt::Orientation o, int rol) const override {
-        static const QStringList titulos{"Código", "Categoría", "Descripción", "Stock", "Mínimo", "Estado", "Observaciones", "Acciones"};
-        if (o != Qt::Horizontal || rol != Qt::DisplayRole) return {};
-        return titulos.value(seccion);
-    }
-    QVariant data(const QModelIndex& i, int rol) const override {
-        if (rol != Qt::DisplayRole) return {};
-        const InventarioModel& p = parte(i.row());
-        switch (i.column()) {
-        case 0: return p.codigo;
-        case 1: return p.categoria;
-        case 2: return p.nombre;
-        case 3: return ri::numeroTabla(p.stock);
-        case 4: return ri::numeroTabla(p.stockMinimo);
-        case 5: return ri::textoEstado(ri::estadoStock(p.stock, p.stockMinimo));
-        case 6: return p.observaciones.value_or(QString());
-        default: return {};
-        }
-    }
+}
 
-private:
-    std::vector<InventarioModel> _partes;
+class ModeloPlano : public ModeloTablaPlano<InventarioModel> {
+public:
+    ModeloPlano()
+        : ModeloTablaPlano({"Código", "Categoría", "Descripción", "Stock", "Mínimo", "Estado", "Observaciones", "Acciones"},
+                           &celdaParteBase) {}
 };
 
 class FiltroPlano : public QSortFilterProxyModel {
@@ -222,7 +196,7 @@ public:
 
 protected:
     bool filterAcceptsRow(int fila, const QModelIndex&) const override {
-        return pasaPlano(static_cast<const ModeloPlano*>(sourceModel())->parte(fila), _criterio);
+        return pasaPlano(static_cast<const ModeloPlano*>(sourceModel())->registro(fila), _criterio);
     }
 
 private:
@@ -236,14 +210,9 @@ struct Base {
     }
     // A new view over the holder's rows, painted.
     void abrir() {
-        vista = std::make_unique<QTableView>();
+        vista.reset();
         modelo.establecer(titular.inventario.inventario());
-        filtro.setSourceModel(&modelo);
-        vista->setModel(&filtro);
-        vista->resize(kVentana);
-        vista->show();
-        QCoreApplication::sendPostedEvents();
-        vista->repaint();
+        vista = vistaPlana(filtro, modelo, kVentana);
     }
     void filtrar(const ri::CriterioRepuestos& criterio) {
         filtro.cambiar(criterio);
@@ -286,30 +255,7 @@ struct Abiertas {
     bool listas = false;
 };
 
-// Ours, then the baseline, per operation; the longest stall over ours.
-struct Cifras {
-    template <class Nuestro, class Plano>
-    void medir(benchmark::State& estado, Nuestro nuestro, Plano plano) {
-        QElapsedTimer t;
-        t.start();
-        nuestro();
-        const double e = ms(t);
-        t.restart();
-        plano();
-        anotar(estado, e, ms(t));
-    }
-    void anotar(benchmark::State& estado, double nuestro, double plano) {
-        lista += nuestro;
-        pausa = std::max(pausa, nuestro);
-        estado.SetIterationTime(nuestro / 1000);
-        base += plano;
-    }
-    void publicar(benchmark::State& estado) {
-        informar(estado, lista, base);
-        estado.counters["pausa_max_ms"] = pausa;
-    }
-    double lista = 0, base = 0, pausa = 0;
-};
+using Cifras = CifrasPantalla;
 
 void BM_RepuestosApertura(benchmark::State& estado) {
     asegurarAplicacion();

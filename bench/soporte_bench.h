@@ -5,6 +5,7 @@
 // baseline, reported per operation as `lista_ms` (also the benchmark's time), `base_ms` and
 // their ratio `razon`.
 
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QDir>
 #include <QNetworkAccessManager>
@@ -20,12 +21,18 @@
 
 #include <qcoro/qcoronetworkreply.h>
 
+#include "navegador.h"
 #include "utils/json.h"
+
+#include <QMainWindow>
+#include <QSortFilterProxyModel>
+#include <QTableView>
 
 #include <cstdlib>
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace korvan::bench {
 
@@ -115,6 +122,103 @@ inline void informar(benchmark::State& estado, double lista, double base) {
     estado.counters["lista_ms"] = lista / n;
     estado.counters["base_ms"] = base / n;
     estado.counters["razon"] = base > 0 ? lista / base : 0;
+}
+
+// A window of `tamano` with a page stack holding one page below the screens a benchmark opens (so
+// their title bars show the back button).
+struct VentanaDePaginas {
+    explicit VentanaDePaginas(QSize tamano) {
+        ventana.setCentralWidget(navegador);
+        navegador->apilar(new QWidget);
+        ventana.resize(tamano);
+        ventana.show();
+        dibujar(ventana);
+    }
+    // Puts `pagina` on the stack and paints its first frame; what it starts then is left queued.
+    void abrir(QWidget* pagina) {
+        navegador->apilar(pagina);
+        QCoreApplication::sendPostedEvents();
+        ventana.repaint();
+    }
+    void cerrar() {
+        navegador->retroceder();
+        // The page goes on a deferred deletion, which only a running event loop or this delivers.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    QMainWindow ventana;
+    Navegador* navegador = new Navegador;
+};
+
+// A screen's operations beside the baseline's: ours, then the baseline, per operation, with the
+// longest of ours as the stall (`pausa_max_ms`).
+struct CifrasPantalla {
+    template <class Nuestro, class Plano>
+    void medir(benchmark::State& estado, Nuestro nuestro, Plano plano) {
+        QElapsedTimer t;
+        t.start();
+        nuestro();
+        const double e = ms(t);
+        t.restart();
+        plano();
+        anotar(estado, e, ms(t));
+    }
+    void anotar(benchmark::State& estado, double nuestro, double plano) {
+        lista += nuestro;
+        pausa = std::max(pausa, nuestro);
+        estado.SetIterationTime(nuestro / 1000);
+        base += plano;
+    }
+    void publicar(benchmark::State& estado) {
+        informar(estado, lista, base);
+        estado.counters["pausa_max_ms"] = pausa;
+    }
+    double lista = 0, base = 0, pausa = 0;
+};
+
+// The baselines' plain table model: the records as they are, the columns' titles, and each
+// cell's text read from its record by `celda` (an empty value for a column without text).
+template <class Registro>
+class ModeloTablaPlano : public QAbstractTableModel {
+public:
+    using Celda = QVariant (*)(const Registro&, int columna);
+    ModeloTablaPlano(QStringList titulos, Celda celda) : _titulos(std::move(titulos)), _celda(celda) {}
+
+    void establecer(std::vector<Registro> registros) {
+        beginResetModel();
+        _registros = std::move(registros);
+        endResetModel();
+    }
+    const Registro& registro(int i) const { return _registros[static_cast<std::size_t>(i)]; }
+    int rowCount(const QModelIndex& padre = {}) const override { return padre.isValid() ? 0 : static_cast<int>(_registros.size()); }
+    int columnCount(const QModelIndex& padre = {}) const override { return padre.isValid() ? 0 : static_cast<int>(_titulos.size()); }
+    QVariant headerData(int seccion, Qt::Orientation o, int rol) const override {
+        if (o != Qt::Horizontal || rol != Qt::DisplayRole) return {};
+        return _titulos.value(seccion);
+    }
+    QVariant data(const QModelIndex& i, int rol) const override {
+        if (rol != Qt::DisplayRole) return {};
+        return _celda(registro(i.row()), i.column());
+    }
+
+private:
+    QStringList _titulos;
+    Celda _celda;
+    std::vector<Registro> _registros;
+};
+
+// A new bare table view of `tamano` over `filtro` (whose source becomes `modelo`), shown and
+// painted. The caller releases its earlier view before it changes the model, so that no other
+// view follows the change.
+inline std::unique_ptr<QTableView> vistaPlana(QSortFilterProxyModel& filtro, QAbstractItemModel& modelo, QSize tamano) {
+    auto vista = std::make_unique<QTableView>();
+    filtro.setSourceModel(&modelo);
+    vista->setModel(&filtro);
+    vista->resize(tamano);
+    vista->show();
+    QCoreApplication::sendPostedEvents();
+    vista->repaint();
+    return vista;
 }
 
 // A folder in memory when the system offers one (and `enMemoria`), else a temporary folder.

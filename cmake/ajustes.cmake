@@ -21,7 +21,7 @@ set(KORVAN_MODULOS_CON_TOKEN
   informes_generales herramientas_utilizadas equipos_en_servicio solicitudes_ingresos informes_laboratorio
   intervenciones logistica calibraciones_acreditadas certificados
   inventarios recibir_repuesto_dado_de_baja movimientos_inventario inventarios_tecnicos
-  repuestos_dados_de_baja inventario_herramientas inventario_equipos vehiculos
+  repuestos_dados_de_baja inventario_herramientas inventario_herramienta_asignaciones inventario_equipos vehiculos
   actualizaciones
 )
 set(KORVAN_TOKEN_POR_DEFECTO "KORVAN-CONFIGURAR-TOKEN" CACHE STRING

@@ -6,6 +6,7 @@
 #include "providers/laboratorio_provider.h"
 #include "providers/logistica_provider.h"
 #include "plataforma/servicios_plataforma.h"
+#include "providers/consultas_provider.h"
 #include "providers/contacto_provider.h"
 #include "providers/empresa_provider.h"
 #include "providers/equipo_intervenido_provider.h"
@@ -13,6 +14,7 @@
 #include "providers/equipo_provider.h"
 #include "providers/evidencia_fotografica_provider.h"
 #include "providers/herramienta_utilizada_provider.h"
+#include "providers/inventario_herramienta_provider.h"
 #include "providers/horario_empresa_provider.h"
 #include "providers/inventario_provider.h"
 #include "providers/inventario_tecnico_provider.h"
@@ -30,6 +32,7 @@
 #include "providers/informe_general_provider.h"
 #include "utils/ciclo_vida.h"
 #include "providers/usuario_documento_provider.h"
+#include "providers/vehiculo_provider.h"
 #include "repositories/borrador_ingreso_equipo_repository.h"
 #include "repositories/sesion_usuario_repository.h"
 #include "repositories/usuario_documento_repository.h"
@@ -129,6 +132,17 @@ void cargarHerramientasSinFallar(HerramientaUtilizadaProvider& herramientas) {
                            QStringLiteral("no fue posible cargar las herramientas utilizadas: "), e);
     }
 }
+
+// The first load of the vehicles, run when the holder is created; a failure is only logged (the
+// list stays empty until the next load).
+void cargarVehiculosSinFallar(VehiculoProvider& vehiculos) {
+    try {
+        vehiculos.cargarVehiculos();
+    } catch (const std::exception& e) {
+        diagnostico::error(diagnostico::categoria::db(), QStringLiteral("VEHICULOS: "),
+                           QStringLiteral("no fue posible cargar los vehículos: "), e);
+    }
+}
 }  // namespace
 
 void KorvanApp::_colocarEntradas() {
@@ -194,6 +208,9 @@ void KorvanApp::_colocarEntradas() {
     });
     colocar<MovimientosInventarioProvider>([&db] { return std::make_shared<MovimientosInventarioProvider>(db); });
     colocar<RepuestoDadoDeBajaProvider>([&db] { return std::make_shared<RepuestoDadoDeBajaProvider>(db); });
+    // The tools register: created by its first lookup (the central download's or the tools
+    // screen's), which starts its local load and then its download.
+    colocar<InventarioHerramientaProvider>([&db] { return std::make_shared<InventarioHerramientaProvider>(db); });
     // What a visit produces: handled instruments, their photos, the parts used (with their
     // consumption from the technician's stock) and the tools used, read when first looked up.
     colocar<EquipoIntervenidoProvider>([&db] { return std::make_shared<EquipoIntervenidoProvider>(db); });
@@ -203,6 +220,13 @@ void KorvanApp::_colocarEntradas() {
         auto herramientas = std::make_shared<HerramientaUtilizadaProvider>(db);
         cargarHerramientasSinFallar(*herramientas);
         return herramientas;
+    });
+    // The company's vehicles, read when first looked up (the new-service form offers a
+    // technician's own).
+    colocar<VehiculoProvider>([&db] {
+        auto vehiculos = std::make_shared<VehiculoProvider>(db);
+        cargarVehiculosSinFallar(*vehiculos);
+        return vehiculos;
     });
     // The service reports (all of them read at creation) and the weighing reports' empty holder.
     colocar<InformeGeneralProvider>([&db] { return std::make_shared<InformeGeneralProvider>(db); });
@@ -239,6 +263,8 @@ void KorvanApp::_colocarEntradas() {
     colocar<LogisticaProvider>([this, &db] {
         return std::make_shared<LogisticaProvider>(db, [this] { return esperarPasadaConLoEncolado(&buscar<SyncManager>()); });
     });
+    // The online queries of the history and indicator screens, cached per signed-in user.
+    colocar<ConsultasProvider>([this, &db] { return std::make_shared<ConsultasProvider>(db, buscar<UserProvider>()); });
     // The holders, repositories and services of the business modules are placed here by the
     // modules that bring them, in the order in which they look each other up; a module's
     // download step (its descriptor, sync/modulos_sincronizacion.cpp) finds its holder here by

@@ -8,6 +8,7 @@
 
 #include "korvan_app.h"
 #include "providers/empresa_provider.h"
+#include "providers/inventario_herramienta_provider.h"
 #include "providers/ubicacion_provider.h"
 #include "cola/contexto_sincronizacion.h"
 #include "utils/diagnostico.h"
@@ -35,7 +36,10 @@ TEST(DescargaCentralMarco, ElEnlaceDeLaRaizYUnaPantallaDescarganConLosTitularesD
         marco.iniciarSesion(usuarioDePrueba(UserRole::tecnico));
         KorvanApp& raiz = marco.raiz();
 
+        // The tools register's holder is looked up on every run: the first one creates it.
+        EXPECT_FALSE(raiz.creado<InventarioHerramientaProvider>());
         runSync(raiz.enlacesSincronizacion().descargaCentral(false));
+        EXPECT_TRUE(raiz.creado<InventarioHerramientaProvider>());
         EXPECT_EQ(raiz.buscar<EmpresaProvider>().empresas().size(), 1u);
         EXPECT_EQ(raiz.buscar<UbicacionProvider>().ubicaciones().size(), 1u);
         EXPECT_TRUE(entorno.api.peticionesA("/equipos.php").empty()) << "incremental";

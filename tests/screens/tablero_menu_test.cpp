@@ -12,6 +12,7 @@
 #include "providers/user_provider.h"
 #include "repositories/usuario_repository.h"
 #include "run_sync.h"
+#include "screens/agenda/agenda_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "services/auth/session_store.h"
 #include "cola/contexto_sincronizacion.h"
@@ -150,15 +151,22 @@ TEST(MenuLateral, CadaRolVeSusEntradasEnSuOrden) {
         std::function<bool(UserRole)> ve;
     } menu[] = {
         {"Dashboard", salvo(R::comercial)},
+        {"Agenda", solo({R::superAdministrador, R::controlInternoCalidad, R::directorServicios, R::supervisorServicios,
+                         R::gerencia, R::tecnico})},
         {"Equipos en Laboratorio", solo({R::superAdministrador, R::controlInternoCalidad, R::directorServicios, R::ingenieraJunior})},
         {"Recibir equipos", solo({R::superAdministrador, R::controlInternoCalidad, R::directorServicios, R::ingenieraJunior})},
+        {"Hoja de vida de equipos", salvo(R::comercial)},
         {"Dispositivos autorizados", todos},
         {"Permisos por usuario", solo({R::superAdministrador})},
         {"Actualizaciones", solo({R::superAdministrador})},
         {QString::fromUtf8(PanelSincronizacionGeneral::kTitulo), solo({R::superAdministrador})},
         {QString::fromUtf8(PanelSincronizacionVehiculos::kTitulo), salvo(R::superAdministrador)},
         {"Empresas", todos},
+        {"Historial de empresas",
+         solo({R::superAdministrador, R::controlInternoCalidad, R::directorServicios, R::gerencia, R::supervisorServicios, R::comercial})},
         {"Usuarios", solo({R::superAdministrador, R::controlInternoCalidad, R::directorServicios, R::gerencia, R::supervisorServicios})},
+        {"Indicadores", salvo(R::gerencia)},
+        {"Tablero ejecutivo", solo({R::gerencia})},
         {"—", todos},
         {"Mi Perfil", todos},
         {"Cerrar sesión", todos},
@@ -215,6 +223,27 @@ TEST(MenuLateral, DashboardAbreOtroTableroEncimaYCierraElMenu) {
     EXPECT_EQ(marco.navegador().count(), paginas + 1);
     EXPECT_NE(marco.actual<DashboardScreen>(), nullptr);
     EXPECT_NE(marco.actual<DashboardScreen>(), tablero);
+}
+
+TEST(MenuLateral, LaTarjetaServiciosHoyYLaEntradaAgendaAbrenLaAgenda) {
+    MarcoPrueba marco;
+    marco.iniciarSesion(pruebas::usuarioDePrueba(UserRole::gerencia));
+    DashboardScreen* tablero = abrirTablero(marco);
+    DashboardCard* hoy = tablero->tarjetas()[1];
+    ASSERT_EQ(hoy->item().titulo, QStringLiteral("Servicios hoy"));
+    QTest::mouseClick(hoy, Qt::LeftButton);
+    procesarEventos();
+    auto* agenda = marco.actual<AgendaScreen>();
+    ASSERT_NE(agenda, nullptr);
+    EXPECT_EQ(agenda->botonAgregar()->isHidden(), true) << "gerencia ve la agenda sin agendar";
+    marco.navegador().retroceder();
+    procesarEventos();
+
+    tablero->abrirMenu();
+    QTest::mouseClick(tablero->menu()->drawer()->entrada(QStringLiteral("Agenda")), Qt::LeftButton);
+    procesarEventos();
+    EXPECT_FALSE(tablero->menu()->abierto());
+    EXPECT_NE(marco.actual<AgendaScreen>(), nullptr);
 }
 
 TEST(MenuLateral, ElPanelDeVehiculosSigueLaColaDeVehiculos) {

@@ -31,6 +31,8 @@ Q_LOGGING_CATEGORY(inventario, "korvan.inventario", QtInfoMsg)
 Q_LOGGING_CATEGORY(certificados, "korvan.certificados", QtInfoMsg)
 Q_LOGGING_CATEGORY(logistica, "korvan.logistica", QtInfoMsg)
 Q_LOGGING_CATEGORY(informes, "korvan.informes", QtInfoMsg)
+Q_LOGGING_CATEGORY(consultas, "korvan.consultas", QtInfoMsg)
+Q_LOGGING_CATEGORY(agenda, "korvan.agenda", QtInfoMsg)
 }  // namespace categoria
 
 namespace {

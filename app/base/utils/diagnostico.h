@@ -30,6 +30,8 @@ Q_DECLARE_LOGGING_CATEGORY(inventario)      // spare-part stock, balances, movem
 Q_DECLARE_LOGGING_CATEGORY(certificados)    // issued certificates
 Q_DECLARE_LOGGING_CATEGORY(logistica)       // logistics processes: release, reception, dispatch, delivery
 Q_DECLARE_LOGGING_CATEGORY(informes)        // service sheets, reports and their PDF files
+Q_DECLARE_LOGGING_CATEGORY(consultas)       // online queries: histories, indicators, their cache
+Q_DECLARE_LOGGING_CATEGORY(agenda)          // scheduling: the agenda, the day list, the new-service form
 }  // namespace categoria
 
 enum class Nivel { depuracion, informacion, aviso, error };

@@ -81,7 +81,8 @@ inline const ModuloApi recepcionesBaja{QStringLiteral("recibir_repuesto_dado_de_
                                        QStringLiteral("recibir_repuesto_dado_de_baja")};
 inline const ModuloApi herramientas{QStringLiteral("inventario_herramientas.php"), QStringLiteral("InventarioHerramienta"),
                                     QStringLiteral("inventario_herramientas")};
-inline const ModuloApi asignacionesHerramienta{QStringLiteral("inventario_herramienta_asignaciones.php"), {}, {}};
+inline const ModuloApi asignacionesHerramienta{QStringLiteral("inventario_herramienta_asignaciones.php"), {},
+                                              QStringLiteral("inventario_herramienta_asignaciones")};
 inline const ModuloApi equiposPropios{QStringLiteral("inventario_equipos.php"), QStringLiteral("InventarioEquipo"),
                                       QStringLiteral("inventario_equipos")};
 inline const ModuloApi vehiculos{QStringLiteral("vehiculos.php"), QStringLiteral("Vehiculo"), QStringLiteral("vehiculos")};

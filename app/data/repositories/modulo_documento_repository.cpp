@@ -168,12 +168,29 @@ QHash<QString, QString> ModuloDocumentoRepository::erroresPendientes(const QStri
     return errores;
 }
 
-void ModuloDocumentoRepository::guardarConsulta(const QString& clave, const Json& respuesta) {
-    guardar(kModuloConsulta, clave,
+QString ModuloDocumentoRepository::idConsulta(const QString& usuarioId, const QString& clave) {
+    return usuarioId + u':' + clave;
+}
+
+void ModuloDocumentoRepository::guardarConsulta(const QString& usuarioId, const QString& clave, const Json& respuesta) {
+    guardar(kModuloConsulta, idConsulta(usuarioId, clave),
             Json{{"id", json::utf8(clave)}, {"datos", respuesta}, {"guardado_en", json::utf8(FechaHora::ahora().aIso8601())}},
             false);
 }
 
-std::optional<Json> ModuloDocumentoRepository::obtenerConsulta(const QString& clave) { return obtener(kModuloConsulta, clave); }
+std::optional<Json> ModuloDocumentoRepository::obtenerConsulta(const QString& usuarioId, const QString& clave) {
+    return obtener(kModuloConsulta, idConsulta(usuarioId, clave));
+}
+
+void ModuloDocumentoRepository::eliminarConsultas(const std::optional<QString>& salvoUsuario) {
+    _asegurarTabla();
+    if (!salvoUsuario) {
+        _db.ejecutar(QStringLiteral("DELETE FROM modulo_documentos WHERE modulo = ?"), {kModuloConsulta});
+        return;
+    }
+    const QString prefijo = idConsulta(*salvoUsuario, {});
+    _db.ejecutar(QStringLiteral("DELETE FROM modulo_documentos WHERE modulo = ? AND substr(id, 1, length(?)) <> ?"),
+                 {kModuloConsulta, prefijo, prefijo});
+}
 
 }  // namespace korvan

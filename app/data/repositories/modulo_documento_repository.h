@@ -84,9 +84,15 @@ public:
     // with several, the one of its row that comes last in queue order).
     QHash<QString, QString> erroresPendientes(const QString& endpoint);
 
-    // The answer of an online query, cached as {"id": clave, "datos": respuesta, "guardado_en": now}.
-    void guardarConsulta(const QString& clave, const Json& respuesta);
-    std::optional<Json> obtenerConsulta(const QString& clave);
+    // The answers of online queries are cached per user: the document of `clave` for user
+    // `usuarioId` is stored under the id `idConsulta(usuarioId, clave)` as
+    // {"id": clave, "datos": respuesta, "guardado_en": now}, so one user's answers never stand in
+    // for another's.
+    static QString idConsulta(const QString& usuarioId, const QString& clave);
+    void guardarConsulta(const QString& usuarioId, const QString& clave, const Json& respuesta);
+    std::optional<Json> obtenerConsulta(const QString& usuarioId, const QString& clave);
+    // Deletes every cached answer, or every one but those of `salvoUsuario`.
+    void eliminarConsultas(const std::optional<QString>& salvoUsuario = std::nullopt);
 
 private:
     void _asegurarTabla();

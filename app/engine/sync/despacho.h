@@ -145,6 +145,12 @@ QCoro::Task<> procesarAjusteStockInventario(std::shared_ptr<ServiciosEnvio> serv
 QCoro::Task<> procesarAsignacionRepuesto(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
 QCoro::Task<> procesarRepuestoDadoDeBaja(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
 QCoro::Task<> procesarRecepcionBaja(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
+// The tools register (sync/despacho_herramientas.cpp): "CREAR" posts and "ACTUALIZAR" puts the
+// queued payload; "ELIMINAR" is a permanent conflict, never sent. The tool assignments:
+// "ASIGNACION", "DEVOLUCION" and "TRASLADO" check a whole positive "cantidad", then their
+// required values in order, and send; any other operation fails and is retried.
+QCoro::Task<> procesarInventarioHerramienta(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
+QCoro::Task<> procesarInventarioHerramientaAsignaciones(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
 
 // What a visit produces (sync/despacho_visitas.cpp); neither writes locally. Handled
 // instruments: "CREAR" posts and "ACTUALIZAR" puts the queued payload as it is, "ELIMINAR"

@@ -8,6 +8,7 @@
 #include "providers/empresa_provider.h"
 #include "providers/equipo_en_servicio_provider.h"
 #include "providers/equipo_provider.h"
+#include "providers/inventario_herramienta_provider.h"
 #include "providers/inventario_provider.h"
 #include "providers/inventario_tecnico_provider.h"
 #include "providers/movimientos_inventario_provider.h"
@@ -39,6 +40,8 @@ using despacho::procesarAjusteStockInventario;
 using despacho::procesarAsignacionRepuesto;
 using despacho::procesarHorarioEmpresa;
 using despacho::procesarInventarioGeneral;
+using despacho::procesarInventarioHerramienta;
+using despacho::procesarInventarioHerramientaAsignaciones;
 using despacho::procesarInventarioTecnico;
 using despacho::procesarMovimientoInventario;
 using despacho::procesarRecepcionBaja;
@@ -193,7 +196,14 @@ std::vector<ModuloSincronizacion> registrar() {
                                                               .opcional = true,
                                                               .permiso = &UserProvider::puedeVerInventarioPropio},
                                                              &MovimientosInventarioProvider::sincronizarDesdeApi)},
-        {.modulo = &modulos::herramientas, .etiqueta = QStringLiteral("Herramientas")},
+        {.modulo = &modulos::herramientas,
+         .etiqueta = QStringLiteral("Herramientas"),
+         .manejador = &procesarInventarioHerramienta,
+         .descarga = Paso::de<InventarioHerramientaProvider>({.nombre = QStringLiteral("Herramientas"),
+                                                              .conUsuario = true,
+                                                              .opcional = true,
+                                                              .permiso = &UserProvider::puedeVerInventarioGeneral},
+                                                             &InventarioHerramientaProvider::sincronizarDesdeApi)},
         {.modulo = &modulos::equiposPropios, .etiqueta = QStringLiteral("Inventario de equipos")},
 
         // ---- without a download step ----
@@ -227,7 +237,9 @@ std::vector<ModuloSincronizacion> registrar() {
          .etiqueta = QStringLiteral("Recepción de bajas"),
          .manejador = &procesarRecepcionBaja,
          .esperas = {recepcionTrasSuBaja()}},
-        {.modulo = &modulos::asignacionesHerramienta, .etiqueta = QStringLiteral("Asignación de herramientas")},
+        {.modulo = &modulos::asignacionesHerramienta,
+         .etiqueta = QStringLiteral("Asignación de herramientas"),
+         .manejador = &procesarInventarioHerramientaAsignaciones},
     };
 }
 

@@ -1,6 +1,7 @@
 #include "providers/user_provider.h"
 
 #include "database/app_database.h"
+#include "repositories/modulo_documento_repository.h"
 #include "repositories/sync_pendientes_repository.h"
 #include "services/api/sesion_actual.h"
 #include "utils/diagnostico.h"
@@ -152,6 +153,8 @@ QCoro::Task<> UserProvider::iniciarSesion(UserModel usuario, MapaPermisos permis
         semilla = std::find_if(_usuariosIniciales.begin(), _usuariosIniciales.end(),
                                [&](const UserModel& s) { return mismoUsuario(s, usuario); });
     }
+    // Answers cached for another user are never shown to this one.
+    _olvidarConsultas(usuario.id);
     _usuarioActual = completarContacto(usuario, semilla == _usuariosIniciales.end() ? nullptr : &*semilla);
     _permisosActuales = permisos;
     _permisos.establecerPermisosServidor(usuario.rol, permisos);
@@ -169,10 +172,23 @@ QCoro::Task<> UserProvider::cerrarSesion() {
                                   diagnostico::textoDeExcepcion(std::current_exception()));
     }
     if (!yo) co_return;
+    _olvidarConsultas(std::nullopt);
     _permisos.establecerPermisosServidor(std::nullopt, {});
     _usuarioActual.reset();
     _permisosActuales.clear();
     Q_EMIT cambiado();
+}
+
+void UserProvider::_olvidarConsultas(const std::optional<QString>& salvoUsuario) {
+    try {
+        ModuloDocumentoRepository(_db).eliminarConsultas(salvoUsuario);
+    } catch (...) {
+        // The copies stay keyed by their user, so nobody else reads them meanwhile.
+        diagnostico::escribir(diagnostico::categoria::usuarios(), QStringLiteral("USUARIO: "),
+                              QStringLiteral("no se pudieron borrar las consultas guardadas: ") +
+                                  diagnostico::textoDeExcepcion(std::current_exception()),
+                              {}, diagnostico::Nivel::aviso);
+    }
 }
 
 void UserProvider::_exigirSuperAdministrador() const {

@@ -49,12 +49,13 @@ public:
     // raised.
     QCoro::Task<> descargarUsuariosDesdeApi();
 
-    // Makes the user the queue's active user (its error passes and nothing else changes), then
-    // the current user, completed from the seed list, with its permission map, installed also as
-    // the server map of its role in `permisos()`.
+    // Makes the user the queue's active user (its error passes and nothing else changes), deletes
+    // the cached query answers of every other user, then makes it the current user, completed
+    // from the seed list, with its permission map, installed also as the server map of its role
+    // in `permisos()`.
     QCoro::Task<> iniciarSesion(UserModel usuario, MapaPermisos permisos);
-    // Clears the queue's active user (a failure is only logged), then the current user, its map
-    // and the server map. Never raises.
+    // Clears the queue's active user (a failure is only logged), deletes every cached query
+    // answer, then clears the current user, its map and the server map. Never raises.
     QCoro::Task<> cerrarSesion();
 
     // Creates the user on the server and stores the server's copy.
@@ -93,6 +94,9 @@ Q_SIGNALS:
     void cambiado();
 
 private:
+    // Deletes the cached answers of the online queries, all or all but those of one user; a
+    // failure is only logged.
+    void _olvidarConsultas(const std::optional<QString>& salvoUsuario);
     // The one place that changes the queue's active user.
     QCoro::Task<> _establecerUsuarioCola(std::optional<QString> usuarioId);
     void _exigirSuperAdministrador() const;

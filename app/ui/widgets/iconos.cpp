@@ -77,7 +77,7 @@ void dibujar(QPainter& p, Icono cual) {
         nube.arcTo(QRectF(14, 9, 9, 10), 90, -180);
         nube.closeSubpath();
         p.drawPath(nube);
-        p.drawLine(QPointF(3, 3), QPointF(21, 21));
+        p.drawLine(QPointF(3.5, 20.5), QPointF(20.5, 3.5));
         break;
     }
     case Icono::ojo:
@@ -561,6 +561,37 @@ void dibujar(QPainter& p, Icono cual) {
         p.drawPolygon(QPolygonF({QPointF(5.5, 6.5), QPointF(7, 20.5), QPointF(17, 20.5), QPointF(18.5, 6.5)}));
         p.drawLine(QPointF(10, 10), QPointF(10.3, 17));
         p.drawLine(QPointF(14, 10), QPointF(13.7, 17));
+        break;
+    case Icono::analitica:
+        p.drawLine(QPointF(3.5, 20.5), QPointF(20.5, 20.5));
+        p.drawRect(QRectF(5.5, 12.5, 3, 8));
+        p.drawRect(QRectF(10.5, 6.5, 3, 14));
+        p.drawRect(QRectF(15.5, 9.5, 3, 11));
+        break;
+    case Icono::llave:
+    case Icono::herramientas: {
+        // The wrench: a handle from bottom left to an open jaw at the top right.
+        p.drawLine(QPointF(4.5, 19.5), QPointF(13.2, 10.8));
+        QPainterPath boca;
+        boca.moveTo(13.2, 10.8);
+        boca.arcTo(QRectF(12, 3, 9, 9), 225, -270);
+        p.drawPath(boca);
+        if (cual == Icono::herramientas) {
+            // The screwdriver across it: handle at the top left, blade to the bottom right.
+            p.drawLine(QPointF(5, 5), QPointF(8.5, 8.5));
+            p.drawLine(QPointF(8.5, 8.5), QPointF(19.5, 19.5));
+            p.drawRoundedRect(QRectF(3, 3, 4.5, 4.5), 1, 1);
+        }
+        break;
+    }
+    case Icono::menosCirculo:
+        p.drawEllipse(circulo);
+        p.drawLine(QPointF(7.5, 12), QPointF(16.5, 12));
+        break;
+    case Icono::buscarTachado:
+        p.drawEllipse(QPointF(10.5, 10.5), 6.5, 6.5);
+        p.drawLine(QPointF(15.3, 15.3), QPointF(21, 21));
+        p.drawLine(QPointF(3.5, 20.5), QPointF(20.5, 3.5));
         break;
     }
 }

@@ -81,6 +81,11 @@ enum class Icono {
     personaAsignada,  // head and shoulders with a check mark
     mas,              // plus sign
     papelera,         // waste bin with its lid
+    analitica,        // three bars of a chart on a base line
+    llave,            // open-ended wrench
+    menosCirculo,     // minus sign in a circle, outlined
+    herramientas,     // wrench crossed with a screwdriver
+    buscarTachado,    // crossed-out magnifying glass
 };
 
 QIcon icono(Icono cual);

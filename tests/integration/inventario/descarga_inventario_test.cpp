@@ -4,6 +4,7 @@
 
 #include "base_inventario.h"
 
+#include "providers/inventario_herramienta_provider.h"
 #include "providers/notificacion_provider.h"
 #include "providers/servicio_tecnico_provider.h"
 #include "providers/usuario_documento_provider.h"
@@ -33,7 +34,7 @@ protected:
         const Json vacia = {{"status", "ok"}, {"data", Json::array()}};
         for (const char* ruta : {"/usuarios.php", "/empresas.php", "/ubicaciones.php", "/contactos.php", "/equipos.php",
                                  "/usuarios_documentos.php", "/inventarios_tecnicos.php", "/movimientos_inventario.php",
-                                 "/servicios_tecnicos.php"}) {
+                                 "/servicios_tecnicos.php", "/inventario_herramientas.php"}) {
             responder("GET", ruta, vacia);
         }
         responder("GET", "/inventarios.php", {{"status", "ok"}, {"data", {{{"id", "p1"}, {"stock", 1}}}}});
@@ -43,7 +44,7 @@ protected:
         ModulosDescarga m{.contexto = &contexto};
         m.titulares.con(&usuarios).con(&empresas).con(&ubicaciones).con(&contactos).con(&equipos).con(&servicios);
         m.titulares.con<UsuarioDocumentoProvider>(&documentos);
-        m.titulares.con<InventarioProvider>(&general).con(&tecnicos).con(&movimientosLog);
+        m.titulares.con<InventarioProvider>(&general).con(&tecnicos).con(&movimientosLog).con(&herramientas);
         return m;
     }
 
@@ -55,11 +56,14 @@ protected:
     UsuarioDocumentoService servicioDocumentos{*clienteDocumentos};
     UsuarioDocumentoProvider documentos{db, repositorioDocumentos, servicioDocumentos};
     InventarioConCargaFallida general{db, usuarios};
+    InventarioHerramientaProvider herramientas{db, false};
 };
 
 TEST_F(DescargaInventario, LosPasosDeInventarioSegunElPermisoYElConjunto) {
     const QStringList maestros{"Usuarios", "Empresas", "Ubicaciones", "Contactos"};
     const QStringList propios{"Inventario técnico", "Movimientos de inventario"};
+    // Only for a user who may see the general inventory, after the movement log.
+    const QStringList generales{"Herramientas"};
     struct Caso {
         std::optional<UserRole> rol;
         bool completa;
@@ -69,8 +73,8 @@ TEST_F(DescargaInventario, LosPasosDeInventarioSegunElPermisoYElConjunto) {
     const QStringList completa{"Equipos", "Servicios técnicos", "Documentos de perfil"};
     const QStringList incremental{"Servicios técnicos"};
     const Caso casos[] = {
-        {UserRole::superAdministrador, true, QStringList{"Inventario general"} + maestros + completa + propios, true},
-        {UserRole::superAdministrador, false, QStringList{"Inventario general"} + maestros + incremental + propios, true},
+        {UserRole::superAdministrador, true, QStringList{"Inventario general"} + maestros + completa + propios + generales, true},
+        {UserRole::superAdministrador, false, QStringList{"Inventario general"} + maestros + incremental + propios + generales, true},
         {UserRole::tecnico, true, maestros + completa + propios, false},
         {UserRole::tecnico, false, maestros + incremental + propios, false},
         {UserRole::comercial, false, maestros + incremental, false},
@@ -94,6 +98,7 @@ TEST_F(DescargaInventario, LosPasosDeInventarioSegunElPermisoYElConjunto) {
             << nombre << ": " << QStringList(contexto.ultimosErrores().keys()).join(u',').toStdString() << " "
             << QStringList(contexto.ultimosErrores().values()).join(u'|').toStdString();
         EXPECT_EQ(api.peticionesA("/inventarios.php").empty(), !c.pasos.contains(QStringLiteral("Inventario general"))) << nombre;
+        EXPECT_EQ(api.peticionesA("/inventario_herramientas.php").empty(), !c.pasos.contains(QStringLiteral("Herramientas"))) << nombre;
         api.olvidarPeticiones();
     }
 }

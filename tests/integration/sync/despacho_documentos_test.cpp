@@ -250,7 +250,7 @@ TEST(DespachoManejo, ElGenericoYElDeModulosAtiendenSusEndpointsYLosModulosPorCon
         {"movimientos_inventario.php", Manejo::Manejado},    {"ajustar_stock_inventario.php", Manejo::Manejado},
         {"asignar_repuesto_tecnico.php", Manejo::Manejado},  {"repuestos_dados_de_baja.php", Manejo::Manejado},
         {"recibir_repuesto_dado_de_baja.php", Manejo::Manejado},
-        {"inventario_herramientas.php", Manejo::ManejadorPendiente},
+        {"inventario_herramientas.php", Manejo::Manejado},   {"inventario_herramienta_asignaciones.php", Manejo::Manejado},
         {"inventario_equipos.php", Manejo::ManejadorPendiente},
         {"vehiculos.php", Manejo::ManejadorPendiente},       {"Equipos.php", Manejo::Desconocido},
         {"logistica", Manejo::Desconocido},

@@ -161,10 +161,31 @@ TEST_F(ModuloDocumentos, ErroresPendientesPorRegistroYConsultasGuardadas) {
     EXPECT_EQ(errores.size(), 1);
     EXPECT_EQ(errores.value("r1"), "Exception: nuevo");
 
-    documentos.guardarConsulta("historial:42", Json{{"total", 3}});
-    EXPECT_EQ(documentos.obtenerConsulta("historial:42"),
+    documentos.guardarConsulta("u7", "historial:42", Json{{"total", 3}});
+    EXPECT_EQ(documentos.obtenerConsulta("u7", "historial:42"),
               (Json{{"id", "historial:42"}, {"datos", {{"total", 3}}},
                     {"guardado_en", json::utf8(FechaHora::desdeMicrosegundos(ahora).aIso8601())}}));
-    EXPECT_EQ(origen("consulta", "historial:42"), "remoto");
-    EXPECT_EQ(documentos.obtenerConsulta("otra"), std::nullopt);
+    EXPECT_EQ(origen("consulta", "u7:historial:42"), "remoto");
+    EXPECT_EQ(documentos.obtenerConsulta("u7", "otra"), std::nullopt);
+    EXPECT_EQ(documentos.obtenerConsulta("u8", "historial:42"), std::nullopt);
+}
+
+TEST_F(ModuloDocumentos, LasConsultasGuardadasSeBorranPorUsuarioOTodas) {
+    for (const char* usuario : {"u7", "u70", "u8"}) {
+        documentos.guardarConsulta(usuario, "hoja_vida:S1", Json{{"de", usuario}});
+    }
+    documentos.guardarYEncolar(accion("liberar", "op-1", "r1"));
+    const auto presentes = [&] {
+        QStringList ids;
+        for (const char* usuario : {"u7", "u70", "u8"}) {
+            if (documentos.obtenerConsulta(usuario, "hoja_vida:S1")) ids << usuario;
+        }
+        return ids;
+    };
+    documentos.eliminarConsultas(QStringLiteral("u7"));
+    EXPECT_EQ(presentes(), QStringList{"u7"});
+    documentos.eliminarConsultas();
+    EXPECT_TRUE(presentes().isEmpty());
+    // Documents of the other modules stay.
+    EXPECT_TRUE(documentos.obtener("logistica", "r1").has_value());
 }

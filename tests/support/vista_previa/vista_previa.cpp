@@ -66,15 +66,21 @@ std::map<QString, std::function<QImage()>> piezasSincronizacion();
 std::map<QString, std::function<QImage()>> piezasActualizaciones();
 // The general stock screen and its dialogs (piezas_inventario.cpp).
 std::map<QString, std::function<QImage()>> piezasInventario();
+// The tools screen and its form (piezas_herramientas.cpp).
+std::map<QString, std::function<QImage()>> piezasHerramientas();
 // The reception of instruments into the laboratory (piezas_laboratorio_recepcion.cpp).
 std::map<QString, std::function<QImage()>> piezasRecepcionLaboratorio();
 // The service detail, its tabs and dialogs (piezas_servicios.cpp).
 std::map<QString, std::function<QImage()>> piezasServicios();
+// The agenda, the day list and the new-service form (piezas_agenda.cpp).
+std::map<QString, std::function<QImage()>> piezasAgenda();
 // The documents: the receiver's signature, the PDF preview page, pages of the sheet and of a
 // report (piezas_informes.cpp).
 std::map<QString, std::function<QImage()>> piezasInformes();
 // The laboratory reports' form and documents (piezas_laboratorio.cpp).
 std::map<QString, std::function<QImage()>> piezasLaboratorio();
+// The history and indicator screens (piezas_consultas.cpp).
+std::map<QString, std::function<QImage()>> piezasConsultas();
 
 namespace {
 
@@ -526,10 +532,13 @@ int main(int argc, char** argv) {
     piezas.merge(piezasSincronizacion());
     piezas.merge(piezasActualizaciones());
     piezas.merge(piezasInventario());
+    piezas.merge(piezasHerramientas());
     piezas.merge(piezasRecepcionLaboratorio());
     piezas.merge(piezasServicios());
+    piezas.merge(piezasAgenda());
     piezas.merge(piezasInformes());
     piezas.merge(piezasLaboratorio());
+    piezas.merge(piezasConsultas());
 
     const QDir carpeta(argumentos.first());
     if (!carpeta.mkpath(QStringLiteral("."))) return 1;

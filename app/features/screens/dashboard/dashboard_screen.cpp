@@ -6,6 +6,7 @@
 #include "providers/notificacion_provider.h"
 #include "providers/servicio_tecnico_provider.h"
 #include "providers/user_provider.h"
+#include "screens/agenda/agenda_screen.h"
 #include "screens/confirmacion_arranque_pantalla.h"
 #include "screens/dashboard/fuente_tablero.h"
 #include "screens/notificaciones/notificaciones_screen.h"
@@ -83,7 +84,10 @@ DashboardScreen::DashboardScreen(QWidget* padre) : QWidget(padre) {
         {"Certificados", Icono::premio, 0x3F51B5},           {"Inventario", Icono::cajas, 0x009688},
     };
     for (const auto& t : kTarjetas) {
-        auto* tarjeta = new DashboardCard({QString::fromUtf8(t.titulo), QStringLiteral("0"), icono(t.icono), QColor(t.color)});
+        DashboardItem item{QString::fromUtf8(t.titulo), QStringLiteral("0"), icono(t.icono), QColor(t.color)};
+        // "Servicios hoy" opens the agenda.
+        if (t.icono == Icono::calendario) item.alTocar = [this] { abrirAgenda(); };
+        auto* tarjeta = new DashboardCard(std::move(item));
         _rejilla->addWidget(tarjeta);
         _tarjetas << tarjeta;
     }
@@ -115,6 +119,12 @@ void DashboardScreen::abrirNotificaciones() {
     Navegador* navegador = Navegador::de(this);
     if (!navegador || !_notificaciones || !_usuarios) return;
     navegador->apilar(new NotificacionesScreen(*_notificaciones, *_usuarios));
+}
+
+void DashboardScreen::abrirAgenda() {
+    Navegador* navegador = Navegador::de(this);
+    RaizApp* raiz = RaizApp::de(this);
+    if (navegador && raiz) navegador->apilar(new AgendaScreen(ContextoAgenda::de(*raiz)));
 }
 
 void DashboardScreen::showEvent(QShowEvent* evento) {

@@ -48,6 +48,8 @@ public:
     void abrirMenu();
     // The bell: opens the notifications screen above the dashboard.
     void abrirNotificaciones();
+    // The tap on "Servicios hoy": the agenda.
+    void abrirAgenda();
 
 protected:
     void resizeEvent(QResizeEvent* evento) override;

@@ -120,9 +120,10 @@ void TarjetaResumenStock::paintEvent(QPaintEvent*) {
     const MargenSombra m = margenDeSombra(sombraDeElevacion(3));
     const QRectF caja = QRectF(rect()).adjusted(m.izquierda, m.arriba, -m.derecha, -m.abajo);
     pintarCaja(p, caja, 12, Qt::white, sombra);
+    const bool destacada = _destacar && isChecked();
     if (isChecked()) {
-        p.setPen(QPen(_color, 2));
-        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(_color, destacada ? 2.5 : 2));
+        p.setBrush(destacada ? QBrush(conOpacidad(_color, 0.08)) : QBrush(Qt::NoBrush));
         p.drawRoundedRect(caja.adjusted(1, 1, -1, -1), 11, 11);
     }
     if (hasFocus()) {
@@ -133,10 +134,17 @@ void TarjetaResumenStock::paintEvent(QPaintEvent*) {
     const QRectF circulo(caja.left() + 14, caja.center().y() - 18, 36, 36);
     pintarInsignia(p, circulo, conOpacidad(_color, 0.12), _color, _icono);
     const int x = static_cast<int>(circulo.right()) + 12;
-    const int ancho = static_cast<int>(caja.right()) - x - 10;
-    pintarLinea(p, QRect(x, static_cast<int>(caja.top()) + 8, ancho, 18), _etiqueta, fuente(12), QColor(colores::grisTextoOscuro));
+    const int marca = destacada ? 26 : 0;
+    const int ancho = static_cast<int>(caja.right()) - x - 10 - marca;
+    pintarLinea(p, QRect(x, static_cast<int>(caja.top()) + 8, ancho, 18), _etiqueta, fuente(12, destacada ? QFont::Bold : QFont::Normal),
+                destacada ? _color : QColor(colores::grisTextoOscuro));
     pintarLinea(p, QRect(x, static_cast<int>(caja.top()) + 26, ancho, 28), QString::number(_cantidad), fuente(22, QFont::Bold),
-                QColor(colores::textoPrincipal));
+                destacada ? _color : QColor(colores::textoPrincipal));
+    if (destacada) {
+        const int lado = 20;
+        p.drawPixmap(static_cast<int>(caja.right()) - 10 - lado, static_cast<int>(caja.center().y()) - lado / 2,
+                     pixmapTenido(icono(Icono::exito), lado, _color, devicePixelRatioF()));
+    }
 }
 
 // --- InventarioRepuestosScreen ---

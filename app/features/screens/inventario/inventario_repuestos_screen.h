@@ -30,6 +30,10 @@ class TarjetaResumenStock : public QAbstractButton {
 public:
     TarjetaResumenStock(const QString& etiqueta, const QIcon& icono, const QColor& color, QWidget* padre = nullptr);
 
+    // The chosen card tinted in its colour, with a bold label, its count in its colour and a check
+    // mark at its end (the tools screen's cards).
+    void destacarEleccion() { _destacar = true; }
+
     void establecerCantidad(int cantidad);
     int cantidad() const { return _cantidad; }
     const QString& etiqueta() const { return _etiqueta; }
@@ -44,6 +48,7 @@ private:
     QIcon _icono;
     QColor _color;
     int _cantidad = 0;
+    bool _destacar = false;
 };
 
 // The general stock of spare parts: every part of the stock holder in a table with its stock

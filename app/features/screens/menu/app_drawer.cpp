@@ -6,10 +6,16 @@
 #include "navegador.h"
 #include "providers/user_provider.h"
 #include "models/app_permissions.h"
+#include "providers/consultas_provider.h"
+#include "providers/empresa_provider.h"
 #include "providers/usuario_documento_provider.h"
 #include "repositories/usuario_documento_repository.h"
 #include "screens/actualizaciones/actualizaciones_screen.h"
+#include "screens/agenda/agenda_screen.h"
 #include "screens/clientes/clientes_screen.h"
+#include "screens/clientes/historial_empresas_screen.h"
+#include "screens/consultas/hoja_vida_screen.h"
+#include "screens/consultas/indicadores_screen.h"
 #include "screens/dispositivos/dispositivos_screen.h"
 #include "screens/laboratorio/reglas_recepcion.h"
 #include "screens/laboratorio/seguimiento_ingresos_screen.h"
@@ -264,6 +270,11 @@ void AppDrawer::reconstruir() {
     if (rol != UserRole::comercial) {
         agregar(Icono::tablero, QStringLiteral("Dashboard"), [this] { _abrirPantalla(new DashboardScreen); });
     }
+    if (_usuarios->permisos().puedeVerAgenda(rol)) {
+        agregar(Icono::calendario, QStringLiteral("Agenda"), [this] {
+            if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new AgendaScreen(ContextoAgenda::de(*raiz)));
+        });
+    }
     // The laboratory's group, shown once it holds an entry.
     auto* laboratorio = new GrupoMenu(Icono::laboratorio, QStringLiteral("Equipos en Laboratorio"));
     if (reglas_recepcion::puedeRecibirEquipo(usuario)) {
@@ -278,6 +289,11 @@ void AppDrawer::reconstruir() {
         delete laboratorio;
     } else {
         columna->addWidget(laboratorio);
+    }
+    if (rol != UserRole::comercial) {
+        agregar(Icono::historial, QStringLiteral("Hoja de vida de equipos"), [this] {
+            if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new HojaVidaScreen(raiz->buscar<ConsultasProvider>()));
+        });
     }
     agregar(Icono::dispositivos, QStringLiteral("Dispositivos autorizados"), [this] {
         // Whether the user may release devices is asked at the moment of the tap.
@@ -314,12 +330,23 @@ void AppDrawer::reconstruir() {
     agregar(Icono::edificio, QStringLiteral("Empresas"), [this] {
         if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new ClientesScreen(contextoClientes(*raiz)));
     });
+    if (_usuarios->permisos().puedeVerHistorialEmpresas(rol)) {
+        agregar(Icono::buscar, QStringLiteral("Historial de empresas"), [this] {
+            if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new EmpresasHistorialScreen(raiz->buscar<ConsultasProvider>()));
+        });
+    }
     if (_usuarios->permisos().puedeVerUsuarios(rol)) {
         agregar(Icono::personas, QStringLiteral("Usuarios"),
                 [this] {
                     if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new UsuariosScreen(raiz->buscar<UserProvider>()));
                 });
     }
+    agregar(Icono::analitica, IndicadoresScreen::tituloPara(rol), [this] {
+        if (RaizApp* raiz = RaizApp::de(this)) {
+            _abrirPantalla(new IndicadoresScreen(raiz->buscar<ConsultasProvider>(), raiz->buscar<UserProvider>(),
+                                                 raiz->buscar<EmpresaProvider>()));
+        }
+    });
     columna->addWidget(new DivisorMenu);
     agregar(Icono::persona, QStringLiteral("Mi Perfil"), [this] {
         RaizApp* raiz = RaizApp::de(this);
