@@ -16,12 +16,14 @@
 #include "repositories/equipo_en_servicio_repository.h"
 #include "repositories/ubicacion_repository.h"
 #include "repositories/usuario_documento_repository.h"
+#include "utils/base64.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
 #include "utils/json.h"
 #include "utils/segundo_plano.h"
 
 #include <QElapsedTimer>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
@@ -81,11 +83,7 @@ std::optional<pdf::Imagen> imagenObligatoria(const QByteArray& bytes, const QStr
     return imagen;
 }
 
-QByteArray base64Lab(QStringView texto) {
-    const QByteArray::FromBase64Result r =
-        QByteArray::fromBase64Encoding(texto.trimmed().toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
-    return r ? r.decoded : QByteArray();
-}
+QByteArray base64Lab(QStringView texto) { return base64::decodificar(texto).value_or(QByteArray()); }
 
 // A signature of the item held as Base64 text: its image, or raises.
 std::optional<pdf::Imagen> firmaDeTexto(const QString& texto, const QString& deQuien) { return imagenObligatoria(base64Lab(texto), deQuien); }
@@ -98,35 +96,46 @@ pdf::PBloque areaFirmaLab(std::optional<pdf::Imagen> firma, double alto) {
     return firma ? pdf::imagen(std::move(firma), std::nullopt, alto) : pdf::espacio(alto);
 }
 
+// One photo of the report: its image, or why it is left out.
+struct FotoLeidaLab {
+    std::optional<pdf::Imagen> imagen;
+    QString error;
+};
+
+FotoLeidaLab leerFotoLab(QStringView texto) {
+    const QByteArray bytes = base64Lab(texto);
+    if (bytes.isEmpty()) return {std::nullopt, QStringLiteral("el texto no es Base64 válido.")};
+    std::optional<pdf::Imagen> imagen = pdf::Imagen::leer(bytes);
+    if (!imagen) return {std::nullopt, QStringLiteral("los datos no son una imagen legible.")};
+    return {std::move(imagen), QString()};
+}
+
 // The photos of the report's `fotos`: each element that is a non-empty text, decoded from Base64
 // and read as an image; one that fails either is left out with its reason in `invalidas`. A list
 // of plain texts (what the form writes) is read without building a JSON value. ErrorFormato when
 // the text is not JSON; another JSON value gives no photos.
 std::vector<pdf::Imagen> fotosDelInforme(const QString& fotos, QStringList& invalidas) {
-    std::vector<pdf::Imagen> imagenes;
-    const auto agregar = [&](QStringView texto) {
-        if (texto.isEmpty()) return;
-        const QByteArray bytes = base64Lab(texto);
-        if (bytes.isEmpty()) {
-            invalidas << QStringLiteral("el texto no es Base64 válido.");
-            return;
+    QList<QStringView> textos;
+    QStringList deJson;  // the elements' texts when the list had to go through the JSON reader
+    if (const std::optional<std::vector<QStringView>> simples = json::listaDeTextosSimples(fotos)) {
+        textos.assign(simples->begin(), simples->end());
+    } else {
+        const std::optional<Json> lista = json::parsear(fotos);
+        if (!lista) throw ErrorFormato(QStringLiteral("Las fotografías del informe de laboratorio no son un JSON válido."));
+        if (!lista->is_array()) return {};
+        for (const Json& foto : *lista) {
+            if (foto.is_string()) deJson << json::qs(foto.get_ref<const std::string&>());
         }
-        std::optional<pdf::Imagen> imagen = pdf::Imagen::leer(bytes);
-        if (!imagen) {
-            invalidas << QStringLiteral("los datos no son una imagen legible.");
-            return;
-        }
-        imagenes.push_back(std::move(*imagen));
-    };
-    if (const std::optional<std::vector<QStringView>> textos = json::listaDeTextosSimples(fotos)) {
-        for (QStringView texto : *textos) agregar(texto);
-        return imagenes;
+        for (const QString& texto : std::as_const(deJson)) textos << texto;
     }
-    const std::optional<Json> lista = json::parsear(fotos);
-    if (!lista) throw ErrorFormato(QStringLiteral("Las fotografías del informe de laboratorio no son un JSON válido."));
-    if (!lista->is_array()) return imagenes;
-    for (const Json& foto : *lista) {
-        if (foto.is_string()) agregar(json::qs(foto.get_ref<const std::string&>()));
+    textos.removeIf([](QStringView t) { return t.isEmpty(); });
+    // Tens of megabytes of Base64 are most of the report's work: each photo is decoded on a
+    // thread of its own (the calling thread takes its share).
+    const QList<FotoLeidaLab> leidas = QtConcurrent::blockingMapped<QList<FotoLeidaLab>>(textos, leerFotoLab);
+    std::vector<pdf::Imagen> imagenes;
+    for (const FotoLeidaLab& leida : leidas) {
+        if (leida.imagen) imagenes.push_back(*leida.imagen);
+        else invalidas << leida.error;
     }
     return imagenes;
 }

@@ -14,6 +14,7 @@
 #include "screens/servicios/contexto_detalle_servicio.h"
 #include "theme.h"
 #include "utils/adjunto.h"
+#include "utils/base64.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
 #include "utils/formato.h"
@@ -611,7 +612,11 @@ void InformeGeneralLaboratorioScreen::_cargarFormulario(const InformeLaboratorio
     // The photos: a list of plain texts read as it stands, anything else through the JSON reader.
     if (const std::optional<std::vector<QStringView>> textos = json::listaDeTextosSimples(informe.fotos)) {
         _fotos.clear();
-        for (QStringView t : *textos) _fotos.push_back(QByteArray::fromBase64(t.toLatin1()));
+        for (QStringView t : *textos) {
+            // Qt's tolerant reading only for a text that is not plain Base64.
+            const std::optional<QByteArray> bytes = base64::decodificar(t);
+            _fotos.push_back(bytes ? *bytes : QByteArray::fromBase64(t.toLatin1()));
+        }
     } else if (const std::optional<Json> fotos = json::parsear(informe.fotos); !fotos) {
         diagnostico::escribir(diagnostico::categoria::laboratorio(), kEtiquetaInformeGeneral,
                               QStringLiteral("Error cargando fotografías: el texto no es JSON válido."), {}, diagnostico::Nivel::aviso);
