@@ -118,7 +118,7 @@ std::vector<pdf::Imagen> fotosDelInforme(const QString& fotos, QStringList& inva
     QList<QStringView> textos;
     QStringList deJson;  // the elements' texts when the list had to go through the JSON reader
     if (const std::optional<std::vector<QStringView>> simples = json::listaDeTextosSimples(fotos)) {
-        textos.assign(simples->begin(), simples->end());
+        textos = QList<QStringView>(simples->begin(), simples->end());
     } else {
         const std::optional<Json> lista = json::parsear(fotos);
         if (!lista) throw ErrorFormato(QStringLiteral("Las fotografías del informe de laboratorio no son un JSON válido."));
