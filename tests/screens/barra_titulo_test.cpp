@@ -95,6 +95,46 @@ TEST(BarraTitulo, AccionesSiguenSuAccion) {
     EXPECT_EQ(botones[0]->geometry().right(), barra->width() - 5);
 }
 
+// A busy action: its button turns an arc in place of the icon (the picture changes between two
+// frames), keeps its tooltip and does nothing; idle again, the icon and the action come back.
+TEST(BarraTitulo, UnaAccionOcupadaGiraYNoHaceNada) {
+    Navegador navegador;
+    navegador.resize(700, 300);
+    navegador.show();
+    QAction actualizar(icono(Icono::actualizar), QStringLiteral("Actualizar"));
+    actualizar.setToolTip(QStringLiteral("Actualizar inventarios"));
+    QAction texto(QStringLiteral("Ver PDF"));
+    QSignalSpy pulsado(&actualizar, &QAction::triggered);
+    BarraTitulo* barra = apilarConBarra(navegador, QStringLiteral("Inventarios"), {&actualizar, &texto});
+    QList<QToolButton*> botones;
+    for (QToolButton* b : barra->findChildren<QToolButton*>()) {
+        if (b->objectName() != QStringLiteral("botonAtras")) botones << b;
+    }
+    ASSERT_EQ(botones.size(), 2);
+    const QImage quieto = botones[0]->icon().pixmap(24).toImage();
+
+    for (QAction* a : {&actualizar, &texto}) establecerOcupada(a, true);
+    EXPECT_TRUE(accionOcupada(&actualizar));
+    EXPECT_FALSE(actualizar.isEnabled());
+    EXPECT_EQ(botones[0]->toolTip(), QStringLiteral("Actualizar inventarios"));
+    EXPECT_EQ(botones[1]->text(), QString()) << "a text action turns the arc too";
+    EXPECT_EQ(botones[1]->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    const QImage girando = botones[0]->icon().pixmap(24, QIcon::Disabled).toImage();
+    EXPECT_NE(girando, quieto);
+    QTest::qWait(120);
+    EXPECT_NE(botones[0]->icon().pixmap(24, QIcon::Disabled).toImage(), girando) << "it turns";
+    QTest::mouseClick(botones[0], Qt::LeftButton);
+    actualizar.trigger();
+    EXPECT_EQ(pulsado.size(), 0);
+
+    for (QAction* a : {&actualizar, &texto}) establecerOcupada(a, false);
+    EXPECT_TRUE(actualizar.isEnabled());
+    EXPECT_EQ(botones[0]->icon().pixmap(24).toImage(), quieto);
+    EXPECT_EQ(botones[1]->text(), QStringLiteral("Ver PDF"));
+    QTest::mouseClick(botones[0], Qt::LeftButton);
+    EXPECT_EQ(pulsado.size(), 1);
+}
+
 TEST(BarraTitulo, TituloLargoSeCortaSinTaparLosBotones) {
     Navegador navegador;
     navegador.resize(400, 300);

@@ -14,12 +14,14 @@
 #include "run_sync.h"
 #include "screens/agenda/agenda_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
+#include "screens/inventario/inventarios_tecnicos_screen.h"
 #include "services/auth/session_store.h"
 #include "cola/contexto_sincronizacion.h"
 #include "sync/sincronizacion_conectividad_service.h"
 #include "sync/sync_manager.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
+#include "screens/laboratorio/crear_solicitud_ingreso_screen.h"
 #include "screens/menu/app_drawer.h"
 #include "widgets/comunes.h"
 #include "widgets/mensajes.h"
@@ -153,9 +155,12 @@ TEST(MenuLateral, CadaRolVeSusEntradasEnSuOrden) {
         {"Dashboard", salvo(R::comercial)},
         {"Agenda", solo({R::superAdministrador, R::controlInternoCalidad, R::directorServicios, R::supervisorServicios,
                          R::gerencia, R::tecnico})},
-        {"Equipos en Laboratorio", solo({R::superAdministrador, R::controlInternoCalidad, R::directorServicios, R::ingenieraJunior})},
+        {"Equipos en Laboratorio", todos},
+        {"Crear solicitud de ingreso", todos},
         {"Recibir equipos", solo({R::superAdministrador, R::controlInternoCalidad, R::directorServicios, R::ingenieraJunior})},
         {"Hoja de vida de equipos", salvo(R::comercial)},
+        {"Inventario", todos},
+        {"Inventario de Técnicos", todos},
         {"Dispositivos autorizados", todos},
         {"Permisos por usuario", solo({R::superAdministrador})},
         {"Actualizaciones", solo({R::superAdministrador})},
@@ -188,6 +193,32 @@ TEST(MenuLateral, CadaRolVeSusEntradasEnSuOrden) {
     DashboardScreen* tablero = abrirTablero(sinUsuario);
     tablero->abrirMenu();
     EXPECT_TRUE(tablero->menu()->drawer()->entradas().isEmpty()) << "sin usuario el menú queda vacío";
+}
+
+TEST(MenuLateral, ElGrupoInventarioEmpiezaCerradoYSuEntradaAbreLaLista) {
+    MarcoPrueba marco;
+    marco.iniciarSesion(pruebas::usuarioDePrueba(UserRole::tecnico));
+    DashboardScreen* tablero = abrirTablero(marco);
+    for (const UserRole rol : todosLosRoles()) {
+        SCOPED_TRACE(nombreRol(rol).toStdString());
+        marco.iniciarSesion(pruebas::usuarioDePrueba(rol));
+        tablero->abrirMenu();
+        AppDrawer* drawer = tablero->menu()->drawer();
+        ASSERT_NE(drawer->entrada(QStringLiteral("Inventario")), nullptr);
+        EntradaMenu* tecnicos = drawer->entrada(QStringLiteral("Inventario de Técnicos"));
+        ASSERT_NE(tecnicos, nullptr);
+        EXPECT_FALSE(tecnicos->isVisibleTo(drawer)) << "closed at first";
+        tablero->menu()->cerrar();
+    }
+    tablero->abrirMenu();
+    AppDrawer* drawer = tablero->menu()->drawer();
+    QTest::mouseClick(drawer->entrada(QStringLiteral("Inventario")), Qt::LeftButton);
+    EntradaMenu* tecnicos = drawer->entrada(QStringLiteral("Inventario de Técnicos"));
+    EXPECT_TRUE(tecnicos->isVisibleTo(drawer));
+    QTest::mouseClick(tecnicos, Qt::LeftButton);
+    procesarEventos();
+    EXPECT_FALSE(tablero->menu()->abierto());
+    EXPECT_NE(marco.actual<InventariosTecnicosScreen>(), nullptr);
 }
 
 TEST(MenuLateral, MuestraNombreYCargoVisiblesYSeRehaceAlCambiarElUsuario) {
@@ -223,6 +254,25 @@ TEST(MenuLateral, DashboardAbreOtroTableroEncimaYCierraElMenu) {
     EXPECT_EQ(marco.navegador().count(), paginas + 1);
     EXPECT_NE(marco.actual<DashboardScreen>(), nullptr);
     EXPECT_NE(marco.actual<DashboardScreen>(), tablero);
+}
+
+TEST(MenuLateral, ElGrupoDeLaboratorioAbreLaSolicitudDeIngreso) {
+    MarcoPrueba marco;
+    marco.iniciarSesion(pruebas::usuarioDePrueba(UserRole::comercial));
+    DashboardScreen* tablero = abrirTablero(marco);
+    tablero->abrirMenu();
+    AppDrawer* drawer = tablero->menu()->drawer();
+    EntradaMenu* crear = drawer->entrada(QStringLiteral("Crear solicitud de ingreso"));
+    ASSERT_NE(crear, nullptr);
+    EXPECT_FALSE(crear->isVisibleTo(drawer)) << "el grupo empieza cerrado";
+    QTest::mouseClick(drawer->entrada(QStringLiteral("Equipos en Laboratorio")), Qt::LeftButton);
+    EXPECT_TRUE(crear->isVisibleTo(drawer));
+    const int paginas = marco.navegador().count();
+    QTest::mouseClick(crear, Qt::LeftButton);
+    procesarEventos();
+    EXPECT_FALSE(tablero->menu()->abierto());
+    EXPECT_EQ(marco.navegador().count(), paginas + 1);
+    EXPECT_NE(marco.actual<CrearSolicitudIngresoScreen>(), nullptr);
 }
 
 TEST(MenuLateral, LaTarjetaServiciosHoyYLaEntradaAgendaAbrenLaAgenda) {

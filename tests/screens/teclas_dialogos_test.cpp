@@ -2,6 +2,7 @@
 
 #include "navegador.h"
 #include "run_sync.h"
+#include "screens/inventario/dialogos_inventario_tecnico.h"
 #include "screens/notificaciones/dialogos_notificaciones.h"
 #include "screens/servicios/dialogos_estado_servicio.h"
 #include "widgets/capa_modal.h"
@@ -123,6 +124,27 @@ const TipoDialogo kTiposDialogo[] = {
          co_return r ? r->resolucion : QStringLiteral("ninguno");
      },
      "campoObservacion"},
+    {"agregar repuesto",
+     [](QWidget* w) -> QCoro::Task<QString> {
+         InventarioModel parte;
+         parte.id = QStringLiteral("p1");
+         parte.stock = 2;
+         auto* d = new AgregarRepuestoTecnicoDialog(w, {parte}, QStringLiteral("t1"), [](const InventarioTecnicoModel&) {});
+         auto espera = AgregarRepuestoTecnicoDialog::ejecutar(d);
+         const bool asignado = co_await std::move(espera);
+         co_return asignado ? QStringLiteral("asignado") : QStringLiteral("ninguno");
+     },
+     "repuestoAsignado"},
+    {"daniados pendientes",
+     [](QWidget* w) -> QCoro::Task<QString> {
+         RepuestoDadoDeBajaModel baja;
+         baja.id = QStringLiteral("b1");
+         auto* d = new DaniadosPendientesDialog(w, {baja}, [](const RepuestoDadoDeBajaModel&) { return std::nullopt; });
+         auto espera = DaniadosPendientesDialog::ejecutar(d);
+         const std::optional<RepuestoDadoDeBajaModel> elegida = co_await std::move(espera);
+         co_return elegida ? *elegida->id : QStringLiteral("ninguno");
+     },
+     "botonCerrar"},
 };
 
 struct CasoTecla {
@@ -132,9 +154,10 @@ struct CasoTecla {
 };
 
 // The rules: Escape cancels the confirmation, the content dialog, the two notification
-// dialogs and the two motive dialogs of a service and does nothing in the entry forms, the time
-// and date pickers and the result message; Enter presses the main button of the content dialog
-// and of the result message and does nothing in the others.
+// dialogs, the two motive dialogs of a service and the two dialogs of a technician's balances and
+// does nothing in the entry forms, the time and date pickers and the result message; Enter presses
+// the main button of the content dialog and of the result message and does nothing in the others
+// (the assignment's main button only checks its empty choice).
 const CasoTecla kCasosTeclas[] = {
     {"formulario", Qt::Key_Escape, nullptr},
     {"formulario", Qt::Key_Return, nullptr},
@@ -158,16 +181,29 @@ const CasoTecla kCasosTeclas[] = {
     {"rango de fechas", Qt::Key_Return, nullptr},
     {"resolver correo", Qt::Key_Escape, "ninguno"},
     {"resolver correo", Qt::Key_Return, nullptr},
+    {"agregar repuesto", Qt::Key_Escape, "ninguno"},
+    {"agregar repuesto", Qt::Key_Return, nullptr},
+    {"daniados pendientes", Qt::Key_Escape, "ninguno"},
+    {"daniados pendientes", Qt::Key_Return, nullptr},
+};
+
+// A window with one page the dialogs open over.
+struct VentanaConPagina {
+    VentanaConPagina() {
+        auto* navegador = new Navegador;
+        ventana.setCentralWidget(navegador);
+        navegador->apilar(pagina);
+        ventana.resize(1000, 720);
+        ventana.show();
+    }
+    QMainWindow ventana;
+    QWidget* pagina = new QWidget;
 };
 
 TEST(TeclasDialogos, EscapeYEnterSegunElTipoDeDialogo) {
-    QMainWindow ventana;
-    auto* navegador = new Navegador;
-    ventana.setCentralWidget(navegador);
-    auto* pagina = new QWidget;
-    navegador->apilar(pagina);
-    ventana.resize(1000, 720);
-    ventana.show();
+    VentanaConPagina marco;
+    QMainWindow& ventana = marco.ventana;
+    QWidget* pagina = marco.pagina;
     ventana.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&ventana));
 
@@ -201,6 +237,42 @@ TEST(TeclasDialogos, EscapeYEnterSegunElTipoDeDialogo) {
             runSync(std::move(tarea));
         }
         procesarEventos();
+    }
+}
+
+// A tap on the backdrop ends only a dialog that asks for it, and not while its closing is held
+// (a save running); a tap inside the box never does. Escape is held as well.
+TEST(TeclasDialogos, ToqueFueraYCierreRetenido) {
+    VentanaConPagina marco;
+    QWidget* pagina = marco.pagina;
+    struct Caso {
+        bool toqueFueraCancela, retenido;
+        const char* accion;  // "fuera", "dentro", "escape"
+        bool termina;
+    };
+    const Caso casos[] = {
+        {true, false, "fuera", true},   {true, false, "dentro", false}, {false, false, "fuera", false},
+        {true, true, "fuera", false},   {false, true, "escape", false}, {false, false, "escape", true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.accion) + (c.toqueFueraCancela ? " con toque fuera" : "") + (c.retenido ? " retenido" : ""));
+        auto* d = new CapaModal(pagina, {.titulo = QStringLiteral("Guardando"),
+                                         .cuerpo = new QLineEdit,
+                                         .botones = {{QStringLiteral("Aceptar"), CapaModal::Rol::principal}},
+                                         .toqueFueraCancela = c.toqueFueraCancela});
+        QCoro::Task<QString> tarea = indiceComoTexto(d);
+        procesarEventos();
+        d->retenerCierre(c.retenido);
+        const QString accion = QString::fromUtf8(c.accion);
+        if (accion == u"escape") {
+            QTest::keyClick(d, Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(d, Qt::LeftButton, {}, accion == u"fuera" ? QPoint(4, 4) : d->caja().center());
+        }
+        procesarEventos();
+        EXPECT_EQ(tarea.isReady(), c.termina);
+        if (!c.termina) delete d;
+        EXPECT_EQ(runSync(std::move(tarea)), c.termina ? QStringLiteral("-1") : QStringLiteral("ninguno"));
     }
 }
 

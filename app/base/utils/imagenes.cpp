@@ -148,23 +148,44 @@ QByteArray compactarImagenAhora(const QByteArray& bytes) {
     }
 }
 
-QByteArray fotoConAnchoMaximo(const QByteArray& bytes, int anchoMaximo, int calidad) {
+namespace {
+
+// A picked photo decoded within the reader's limits, upright and on white; null when it cannot be.
+QImage fotoElegidaSobreBlanco(const QByteArray& bytes) {
     QBuffer entrada;
     entrada.setData(bytes);
     entrada.open(QIODevice::ReadOnly);
     QImageReader lector(&entrada);
-    QImage imagen;
-    if (lectorAdmisible(lector)) imagen = lector.read();
+    if (!lectorAdmisible(lector)) return {};
+    QImage imagen = lector.read();
     if (!imagen.isNull()) ponerSobreBlanco(imagen);
-    if (imagen.isNull()) throw ErrorEstado(QStringLiteral("El archivo no es una imagen legible."));
-    if (imagen.width() > anchoMaximo) imagen = imagen.scaledToWidth(anchoMaximo, Qt::SmoothTransformation);
+    return imagen;
+}
+
+// The photo as a baseline JPEG of `calidad`; none, with the writer's reason, when it cannot be written.
+std::optional<QByteArray> jpegDeFotoElegida(const QImage& imagen, int calidad, QString* error = nullptr) {
     QByteArray jpeg;
     QBuffer salida(&jpeg);
     salida.open(QIODevice::WriteOnly);
     QImageWriter escritor(&salida, "jpeg");
     escritor.setQuality(calidad);
-    if (!escritor.write(imagen)) throw ErrorEstado(QStringLiteral("No se pudo preparar la fotografía: ") + escritor.errorString());
+    if (!escritor.write(imagen)) {
+        if (error) *error = escritor.errorString();
+        return std::nullopt;
+    }
     return jpeg;
+}
+
+}  // namespace
+
+QByteArray fotoConAnchoMaximo(const QByteArray& bytes, int anchoMaximo, int calidad) {
+    QImage imagen = fotoElegidaSobreBlanco(bytes);
+    if (imagen.isNull()) throw ErrorEstado(QStringLiteral("El archivo no es una imagen legible."));
+    if (imagen.width() > anchoMaximo) imagen = imagen.scaledToWidth(anchoMaximo, Qt::SmoothTransformation);
+    QString error;
+    std::optional<QByteArray> jpeg = jpegDeFotoElegida(imagen, calidad, &error);
+    if (!jpeg) throw ErrorEstado(QStringLiteral("No se pudo preparar la fotografía: ") + error);
+    return *jpeg;
 }
 
 QCoro::Task<QByteArray> compactarImagen(QByteArray bytes) {
@@ -175,6 +196,25 @@ QCoro::Task<QByteArray> compactarImagen(QByteArray bytes) {
     } catch (...) {
         co_return bytes;
     }
+}
+
+std::optional<QByteArray> recodificarFotoAhora(const QByteArray& bytes, int ladoMaximo, int calidad) {
+    try {
+        QImage imagen = fotoElegidaSobreBlanco(bytes);
+        if (imagen.isNull()) return std::nullopt;
+        if (ladoMaximo > 0 && qMax(imagen.width(), imagen.height()) > ladoMaximo) {
+            imagen = imagen.scaled(ladoMaximo, ladoMaximo, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        }
+        return jpegDeFotoElegida(imagen, calidad);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<QByteArray>> recodificarFoto(QByteArray bytes, int ladoMaximo, int calidad) {
+    QFuture<std::optional<QByteArray>> trabajo =
+        QtConcurrent::run([copia = std::move(bytes), ladoMaximo, calidad] { return recodificarFotoAhora(copia, ladoMaximo, calidad); });
+    co_return co_await trabajo;
 }
 
 QStringList carpetasAplicacion() {

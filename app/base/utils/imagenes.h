@@ -32,6 +32,14 @@ QByteArray compactarImagenAhora(const QByteArray& bytes);
 // Decoded within the same limits as compactarImagen; ErrorEstado "El archivo no es una imagen
 // legible." for bytes that cannot be decoded within them.
 QByteArray fotoConAnchoMaximo(const QByteArray& bytes, int anchoMaximo, int calidad);
+
+// A picked photo as an image picker delivers it: read like compactarImagen reads (EXIF
+// orientation, allocation and pixel limits), on a worker thread, on white, its longer side
+// brought down to `ladoMaximo` (0: no limit) with smooth scaling, as a baseline JPEG of quality
+// `calidad`. None when the bytes are no image that can be read.
+QCoro::Task<std::optional<QByteArray>> recodificarFoto(QByteArray bytes, int ladoMaximo, int calidad);
+std::optional<QByteArray> recodificarFotoAhora(const QByteArray& bytes, int ladoMaximo, int calidad);
+
 // The folders that belong to the application (its data, local data and cache folders), as
 // canonical paths of folders that exist.
 QStringList carpetasAplicacion();

@@ -4,13 +4,48 @@
 #include "utils/diagnostico.h"
 #include "widgets/barra_titulo.h"
 #include "widgets/comunes.h"
+#include "widgets/iconos.h"
 
+#include <QAction>
 #include <QProgressBar>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace korvan {
 
 QString textoForma(std::exception_ptr error) { return diagnostico::textoDeExcepcion(error); }
+
+QCoro::Task<> descargaConCopiaLocal(QCoro::Task<> descarga, const QLoggingCategory& (*categoria)(), QString etiqueta) {
+    std::exception_ptr error;
+    try {
+        co_await std::move(descarga);
+    } catch (const TareaAbandonada&) {
+        throw;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!error) co_return;
+    diagnostico::escribir(categoria(), etiqueta,
+                          QStringLiteral("sin descarga central (") + diagnostico::textoDeExcepcion(error) +
+                              QStringLiteral("); se muestra la copia local."));
+}
+
+QAction* nuevaAccionActualizar(QWidget* pantalla, const QString& ayuda) {
+    auto* accion = new QAction(icono(Icono::actualizar), ayuda, pantalla);
+    accion->setToolTip(ayuda);
+    return accion;
+}
+
+QStackedLayout* paginasBajoBarra(QWidget* pantalla, const QString& titulo, const QList<QAction*>& acciones) {
+    auto* disposicion = new QVBoxLayout(pantalla);
+    disposicion->setContentsMargins(0, 0, 0, 0);
+    disposicion->setSpacing(0);
+    disposicion->addWidget(new BarraTitulo(titulo, acciones));
+    auto* cuerpo = new QWidget;
+    auto* paginas = new QStackedLayout(cuerpo);
+    disposicion->addWidget(cuerpo, 1);
+    return paginas;
+}
 
 QWidget* paginaMensaje(const QString& titulo, const QString& texto) {
     auto* pagina = new QWidget;

@@ -16,8 +16,11 @@
 #include <initializer_list>
 #include <optional>
 
+class QAction;
 class QLayout;
+class QLoggingCategory;
 class QProgressBar;
+class QStackedLayout;
 
 namespace korvan {
 
@@ -51,6 +54,18 @@ QCoro::Task<R> mostrada(Dueno<T> yo, QCoro::Task<R> tarea) {
 // The error's text form ("ApiException (500): ...", "Bad state: ..."), where a screen shows it
 // as it stands.
 QString textoForma(std::exception_ptr error);
+
+// Awaits a screen's download of what it already shows from the local tables: its failure is only
+// the line `etiqueta` + "sin descarga central (<error>); se muestra la copia local." under
+// `categoria` (the local copy stays on the screen). The end of an abandoned task passes.
+QCoro::Task<> descargaConCopiaLocal(QCoro::Task<> descarga, const QLoggingCategory& (*categoria)(), QString etiqueta);
+
+// A screen's refresh for its title bar: the circular arrow with `ayuda` as its text and tooltip,
+// owned by `pantalla`.
+QAction* nuevaAccionActualizar(QWidget* pantalla, const QString& ayuda);
+// Lays `pantalla` out as the title bar with `titulo` and `acciones` above a body of pages, one
+// shown at a time, which it returns.
+QStackedLayout* paginasBajoBarra(QWidget* pantalla, const QString& titulo, const QList<QAction*>& acciones);
 
 // A page that only says something: the title bar with `titulo` and `texto` centred below it.
 QWidget* paginaMensaje(const QString& titulo, const QString& texto);

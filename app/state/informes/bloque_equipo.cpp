@@ -111,6 +111,30 @@ void RepuestosBloque::vaciarSelecciones() {
     for (Categoria& c : _categorias) c.partes.clear();
 }
 
+void RepuestosBloque::quitar(const QString& categoria, const QString& inventarioId) {
+    for (Categoria& c : _categorias) {
+        if (c.nombre == categoria) std::erase_if(c.partes, [&](const Parte& p) { return p.inventarioId == inventarioId; });
+    }
+}
+
+CoincidenciasCatalogo::CoincidenciasCatalogo(Catalogo catalogo, std::vector<const EquipoModel*> filas)
+    : _catalogo(std::move(catalogo)), _filas(std::make_shared<const std::vector<const EquipoModel*>>(std::move(filas))) {}
+
+const std::vector<const EquipoModel*>& CoincidenciasCatalogo::filas() const {
+    static const std::vector<const EquipoModel*> ninguna;
+    return _filas ? *_filas : ninguna;
+}
+
+void CoincidenciasCatalogo::clear() {
+    _filas.reset();
+    _catalogo.reset();
+}
+
+bool CoincidenciasCatalogo::operator==(const CoincidenciasCatalogo& otra) const {
+    if (empty() || otra.empty()) return empty() == otra.empty();
+    return _filas == otra._filas || (_catalogo == otra._catalogo && *_filas == *otra._filas);
+}
+
 bool BloqueEquipo::sinUsar() const {
     return !equipoId && serial.trimmed().isEmpty() && nombre.trimmed().isEmpty() && marca.trimmed().isEmpty() &&
            modelo.trimmed().isEmpty();

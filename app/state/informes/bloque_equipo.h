@@ -14,7 +14,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -76,11 +79,66 @@ public:
     std::optional<std::int64_t> cantidad(const QString& categoria, const QString& inventarioId) const;
     // Every category stays, with no part selected.
     void vaciarSelecciones();
+    // The part leaves the category (which stays).
+    void quitar(const QString& categoria, const QString& inventarioId);
 
     bool operator==(const RepuestosBloque&) const = default;
 
 private:
     std::vector<Categoria> _categorias;
+};
+
+// The catalogue instruments that match a typed serial: places in one shared copy of the
+// catalogue, so a search that matches thousands of instruments copies none of them, and a copy
+// of the block (a draft's values) shares the list.
+class CoincidenciasCatalogo {
+public:
+    using Catalogo = std::shared_ptr<const std::vector<EquipoModel>>;
+
+    CoincidenciasCatalogo() = default;
+    // `filas` point into `*catalogo`, which the list keeps alive.
+    CoincidenciasCatalogo(Catalogo catalogo, std::vector<const EquipoModel*> filas);
+
+    class Iterador {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = EquipoModel;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const EquipoModel*;
+        using reference = const EquipoModel&;
+        Iterador() = default;
+        explicit Iterador(std::vector<const EquipoModel*>::const_iterator i) : _i(i) {}
+        reference operator*() const { return **_i; }
+        pointer operator->() const { return *_i; }
+        Iterador& operator++() {
+            ++_i;
+            return *this;
+        }
+        Iterador operator++(int) {
+            Iterador previo = *this;
+            ++_i;
+            return previo;
+        }
+        bool operator==(const Iterador&) const = default;
+
+    private:
+        std::vector<const EquipoModel*>::const_iterator _i{};
+    };
+
+    std::size_t size() const { return _filas ? _filas->size() : 0; }
+    bool empty() const { return size() == 0; }
+    const EquipoModel& operator[](std::size_t i) const { return *(*_filas)[i]; }
+    Iterador begin() const { return Iterador(filas().begin()); }
+    Iterador end() const { return Iterador(filas().end()); }
+    // The matches as places in the catalogue, valid while this list (or a copy) lives.
+    const std::vector<const EquipoModel*>& filas() const;
+    void clear();
+    // The same instruments of the same copy of the catalogue.
+    bool operator==(const CoincidenciasCatalogo& otra) const;
+
+private:
+    Catalogo _catalogo;
+    std::shared_ptr<const std::vector<const EquipoModel*>> _filas;
 };
 
 struct BloqueEquipo {
@@ -92,7 +150,7 @@ struct BloqueEquipo {
     QString capacidad{};
     QString ubicacion{};
     std::optional<QString> equipoId{};
-    std::vector<EquipoModel> sugerencias{};  // catalogue matches; never part of a draft
+    CoincidenciasCatalogo sugerencias{};  // catalogue matches; never part of a draft
     bool requiereCertificado = false;
     QStringList magnitudes{};
     QString otraMagnitud{};

@@ -242,6 +242,12 @@ void EstadoInformeGeneral::_restaurarBorrador() {
 
 // ---- changes and drafts ----
 
+void EstadoInformeGeneral::establecerGuardando(bool guardando) {
+    if (_guardando == guardando) return;
+    _guardando = guardando;
+    emit cambiado();
+}
+
 bool EstadoInformeGeneral::modificar(const std::function<void(ValoresInforme&)>& cambio) {
     if (!editable()) return false;
     cambio(_valores);

@@ -101,6 +101,9 @@ public:
     const ValoresInforme& valores() const { return _valores; }
     bool borradorActivo() const { return _borradorActivo; }
     bool informeGuardado() const { return _informeGuardado; }
+    // Whether the final save runs now (set and cleared by it; the listeners are told).
+    bool guardando() const { return _guardando; }
+    void establecerGuardando(bool guardando);
 
     // Changes the values (false, and nothing changes, while they may not), tells the listeners
     // and schedules the draft.
@@ -142,6 +145,7 @@ private:
     bool _restaurandoBorrador = false;
     bool _informeGuardado = false;
     bool _cambiadoTrasCarga = false;
+    bool _guardando = false;
     std::shared_ptr<CadenaBorradores> _cadena;
     std::unique_ptr<Temporizador> _temporizador;
 };

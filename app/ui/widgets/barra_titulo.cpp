@@ -3,9 +3,11 @@
 #include "navegador.h"
 #include "theme.h"
 #include "widgets/comunes.h"
+#include "widgets/controles.h"
 #include "widgets/iconos.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QToolButton>
@@ -21,6 +23,9 @@ constexpr int kIcono = 24;
 constexpr int kEspacioTitulo = 16;
 
 QFont fuenteTitulo() { return fuente(20, QFont::Medium); }
+
+// The property that marks a busy action.
+constexpr const char* kPropiedadOcupada = "korvanOcupada";
 
 // A white button of the bar, round highlight under the pointer and while pressed.
 class BotonBarra : public QToolButton {
@@ -39,18 +44,28 @@ public:
                           .arg(kLadoBoton / 2));
     }
 
-    // Follows the action: white icon (dimmed when disabled) or text, tooltip, state.
+    // Follows the action: white icon (dimmed when disabled) or text, tooltip, state; the turning
+    // arc while the action is busy.
     void seguir(QAction* accion) {
         _accion = accion;
         connect(this, &QToolButton::clicked, accion, &QAction::trigger);
         connect(accion, &QAction::changed, this, [this] { actualizar(); });
+        accion->installEventFilter(this);
         actualizar();
     }
 
     void actualizar() {
         if (!_accion) return;
         const QIcon base = _accion->icon();
-        if (base.isNull()) {
+        const bool ocupada = accionOcupada(_accion);
+        // The arc takes the icon's place while busy.
+        _giro->activar(false);
+        if (ocupada) {
+            setIcon({});
+            setToolButtonStyle(Qt::ToolButtonIconOnly);
+            setText(QString());
+            _giro->activar(true);
+        } else if (base.isNull()) {
             setIcon({});
             setToolButtonStyle(Qt::ToolButtonTextOnly);
             setText(_accion->text());
@@ -74,11 +89,25 @@ public:
         return QSize(QFontMetrics(font()).horizontalAdvance(text()) + 24, kLadoBoton);
     }
 
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override {
+        if (objeto == _accion && evento->type() == QEvent::DynamicPropertyChange) actualizar();
+        return QToolButton::eventFilter(objeto, evento);
+    }
+
 private:
     QPointer<QAction> _accion;
+    GiroEnBoton* _giro = new GiroEnBoton(this, Qt::white);
 };
 
 }  // namespace
+
+void establecerOcupada(QAction* accion, bool ocupada) {
+    accion->setProperty(kPropiedadOcupada, ocupada);
+    accion->setEnabled(!ocupada);
+}
+
+bool accionOcupada(const QAction* accion) { return accion && accion->property(kPropiedadOcupada).toBool(); }
 
 BarraTitulo::BarraTitulo(const QString& titulo, const QList<QAction*>& acciones, QWidget* padre)
     : QWidget(padre), _titulo(titulo) {
@@ -104,7 +133,7 @@ BarraTitulo::BarraTitulo(const QString& titulo, const QList<QAction*>& acciones,
     atras->setAccessibleName(QStringLiteral("Atrás"));
     atras->hide();
     connect(atras, &QToolButton::clicked, this, [this] {
-        if (Navegador* navegador = Navegador::de(this)) navegador->retroceder();
+        if (Navegador* navegador = Navegador::de(this)) navegador->retrocederPorUsuario();
     });
     _atras = atras;
 

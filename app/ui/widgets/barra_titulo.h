@@ -15,14 +15,19 @@ class QToolButton;
 
 namespace korvan {
 
+// A busy action (a reload running): its button shows a small turning arc in place of its icon and
+// does nothing (the action is off); its tooltip stays. Off again, the action is enabled again.
+void establecerOcupada(QAction* accion, bool ocupada);
+bool accionOcupada(const QAction* accion);
+
 class BarraTitulo : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kAlto = 56;
 
     // The actions stay owned by the caller (usually the screen); each becomes a button that
-    // follows the action's icon, text, tooltip, enabled state and visibility. An action with an
-    // icon shows the icon, one without shows its text.
+    // follows the action's icon, text, tooltip, enabled state, visibility and busy state
+    // (`establecerOcupada`). An action with an icon shows the icon, one without shows its text.
     explicit BarraTitulo(const QString& titulo, const QList<QAction*>& acciones = {}, QWidget* padre = nullptr);
 
     const QString& titulo() const { return _titulo; }

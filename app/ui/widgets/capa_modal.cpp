@@ -403,7 +403,7 @@ void CapaModal::resizeEvent(QResizeEvent* evento) {
 void CapaModal::keyPressEvent(QKeyEvent* evento) {
     const int tecla = evento->key();
     if (tecla == Qt::Key_Escape) {
-        if (_opciones.escapeCancela) terminar(-1);
+        if (_opciones.escapeCancela && !_cierreRetenido) terminar(-1);
     } else if ((tecla == Qt::Key_Return || tecla == Qt::Key_Enter) && _opciones.enterPulsaPrincipal) {
         for (int i = 0; i < _roles.size(); ++i) {
             if (_roles[i] == Rol::principal || _roles[i] == Rol::peligro) {
@@ -449,9 +449,18 @@ bool CapaModal::focusNextPrevChild(bool siguiente) {
 
 void CapaModal::closeEvent(QCloseEvent* evento) { evento->ignore(); }
 
-// A click or a wheel turn on the backdrop does nothing and reaches nothing behind it.
-void CapaModal::mousePressEvent(QMouseEvent* evento) { evento->accept(); }
-void CapaModal::mouseReleaseEvent(QMouseEvent* evento) { evento->accept(); }
+// A click or a wheel turn on the backdrop reaches nothing behind it; a tap there ends a dialog
+// that asks for it (pressed and released outside the box).
+void CapaModal::mousePressEvent(QMouseEvent* evento) {
+    _toqueFuera = evento->button() == Qt::LeftButton && !caja().contains(evento->position().toPoint());
+    evento->accept();
+}
+void CapaModal::mouseReleaseEvent(QMouseEvent* evento) {
+    const bool fuera = _toqueFuera && evento->button() == Qt::LeftButton && !caja().contains(evento->position().toPoint());
+    _toqueFuera = false;
+    evento->accept();
+    if (fuera && _opciones.toqueFueraCancela && !_cierreRetenido) terminar(-1);
+}
 void CapaModal::mouseDoubleClickEvent(QMouseEvent* evento) { evento->accept(); }
 void CapaModal::wheelEvent(QWheelEvent* evento) { evento->accept(); }
 

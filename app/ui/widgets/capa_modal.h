@@ -77,6 +77,9 @@ public:
         bool ocuparVentana = false;
         // Escape ends the dialog with -1; otherwise Escape does nothing.
         bool escapeCancela = true;
+        // A tap on the backdrop, outside the white box, ends the dialog with -1; otherwise it does
+        // nothing.
+        bool toqueFueraCancela = false;
         // Enter anywhere in the dialog presses the main button.
         bool enterPulsaPrincipal = true;
         // `abajo`: a sheet along the bottom edge of the window.
@@ -132,6 +135,11 @@ public:
     // Puts the focus back inside the dialog when something behind it took it.
     void recuperarFoco();
 
+    // While held (a save running), neither Escape nor a tap outside ends the dialog, whatever
+    // the options say; its buttons are the dialog's own to turn off.
+    void retenerCierre(bool retener) { _cierreRetenido = retener; }
+    bool cierreRetenido() const { return _cierreRetenido; }
+
     // Ends the dialog once: it closes and `terminado` gives `indice` (-1: no button, as Escape or
     // a dialog that ends itself).
     void terminar(int indice = -1);
@@ -172,6 +180,8 @@ private:
     QList<QPushButton*> _botones;
     QList<Rol> _roles;
     std::optional<int> _indiceFinal;
+    bool _cierreRetenido = false;
+    bool _toqueFuera = false;
     QPointer<QWidget> _focoInicial;
     QPointer<QWidget> _focoAnterior;
     QPointer<QWidget> _foco;

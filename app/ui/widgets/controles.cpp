@@ -212,11 +212,65 @@ void CustomButton::paintEvent(QPaintEvent*) {
     const qreal anchoTexto = metricas.horizontalAdvance(_textoCargando);
     const qreal inicio = caja.center().x() - (22 + 15 + anchoTexto) / 2;
     const QRectF circulo(inicio + 1.25, caja.center().y() - 11 + 1.25, 22 - 2.5, 22 - 2.5);
-    p.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(circulo, -_angulo * 16, 270 * 16);
+    pintarGiro(p, circulo, Qt::white, 2.5, _angulo);
     p.setPen(Qt::white);
     p.drawText(QRectF(inicio + 22 + 15, caja.top(), anchoTexto + 2, caja.height()), Qt::AlignLeft | Qt::AlignVCenter,
                _textoCargando);
+}
+
+void pintarGiro(QPainter& pintor, const QRectF& circulo, const QColor& color, qreal grosor, int angulo) {
+    pintor.save();
+    pintor.setRenderHint(QPainter::Antialiasing);
+    pintor.setPen(QPen(color, grosor, Qt::SolidLine, Qt::RoundCap));
+    pintor.setBrush(Qt::NoBrush);
+    pintor.drawArc(circulo, -angulo * 16, 270 * 16);
+    pintor.restore();
+}
+
+// --- GiroEnBoton ---
+
+GiroEnBoton::GiroEnBoton(QAbstractButton* boton, const QColor& color)
+    : QObject(boton), _boton(boton), _color(color), _giro(new QTimer(this)) {
+    _giro->setInterval(33);
+    connect(_giro, &QTimer::timeout, this, [this] {
+        _angulo = (_angulo + 15) % 360;
+        dibujar();
+    });
+}
+
+void GiroEnBoton::activar(bool activo) {
+    if (activo == _activo) return;
+    _activo = activo;
+    if (activo) {
+        _iconoPropio = _boton->icon();
+        _angulo = 0;
+        dibujar();
+        _giro->start();
+    } else {
+        _giro->stop();
+        _boton->setIcon(_iconoPropio);
+    }
+}
+
+void GiroEnBoton::dibujar() {
+    const QSize lado = _boton->iconSize();
+    const qreal proporcion = _boton->devicePixelRatioF();
+    QPixmap lienzo(lado * proporcion);
+    lienzo.setDevicePixelRatio(proporcion);
+    lienzo.fill(Qt::transparent);
+    {
+        QPainter p(&lienzo);
+        // A small arc in the middle of the icon's place: two thirds of it.
+        const qreal diametro = qMin(lado.width(), lado.height()) * 2.0 / 3.0;
+        const qreal grosor = qMax<qreal>(2.0, diametro / 8.0);
+        const QRectF circulo((lado.width() - diametro) / 2 + grosor / 2, (lado.height() - diametro) / 2 + grosor / 2,
+                             diametro - grosor, diametro - grosor);
+        pintarGiro(p, circulo, _color, grosor, _angulo);
+    }
+    QIcon icono;
+    icono.addPixmap(lienzo, QIcon::Normal);
+    icono.addPixmap(lienzo, QIcon::Disabled);
+    _boton->setIcon(icono);
 }
 
 // --- AppLogo ---

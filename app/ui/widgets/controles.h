@@ -15,6 +15,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPainter;
 class QTimer;
 
 namespace korvan {
@@ -125,6 +126,31 @@ private:
     QString _textoCargando;
     QTimer* _giro;
     int _angulo = 0;
+};
+
+// The turning arc of the busy controls: three quarters of the circle `circulo`, `grosor` wide with
+// round ends, in `color`, starting at `angulo` degrees.
+void pintarGiro(QPainter& pintor, const QRectF& circulo, const QColor& color, qreal grosor, int angulo);
+
+// While on, `boton` shows a small turning arc in `color` in place of its icon (the same whether the
+// button is enabled or not); its own icon comes back when it stops.
+class GiroEnBoton : public QObject {
+    Q_OBJECT
+public:
+    GiroEnBoton(QAbstractButton* boton, const QColor& color);
+
+    void activar(bool activo);
+    bool activo() const { return _activo; }
+
+private:
+    void dibujar();
+
+    QAbstractButton* _boton;
+    QColor _color;
+    QIcon _iconoPropio;
+    QTimer* _giro;
+    int _angulo = 0;
+    bool _activo = false;
 };
 
 // The company logo, as high as `height` and scaled to fit without cropping or distortion.

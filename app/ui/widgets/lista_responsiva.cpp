@@ -1082,7 +1082,9 @@ void ListaResponsivaBase::restaurarAncla(const Ancla& ancla) {
     }
 }
 
-void ajustarAltoAFilas(ListaResponsivaBase* lista) { lista->setFixedHeight(lista->sizeHint().height()); }
+void ajustarAltoAFilas(ListaResponsivaBase* lista, int altoMaximo) {
+    lista->setFixedHeight(qMin(altoMaximo, lista->sizeHint().height()));
+}
 
 namespace {
 
@@ -1090,7 +1092,7 @@ namespace {
 // resize: its views are placed after a change of form).
 class VigiaAltoFilas : public QObject {
 public:
-    explicit VigiaAltoFilas(ListaResponsivaBase* lista) : QObject(lista), _lista(lista) {
+    VigiaAltoFilas(ListaResponsivaBase* lista, int altoMaximo) : QObject(lista), _lista(lista), _altoMaximo(altoMaximo) {
         lista->installEventFilter(this);
         connect(lista, &ListaResponsivaBase::formaCambiada, this, &VigiaAltoFilas::ajustarDespues);
         QAbstractItemModel* modelo = lista->filasMostradas();
@@ -1111,17 +1113,18 @@ public:
 
 private:
     void ajustarDespues() {
-        QTimer::singleShot(0, _lista, [lista = _lista] { ajustarAltoAFilas(lista); });
+        QTimer::singleShot(0, _lista, [lista = _lista, maximo = _altoMaximo] { ajustarAltoAFilas(lista, maximo); });
     }
 
     ListaResponsivaBase* _lista;
+    int _altoMaximo;
 };
 
 }  // namespace
 
-void mantenerAltoDeFilas(ListaResponsivaBase* lista) {
-    ajustarAltoAFilas(lista);
-    new VigiaAltoFilas(lista);
+void mantenerAltoDeFilas(ListaResponsivaBase* lista, int altoMaximo) {
+    ajustarAltoAFilas(lista, altoMaximo);
+    new VigiaAltoFilas(lista, altoMaximo);
 }
 
 }  // namespace korvan

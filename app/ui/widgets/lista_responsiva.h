@@ -171,8 +171,9 @@ private:
 };
 
 // For a list inside a page that scrolls: makes it as high as its rows (up to the rows it
-// suggests), now, and keeps it so after each change of its rows, its form or its width.
-void ajustarAltoAFilas(ListaResponsivaBase* lista);
-void mantenerAltoDeFilas(ListaResponsivaBase* lista);
+// suggests, and never above `altoMaximo`: it scrolls beyond), now, and keeps it so after each
+// change of its rows, its form or its width.
+void ajustarAltoAFilas(ListaResponsivaBase* lista, int altoMaximo = QWIDGETSIZE_MAX);
+void mantenerAltoDeFilas(ListaResponsivaBase* lista, int altoMaximo = QWIDGETSIZE_MAX);
 
 }  // namespace korvan

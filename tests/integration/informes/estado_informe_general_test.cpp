@@ -2,20 +2,14 @@
 // loading or after a failed loading, and its drafts (debounce, immediate writes, their order,
 // the deletion after the final save).
 
-#include "../visitas/base_visitas.h"
+#include "base_informe.h"
 
 #include "database/tablas/equipos.h"
 #include "database/tablas/inventarios.h"
-#include "informes/estado_informe_general.h"
-#include "providers/informe_general_provider.h"
-#include "providers/notificacion_provider.h"
-#include "providers/servicio_tecnico_provider.h"
 #include "repositories/borrador_informe_general_repository.h"
 #include "repositories/evidencia_fotografica_repository.h"
 #include "repositories/informe_general_repository.h"
 #include "repositories/servicio_tecnico_repository.h"
-#include "reloj_manual.h"
-#include "utils/ciclo_vida.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -27,10 +21,10 @@ using namespace std::chrono_literals;
 namespace korvan::pruebas {
 namespace {
 
-class EstadoInformeTest : public BaseVisitas {
+class EstadoInformeTest : public BaseInforme {
 protected:
     void SetUp() override {
-        BaseVisitas::SetUp();
+        BaseInforme::SetUp();
         // Every write of a draft row, counted by the database itself.
         db.ejecutar(QStringLiteral("CREATE TABLE escrituras_borrador (n INTEGER)"));
         db.ejecutar(QStringLiteral("CREATE TRIGGER contar_borrador_ins AFTER INSERT ON borradores_informes_generales "
@@ -66,21 +60,7 @@ protected:
     }
 
     std::unique_ptr<EstadoInformeGeneral> crear(const ServicioTecnicoModel& s) {
-        return std::make_unique<EstadoInformeGeneral>(s, FuentesInforme{.db = db,
-                                                                         .servicios = servicios,
-                                                                         .empresas = empresas,
-                                                                         .ubicaciones = ubicaciones,
-                                                                         .contactos = contactos,
-                                                                         .informes = informes,
-                                                                         .equipos = equiposCatalogo,
-                                                                         .intervenidos = equipos,
-                                                                         .usados = usados,
-                                                                         .inventario = inventario,
-                                                                         .inventarioTecnico = tecnicos,
-                                                                         .fotos = fotos,
-                                                                         .bajas = bajas,
-                                                                         .cicloVida = ciclo,
-                                                                         .temporizadores = &reloj});
+        return std::make_unique<EstadoInformeGeneral>(s, fuentes());
     }
     std::unique_ptr<EstadoInformeGeneral> abrir(const ServicioTecnicoModel& s) {
         auto estado = crear(s);
@@ -101,12 +81,6 @@ protected:
         return r;
     }
 
-    NotificacionProvider notificaciones{db};
-    ServicioTecnicoProvider servicios{db, notificaciones, usuarios, false};
-    InformeGeneralProvider informes{db};
-    EquipoProvider equiposCatalogo{db};
-    CicloVidaAplicacion ciclo;
-    RelojManual reloj;
 };
 
 TEST_F(EstadoInformeTest, LosEquiposPlaneadosLlenanElPrimerBloqueYNoSeRepiten) {

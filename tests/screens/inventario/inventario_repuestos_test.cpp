@@ -2,9 +2,7 @@
 // the three filters and the counts, the edit and new-part dialogs, the deletion, and the
 // download at opening with the push engine.
 
-#include "entorno_api.h"
-#include "marco_prueba.h"
-#include "run_sync.h"
+#include "base_pantallas_inventario.h"
 #include "teclado.h"
 
 #include "cola/contexto_sincronizacion.h"
@@ -41,20 +39,10 @@ using ri::FiltroStock;
 
 namespace {
 
-class PantallaInventario : public ::testing::Test {
+class PantallaInventario : public BasePantallasInventario {
 protected:
-    void SetUp() override {
-        diagnostico::establecerSalida([this](const QString& linea) { registro << linea; });
-        api.responder("GET", "/inventarios.php", RespuestaGuion::json(200, R"({"status":"ok","data":[]})"));
-        marco = std::make_unique<MarcoPrueba>();
-    }
-    void TearDown() override {
-        marco.reset();
-        diagnostico::restablecer();
-    }
+    PantallaInventario() : BasePantallasInventario("/inventarios.php") {}
 
-    KorvanApp& raiz() { return marco->raiz(); }
-    AppDatabase& db() { return marco->db(); }
     InventarioProvider& inventario() { return raiz().buscar<InventarioProvider>(); }
     void sesion(UserRole rol) { marco->iniciarSesion(usuarioDePrueba(rol, QStringLiteral("u-1"))); }
 
@@ -74,9 +62,6 @@ protected:
             procesarEventos();
         }
         return s;
-    }
-    bool registrado(const QString& texto) const {
-        return std::any_of(registro.begin(), registro.end(), [&](const QString& l) { return l.contains(texto); });
     }
 
     static QStringList mostradas(InventarioRepuestosScreen* s) {
@@ -108,50 +93,17 @@ protected:
         }
         procesarEventos();
     }
-    template <class D = CapaModal>
-    D* dialogo() {
-        procesarEventos();
-        return qobject_cast<D*>(CapaModal::superior(&marco->ventana()));
-    }
-    // The text of the result dialog open now ("" when none), and its closing.
-    QString mensaje() {
-        (void)QTest::qWaitFor([this] { return DialogoMensaje::abierto(&marco->ventana()) != nullptr; }, 2000);
-        DialogoMensaje* m = DialogoMensaje::abierto(&marco->ventana());
-        if (!m) return {};
-        return m->findChild<TextoAjustado*>(QStringLiteral("textoMensaje"))->texto();
-    }
-    void aceptar() {
-        DialogoMensaje* m = DialogoMensaje::abierto(&marco->ventana());
-        ASSERT_NE(m, nullptr);
-        m->findChild<QPushButton*>(QStringLiteral("botonAceptar"))->click();
-        procesarEventos();
-    }
     void guardar(FormularioRepuesto* d) {
         ASSERT_NE(d, nullptr);
         d->boton(FormularioRepuesto::kGuardar)->click();
         procesarEventos(6);
     }
 
-    QString valor(const QString& columna, const QString& id) {
-        const auto f = db().consultar(QStringLiteral("SELECT %1 AS v FROM inventarios WHERE id = ?").arg(columna), {id});
-        return f.empty() ? QStringLiteral("-") : f.front().texto(u"v").value_or(QStringLiteral("NULL"));
-    }
-    QStringList cola() {
-        QStringList r;
-        for (const FilaSql& f : db().consultar(QStringLiteral("SELECT endpoint || ' ' || operacion AS v FROM sync_pendientes ORDER BY endpoint"))) {
-            r << f.texto(u"v").value_or(QString());
-        }
-        return r;
-    }
+    QString valor(const QString& columna, const QString& id) { return valorEn(QStringLiteral("inventarios"), columna, id); }
     void vaciarCola() { db().ejecutar(QStringLiteral("DELETE FROM sync_pendientes")); }
     int movimientos() {
         return static_cast<int>(db().consultar(QStringLiteral("SELECT id FROM movimientos_inventario")).size());
     }
-
-    EntornoApi entorno;
-    ApiSimulada& api = entorno.api;
-    QStringList registro;
-    std::unique_ptr<MarcoPrueba> marco;
 };
 
 TEST_F(PantallaInventario, CadaRolVeLoSuyo) {

@@ -26,6 +26,7 @@
 #include "repositories/servicio_tecnico_repository.h"
 #include "repositories/ubicacion_repository.h"
 #include "repositories/usuario_repository.h"
+#include "screens/informes/informe_general_screen.h"
 #include "screens/inventario/buscar_repuesto_screen.h"
 #include "screens/inventario/nuevo_repuesto_dialog.h"
 #include "screens/servicios/dialogos_estado_servicio.h"
@@ -191,6 +192,10 @@ QImage pestana(int cual, const QString& estado = EstadoServicioTecnico::enProces
                const QString& usuario = QStringLiteral("t-1"), QSize tamano = {1100, 760}) {
     Visita v(estado, rol, usuario, tamano);
     v.abrir(cual);
+    // The report form loads after its first frame.
+    if (auto* informe = qobject_cast<InformeGeneralScreen*>(v.detalle->pagina(cual))) {
+        esperarEnVisita([informe] { return informe->estado().fase() != EstadoInformeGeneral::Fase::cargando; });
+    }
     return v.imagen();
 }
 

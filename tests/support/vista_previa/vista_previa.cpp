@@ -7,7 +7,7 @@
 // dialogo_advertencia, dialogo_informacion, dialogo_texto_largo, lista_800, lista_700,
 // rejilla_kpi, grafico_barras, grafico_columnas, banners, texto_largo, barra_titulo, estados,
 // controles, splash, splash_error, login, actualizacion_obligatoria, actualizacion_opcional,
-// dashboard_1280, dashboard_599, menu_tecnico, menu_superadmin, and those of the areas' files
+// dashboard_1280, dashboard_599, menu_tecnico, menu_superadmin, menu_laboratorio, and those of the areas' files
 // (piezas_<area>.cpp).
 
 #include "ajustes.h"
@@ -66,6 +66,10 @@ std::map<QString, std::function<QImage()>> piezasSincronizacion();
 std::map<QString, std::function<QImage()>> piezasActualizaciones();
 // The general stock screen and its dialogs (piezas_inventario.cpp).
 std::map<QString, std::function<QImage()>> piezasInventario();
+// The technicians' balance screens and their dialogs (piezas_inventario_tecnico.cpp).
+std::map<QString, std::function<QImage()>> piezasInventarioTecnico();
+// The admission screens and the services dialog (piezas_laboratorio.cpp).
+std::map<QString, std::function<QImage()>> piezasLaboratorio();
 // The tools screen and its form (piezas_herramientas.cpp).
 std::map<QString, std::function<QImage()>> piezasHerramientas();
 // The reception of instruments into the laboratory (piezas_laboratorio_recepcion.cpp).
@@ -77,8 +81,8 @@ std::map<QString, std::function<QImage()>> piezasAgenda();
 // The documents: the receiver's signature, the PDF preview page, pages of the sheet and of a
 // report (piezas_informes.cpp).
 std::map<QString, std::function<QImage()>> piezasInformes();
-// The laboratory reports' form and documents (piezas_laboratorio.cpp).
-std::map<QString, std::function<QImage()>> piezasLaboratorio();
+// The laboratory reports' form and documents (piezas_informes_laboratorio.cpp).
+std::map<QString, std::function<QImage()>> piezasInformesLaboratorio();
 // The history and indicator screens (piezas_consultas.cpp).
 std::map<QString, std::function<QImage()>> piezasConsultas();
 
@@ -410,8 +414,9 @@ QImage pantallaActualizacion(bool opcional) {
 }
 
 // The dashboard of a signed-in user over a few rows of each table it counts; with the side menu
-// open (and its vehicles panel opened, for roles that have it) when asked.
-QImage pantallaTablero(QSize tamano, UserRole rol, bool conMenu) {
+// open (and its vehicles panel opened, for roles that have it, or else its laboratory group) when
+// asked.
+QImage pantallaTablero(QSize tamano, UserRole rol, bool conMenu, bool abrirLaboratorio = false) {
     pruebas::MarcoPrueba marco({}, tamano);
     AppDatabase& db = marco.db();
     const FechaHora hoy = FechaHora::ahora();
@@ -436,7 +441,11 @@ QImage pantallaTablero(QSize tamano, UserRole rol, bool conMenu) {
     if (conMenu) {
         tablero->abrirMenu();
         pruebas::procesarEventos(5);
-        if (auto* panel = tablero->menu()->findChild<PanelSincronizacionVehiculos*>()) panel->alternar();
+        if (abrirLaboratorio) {
+            if (EntradaMenu* grupo = tablero->menu()->drawer()->entrada(QStringLiteral("Equipos en Laboratorio"))) grupo->click();
+        } else if (auto* panel = tablero->menu()->findChild<PanelSincronizacionVehiculos*>()) {
+            panel->alternar();
+        }
     }
     return capturar(marco);
 }
@@ -450,7 +459,7 @@ int main(int argc, char** argv) {
     AppTheme::aplicar();
     const QStringList argumentos = aplicacion.arguments().mid(1);
     if (argumentos.isEmpty()) {
-        std::fputs("uso: korvan_vista_previa <carpeta> [pieza ...]\n", stderr);
+        std::fputs("uso: korvan_vista_previa <carpeta> [pieza ... | --parte=K/N]\n", stderr);
         return 2;
     }
 
@@ -517,6 +526,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("dashboard_599"), [] { return pantallaTablero({599, 800}, UserRole::tecnico, false); }},
         {QStringLiteral("menu_tecnico"), [] { return pantallaTablero({1280, 720}, UserRole::tecnico, true); }},
         {QStringLiteral("menu_superadmin"), [] { return pantallaTablero({1280, 720}, UserRole::superAdministrador, true); }},
+        {QStringLiteral("menu_laboratorio"), [] { return pantallaTablero({1280, 720}, UserRole::ingenieraJunior, true, true); }},
         {QStringLiteral("notificaciones_1100"), [] { return vista_previa_notificaciones::pantalla({1100, 760}); }},
         {QStringLiteral("notificaciones_700"), [] { return vista_previa_notificaciones::pantalla({700, 900}); }},
         {QStringLiteral("notificaciones_clases_tarjetas"), [] { return vista_previa_notificaciones::clases({700, 2480}); }},
@@ -532,19 +542,37 @@ int main(int argc, char** argv) {
     piezas.merge(piezasSincronizacion());
     piezas.merge(piezasActualizaciones());
     piezas.merge(piezasInventario());
+    piezas.merge(piezasInventarioTecnico());
+    piezas.merge(piezasLaboratorio());
     piezas.merge(piezasHerramientas());
     piezas.merge(piezasRecepcionLaboratorio());
     piezas.merge(piezasServicios());
     piezas.merge(piezasAgenda());
     piezas.merge(piezasInformes());
-    piezas.merge(piezasLaboratorio());
+    piezas.merge(piezasInformesLaboratorio());
     piezas.merge(piezasConsultas());
 
     const QDir carpeta(argumentos.first());
     if (!carpeta.mkpath(QStringLiteral("."))) return 1;
     QStringList elegidas = argumentos.mid(1);
+    // "--parte=K/N" draws every N-th piece from the K-th on, so the test run can share the
+    // drawing among several processes.
+    int parte = 0, partes = 1;
+    if (elegidas.size() == 1 && elegidas.first().startsWith(QStringLiteral("--parte="))) {
+        const QStringList kn = elegidas.first().mid(8).split(u'/');
+        partes = kn.size() == 2 ? kn[1].toInt() : 0;
+        parte = kn.size() == 2 ? kn[0].toInt() - 1 : -1;
+        if (partes < 1 || parte < 0 || parte >= partes) {
+            std::fprintf(stderr, "parte no válida: %s\n", qPrintable(elegidas.first()));
+            return 2;
+        }
+        elegidas.clear();
+    }
     if (elegidas.isEmpty()) {
-        for (const auto& [nombre, _] : piezas) elegidas << nombre;
+        int indice = 0;
+        for (const auto& [nombre, _] : piezas) {
+            if (indice++ % partes == parte) elegidas << nombre;
+        }
     }
     int fallos = 0;
     for (const QString& nombre : elegidas) {

@@ -453,17 +453,8 @@ QCoro::Task<> InventarioRepuestosScreen::Flujos::cargar(Yo yo) {
     auto carga = inventario->cargarInventarioPorTramos();
     co_await mostrada(yo, std::move(carga));
     if (!inventario) co_return;
-    try {
-        auto descarga = inventario->sincronizarDesdeApi();
-        co_await std::move(descarga);
-    } catch (const TareaAbandonada&) {
-        throw;
-    } catch (...) {
-        // The local list stays on the screen.
-        diagnostico::escribir(diagnostico::categoria::inventario(), kEtiqueta,
-                              QStringLiteral("sin descarga central (") + diagnostico::textoDeExcepcion(std::current_exception()) +
-                                  QStringLiteral("); se muestra la copia local."));
-    }
+    auto descarga = descargaConCopiaLocal(inventario->sincronizarDesdeApi(), &diagnostico::categoria::inventario, kEtiqueta);
+    co_await std::move(descarga);
 }
 
 FormularioRepuesto::Guardado InventarioRepuestosScreen::Flujos::guardadoDe(InventarioRepuestosScreen* pantalla) {

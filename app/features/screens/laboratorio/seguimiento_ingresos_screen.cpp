@@ -367,17 +367,9 @@ SeguimientoIngresosScreen::SeguimientoIngresosScreen(SolicitudIngresoProvider& s
       _modelo(new ModeloSeguimientoIngresos(this)) {
     setObjectName(QStringLiteral("seguimientoIngresosScreen"));
     aplicarFondoPantalla(this);
-    auto* disposicion = new QVBoxLayout(this);
-    disposicion->setContentsMargins(0, 0, 0, 0);
-    disposicion->setSpacing(0);
-    _actualizar = new QAction(icono(Icono::actualizar), QStringLiteral("Actualizar"), this);
-    _actualizar->setToolTip(QStringLiteral("Actualizar"));
+    _actualizar = nuevaAccionActualizar(this, QStringLiteral("Actualizar"));
     connect(_actualizar, &QAction::triggered, this, &SeguimientoIngresosScreen::actualizar);
-    disposicion->addWidget(new BarraTitulo(QStringLiteral("Recibir equipos"), {_actualizar}));
-
-    auto* cuerpo = new QWidget;
-    _paginas = new QStackedLayout(cuerpo);
-    disposicion->addWidget(cuerpo, 1);
+    _paginas = paginasBajoBarra(this, QStringLiteral("Recibir equipos"), {_actualizar});
     _cargando = paginaCargando();
     _cargando->setObjectName(QStringLiteral("cargandoSeguimiento"));
     _vacio = new EstadoVacio(icono(Icono::bandeja), QStringLiteral("No hay solicitudes de ingreso registradas."));

@@ -17,6 +17,9 @@
 #include "screens/consultas/hoja_vida_screen.h"
 #include "screens/consultas/indicadores_screen.h"
 #include "screens/dispositivos/dispositivos_screen.h"
+#include "screens/inventario/contexto_inventario_tecnico.h"
+#include "screens/inventario/inventarios_tecnicos_screen.h"
+#include "screens/laboratorio/crear_solicitud_ingreso_screen.h"
 #include "screens/laboratorio/reglas_recepcion.h"
 #include "screens/laboratorio/seguimiento_ingresos_screen.h"
 #include "providers/equipo_en_servicio_provider.h"
@@ -156,7 +159,6 @@ public:
         QObject::connect(_cabecera, &QAbstractButton::clicked, _cuerpo, [this] { _cuerpo->setVisible(!_cuerpo->isVisible()); });
     }
     void agregar(EntradaMenu* entrada) { _entradas->addWidget(entrada); }
-    bool vacio() const { return _entradas->count() == 0; }
     // The header's label, then its entries'.
     QStringList textos() const {
         QStringList lista{_cabecera->text()};
@@ -275,8 +277,11 @@ void AppDrawer::reconstruir() {
             if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new AgendaScreen(ContextoAgenda::de(*raiz)));
         });
     }
-    // The laboratory's group, shown once it holds an entry.
+    // The laboratory's group, closed at first; every signed-in user may open a request.
     auto* laboratorio = new GrupoMenu(Icono::laboratorio, QStringLiteral("Equipos en Laboratorio"));
+    laboratorio->agregar(nuevaEntrada(Icono::documento, QStringLiteral("Crear solicitud de ingreso"), [this] {
+        if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new CrearSolicitudIngresoScreen(contextoIngreso(*raiz)));
+    }));
     if (reglas_recepcion::puedeRecibirEquipo(usuario)) {
         laboratorio->agregar(nuevaEntrada(Icono::tareaHecha, QStringLiteral("Recibir equipos"), [this] {
             if (RaizApp* raiz = RaizApp::de(this)) {
@@ -285,16 +290,18 @@ void AppDrawer::reconstruir() {
             }
         }));
     }
-    if (laboratorio->vacio()) {
-        delete laboratorio;
-    } else {
-        columna->addWidget(laboratorio);
-    }
+    columna->addWidget(laboratorio);
     if (rol != UserRole::comercial) {
         agregar(Icono::historial, QStringLiteral("Hoja de vida de equipos"), [this] {
             if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new HojaVidaScreen(raiz->buscar<ConsultasProvider>()));
         });
     }
+    // The stock's group, for every signed-in user.
+    auto* inventario = new GrupoMenu(Icono::cajas, QStringLiteral("Inventario"));
+    inventario->agregar(nuevaEntrada(Icono::tecnico, QStringLiteral("Inventario de Técnicos"), [this] {
+        if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new InventariosTecnicosScreen(ContextoInventarioTecnico::de(*raiz)));
+    }));
+    columna->addWidget(inventario);
     agregar(Icono::dispositivos, QStringLiteral("Dispositivos autorizados"), [this] {
         // Whether the user may release devices is asked at the moment of the tap.
         const UserProvider* usuarios = _usuarios;

@@ -4,6 +4,7 @@
 #include "providers/repuesto_utilizado_provider.h"
 #include "providers/servicio_tecnico_provider.h"
 #include "screens/clientes/contexto_clientes.h"
+#include "screens/informes/informe_general_screen.h"
 #include "screens/servicios/datos_tab.h"
 #include "screens/servicios/equipos_tab.h"
 #include "screens/servicios/finalizar_tab.h"
@@ -154,8 +155,8 @@ void ServicioDetalleScreen::_mostrar(int pestana) {
         switch (pestana) {
         case datos: pagina = new DatosTab(_contexto); break;
         case estado: pagina = new FinalizarTab(_contexto, _dialogos); break;
-        // The report form comes here; until then the tab is an empty page.
-        case informe: pagina = new QWidget; pagina->setObjectName(QStringLiteral("paginaInforme")); break;
+        // The report form of the selected service (the tab opens only once it has started).
+        case informe: pagina = new InformeGeneralScreen(_contexto.servicios.servicioSeleccionado().value_or(ServicioTecnicoModel{})); break;
         case equipos: pagina = new EquiposTab(_contexto); break;
         default: pagina = new RepuestosTab(_contexto); break;
         }
