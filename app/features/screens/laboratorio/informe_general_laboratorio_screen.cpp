@@ -67,7 +67,7 @@ struct InformeGeneralLaboratorioScreen::Flujos {
 namespace {
 
 const QString kEtiquetaInformeGeneral = QStringLiteral("INFORME LABORATORIO: ");
-constexpr int kAnchoFormulario = 980;
+constexpr int kAnchoFormularioInformeLab = 980;
 constexpr int kLadoFoto = 1920;
 constexpr int kCalidadFoto = 75;
 
@@ -302,11 +302,11 @@ void InformeGeneralLaboratorioScreen::_construirFormulario() {
     QScrollArea* desplazable = paginaDesplazable(columna, QStringLiteral("paginaInformeLaboratorio"));
     _pagina = desplazable;
     _disposicion->addWidget(desplazable, 1);
-    // The form at most kAnchoFormulario wide, centred.
+    // The form at most kAnchoFormularioInformeLab wide, centred.
     auto* centro = new QHBoxLayout;
     columna->addLayout(centro);
     _contenido = new QWidget;
-    _contenido->setMaximumWidth(kAnchoFormulario);
+    _contenido->setMaximumWidth(kAnchoFormularioInformeLab);
     centro->addStretch(0);
     centro->addWidget(_contenido, 1);
     centro->addStretch(0);
