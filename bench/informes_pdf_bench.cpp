@@ -16,6 +16,7 @@
 
 #include "run_sync.h"
 #include "soporte_bench.h"
+#include "soporte_pdf.h"
 
 #include "database/app_database.h"
 #include "informes/hoja_servicio_pdf_service.h"
@@ -45,38 +46,6 @@ constexpr int kPaginasReporte = 40;
 constexpr int kColumnasReporte = 5;
 constexpr int kEquiposHoja = 10;
 constexpr int kFotosPorEquipo = 4;
-constexpr qsizetype kTamanoFoto = 3 * 1024 * 1024;
-
-void sinErrores(HPDF_STATUS, HPDF_STATUS, void*) {}
-
-int paginasDe(const QByteArray& pdf) { return static_cast<int>(pdf.count("/Type /Page\n")); }
-
-// The file of a libharu document, read back from its memory stream.
-QByteArray guardarCrudo(HPDF_Doc doc) {
-    HPDF_SaveToStream(doc);
-    QByteArray bytes(static_cast<qsizetype>(HPDF_GetStreamSize(doc)), Qt::Uninitialized);
-    HPDF_UINT32 leidos = 0;
-    while (leidos < static_cast<HPDF_UINT32>(bytes.size())) {
-        HPDF_UINT32 trozo = static_cast<HPDF_UINT32>(bytes.size()) - leidos;
-        HPDF_ReadFromStream(doc, reinterpret_cast<HPDF_BYTE*>(bytes.data()) + leidos, &trozo);
-        if (trozo == 0) break;
-        leidos += trozo;
-    }
-    return bytes;
-}
-
-void textoCrudo(HPDF_Page p, HPDF_Font f, double tamano, double x, double y, const QString& texto) {
-    HPDF_Page_BeginText(p);
-    HPDF_Page_SetFontAndSize(p, f, static_cast<HPDF_REAL>(tamano));
-    HPDF_Page_TextOut(p, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(y), texto.toLatin1().constData());
-    HPDF_Page_EndText(p);
-}
-
-void lineaCruda(HPDF_Page p, double x1, double y1, double x2, double y2) {
-    HPDF_Page_MoveTo(p, static_cast<HPDF_REAL>(x1), static_cast<HPDF_REAL>(y1));
-    HPDF_Page_LineTo(p, static_cast<HPDF_REAL>(x2), static_cast<HPDF_REAL>(y2));
-    HPDF_Page_Stroke(p);
-}
 
 QStringList filaReporte(int i) {
     return {QStringLiteral("%1/03/2025").arg(i % 28 + 1, 2, 10, QLatin1Char('0')), QStringLiteral("SRV-2025-%1").arg(i, 5, 10, QLatin1Char('0')),
@@ -104,12 +73,11 @@ int filasParaCuarentaPaginas() {
 }
 
 QByteArray reporteCrudo(const std::vector<QStringList>& filas, int paginas, const QByteArray& logo) {
-    HPDF_Doc doc = HPDF_New(sinErrores, nullptr);
-    HPDF_SetCompressionMode(doc, HPDF_COMP_ALL);
-    HPDF_Image imagenLogo = HPDF_LoadPngImageFromMem(doc, reinterpret_cast<const HPDF_BYTE*>(logo.constData()),
-                                                     static_cast<HPDF_UINT>(logo.size()));
-    HPDF_Font regular = HPDF_GetFont(doc, "Helvetica", "WinAnsiEncoding");
-    HPDF_Font negrita = HPDF_GetFont(doc, "Helvetica-Bold", "WinAnsiEncoding");
+    const DocumentoCrudo crudo = documentoCrudo(logo);
+    HPDF_Doc doc = crudo.doc;
+    HPDF_Image imagenLogo = crudo.logo;
+    HPDF_Font regular = crudo.regular;
+    HPDF_Font negrita = crudo.negrita;
     const double ancho = 740, columna = ancho / kColumnasReporte, alto = 12.9;
     const auto porPagina = static_cast<std::size_t>((filas.size() + paginas - 1) / paginas);
     for (int n = 0; n < paginas; ++n) {
@@ -141,19 +109,7 @@ QByteArray reporteCrudo(const std::vector<QStringList>& filas, int paginas, cons
         for (int c = 0; c <= kColumnasReporte; ++c) lineaCruda(p, 26 + c * columna, arriba, 26 + c * columna, y);
         textoCrudo(p, regular, 7, 640, 30, QStringLiteral("KORVAN - Luxandrivo | Página %1 de %2").arg(n + 1).arg(paginas));
     }
-    QByteArray bytes = guardarCrudo(doc);
-    HPDF_Free(doc);
-    return bytes;
-}
-
-// Runs `nuestro` and then `crudo` in every iteration and reports `pdf_ms`, `base_ms` and `razon`.
-template <class Nuestro, class Crudo>
-void medirContraCrudo(benchmark::State& estado, Nuestro nuestro, Crudo crudo) {
-    double ms = 0, base = 0;
-    for (auto _ : estado) medir(estado, ms, base, nuestro, crudo);
-    informar(estado, ms, base);
-    estado.counters["pdf_ms"] = estado.counters["lista_ms"];
-    estado.counters.erase("lista_ms");
+    return terminarCrudo(doc);
 }
 
 void BM_Reporte40Paginas(benchmark::State& estado) {
@@ -171,27 +127,6 @@ void BM_Reporte40Paginas(benchmark::State& estado) {
         },
         [&] { benchmark::DoNotOptimize(reporteCrudo(seccion.filas, kPaginasReporte, logo)); });
     estado.counters["paginas"] = paginas;
-}
-
-// A JPEG of noise of about 3 MB, made once.
-const QByteArray& fotoDe3Mb() {
-    static const QByteArray foto = [] {
-        QImage imagen(1700, 1275, QImage::Format_RGB32);
-        QRandomGenerator azar(11);
-        for (int y = 0; y < imagen.height(); ++y) {
-            auto* fila = reinterpret_cast<QRgb*>(imagen.scanLine(y));
-            for (int x = 0; x < imagen.width(); ++x) fila[x] = azar.generate() | 0xFF000000u;
-        }
-        for (int calidad = 100; calidad > 40; --calidad) {
-            QByteArray bytes;
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::WriteOnly);
-            imagen.save(&buffer, "JPEG", calidad);
-            if (bytes.size() <= kTamanoFoto) return bytes;
-        }
-        std::abort();
-    }();
-    return foto;
 }
 
 // A visit of 10 instruments with 4 photos each in a database of its own.
@@ -237,10 +172,9 @@ struct VisitaConFotos {
 };
 
 QByteArray fotosCrudas(const std::vector<QByteArray>& fotos, const QByteArray& logo) {
-    HPDF_Doc doc = HPDF_New(sinErrores, nullptr);
-    HPDF_SetCompressionMode(doc, HPDF_COMP_ALL);
-    HPDF_Image imagenLogo = HPDF_LoadPngImageFromMem(doc, reinterpret_cast<const HPDF_BYTE*>(logo.constData()),
-                                                     static_cast<HPDF_UINT>(logo.size()));
+    const DocumentoCrudo crudo = documentoCrudo(logo);
+    HPDF_Doc doc = crudo.doc;
+    HPDF_Image imagenLogo = crudo.logo;
     HPDF_Page p = nullptr;
     for (std::size_t i = 0; i < fotos.size(); ++i) {
         if (i % kFotosPorEquipo == 0) {
@@ -249,14 +183,11 @@ QByteArray fotosCrudas(const std::vector<QByteArray>& fotos, const QByteArray& l
             HPDF_Page_SetHeight(p, 792);
             HPDF_Page_DrawImage(p, imagenLogo, 40, 700, 120, 60);
         }
-        HPDF_Image imagen = HPDF_LoadJpegImageFromMem(doc, reinterpret_cast<const HPDF_BYTE*>(fotos[i].constData()),
-                                                      static_cast<HPDF_UINT>(fotos[i].size()));
+        HPDF_Image imagen = jpegCrudo(doc, fotos[i]);
         const auto k = static_cast<HPDF_REAL>(i % kFotosPorEquipo);
         HPDF_Page_DrawImage(p, imagen, 28 + (k < 3 ? k : 0) * 185, k < 3 ? 400 : 200, 180, 135);
     }
-    QByteArray bytes = guardarCrudo(doc);
-    HPDF_Free(doc);
-    return bytes;
+    return terminarCrudo(doc);
 }
 
 void BM_HojaConFotos(benchmark::State& estado) {
@@ -269,7 +200,7 @@ void BM_HojaConFotos(benchmark::State& estado) {
         estado,
         [&] {
             const QByteArray pdf = pruebas::runSync(hoja.generar(visita.servicio));
-            mb = static_cast<double>(pdf.size()) / (1024.0 * 1024.0);
+            mb = megabytes(pdf);
         },
         [&] { benchmark::DoNotOptimize(fotosCrudas(visita.fotos, logo)); });
     estado.counters["mb"] = mb;

@@ -3,6 +3,7 @@
 #include "database/app_database.h"
 #include "providers/calibracion_acreditada_provider.h"
 #include "providers/certificado_provider.h"
+#include "providers/informe_laboratorio_provider.h"
 #include "providers/laboratorio_provider.h"
 #include "providers/logistica_provider.h"
 #include "plataforma/servicios_plataforma.h"
@@ -30,6 +31,7 @@
 #include "providers/solicitud_ingreso_provider.h"
 #include "providers/user_provider.h"
 #include "informes/hoja_servicio_pdf_service.h"
+#include "informes/informe_laboratorio_pdf_service.h"
 #include "providers/informe_general_provider.h"
 #include "utils/ciclo_vida.h"
 #include "providers/usuario_documento_provider.h"
@@ -257,6 +259,11 @@ void KorvanApp::_colocarEntradas() {
     // InformePdfStorageService of their own over the root's ApiClient).
     colocar<HojaServicioPdfService>([this, &db] {
         return std::make_shared<HojaServicioPdfService>(db, buscar<UserProvider>(), buscar<UsuarioDocumentoRepository>());
+    });
+    // The general laboratory reports (stored on this device only) and their PDF.
+    colocar<InformeLaboratorioProvider>([&db] { return std::make_shared<InformeLaboratorioProvider>(db); });
+    colocar<InformeLaboratorioPdfService>([this, &db] {
+        return std::make_shared<InformeLaboratorioPdfService>(db, buscar<UserProvider>(), buscar<UsuarioDocumentoRepository>());
     });
     // Issued certificates: the reload after a save waits for the push pass that carries it.
     colocar<CertificadoProvider>([this, &db] {

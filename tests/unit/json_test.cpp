@@ -72,3 +72,34 @@ TEST(Json, RechazaLosTextosAnidadosMasAllaDelLimite) {
     const std::string texto = "\"" + std::string(1000, '[') + "\\\"" + std::string(1000, '{') + "\"";
     EXPECT_TRUE(json::parsear(anidado(json::kProfundidadMaxima - 1, "[" + texto + "]")));
 }
+
+TEST(Json, ListaDeTextosSimplesSoloConEsaFormaYSiempreValida) {
+    const struct {
+        const char* texto;
+        std::optional<QStringList> esperado;
+    } casos[] = {
+        {"[]", QStringList{}},
+        {" \n[ \"QUJD\" ,\t\"\", \"ñ/+=\" ]\r\n", QStringList{"QUJD", "", "ñ/+="}},
+        {"[\"a\\\"b\"]", std::nullopt},  // an escape: the full reader
+        {"[\"a\", 1]", std::nullopt},
+        {"[\"a\",]", std::nullopt},
+        {"[\"a\"] x", std::nullopt},
+        {"[\"a\"", std::nullopt},
+        {"[\"a\nb\"]", std::nullopt},  // a control character
+        {"\"a\"", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : casos) {
+        const QString texto = QString::fromUtf8(c.texto);
+        const auto lista = json::listaDeTextosSimples(texto);
+        ASSERT_EQ(lista.has_value(), c.esperado.has_value()) << c.texto;
+        if (!lista) continue;
+        QStringList leidos;
+        for (QStringView v : *lista) leidos << v.toString();
+        EXPECT_EQ(leidos, *c.esperado) << c.texto;
+        // What it reads is JSON, with the same texts.
+        const auto valor = json::parsear(texto);
+        ASSERT_TRUE(valor && valor->is_array()) << c.texto;
+        EXPECT_EQ(valor->size(), static_cast<std::size_t>(leidos.size())) << c.texto;
+    }
+}

@@ -14,4 +14,12 @@ QByteArray cargarLogoEmpaquetado() {
     return bytes;
 }
 
+std::optional<Imagen> logoSiHay(const CargadorLogo& cargar) {
+    try {
+        return cargar ? Imagen::leer(cargar()) : std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace korvan::pdf

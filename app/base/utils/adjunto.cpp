@@ -3,6 +3,7 @@
 #include "plataforma/servicios_plataforma.h"
 #include "utils/imagenes.h"
 #include "utils/nombre_archivo.h"
+#include "utils/segundo_plano.h"
 
 #include <QCryptographicHash>
 
@@ -37,6 +38,23 @@ QCoro::Task<std::optional<Adjunto>> fotoElegida(QCoro::Task<std::optional<QStrin
     co_return Adjunto(archivo.nombre, std::move(bytes));
 }
 
+QCoro::Task<std::optional<Adjunto>> fotoConAnchoElegida(QCoro::Task<std::optional<QString>> dialogo, int anchoMaximo, int calidad) {
+    const std::optional<QString> ruta = co_await std::move(dialogo);
+    if (!ruta || ruta->isEmpty()) co_return std::nullopt;
+    ArchivoElegido archivo = leerArchivoElegido(*ruta);
+    auto preparacion = enSegundoPlano([bytes = std::move(archivo.bytes), anchoMaximo, calidad] {
+        return fotoConAnchoMaximo(bytes, anchoMaximo, calidad);
+    });
+    QByteArray bytes = co_await std::move(preparacion);
+    co_return Adjunto(archivo.nombre, std::move(bytes));
+}
+
+const QStringList& extensionesFoto() {
+    static const QStringList extensiones{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+                                         QStringLiteral("bmp"), QStringLiteral("gif"), QStringLiteral("webp")};
+    return extensiones;
+}
+
 }  // namespace
 
 Adjunto::Adjunto(const QString& nombre, QByteArray bytes) : _nombre(sanearNombreArchivo(nombre)), _bytes(std::move(bytes)) {}
@@ -62,10 +80,11 @@ QCoro::Task<std::optional<Adjunto>> SelectorAdjuntos::documento(plataforma::Sele
 
 QCoro::Task<std::optional<Adjunto>> SelectorAdjuntos::foto(plataforma::SelectorArchivos& selector, bool camara) {
     Q_UNUSED(camara);
-    return fotoElegida(selector.abrirArchivo(
-        QStringLiteral("Seleccionar foto"),
-        {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("bmp"), QStringLiteral("gif"),
-         QStringLiteral("webp")}));
+    return fotoElegida(selector.abrirArchivo(QStringLiteral("Seleccionar foto"), extensionesFoto()));
+}
+
+QCoro::Task<std::optional<Adjunto>> SelectorAdjuntos::fotoConAncho(plataforma::SelectorArchivos& selector, int anchoMaximo, int calidad) {
+    return fotoConAnchoElegida(selector.abrirArchivo(QStringLiteral("Seleccionar foto"), extensionesFoto()), anchoMaximo, calidad);
 }
 
 }  // namespace korvan

@@ -61,6 +61,11 @@ public:
     // read: the limit bounds what is read into memory.
     static QCoro::Task<std::optional<Adjunto>> foto(plataforma::SelectorArchivos& selector, bool camara = true);
 
+    // One photo as a picker asked for a JPEG of `calidad` at most `anchoMaximo` pixels wide gives
+    // it (see fotoConAnchoMaximo, worked on the thread pool); none when cancelled. The same size
+    // refusal as `foto`; ErrorEstado "El archivo no es una imagen legible." for a file that is no
+    // image.
+    static QCoro::Task<std::optional<Adjunto>> fotoConAncho(plataforma::SelectorArchivos& selector, int anchoMaximo, int calidad);
     // The refusal of a file over 8 MB; nothing for one within the limit.
     static void comprobarTamano(const QString& nombre, qint64 tamano);
 };

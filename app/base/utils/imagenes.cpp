@@ -1,6 +1,7 @@
 #include "utils/imagenes.h"
 
 #include "utils/diagnostico.h"
+#include "utils/errores.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -144,6 +145,41 @@ QByteArray compactarImagenAhora(const QByteArray& bytes) {
     }
 }
 
+namespace {
+
+// A picked photo decoded within the reader's limits, upright and on white; null when it cannot be.
+QImage fotoElegidaSobreBlanco(const QByteArray& bytes) {
+    QImage imagen = leerImagenAcotada(bytes);
+    if (!imagen.isNull()) ponerSobreBlanco(imagen);
+    return imagen;
+}
+
+// The photo as a baseline JPEG of `calidad`; none, with the writer's reason, when it cannot be written.
+std::optional<QByteArray> jpegDeFotoElegida(const QImage& imagen, int calidad, QString* error = nullptr) {
+    QByteArray jpeg;
+    QBuffer salida(&jpeg);
+    salida.open(QIODevice::WriteOnly);
+    QImageWriter escritor(&salida, "jpeg");
+    escritor.setQuality(calidad);
+    if (!escritor.write(imagen)) {
+        if (error) *error = escritor.errorString();
+        return std::nullopt;
+    }
+    return jpeg;
+}
+
+}  // namespace
+
+QByteArray fotoConAnchoMaximo(const QByteArray& bytes, int anchoMaximo, int calidad) {
+    QImage imagen = fotoElegidaSobreBlanco(bytes);
+    if (imagen.isNull()) throw ErrorEstado(QStringLiteral("El archivo no es una imagen legible."));
+    if (imagen.width() > anchoMaximo) imagen = imagen.scaledToWidth(anchoMaximo, Qt::SmoothTransformation);
+    QString error;
+    std::optional<QByteArray> jpeg = jpegDeFotoElegida(imagen, calidad, &error);
+    if (!jpeg) throw ErrorEstado(QStringLiteral("No se pudo preparar la fotografía: ") + error);
+    return *jpeg;
+}
+
 QCoro::Task<QByteArray> compactarImagen(QByteArray bytes) {
     if (bytes.size() <= kTamanoSinCompactar) co_return bytes;
     try {
@@ -156,20 +192,12 @@ QCoro::Task<QByteArray> compactarImagen(QByteArray bytes) {
 
 std::optional<QByteArray> recodificarFotoAhora(const QByteArray& bytes, int ladoMaximo, int calidad) {
     try {
-        QImage imagen = leerImagenAcotada(bytes);
-        if (imagen.isNull()) return std::nullopt;
-        ponerSobreBlanco(imagen);
+        QImage imagen = fotoElegidaSobreBlanco(bytes);
         if (imagen.isNull()) return std::nullopt;
         if (ladoMaximo > 0 && qMax(imagen.width(), imagen.height()) > ladoMaximo) {
             imagen = imagen.scaled(ladoMaximo, ladoMaximo, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         }
-        QByteArray jpeg;
-        QBuffer salida(&jpeg);
-        salida.open(QIODevice::WriteOnly);
-        QImageWriter escritor(&salida, "jpeg");
-        escritor.setQuality(calidad);
-        if (!escritor.write(imagen)) return std::nullopt;
-        return jpeg;
+        return jpegDeFotoElegida(imagen, calidad);
     } catch (...) {
         return std::nullopt;
     }

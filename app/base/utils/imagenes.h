@@ -27,6 +27,13 @@ QCoro::Task<QByteArray> compactarImagen(QByteArray bytes);
 // The same work, synchronous, on the calling thread.
 QByteArray compactarImagenAhora(const QByteArray& bytes);
 
+// A picked photo as a picker asked for a width and a quality gives it: upright (its EXIF
+// orientation applied), on white where it was transparent, scaled down smoothly to `anchoMaximo`
+// pixels wide when wider (the height follows, unlimited), as a baseline JPEG of `calidad`.
+// Decoded within the same limits as compactarImagen; ErrorEstado "El archivo no es una imagen
+// legible." for bytes that cannot be decoded within them.
+QByteArray fotoConAnchoMaximo(const QByteArray& bytes, int anchoMaximo, int calidad);
+
 // A picked photo as an image picker delivers it: read like compactarImagen reads (EXIF
 // orientation, allocation and pixel limits), on a worker thread, on white, its longer side
 // brought down to `ladoMaximo` (0: no limit) with smooth scaling, as a baseline JPEG of quality

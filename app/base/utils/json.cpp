@@ -44,6 +44,49 @@ std::optional<Json> parsear(std::string_view textoUtf8) {
     return std::optional<Json>(std::move(valor));
 }
 
+std::optional<std::vector<QStringView>> listaDeTextosSimples(QStringView texto) {
+    const qsizetype n = texto.size();
+    const QChar* c = texto.data();
+    qsizetype i = 0;
+    const auto blancos = [&] {
+        while (i < n && (c[i] == u' ' || c[i] == u'\n' || c[i] == u'\r' || c[i] == u'\t')) ++i;
+    };
+    blancos();
+    if (i >= n || c[i] != u'[') return std::nullopt;
+    ++i;
+    std::vector<QStringView> elementos;
+    blancos();
+    if (i < n && c[i] == u']') {
+        ++i;
+    } else {
+        while (true) {
+            if (i >= n || c[i] != u'"') return std::nullopt;
+            const qsizetype inicio = ++i;
+            while (i < n && c[i] != u'"') {
+                if (c[i] == u'\\' || c[i].unicode() < 0x20) return std::nullopt;
+                ++i;
+            }
+            if (i >= n) return std::nullopt;
+            elementos.push_back(texto.sliced(inicio, i - inicio));
+            ++i;
+            blancos();
+            if (i < n && c[i] == u',') {
+                ++i;
+                blancos();
+                continue;
+            }
+            if (i < n && c[i] == u']') {
+                ++i;
+                break;
+            }
+            return std::nullopt;
+        }
+    }
+    blancos();
+    if (i != n) return std::nullopt;
+    return elementos;
+}
+
 std::optional<Json> parsear(const QString& texto) { return parsear(std::string_view(texto.toStdString())); }
 
 QString texto(const Json& valor) { return qs(textoUtf8(valor)); }

@@ -3,11 +3,13 @@
 #include <nlohmann/json.hpp>
 
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvan {
 
@@ -23,6 +25,12 @@ QString qs(std::string_view texto);
 // Deepest nesting of arrays and objects that parsear accepts. Copying, comparing or writing a
 // value recurses once per level; a deeper text could exhaust the stack.
 inline constexpr int kProfundidadMaxima = 256;
+
+// The elements of a JSON text that is an array of plain strings (no escapes, no control
+// characters), as views into `texto`: such a text is read without building a JSON value (a list of
+// Base64 photos of tens of megabytes). Nothing when the text has another shape, valid or not:
+// then it must go through `parsear`.
+std::optional<std::vector<QStringView>> listaDeTextosSimples(QStringView texto);
 
 // Parses a JSON text; nothing when it is not valid JSON or nests deeper than kProfundidadMaxima.
 std::optional<Json> parsear(const QString& texto);

@@ -23,14 +23,6 @@ pdf::CeldaTabla celdaReporte(const QString& texto, std::optional<pdf::Color> fon
             fondo};
 }
 
-std::optional<pdf::Imagen> logoSiHay(const pdf::CargadorLogo& cargar) {
-    try {
-        return cargar ? pdf::Imagen::leer(cargar()) : std::nullopt;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
 QString dosCifras(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
 }  // namespace
@@ -40,7 +32,7 @@ QByteArray ReportePdfService::generar(const QList<QPair<QString, QString>>& enca
                                       const QString& titulo, const pdf::CargadorLogo& cargarLogo) {
     using pdf::AlineacionVertical, pdf::CeldaTabla, pdf::DocumentoPdf, pdf::ElementoFila, pdf::Imagen, pdf::PBloque;
     using pdf::columna, pdf::espacio, pdf::fila, pdf::caja;
-    const std::optional<Imagen> logo = logoSiHay(cargarLogo);
+    const std::optional<Imagen> logo = pdf::logoSiHay(cargarLogo);
     const FechaHora ahora = FechaHora::ahora().aLocal();
     DocumentoPdf documento(pdf::TamanoPagina::cartaHorizontal());
     documento.establecerInformacion({.titulo = titulo, .autor = kAutor, .creacion = ahora});

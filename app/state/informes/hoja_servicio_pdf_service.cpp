@@ -10,6 +10,7 @@
 #include "models/user_model.h"
 #include "pdf/documento_pdf.h"
 #include "pdf/maquetacion_pdf.h"
+#include "informes/piezas_hoja_pdf.h"
 #include "providers/user_provider.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/equipo_intervenido_repository.h"
@@ -33,12 +34,6 @@ namespace {
 
 const QString kEtiquetaHoja = QStringLiteral("HOJA DE SERVICIO PDF: ");
 
-constexpr pdf::Color kNaranjaHoja = pdf::Color::hex(0xF58220);
-constexpr pdf::Color kAzulHoja = pdf::Color::hex(0x17324D);
-constexpr pdf::Color kLineaHoja = pdf::Color::hex(0xD9D9D9);
-constexpr pdf::Color kFondoTituloHoja = pdf::Color::hex(0xF2F2F2);
-constexpr pdf::Trazo kTrazoHoja{0.6, kLineaHoja};
-
 // Everything the sheet prints, gathered on the event loop and handed to the thread pool.
 struct DatosHoja {
     ServicioTecnicoModel servicio;
@@ -58,93 +53,55 @@ struct DatosHoja {
 // The text of a value cell: "-" for a missing or empty value.
 QString valorHoja(const std::optional<QString>& valor) { return valor && !valor->isEmpty() ? *valor : QStringLiteral("-"); }
 
-pdf::CeldaTabla celdaTitulo(const QString& texto) {
-    return {pdf::caja(pdf::texto(texto, {.tamano = 7, .negrita = true}), {.relleno = pdf::Relleno::todo(6)}), kFondoTituloHoja};
-}
+pdf::CeldaTabla celdaValor(const std::optional<QString>& valor) { return hoja_pdf::celdaValor(valorHoja(valor)); }
 
-pdf::CeldaTabla celdaValor(const std::optional<QString>& valor) {
-    return {pdf::caja(pdf::texto(valorHoja(valor), {.tamano = 8}), {.relleno = pdf::Relleno::todo(6)})};
-}
-
-pdf::PBloque cajaTexto(const std::optional<QString>& valor) {
-    return pdf::caja(pdf::texto(valorHoja(valor), {.tamano = 8, .interlineado = 2}),
-                     {.relleno = pdf::Relleno::todo(8), .bordes = pdf::Bordes::todos(kTrazoHoja)});
-}
+pdf::PBloque cajaTexto(const std::optional<QString>& valor) { return hoja_pdf::cajaTexto(valorHoja(valor)); }
 
 pdf::PBloque subtitulo(const QString& texto) {
-    return pdf::texto(texto, {.tamano = 10, .negrita = true, .color = kNaranjaHoja});
+    return pdf::texto(texto, {.tamano = 10, .negrita = true, .color = hoja_pdf::kNaranja});
 }
 
 pdf::PBloque banner(const QString& texto) {
     return pdf::caja(pdf::texto(texto, {.tamano = 10, .negrita = true, .color = pdf::kBlanco, .alineacion = pdf::Alineacion::centro}),
-                     {.relleno = pdf::Relleno::simetrico(10, 6), .fondo = kNaranjaHoja});
+                     {.relleno = pdf::Relleno::simetrico(10, 6), .fondo = hoja_pdf::kNaranja});
 }
 
 pdf::PBloque tituloSeccion(const QString& texto) {
-    return pdf::texto(texto, {.tamano = 12, .negrita = true, .color = kNaranjaHoja});
+    return pdf::texto(texto, {.tamano = 12, .negrita = true, .color = hoja_pdf::kNaranja});
 }
 
 // Title, value, title, value in the proportion 1 : 2 : 1 : 2.
 pdf::PBloque tablaDatos(const std::vector<std::pair<QString, std::optional<QString>>>& pares) {
-    std::vector<std::vector<pdf::CeldaTabla>> filas;
-    for (std::size_t i = 0; i + 1 < pares.size(); i += 2) {
-        filas.push_back({celdaTitulo(pares[i].first), celdaValor(pares[i].second), celdaTitulo(pares[i + 1].first),
-                         celdaValor(pares[i + 1].second)});
-    }
-    return pdf::tabla({.pesos = {1, 2, 1, 2}, .bordes = kTrazoHoja}, std::move(filas));
+    std::vector<std::pair<QString, QString>> textos;
+    for (const auto& [titulo, valor] : pares) textos.emplace_back(titulo, valorHoja(valor));
+    return hoja_pdf::tablaPares(textos);
 }
 
 pdf::PBloque tablaTitulada(std::vector<double> pesos, const QStringList& titulos,
                            const std::vector<std::vector<std::optional<QString>>>& filas) {
     std::vector<std::vector<pdf::CeldaTabla>> celdas;
     std::vector<pdf::CeldaTabla> cabecera;
-    for (const QString& t : titulos) cabecera.push_back(celdaTitulo(t));
+    for (const QString& t : titulos) cabecera.push_back(hoja_pdf::celdaTitulo(t));
     celdas.push_back(std::move(cabecera));
     for (const auto& fila : filas) {
         std::vector<pdf::CeldaTabla> valores;
         for (const auto& v : fila) valores.push_back(celdaValor(v));
         celdas.push_back(std::move(valores));
     }
-    return pdf::tabla({.pesos = std::move(pesos), .bordes = kTrazoHoja, .filasEncabezado = 1}, std::move(celdas));
+    return pdf::tabla({.pesos = std::move(pesos), .bordes = hoja_pdf::kTrazo, .filasEncabezado = 1}, std::move(celdas));
 }
 
 pdf::PBloque encabezadoHoja(const std::optional<pdf::Imagen>& logo, const DatosHoja& d) {
-    const pdf::Trazo divisor{0.5, kAzulHoja};
-    const auto centrado = [](const QString& t, double tamano, bool negrita, pdf::Color color) {
-        return pdf::texto(t, {.tamano = tamano, .negrita = negrita, .color = color, .alineacion = pdf::Alineacion::centro});
+    const auto centrado = [](const QString& t, double tamano) {
+        return pdf::texto(t, {.tamano = tamano, .negrita = tamano > 6, .color = hoja_pdf::kAzul, .alineacion = pdf::Alineacion::centro});
     };
-    const pdf::PBloque celdaLogo = pdf::caja(pdf::imagen(logo, std::nullopt, 62),
-                                             {.relleno = pdf::Relleno::todo(6), .bordes = {.derecho = divisor}, .alto = 78,
-                                              .vertical = pdf::AlineacionVertical::centro});
-    const pdf::PBloque celdaTitulo = pdf::caja(
-        pdf::columna({centrado(QStringLiteral("INFORME DE SERVICIO TÉCNICO"), 16, true, kAzulHoja), pdf::espacio(2),
-                      centrado(d.razonSocial, 9, true, kNaranjaHoja), pdf::espacio(3),
-                      centrado(QStringLiteral("NIT: ") + d.nit, 8, true, kAzulHoja)}),
-        {.relleno = pdf::Relleno::simetrico(8, 5), .alto = 78, .vertical = pdf::AlineacionVertical::centro});
     const pdf::PBloque codigo = pdf::caja(
-        pdf::columna({centrado(QStringLiteral("LX-ST-FO-06"), 8, true, kAzulHoja), pdf::espacio(2),
-                      centrado(QStringLiteral("Versión 2"), 5, false, kAzulHoja)}),
-        {.relleno = pdf::Relleno::simetrico(8, 4), .bordes = pdf::Bordes::todos({0.8, kNaranjaHoja}), .radio = 4, .ajustada = true});
-    const pdf::PBloque celdaCodigo =
-        pdf::caja(pdf::columna({centrado(QStringLiteral("Código"), 8, true, kAzulHoja), pdf::espacio(5), codigo}),
-                  {.relleno = pdf::Relleno::simetrico(8, 0), .bordes = {.izquierdo = divisor}, .alto = 78,
-                   .vertical = pdf::AlineacionVertical::centro});
-    const pdf::PBloque marco =
-        pdf::caja(pdf::fila({{celdaLogo, pdf::ElementoFila::Ancho::flexible, 2},
-                             {celdaTitulo, pdf::ElementoFila::Ancho::flexible, 5},
-                             {celdaCodigo, pdf::ElementoFila::Ancho::flexible, 2}}),
-                  {.bordes = pdf::Bordes::todos({0.8, kAzulHoja}), .alto = 78});
-    return pdf::columna({marco, pdf::caja(nullptr, {.fondo = kNaranjaHoja, .alto = 3}), pdf::espacio(8)});
-}
-
-pdf::PBloque pieHoja(const QString& contacto, int pagina, int total) {
-    return pdf::columna(
-        {pdf::regla({1, kNaranjaHoja}), pdf::espacio(4),
-         pdf::fila({{pdf::texto(contacto, {.tamano = 6, .alineacion = pdf::Alineacion::centro}), pdf::ElementoFila::Ancho::flexible},
-                    {nullptr, pdf::ElementoFila::Ancho::fijo, 10},
-                    {pdf::texto(QStringLiteral("Página %1 / %2").arg(pagina).arg(total), {.tamano = 7}),
-                     pdf::ElementoFila::Ancho::natural}},
-                   pdf::AlineacionVertical::centro)});
+        pdf::columna({centrado(QStringLiteral("LX-ST-FO-06"), 8), pdf::espacio(2), centrado(QStringLiteral("Versión 2"), 5)}),
+        {.relleno = pdf::Relleno::simetrico(8, 4), .bordes = pdf::Bordes::todos({0.8, hoja_pdf::kNaranja}), .radio = 4, .ajustada = true});
+    return hoja_pdf::encabezado(logo, {.titulo = QStringLiteral("INFORME DE SERVICIO TÉCNICO"),
+                                       .razonSocial = d.razonSocial,
+                                       .nit = d.nit,
+                                       .codigo = codigo});
 }
 
 // One signature: its caption, the image (or blank space), the line, the name and the position.
@@ -220,7 +177,7 @@ void agregarBloqueEquipo(std::vector<pdf::PBloque>& cuerpo, const EquipoInterven
                             {.tamano = 7, .negrita = true, .alineacion = pdf::Alineacion::centro}),
                  pdf::espacio(4),
                  pdf::caja(pdf::imagen(std::move(imagen), std::nullopt, 172),
-                           {.relleno = pdf::Relleno::todo(4), .bordes = pdf::Bordes::todos(kTrazoHoja), .alto = 180})});
+                           {.relleno = pdf::Relleno::todo(4), .bordes = pdf::Bordes::todos(hoja_pdf::kTrazo), .alto = 180})});
             celdas.push_back({pdf::caja(foto, {.relleno = {.derecho = i + 1 < fin ? 5.0 : 0.0}})});
         }
         cuerpo.push_back(pdf::fila(std::move(celdas)));
@@ -259,7 +216,7 @@ Construida construirHoja(const DatosHoja& d) {
     maqueta.margenes = {28, 24, 28, 28};
     const pdf::PBloque encabezado = encabezadoHoja(logo, d);
     maqueta.encabezado = [encabezado](int, int) { return encabezado; };
-    maqueta.pie = [contacto = d.contacto](int pagina, int total) { return pieHoja(contacto, pagina, total); };
+    maqueta.pie = [contacto = d.contacto](int pagina, int total) { return hoja_pdf::pie(contacto, pagina, total); };
 
     std::vector<pdf::PBloque>& cuerpo = maqueta.cuerpo;
     cuerpo.push_back(tituloSeccion(QStringLiteral("Información del servicio")));

@@ -87,6 +87,8 @@ std::map<QString, std::function<QImage()>> piezasAgenda();
 // The documents: the receiver's signature, the PDF preview page, pages of the sheet and of a
 // report (piezas_informes.cpp).
 std::map<QString, std::function<QImage()>> piezasInformes();
+// The laboratory reports' form and documents (piezas_informes_laboratorio.cpp).
+std::map<QString, std::function<QImage()>> piezasInformesLaboratorio();
 // The history and indicator screens (piezas_consultas.cpp).
 std::map<QString, std::function<QImage()>> piezasConsultas();
 // The accredited-calibration screens and dialogs (piezas_calibracion.cpp).
@@ -558,6 +560,7 @@ int main(int argc, char** argv) {
     piezas.merge(piezasServicios());
     piezas.merge(piezasAgenda());
     piezas.merge(piezasInformes());
+    piezas.merge(piezasInformesLaboratorio());
     piezas.merge(piezasConsultas());
     piezas.merge(piezasCalibracion());
 

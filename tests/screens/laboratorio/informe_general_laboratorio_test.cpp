@@ -1,0 +1,193 @@
+// The general laboratory report form offscreen: the ids taken from the request, the photo rule,
+// the service types written as lines with the "other" line last (and no trace of an empty
+// "other"), a stored report read back onto its boxes, unknown content keys kept, and the PDF
+// button off until the first save, then the preview of the saved report.
+
+#include "informe_laboratorio_prueba.h"
+#include "marco_prueba.h"
+#include "run_sync.h"
+
+#include "providers/informe_laboratorio_provider.h"
+#include "screens/laboratorio/informe_general_laboratorio_screen.h"
+#include "screens/informes/vista_previa_pdf_screen.h"
+#include "utils/diagnostico.h"
+#include "widgets/comunes.h"
+#include "widgets/controles.h"
+#include "widgets/mensajes.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace korvan {
+namespace {
+
+namespace ril = reglas_informe_lab;
+using pruebas::procesarEventos;
+
+class InformeGeneralLaboratorio : public ::testing::Test {
+protected:
+    void SetUp() override { diagnostico::establecerSalida([](const QString&) {}); }
+    void TearDown() override {
+        marco.reset();
+        diagnostico::restablecer();
+    }
+
+    InformeGeneralLaboratorioScreen* abrir(pruebas::OpcionesInformeLab opciones) {
+        marco = std::make_unique<pruebas::MarcoPrueba>();
+        escena = pruebas::sembrarInformeLaboratorio(marco->db(), opciones);
+        auto* pantalla = new InformeGeneralLaboratorioScreen(escena.equipo);
+        marco->navegador().apilar(pantalla);
+        EXPECT_TRUE(QTest::qWaitFor([pantalla] { return !pantalla->cargando(); }, 20000));
+        procesarEventos();
+        return pantalla;
+    }
+    // The text of the result dialog open now ("" when none), which is then closed.
+    QString mensaje() {
+        (void)QTest::qWaitFor([this] { return DialogoMensaje::abierto(&marco->ventana()) != nullptr; }, 20000);
+        DialogoMensaje* m = DialogoMensaje::abierto(&marco->ventana());
+        if (!m) return {};
+        const QString texto = m->findChild<TextoAjustado*>(QStringLiteral("textoMensaje"))->texto();
+        m->findChild<QPushButton*>(QStringLiteral("botonAceptar"))->click();
+        procesarEventos();
+        return texto;
+    }
+    // A photo picked from the file dialog.
+    void agregarFoto(InformeGeneralLaboratorioScreen* s, int tono) {
+        const QString ruta = carpetaFotos.filePath(QStringLiteral("foto%1.jpg").arg(tono));
+        QFile archivo(ruta);
+        ASSERT_TRUE(archivo.open(QIODevice::WriteOnly));
+        archivo.write(pruebas::fotoLaboratorioDePrueba(2400, 1200, tono));
+        archivo.close();
+        const std::size_t antes = s->fotos().size();
+        marco->plataforma.archivos->respuestas.push_back({ruta});
+        s->botonGaleria()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s->fotos().size() > antes; }, 20000));
+    }
+    std::optional<InformeLaboratorioModel> guardado() {
+        return marco->raiz().buscar<InformeLaboratorioProvider>().obtenerPorEquipo(QStringLiteral("eq-1"));
+    }
+
+    std::unique_ptr<pruebas::MarcoPrueba> marco;
+    pruebas::EscenaInformeLab escena;
+    QTemporaryDir carpetaFotos;
+};
+
+TEST_F(InformeGeneralLaboratorio, PrimerGuardadoConIdsDeLaSolicitudYDosFotos) {
+    InformeGeneralLaboratorioScreen* s = abrir({.guardarInforme = false});
+    EXPECT_EQ(s->tituloMostrado(), QStringLiteral("Informe General LAB LAB-125.3"));
+    ASSERT_NE(s->botonPdf(), nullptr);
+    EXPECT_FALSE(s->botonPdf()->isEnabled());
+
+    // The description is checked first, at its field.
+    s->botonGuardar()->click();
+    procesarEventos();
+    EXPECT_EQ(s->errorTrabajo(), QStringLiteral("Este campo es obligatorio"));
+    EXPECT_EQ(DialogoMensaje::abierto(&marco->ventana()), nullptr);
+    s->campoTrabajo()->setPlainText(QStringLiteral("  Ajuste de la celda  "));
+    s->casilla(ril::kTiposServicio, QStringLiteral("Garantía"))->setChecked(true);
+    s->casillaOtro(ril::kTiposServicio)->setChecked(true);
+    ASSERT_FALSE(s->campoOtro(ril::kTiposServicio)->isHidden());
+    s->campoOtro(ril::kTiposServicio)->setPlainText(QStringLiteral("calibración externa"));
+    // An "other" ticked with its field left empty leaves nothing.
+    s->casillaOtro(ril::kMagnitudes)->setChecked(true);
+    s->casilla(ril::kMagnitudes, QStringLiteral("Pesaje"))->setChecked(true);
+
+    // A file that is no image is reported and adds nothing.
+    const QString texto = carpetaFotos.filePath(QStringLiteral("nota.jpg"));
+    QFile nota(texto);
+    ASSERT_TRUE(nota.open(QIODevice::WriteOnly));
+    nota.write("no es una foto");
+    nota.close();
+    marco->plataforma.archivos->respuestas.push_back({texto});
+    s->botonGaleria()->click();
+    EXPECT_EQ(mensaje(), QStringLiteral("No fue posible cargar la fotografía: El archivo no es una imagen legible."));
+    EXPECT_TRUE(s->fotos().empty());
+
+    // One photo is refused, two pass.
+    agregarFoto(s, 10);
+    EXPECT_EQ(marco->plataforma.archivos->llamadas.back().tipo, QStringLiteral("abrir"));
+    s->botonGuardar()->click();
+    EXPECT_EQ(mensaje(), QStringLiteral("Debe registrar mínimo 2 fotografías de evidencia."));
+    EXPECT_FALSE(guardado().has_value());
+    agregarFoto(s, 200);
+    s->botonGuardar()->click();
+    // While the save runs nothing of the form reacts.
+    EXPECT_TRUE(s->guardando());
+    EXPECT_FALSE(s->casilla(ril::kTiposServicio, QStringLiteral("Garantía"))->isEnabled());
+    EXPECT_FALSE(s->botonGaleria()->isEnabled());
+    EXPECT_FALSE(s->campoTrabajo()->isEnabled());
+    EXPECT_EQ(mensaje(), QStringLiteral("Informe de laboratorio guardado correctamente."));
+    EXPECT_FALSE(s->guardando());
+    EXPECT_TRUE(s->campoTrabajo()->isEnabled());
+    EXPECT_TRUE(s->botonPdf()->isEnabled());
+
+    const std::optional<InformeLaboratorioModel> i = guardado();
+    ASSERT_TRUE(i.has_value());
+    EXPECT_EQ(i->empresaId, QStringLiteral("emp-1"));
+    EXPECT_EQ(i->ubicacionId, QStringLiteral("ubi-1"));
+    EXPECT_EQ(i->contactoId, QStringLiteral("con-1"));
+    EXPECT_EQ(i->tecnicoId, QStringLiteral("tec-1"));
+    EXPECT_EQ(i->consecutivo, QStringLiteral("LAB-125.3"));
+    EXPECT_EQ(i->estado, QStringLiteral("En Proceso"));
+    EXPECT_EQ(i->trabajoRealizado, QStringLiteral("Ajuste de la celda"));
+    EXPECT_EQ(i->tipoServicio, QStringLiteral("Garantía\nOtro: calibración externa"));
+    const Json contenido = *json::parsear(i->contenido);
+    EXPECT_EQ(contenido["magnitudes"], "Pesaje");
+    EXPECT_EQ(contenido["otraMagnitud"], "");
+    EXPECT_EQ(contenido["estadoEquipo"], "Operativo");
+    // The photos as picked: JPEGs at most 1920 wide.
+    const Json fotos = *json::parsear(i->fotos);
+    ASSERT_EQ(fotos.size(), 2u);
+    const QImage primera = QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(fotos[0].get<std::string>())), "JPEG");
+    EXPECT_EQ(primera.size(), QSize(1920, 960));
+
+    // A second save keeps the id; one photo fewer is refused again.
+    s->eliminarFotografia(0);
+    s->botonGuardar()->click();
+    EXPECT_EQ(mensaje(), QStringLiteral("Debe registrar mínimo 2 fotografías de evidencia."));
+    EXPECT_EQ(guardado()->id, i->id);
+}
+
+TEST_F(InformeGeneralLaboratorio, UnInformeGuardadoVuelveASusCasillasYConservaLoDesconocido) {
+    InformeGeneralLaboratorioScreen* s = abrir({.fotos = 2});
+    // "Otro: calibración externa" ticks the box and fills its field; no orphan entry.
+    EXPECT_TRUE(s->casilla(ril::kTiposServicio, QStringLiteral("Garantía"))->isChecked());
+    EXPECT_TRUE(s->casillaOtro(ril::kTiposServicio)->isChecked());
+    EXPECT_EQ(s->campoOtro(ril::kTiposServicio)->toPlainText(), QStringLiteral("calibración externa"));
+    EXPECT_EQ(s->entradas(ril::kTiposServicio), (QStringList{QStringLiteral("Garantía"), QStringLiteral("Otro")}));
+    EXPECT_EQ(s->tarjetas()[1]->resumen(), QStringLiteral("Garantía, Otro"));
+    EXPECT_EQ(s->tarjetas()[6]->resumen(), QStringLiteral("2 seleccionada(s)"));
+    EXPECT_EQ(s->fotos().size(), 2u);
+    EXPECT_TRUE(s->botonPdf()->isEnabled());
+    EXPECT_EQ(s->campoSello()->text(), QStringLiteral("S-0042"));
+
+    // Unticking empties the field; ticking again shows it empty.
+    s->casillaOtro(ril::kTiposServicio)->setChecked(false);
+    EXPECT_TRUE(s->campoOtro(ril::kTiposServicio)->toPlainText().isEmpty());
+    s->casillaOtro(ril::kTiposServicio)->setChecked(true);
+    EXPECT_TRUE(s->campoOtro(ril::kTiposServicio)->toPlainText().isEmpty());
+    s->botonGuardar()->click();
+    EXPECT_EQ(mensaje(), QStringLiteral("Informe de laboratorio guardado correctamente."));
+    const InformeLaboratorioModel i = *guardado();
+    EXPECT_EQ(i.id, escena.informe->id);
+    EXPECT_EQ(i.tipoServicio, QStringLiteral("Garantía"));
+    const Json contenido = *json::parsear(i.contenido);
+    EXPECT_EQ(contenido["campoFuturo"], "se conserva");
+    EXPECT_EQ(contenido["recomendaciones"], "Nivelar el equipo antes de su uso\nEvitar golpear el equipo.");
+
+    // The PDF of what was saved, in the preview under a sanitised name.
+    s->botonPdf()->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return marco->actual<VistaPreviaPdfScreen>() != nullptr; }, 30000));
+    EXPECT_EQ(marco->actual<VistaPreviaPdfScreen>()->nombreArchivo(), QStringLiteral("Informe_Laboratorio_LAB-125.3.pdf"));
+    EXPECT_TRUE(marco->actual<VistaPreviaPdfScreen>()->bytes().startsWith("%PDF-"));
+}
+
+}  // namespace
+}  // namespace korvan
