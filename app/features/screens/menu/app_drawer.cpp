@@ -20,6 +20,7 @@
 #include "screens/inventario/contexto_inventario_tecnico.h"
 #include "screens/inventario/inventarios_tecnicos_screen.h"
 #include "screens/laboratorio/crear_solicitud_ingreso_screen.h"
+#include "screens/laboratorio/intervencion_laboratorio_screen.h"
 #include "screens/laboratorio/reglas_recepcion.h"
 #include "screens/laboratorio/seguimiento_ingresos_screen.h"
 #include "providers/equipo_en_servicio_provider.h"
@@ -290,6 +291,8 @@ void AppDrawer::reconstruir() {
             }
         }));
     }
+    laboratorio->agregar(nuevaEntrada(Icono::llave, QStringLiteral("Intervenir equipo"),
+                                      [this] { _abrirPantalla(new IntervencionLaboratorioScreen); }));
     columna->addWidget(laboratorio);
     if (rol != UserRole::comercial) {
         agregar(Icono::historial, QStringLiteral("Hoja de vida de equipos"), [this] {
