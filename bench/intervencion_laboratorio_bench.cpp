@@ -7,6 +7,7 @@
 #include "soporte_bench.h"
 
 #include "screens/laboratorio/intervencion_laboratorio_screen.h"
+#include "screens/laboratorio/tablas_intervencion_masiva.h"
 #include "utils/diagnostico.h"
 
 #include <benchmark/benchmark.h>

@@ -176,6 +176,12 @@ TEST_F(TrabajoLaboratorio, RecepcionDesdeLaListaYRechazoQueConservaElDialogo) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return m->fila(1).equipo.estado == QStringLiteral("Recibido"); }, 10000));
     EXPECT_TRUE(m->marcable(1));
     EXPECT_EQ(lista->contenido(), IntervencionLaboratorioScreen::Contenido::lista);
+    // "Seleccionar todos" ticks the one eligible row and keeps its label; again, it empties.
+    m->alternarTodos(QStringLiteral("sol-9"));
+    EXPECT_EQ(m->seleccion(QStringLiteral("sol-9")), QSet<QString>{QStringLiteral("m4")});
+    EXPECT_EQ(m->textoSeleccionar(QStringLiteral("sol-9")), QStringLiteral("Seleccionar todos"));
+    m->alternarTodos(QStringLiteral("sol-9"));
+    EXPECT_TRUE(m->seleccion(QStringLiteral("sol-9")).isEmpty());
 }
 
 TEST_F(TrabajoLaboratorio, AsignarDosTecnicosLosEncolaYSusChips) {
