@@ -13,6 +13,8 @@
 #include "providers/laboratorio_provider.h"
 #include "providers/logistica_provider.h"
 #include "repositories/equipo_en_servicio_repository.h"
+#include "repositories/usuario_repository.h"
+#include "providers/user_provider.h"
 #include "screens/informes/vista_previa_pdf_screen.h"
 #include "screens/laboratorio/acciones_equipo_laboratorio.h"
 #include "screens/laboratorio/dialogos_laboratorio.h"
@@ -42,7 +44,17 @@ protected:
     void SetUp() override {
         diagnostico::establecerSalida([](const QString&) {});
         marco = std::make_unique<MarcoPrueba>(std::function<QWidget*()>{}, QSize(1200, 800));
-        marco->iniciarSesion(usuarioDePrueba(UserRole::directorServicios, QStringLiteral("director-001"), QStringLiteral("Director")));
+        const UserModel director = usuarioDePrueba(UserRole::directorServicios, QStringLiteral("director-001"), QStringLiteral("Director"));
+        // The directory: the signed-in director, four technicians and a commercial user.
+        UsuarioRepository usuarios(db());
+        usuarios.guardarOActualizarUsuario(director);
+        for (int i = 1; i <= 4; ++i) {
+            usuarios.guardarOActualizarUsuario(usuarioDePrueba(UserRole::tecnico, QStringLiteral("tecnico-00%1").arg(i),
+                                                               QStringLiteral("Técnico %1").arg(i), QStringLiteral("Técnico")));
+        }
+        usuarios.guardarOActualizarUsuario(usuarioDePrueba(UserRole::comercial, QStringLiteral("comercial-001"), QStringLiteral("Ventas")));
+        buscar<UserProvider>().cargarUsuariosDesdeBaseLocal();
+        marco->iniciarSesion(director);
     }
     void TearDown() override {
         marco->cerrarDialogo();
@@ -191,13 +203,20 @@ TEST_F(TrabajoLaboratorio, AsignarDosTecnicosLosEncolaYSusChips) {
     s->asignar();
     auto* d = dialogo<DialogoTecnicosIntervencion>();
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->lista()->model()->rowCount(), 6);  // the active service users
-    d->alternar(2);
-    d->alternar(3);
+    const QAbstractItemModel* candidatos = d->lista()->model();
+    ASSERT_EQ(candidatos->rowCount(), 5);  // the active service users, in directory order
+    QStringList elegidos;
+    for (int fila = 0; fila < candidatos->rowCount(); ++fila) {
+        const QString id = candidatos->index(fila, 0).data(Qt::UserRole).toString();
+        if (id == QStringLiteral("tecnico-004") || id == QStringLiteral("tecnico-002")) {
+            d->alternar(fila);
+            elegidos << id;
+        }
+    }
     d->boton(DialogoTecnicosIntervencion::kGuardar)->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return s->tecnicosMostrados().size() == 2; }, 10000));
-    EXPECT_EQ(s->tecnicosMostrados()[0].first, QStringLiteral("tecnico-001"));
-    EXPECT_EQ(s->tecnicosMostrados()[1].first, QStringLiteral("tecnico-002"));
+    EXPECT_EQ(s->tecnicosMostrados()[0].first, elegidos[0]);
+    EXPECT_EQ(s->tecnicosMostrados()[1].first, elegidos[1]);
     EXPECT_TRUE(QTest::qWaitFor([&] { return cuantasEnCola("asignar_tecnicos") >= 1; }, 10000));
 }
 

@@ -11,6 +11,7 @@
 #include "providers/laboratorio_provider.h"
 #include "providers/user_provider.h"
 #include "repositories/equipo_en_servicio_repository.h"
+#include "repositories/usuario_repository.h"
 #include "screens/laboratorio/acciones_equipo_laboratorio.h"
 #include "screens/laboratorio/dialogos_laboratorio.h"
 #include "screens/laboratorio/informe_laboratorio_screen.h"
@@ -39,8 +40,18 @@ struct EscenaTrabajoLab {
     EscenaTrabajoLab() {
         diagnostico::establecerSalida([](const QString&) {});
         marco = std::make_unique<pruebas::MarcoPrueba>(std::function<QWidget*()>{}, QSize(1200, 780));
-        marco->iniciarSesion(pruebas::usuarioDePrueba(UserRole::directorServicios, QStringLiteral("director-001"),
-                                                      QStringLiteral("Marcela Ñustes")));
+        const UserModel directora = pruebas::usuarioDePrueba(UserRole::directorServicios, QStringLiteral("director-001"),
+                                                             QStringLiteral("Marcela Ñustes"), QStringLiteral("Directora de servicios"));
+        UsuarioRepository usuarios(marco->db());
+        usuarios.guardarOActualizarUsuario(directora);
+        usuarios.guardarOActualizarUsuario(pruebas::usuarioDePrueba(UserRole::tecnico, QStringLiteral("tecnico-001"),
+                                                                    QStringLiteral("Tomás Ruiz"), QStringLiteral("Técnico metrólogo")));
+        usuarios.guardarOActualizarUsuario(pruebas::usuarioDePrueba(UserRole::tecnico, QStringLiteral("tecnico-002"),
+                                                                    QStringLiteral("Sara Lozano"), QStringLiteral("Técnica")));
+        usuarios.guardarOActualizarUsuario(pruebas::usuarioDePrueba(UserRole::ingenieraJunior, QStringLiteral("ingeniera-001"),
+                                                                    QStringLiteral("Paula Ríos"), QStringLiteral("Ingeniera junior")));
+        marco->raiz().buscar<UserProvider>().cargarUsuariosDesdeBaseLocal();
+        marco->iniciarSesion(directora);
         struct Muestra {
             const char *id, *solicitud, *estado, *tipo, *marca, *modelo, *serial;
         };
