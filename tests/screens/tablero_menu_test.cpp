@@ -158,6 +158,7 @@ TEST(MenuLateral, CadaRolVeSusEntradasEnSuOrden) {
         {"Equipos en Laboratorio", todos},
         {"Crear solicitud de ingreso", todos},
         {"Recibir equipos", solo({R::superAdministrador, R::controlInternoCalidad, R::directorServicios, R::ingenieraJunior})},
+        {"Intervenir equipo", todos},
         {"Hoja de vida de equipos", salvo(R::comercial)},
         {"Inventario", todos},
         {"Inventario de Técnicos", todos},
