@@ -161,6 +161,7 @@ TEST(MenuLateral, CadaRolVeSusEntradasEnSuOrden) {
         {"Equipos en Laboratorio", todos},
         {"Crear solicitud de ingreso", todos},
         {"Recibir equipos", solo({R::superAdministrador, R::controlInternoCalidad, R::directorServicios, R::ingenieraJunior})},
+        {"Intervenir equipo", todos},
         {QString::fromUtf8("Calibración acreditada"), salvo(R::tecnico)},
         {"Hoja de vida de equipos", salvo(R::comercial)},
         {"Inventario", todos},

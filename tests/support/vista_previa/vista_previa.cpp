@@ -89,6 +89,9 @@ std::map<QString, std::function<QImage()>> piezasAgenda();
 std::map<QString, std::function<QImage()>> piezasInformes();
 // The laboratory reports' form and documents (piezas_informes_laboratorio.cpp).
 std::map<QString, std::function<QImage()>> piezasInformesLaboratorio();
+// The laboratory's work: the per-item screen, the work list and their dialogs
+// (piezas_trabajo_laboratorio.cpp).
+std::map<QString, std::function<QImage()>> piezasTrabajoLaboratorio();
 // The history and indicator screens (piezas_consultas.cpp).
 std::map<QString, std::function<QImage()>> piezasConsultas();
 // The accredited-calibration screens and dialogs (piezas_calibracion.cpp).
@@ -561,6 +564,7 @@ int main(int argc, char** argv) {
     piezas.merge(piezasAgenda());
     piezas.merge(piezasInformes());
     piezas.merge(piezasInformesLaboratorio());
+    piezas.merge(piezasTrabajoLaboratorio());
     piezas.merge(piezasConsultas());
     piezas.merge(piezasCalibracion());
 

@@ -25,6 +25,7 @@
 #include "screens/inventario/inventario_screen.h"
 #include "screens/inventario/inventarios_tecnicos_screen.h"
 #include "screens/laboratorio/crear_solicitud_ingreso_screen.h"
+#include "screens/laboratorio/intervencion_laboratorio_screen.h"
 #include "screens/laboratorio/reglas_recepcion.h"
 #include "screens/laboratorio/seguimiento_ingresos_screen.h"
 #include "providers/equipo_en_servicio_provider.h"
@@ -296,6 +297,8 @@ void AppDrawer::reconstruir() {
             }
         }));
     }
+    laboratorio->agregar(nuevaEntrada(Icono::llave, QStringLiteral("Intervenir equipo"),
+                                      [this] { _abrirPantalla(new IntervencionLaboratorioScreen); }));
     columna->addWidget(laboratorio);
     // Accredited calibration comes right after the logistics entry and before the equipment history.
     if (_usuarios->permisos().puedeVerCalibraciones(rol)) {
