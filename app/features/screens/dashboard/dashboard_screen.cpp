@@ -1,3 +1,5 @@
+#include "screens/servicios/informes_servicio_screen.h"
+#include "screens/servicios/servicios_tecnicos_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
 
 #include "raiz_app.h"
@@ -87,6 +89,8 @@ DashboardScreen::DashboardScreen(QWidget* padre) : QWidget(padre) {
         DashboardItem item{QString::fromUtf8(t.titulo), QStringLiteral("0"), icono(t.icono), QColor(t.color)};
         // "Servicios hoy" opens the agenda.
         if (t.icono == Icono::calendario) item.alTocar = [this] { abrirAgenda(); };
+        if (t.icono == Icono::tecnico) item.alTocar = [this] { abrirPantallaTablero(new ServiciosTecnicosScreen); };
+        if (t.icono == Icono::articulo) item.alTocar = [this] { abrirPantallaTablero(new InformesServicioScreen); };
         auto* tarjeta = new DashboardCard(std::move(item));
         _rejilla->addWidget(tarjeta);
         _tarjetas << tarjeta;
@@ -125,6 +129,11 @@ void DashboardScreen::abrirAgenda() {
     Navegador* navegador = Navegador::de(this);
     RaizApp* raiz = RaizApp::de(this);
     if (navegador && raiz) navegador->apilar(new AgendaScreen(ContextoAgenda::de(*raiz)));
+}
+
+void DashboardScreen::abrirPantallaTablero(QWidget* pantalla) {
+    if (Navegador* navegador = Navegador::de(this)) navegador->apilar(pantalla);
+    else delete pantalla;
 }
 
 void DashboardScreen::showEvent(QShowEvent* evento) {

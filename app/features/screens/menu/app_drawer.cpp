@@ -1,3 +1,5 @@
+#include "screens/servicios/informes_servicio_screen.h"
+#include "screens/servicios/servicios_tecnicos_screen.h"
 #include "screens/menu/app_drawer.h"
 
 #include "plataforma/servicios_plataforma.h"
@@ -277,6 +279,9 @@ void AppDrawer::reconstruir() {
             if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new AgendaScreen(ContextoAgenda::de(*raiz)));
         });
     }
+    if (rol != UserRole::comercial) {
+        agregar(Icono::llave, QStringLiteral("Servicios Técnicos"), [this] { _abrirPantalla(new ServiciosTecnicosScreen); });
+    }
     // The laboratory's group, shown once it holds an entry.
     auto* laboratorio = new GrupoMenu(Icono::laboratorio, QStringLiteral("Equipos en Laboratorio"));
     if (reglas_recepcion::puedeRecibirEquipo(usuario)) {
@@ -292,6 +297,7 @@ void AppDrawer::reconstruir() {
     } else {
         columna->addWidget(laboratorio);
     }
+    agregar(Icono::articulo, QStringLiteral("Informes de Servicio"), [this] { _abrirPantalla(new InformesServicioScreen); });
     if (rol != UserRole::comercial) {
         agregar(Icono::historial, QStringLiteral("Hoja de vida de equipos"), [this] {
             if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new HojaVidaScreen(raiz->buscar<ConsultasProvider>()));
