@@ -166,7 +166,10 @@ TEST(XlsxWriter, SerialesIgualesEnCualquierZona) {
 // A real spreadsheet reader opens the files: openpyxl reads back the sheet name, the headers,
 // the texts and the dates.
 TEST(XlsxWriter, UnLectorRealAbreElLibro) {
-    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    // Debian's own interpreter, where the python3-openpyxl package installs (a python3 earlier on
+    // the PATH may be another one).
+    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                              : QStandardPaths::findExecutable(QStringLiteral("python3"));
     if (python.isEmpty()) GTEST_SKIP() << "sin python3";
     QProcess prueba;
     prueba.start(python, {QStringLiteral("-c"), QStringLiteral("import openpyxl")});

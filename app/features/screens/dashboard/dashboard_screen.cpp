@@ -1,5 +1,3 @@
-#include "screens/servicios/informes_servicio_screen.h"
-#include "screens/servicios/servicios_tecnicos_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
 
 #include "raiz_app.h"
@@ -15,6 +13,8 @@
 #include "widgets/accion_pantalla.h"
 #include "theme.h"
 #include "screens/menu/app_drawer.h"
+#include "screens/servicios/informes_servicio_screen.h"
+#include "screens/servicios/servicios_tecnicos_screen.h"
 #include "widgets/comunes.h"
 #include "widgets/disposicion_pantalla.h"
 #include "widgets/iconos.h"

@@ -1,5 +1,3 @@
-#include "screens/servicios/informes_servicio_screen.h"
-#include "screens/servicios/servicios_tecnicos_screen.h"
 #include "screens/menu/app_drawer.h"
 
 #include "plataforma/servicios_plataforma.h"
@@ -37,6 +35,8 @@
 #include "widgets/iconos.h"
 #include "screens/sincronizacion/panel_sincronizacion_general.h"
 #include "screens/sincronizacion/panel_sincronizacion_vehiculos.h"
+#include "screens/servicios/informes_servicio_screen.h"
+#include "screens/servicios/servicios_tecnicos_screen.h"
 
 #include <QBuffer>
 #include <QImageReader>

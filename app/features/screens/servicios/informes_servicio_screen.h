@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QStackedWidget;
 
@@ -21,6 +22,10 @@ namespace korvan {
 
 class ServicioTecnicoProvider;
 class UserProvider;
+
+// "Seleccione el equipo": one entry "Equipo <id>" per id, in order, and "Cancelar"; the id chosen,
+// none when cancelled.
+QCoro::Task<std::optional<QString>> elegirEquipoCertificado(QWidget* contexto, std::vector<QString> equipos);
 
 class InformesServicioScreen : public QWidget {
     Q_OBJECT

@@ -33,10 +33,11 @@ bool pasaFiltro(const ServicioTecnicoModel& servicio, const FiltroServicios& fil
     }
     if (!filtro.tecnicoId.isEmpty() && servicio.tecnicoId != filtro.tecnicoId) return false;
     if (!filtro.empresaId.isEmpty() && servicio.empresaId != filtro.empresaId) return false;
-    if (!filtro.estado.isEmpty() && servicio.estado.toLower() != filtro.estado.toLower()) return false;
-    const QString busqueda = filtro.busqueda.trimmed().toLower();
-    if (!busqueda.isEmpty() && !servicio.consecutivo.toLower().contains(busqueda) &&
-        !servicio.ots.value_or(QString()).toLower().contains(busqueda))
+    // Case-insensitive comparisons: no lower-case copy per service and keystroke.
+    if (!filtro.estado.isEmpty() && servicio.estado.compare(filtro.estado, Qt::CaseInsensitive) != 0) return false;
+    const QString busqueda = filtro.busqueda.trimmed();
+    if (!busqueda.isEmpty() && !servicio.consecutivo.contains(busqueda, Qt::CaseInsensitive) &&
+        !(servicio.ots && servicio.ots->contains(busqueda, Qt::CaseInsensitive)))
         return false;
     return true;
 }

@@ -13,6 +13,7 @@
 #include "screens/clientes/contexto_clientes.h"
 #include "screens/consultas/hoja_vida_screen.h"
 #include "screens/informes/vista_previa_pdf_screen.h"
+#include "screens/notificaciones/dialogos_notificaciones.h"
 #include "screens/pantallas_comun.h"
 #include "screens/servicios/contexto_detalle_servicio.h"
 #include "screens/servicios/servicio_detalle_screen.h"
@@ -36,6 +37,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QToolButton>
 
 namespace korvan {
 
@@ -70,6 +72,17 @@ ServiciosTecnicosScreen::ServiciosTecnicosScreen(QWidget* padre) : QWidget(padre
     _busqueda->setPlaceholderText(QStringLiteral("Consecutivo SRV / OTS"));
     connect(_busqueda, &QLineEdit::textChanged, this, &ServiciosTecnicosScreen::establecerBusqueda);
     filtros->addWidget(_busqueda, 2);
+    _rango = new QPushButton(icono(Icono::calendario), QStringLiteral("Rango de fechas"));
+    _rango->setObjectName(QStringLiteral("rangoFechas"));
+    connect(_rango, &QPushButton::clicked, this, &ServiciosTecnicosScreen::elegirRango);
+    filtros->addWidget(_rango);
+    _quitarFechas = new QToolButton;
+    _quitarFechas->setObjectName(QStringLiteral("quitarFechas"));
+    _quitarFechas->setIcon(icono(Icono::restablecer));
+    _quitarFechas->setToolTip(QStringLiteral("Quitar fechas"));
+    _quitarFechas->setAccessibleName(QStringLiteral("Quitar fechas"));
+    connect(_quitarFechas, &QToolButton::clicked, this, [this] { establecerRango(std::nullopt, std::nullopt); });
+    filtros->addWidget(_quitarFechas);
     const auto combo = [&](const char* nombre, QString* destino) {
         auto* c = new QComboBox;
         c->setObjectName(QString::fromLatin1(nombre));
@@ -105,9 +118,14 @@ ServiciosTecnicosScreen::ServiciosTecnicosScreen(QWidget* padre) : QWidget(padre
     const auto b = [this] { return busquedas(); };
     p.columnas = {
         {.titulo = QStringLiteral("Consecutivo SRV"),
-         .texto = [this](const ServicioTecnicoModel& s) {
-             if (!_puedeExportar) return s.consecutivo;
-             return (_seleccion.contains(s.id.value_or(QString())) ? QStringLiteral("☑ ") : QStringLiteral("☐ ")) + s.consecutivo;
+         .texto = [](const ServicioTecnicoModel& s) { return s.consecutivo; },
+         .marcada = [this](const ServicioTecnicoModel& s) -> std::optional<bool> {
+             if (!_puedeExportar) return std::nullopt;
+             return _seleccion.contains(s.id.value_or(QString()));
+         },
+         .alMarcar = [this](const ServicioTecnicoModel& s, bool marcada) {
+             const QString id = s.id.value_or(QString());
+             if (marcada != _seleccion.contains(id)) alternarSeleccion(id);
          }},
         {.titulo = QStringLiteral("OTS"), .texto = [](const ServicioTecnicoModel& s) { return s.ots.value_or(QStringLiteral("—")); }},
         {.titulo = QStringLiteral("Empresa"), .texto = [b](const ServicioTecnicoModel& s) { return b().empresaDe(s.empresaId); }},
@@ -126,12 +144,6 @@ ServiciosTecnicosScreen::ServiciosTecnicosScreen(QWidget* padre) : QWidget(padre
     p.clave = [](const ServicioTecnicoModel& s) { return s.id.value_or(QString()); };
     p.acciones = [this](const ServicioTecnicoModel& s) {
         QList<AccionFila> acciones;
-        if (_puedeExportar) {
-            const bool marcado = _seleccion.contains(s.id.value_or(QString()));
-            acciones.append({.icono = icono(marcado ? Icono::exito : Icono::circulo),
-                             .ayuda = marcado ? QStringLiteral("Quitar de la selección") : QStringLiteral("Seleccionar"),
-                             .alPulsar = [this, id = s.id.value_or(QString())] { alternarSeleccion(id); }});
-        }
         acciones.append({.icono = icono(Icono::ojo), .ayuda = QStringLiteral("Consultar / editar / reprogramar"),
                          .alPulsar = [this, s] { _abrir(s); }});
         const QStringList seriales = busquedas().serialesDe(s);
@@ -253,6 +265,11 @@ void ServiciosTecnicosScreen::dibujar() {
     _visibles.clear();
     if (_servicios)
         for (const auto* s : rs::visibles(_servicios->servicios(), _filtro)) _visibles.push_back(*s);
+    const bool conRango = _filtro.desde && _filtro.hasta;
+    const QString dma = QStringLiteral("dd/MM/yyyy");
+    _rango->setText(conRango ? _filtro.desde->toString(dma) + QStringLiteral(" – ") + _filtro.hasta->toString(dma)
+                             : QStringLiteral("Rango de fechas"));
+    _quitarFechas->setVisible(conRango);
     _conteo->setText(QString::number(_visibles.size()) + QStringLiteral(" servicio(s)"));
     _todos->setVisible(_puedeExportar && !_visibles.empty());
     _exportar->setVisible(_puedeExportar);
@@ -260,6 +277,22 @@ void ServiciosTecnicosScreen::dibujar() {
     _exportar->setText(rs::textoBotonExportar(_seleccion));
     _lista->establecerFilas(_visibles);
     _contenido->setCurrentWidget(_visibles.empty() ? _vacio : static_cast<QWidget*>(_lista));
+}
+
+void ServiciosTecnicosScreen::establecerRango(std::optional<QDate> desde, std::optional<QDate> hasta) {
+    _filtro.desde = desde;
+    _filtro.hasta = hasta;
+    dibujar();
+}
+
+// The picker opens with no range chosen; a cancelled one changes nothing.
+void ServiciosTecnicosScreen::elegirRango() {
+    lanzarAccion(this, [](Dueno<ServiciosTecnicosScreen> yo) -> QCoro::Task<> {
+        auto eleccion = DialogoRangoFechas::elegir(&yo.objeto(), std::nullopt);
+        const std::optional<RangoFechas> rango = co_await yo(std::move(eleccion));
+        exigirMostrada(yo);
+        if (rango) yo->establecerRango(rango->desde, rango->hasta);
+    }, kEtiquetaServiciosTecnicos);
 }
 
 void ServiciosTecnicosScreen::establecerBusqueda(const QString& texto) {
@@ -270,6 +303,7 @@ void ServiciosTecnicosScreen::establecerBusqueda(const QString& texto) {
 void ServiciosTecnicosScreen::alternarSeleccion(const QString& id) {
     if (!_seleccion.remove(id)) _seleccion.insert(id);
     dibujar();
+    _lista->modeloBase()->redibujarClave(id);
 }
 
 void ServiciosTecnicosScreen::seleccionarOQuitarTodos() {
@@ -277,6 +311,7 @@ void ServiciosTecnicosScreen::seleccionarOQuitarTodos() {
     for (const auto& s : _visibles) punteros.push_back(&s);
     rs::alternarTodos(_seleccion, punteros);
     dibujar();
+    _lista->modeloBase()->redibujarTodas();
 }
 
 std::vector<ServicioTecnicoModel> ServiciosTecnicosScreen::filasAExportar() const {

@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
+class QToolButton;
 
 namespace korvan {
 
@@ -33,6 +34,9 @@ public:
     const QSet<QString>& seleccion() const { return _seleccion; }
     const FiltroServicios& filtro() const { return _filtro; }
     void establecerBusqueda(const QString& texto);
+    // The date range of the filter (both or neither); `elegirRango` asks for one.
+    void establecerRango(std::optional<QDate> desde, std::optional<QDate> hasta);
+    void elegirRango();
     void alternarSeleccion(const QString& id);
     void seleccionarOQuitarTodos();
     std::vector<ServicioTecnicoModel> filasAExportar() const;
@@ -62,6 +66,8 @@ private:
     bool _pintada = false;
     QPushButton* _exportar = nullptr;
     QLineEdit* _busqueda = nullptr;
+    QPushButton* _rango = nullptr;
+    QToolButton* _quitarFechas = nullptr;
     QComboBox* _estado = nullptr;
     QComboBox* _tecnico = nullptr;
     QComboBox* _empresa = nullptr;
