@@ -38,6 +38,12 @@ void Navegador::retroceder() {
     setCurrentIndex(count() - 1);
 }
 
+void Navegador::retrocederPorUsuario() {
+    if (!puedeRetroceder()) return;
+    if (auto* controlada = dynamic_cast<SalidaControlada*>(currentWidget()); controlada && !controlada->solicitarSalida()) return;
+    retroceder();
+}
+
 void Navegador::reemplazar(QWidget* pagina) {
     QWidget* anterior = currentWidget();
     apilar(pagina);

@@ -7,6 +7,14 @@
 
 namespace korvan {
 
+// A page that decides whether the user may leave it now (its title bar's back button): it
+// answers true to let it go at once, or false to stay (it may close itself later).
+class SalidaControlada {
+public:
+    virtual ~SalidaControlada() = default;
+    virtual bool solicitarSalida() = 0;
+};
+
 // The page stack of the application frame: every screen is pushed as a page above the current
 // one, and going back removes the top page.
 class Navegador : public QStackedWidget {
@@ -21,6 +29,8 @@ public:
     // Removes the current page (it is deleted once control returns to the event loop) and shows
     // the one below. Does nothing when there is no page below.
     void retroceder();
+    // The user's back: `retroceder`, unless the current page is a SalidaControlada that holds.
+    void retrocederPorUsuario();
     // Shows `pagina` in place of the current page, which is removed as by `retroceder`.
     void reemplazar(QWidget* pagina);
     // Shows `pagina` as the only page: every other page is removed.

@@ -21,6 +21,7 @@
 #include "sync/sync_manager.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
+#include "screens/laboratorio/crear_solicitud_ingreso_screen.h"
 #include "screens/menu/app_drawer.h"
 #include "widgets/comunes.h"
 #include "widgets/mensajes.h"
@@ -155,7 +156,8 @@ TEST(MenuLateral, CadaRolVeSusEntradasEnSuOrden) {
         {"Agenda", solo({R::superAdministrador, R::controlInternoCalidad, R::directorServicios, R::supervisorServicios,
                          R::gerencia, R::tecnico})},
         {"Servicios Técnicos", salvo(R::comercial)},
-        {"Equipos en Laboratorio", solo({R::superAdministrador, R::controlInternoCalidad, R::directorServicios, R::ingenieraJunior})},
+        {"Equipos en Laboratorio", todos},
+        {"Crear solicitud de ingreso", todos},
         {"Recibir equipos", solo({R::superAdministrador, R::controlInternoCalidad, R::directorServicios, R::ingenieraJunior})},
         {"Informes de Servicio", todos},
         {"Hoja de vida de equipos", salvo(R::comercial)},
@@ -254,6 +256,25 @@ TEST(MenuLateral, DashboardAbreOtroTableroEncimaYCierraElMenu) {
     EXPECT_EQ(marco.navegador().count(), paginas + 1);
     EXPECT_NE(marco.actual<DashboardScreen>(), nullptr);
     EXPECT_NE(marco.actual<DashboardScreen>(), tablero);
+}
+
+TEST(MenuLateral, ElGrupoDeLaboratorioAbreLaSolicitudDeIngreso) {
+    MarcoPrueba marco;
+    marco.iniciarSesion(pruebas::usuarioDePrueba(UserRole::comercial));
+    DashboardScreen* tablero = abrirTablero(marco);
+    tablero->abrirMenu();
+    AppDrawer* drawer = tablero->menu()->drawer();
+    EntradaMenu* crear = drawer->entrada(QStringLiteral("Crear solicitud de ingreso"));
+    ASSERT_NE(crear, nullptr);
+    EXPECT_FALSE(crear->isVisibleTo(drawer)) << "el grupo empieza cerrado";
+    QTest::mouseClick(drawer->entrada(QStringLiteral("Equipos en Laboratorio")), Qt::LeftButton);
+    EXPECT_TRUE(crear->isVisibleTo(drawer));
+    const int paginas = marco.navegador().count();
+    QTest::mouseClick(crear, Qt::LeftButton);
+    procesarEventos();
+    EXPECT_FALSE(tablero->menu()->abierto());
+    EXPECT_EQ(marco.navegador().count(), paginas + 1);
+    EXPECT_NE(marco.actual<CrearSolicitudIngresoScreen>(), nullptr);
 }
 
 TEST(MenuLateral, LaTarjetaServiciosHoyYLaEntradaAgendaAbrenLaAgenda) {

@@ -12,6 +12,7 @@
 #include "services/auth/auth_service.h"
 #include "services/auth/device_id_store.h"
 #include "cola/contexto_sincronizacion.h"
+#include "widgets/capa_modal.h"
 
 namespace korvan::pruebas {
 
@@ -37,6 +38,11 @@ MarcoPrueba::~MarcoPrueba() {
 
 void MarcoPrueba::iniciarSesion(const UserModel& usuario, const MapaPermisos& permisos) {
     runSync(_raiz->buscar<UserProvider>().iniciarSesion(usuario, permisos));
+    procesarEventos();
+}
+
+void MarcoPrueba::cerrarDialogo() {
+    if (CapaModal* d = CapaModal::superior(&_ventana)) d->terminar();
     procesarEventos();
 }
 

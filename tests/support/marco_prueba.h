@@ -41,6 +41,9 @@ public:
 
     // Makes `usuario` the signed-in user, as a login does (queue user, current user, map).
     void iniciarSesion(const UserModel& usuario, const MapaPermisos& permisos = {});
+    // Ends the dialog left open over the window, if any, and lets its closing run (before the
+    // frame goes, so that no dialog outlives its page).
+    void cerrarDialogo();
 
     PlataformaFalsa plataforma;
 

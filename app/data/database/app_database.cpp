@@ -127,6 +127,10 @@ void AppDatabase::_crearSoporteCola() {
         "CREATE TRIGGER IF NOT EXISTS trg_sync_pendientes_dueno_upd AFTER UPDATE OF payload ON sync_pendientes "
         "BEGIN UPDATE sync_pendientes SET usuario_id = "
         "(SELECT valor FROM korvan_contexto WHERE clave = 'usuario_activo') WHERE id = NEW.id; END"));
+    // The rows of one record are looked up on every write that queues it: without the index each
+    // lookup reads the whole queue.
+    ejecutar(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS idx_sync_pendientes_registro ON sync_pendientes (endpoint, entidad, registro_id)"));
 }
 
 void AppDatabase::_asegurarTipoUbicacion() {

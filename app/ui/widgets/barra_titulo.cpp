@@ -133,7 +133,7 @@ BarraTitulo::BarraTitulo(const QString& titulo, const QList<QAction*>& acciones,
     atras->setAccessibleName(QStringLiteral("Atrás"));
     atras->hide();
     connect(atras, &QToolButton::clicked, this, [this] {
-        if (Navegador* navegador = Navegador::de(this)) navegador->retroceder();
+        if (Navegador* navegador = Navegador::de(this)) navegador->retrocederPorUsuario();
     });
     _atras = atras;
 

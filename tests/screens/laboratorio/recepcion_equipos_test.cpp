@@ -49,8 +49,7 @@ protected:
         marco = std::make_unique<MarcoPrueba>(std::function<QWidget*()>{}, QSize(1100, 800));
     }
     void TearDown() override {
-        if (CapaModal* d = CapaModal::superior(&marco->ventana())) d->terminar();
-        procesarEventos();
+        marco->cerrarDialogo();
         marco.reset();
         diagnostico::restablecer();
     }

@@ -61,8 +61,7 @@ struct EscenaRecepcion {
         marco->iniciarSesion(usuario);
     }
     ~EscenaRecepcion() {
-        if (CapaModal* d = CapaModal::superior(&marco->ventana())) d->terminar();
-        procesarEventos();
+        marco->cerrarDialogo();
         marco.reset();
         diagnostico::restablecer();
     }

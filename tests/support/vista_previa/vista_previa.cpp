@@ -7,7 +7,7 @@
 // dialogo_advertencia, dialogo_informacion, dialogo_texto_largo, lista_800, lista_700,
 // rejilla_kpi, grafico_barras, grafico_columnas, banners, texto_largo, barra_titulo, estados,
 // controles, splash, splash_error, login, actualizacion_obligatoria, actualizacion_opcional,
-// dashboard_1280, dashboard_599, menu_tecnico, menu_superadmin, and those of the areas' files
+// dashboard_1280, dashboard_599, menu_tecnico, menu_superadmin, menu_laboratorio, and those of the areas' files
 // (piezas_<area>.cpp).
 
 #include "ajustes.h"
@@ -68,6 +68,8 @@ std::map<QString, std::function<QImage()>> piezasActualizaciones();
 std::map<QString, std::function<QImage()>> piezasInventario();
 // The technicians' balance screens and their dialogs (piezas_inventario_tecnico.cpp).
 std::map<QString, std::function<QImage()>> piezasInventarioTecnico();
+// The admission screens and the services dialog (piezas_laboratorio.cpp).
+std::map<QString, std::function<QImage()>> piezasLaboratorio();
 // The tools screen and its form (piezas_herramientas.cpp).
 std::map<QString, std::function<QImage()>> piezasHerramientas();
 // The reception of instruments into the laboratory (piezas_laboratorio_recepcion.cpp).
@@ -412,8 +414,9 @@ QImage pantallaActualizacion(bool opcional) {
 }
 
 // The dashboard of a signed-in user over a few rows of each table it counts; with the side menu
-// open (and its vehicles panel opened, for roles that have it) when asked.
-QImage pantallaTablero(QSize tamano, UserRole rol, bool conMenu) {
+// open (and its vehicles panel opened, for roles that have it, or else its laboratory group) when
+// asked.
+QImage pantallaTablero(QSize tamano, UserRole rol, bool conMenu, bool abrirLaboratorio = false) {
     pruebas::MarcoPrueba marco({}, tamano);
     AppDatabase& db = marco.db();
     const FechaHora hoy = FechaHora::ahora();
@@ -438,7 +441,11 @@ QImage pantallaTablero(QSize tamano, UserRole rol, bool conMenu) {
     if (conMenu) {
         tablero->abrirMenu();
         pruebas::procesarEventos(5);
-        if (auto* panel = tablero->menu()->findChild<PanelSincronizacionVehiculos*>()) panel->alternar();
+        if (abrirLaboratorio) {
+            if (EntradaMenu* grupo = tablero->menu()->drawer()->entrada(QStringLiteral("Equipos en Laboratorio"))) grupo->click();
+        } else if (auto* panel = tablero->menu()->findChild<PanelSincronizacionVehiculos*>()) {
+            panel->alternar();
+        }
     }
     return capturar(marco);
 }
@@ -519,6 +526,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("dashboard_599"), [] { return pantallaTablero({599, 800}, UserRole::tecnico, false); }},
         {QStringLiteral("menu_tecnico"), [] { return pantallaTablero({1280, 720}, UserRole::tecnico, true); }},
         {QStringLiteral("menu_superadmin"), [] { return pantallaTablero({1280, 720}, UserRole::superAdministrador, true); }},
+        {QStringLiteral("menu_laboratorio"), [] { return pantallaTablero({1280, 720}, UserRole::ingenieraJunior, true, true); }},
         {QStringLiteral("notificaciones_1100"), [] { return vista_previa_notificaciones::pantalla({1100, 760}); }},
         {QStringLiteral("notificaciones_700"), [] { return vista_previa_notificaciones::pantalla({700, 900}); }},
         {QStringLiteral("notificaciones_clases_tarjetas"), [] { return vista_previa_notificaciones::clases({700, 2480}); }},
@@ -535,6 +543,7 @@ int main(int argc, char** argv) {
     piezas.merge(piezasActualizaciones());
     piezas.merge(piezasInventario());
     piezas.merge(piezasInventarioTecnico());
+    piezas.merge(piezasLaboratorio());
     piezas.merge(piezasHerramientas());
     piezas.merge(piezasRecepcionLaboratorio());
     piezas.merge(piezasServicios());

@@ -19,6 +19,7 @@
 #include "screens/dispositivos/dispositivos_screen.h"
 #include "screens/inventario/contexto_inventario_tecnico.h"
 #include "screens/inventario/inventarios_tecnicos_screen.h"
+#include "screens/laboratorio/crear_solicitud_ingreso_screen.h"
 #include "screens/laboratorio/reglas_recepcion.h"
 #include "screens/laboratorio/seguimiento_ingresos_screen.h"
 #include "providers/equipo_en_servicio_provider.h"
@@ -160,7 +161,6 @@ public:
         QObject::connect(_cabecera, &QAbstractButton::clicked, _cuerpo, [this] { _cuerpo->setVisible(!_cuerpo->isVisible()); });
     }
     void agregar(EntradaMenu* entrada) { _entradas->addWidget(entrada); }
-    bool vacio() const { return _entradas->count() == 0; }
     // The header's label, then its entries'.
     QStringList textos() const {
         QStringList lista{_cabecera->text()};
@@ -282,8 +282,11 @@ void AppDrawer::reconstruir() {
     if (rol != UserRole::comercial) {
         agregar(Icono::llave, QStringLiteral("Servicios Técnicos"), [this] { _abrirPantalla(new ServiciosTecnicosScreen); });
     }
-    // The laboratory's group, shown once it holds an entry.
+    // The laboratory's group, closed at first; every signed-in user may open a request.
     auto* laboratorio = new GrupoMenu(Icono::laboratorio, QStringLiteral("Equipos en Laboratorio"));
+    laboratorio->agregar(nuevaEntrada(Icono::documento, QStringLiteral("Crear solicitud de ingreso"), [this] {
+        if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new CrearSolicitudIngresoScreen(contextoIngreso(*raiz)));
+    }));
     if (reglas_recepcion::puedeRecibirEquipo(usuario)) {
         laboratorio->agregar(nuevaEntrada(Icono::tareaHecha, QStringLiteral("Recibir equipos"), [this] {
             if (RaizApp* raiz = RaizApp::de(this)) {
@@ -292,11 +295,7 @@ void AppDrawer::reconstruir() {
             }
         }));
     }
-    if (laboratorio->vacio()) {
-        delete laboratorio;
-    } else {
-        columna->addWidget(laboratorio);
-    }
+    columna->addWidget(laboratorio);
     agregar(Icono::articulo, QStringLiteral("Informes de Servicio"), [this] { _abrirPantalla(new InformesServicioScreen); });
     if (rol != UserRole::comercial) {
         agregar(Icono::historial, QStringLiteral("Hoja de vida de equipos"), [this] {

@@ -1,0 +1,676 @@
+// The two admission screens in the application frame: the new-request form (company search,
+// site, count, header draft and its restore, the request handed on) and the items screen (the
+// drafts by instrument, the autosave, the catalogue lookup, the mass table and its services
+// dialog, the leave handler), and the save against the API stand-in with the push engine.
+
+#include "entorno_api.h"
+#include "formulario.h"
+#include "marco_prueba.h"
+#include "reloj_manual.h"
+#include "run_sync.h"
+#include "teclado.h"
+
+#include "cola/contexto_sincronizacion.h"
+#include "database/app_database.h"
+#include "korvan_app.h"
+#include "providers/empresa_provider.h"
+#include "providers/equipo_en_servicio_provider.h"
+#include "providers/equipo_provider.h"
+#include "providers/solicitud_ingreso_provider.h"
+#include "providers/ubicacion_provider.h"
+#include "repositories/borrador_ingreso_equipo_repository.h"
+#include "repositories/empresa_repository.h"
+#include "repositories/equipo_repository.h"
+#include "repositories/ubicacion_repository.h"
+#include "screens/laboratorio/crear_solicitud_ingreso_screen.h"
+#include "screens/laboratorio/detalle_equipo_servicio_screen.h"
+#include "screens/laboratorio/dialogos_ingreso.h"
+#include "screens/laboratorio/tabla_equipos_masivos.h"
+#include "screens/laboratorio/tarjeta_equipo_ingreso.h"
+#include "sync/sync_manager.h"
+#include "utils/diagnostico.h"
+#include "utils/tareas.h"
+#include "widgets/barra_titulo.h"
+#include "widgets/comunes.h"
+#include "widgets/mensajes.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace korvan;
+using namespace korvan::pruebas;
+namespace rgi = korvan::reglas_ingreso;
+using Campo = CrearSolicitudIngresoScreen::Campo;
+using CampoTarjeta = TarjetaEquipoIngreso::Campo;
+
+namespace {
+
+QString u8(const char* texto) { return QString::fromUtf8(texto); }
+
+class PantallasIngreso : public ::testing::Test {
+protected:
+    void SetUp() override {
+        diagnostico::establecerSalida([this](const QString& linea) { registro << linea; });
+        marco = std::make_unique<MarcoPrueba>();
+        marco->iniciarSesion(usuarioDePrueba(UserRole::ingenieraJunior, QStringLiteral("u-1")));
+    }
+    void TearDown() override {
+        marco->cerrarDialogo();
+        marco.reset();
+        diagnostico::restablecer();
+    }
+
+    KorvanApp& raiz() { return marco->raiz(); }
+    AppDatabase& db() { return marco->db(); }
+    ContextoIngreso contexto() { return contextoIngreso(raiz()); }
+    BorradorIngresoEquipoRepository& borradores() { return raiz().buscar<BorradorIngresoEquipoRepository>(); }
+
+    void empresa(const char* id, const char* nombre, const char* nit, bool activa = true) {
+        EmpresaModel e;
+        e.id = QString::fromUtf8(id);
+        e.nombre = u8(nombre);
+        e.nit = QString::fromUtf8(nit);
+        e.activa = activa;
+        e.fechaCreacion = FechaHora::local(2025, 1, 1);
+        EmpresaRepository(db()).guardarOActualizarDesdeApi(e);
+    }
+    void sede(const char* id, const char* empresaId, const char* nombre, std::optional<QString> telefono = {}) {
+        UbicacionModel u;
+        u.id = QString::fromUtf8(id);
+        u.empresaId = QString::fromUtf8(empresaId);
+        u.nombre = u8(nombre);
+        u.direccion = QStringLiteral("Calle 10 # 4-20");
+        u.ciudad = QStringLiteral("Cali");
+        u.departamento = QStringLiteral("Valle");
+        u.telefono = std::move(telefono);
+        u.correo = QStringLiteral("planta@molinos.co");
+        UbicacionRepository(db()).guardarOActualizarDesdeApi(u);
+    }
+    void instrumento(const char* id, const char* serial, const char* interno, const char* ubicacionId = "ubi-1") {
+        EquipoModel e;
+        e.id = QString::fromUtf8(id);
+        e.empresaId = QStringLiteral("emp-1");
+        e.ubicacionId = QString::fromUtf8(ubicacionId);
+        e.codigoInterno = QStringLiteral("CI-") + e.id.value();
+        e.serial = serial ? std::optional(QString::fromUtf8(serial)) : std::nullopt;
+        e.serialInterno = interno ? std::optional(QString::fromUtf8(interno)) : std::nullopt;
+        e.nombre = QStringLiteral("Balanza ") + e.id.value();
+        e.tipo = QStringLiteral("Balanza");
+        e.marca = QStringLiteral("Ohaus");
+        e.modelo = QStringLiteral("PX-224");
+        e.rango = QStringLiteral("0-220 g");
+        EquipoRepository(db()).guardarOActualizarDesdeApi(e);
+        raiz().buscar<EquipoProvider>().cargarEquipos();
+    }
+
+    CrearSolicitudIngresoScreen* abrirNueva() {
+        auto* s = new CrearSolicitudIngresoScreen(contexto(), reloj);
+        marco->navegador().apilar(s);
+        procesarEventos();
+        return s;
+    }
+    static SolicitudIngresoModel solicitud(const QString& tipo, std::int64_t cantidad, const QString& id = QStringLiteral("171")) {
+        SolicitudIngresoModel s;
+        s.id = id;
+        s.estado = QStringLiteral("SOLICITADA");
+        s.solicitadoPorId = QStringLiteral("u-1");
+        s.empresaId = QStringLiteral("emp-1");
+        s.aNombreDe = QStringLiteral("Molinos SAS");
+        s.fechaSolicitud = s.fechaCreacion = FechaHora::local(2025, 3, 4, 9, 0);
+        s.tipoSolicitud = tipo;
+        s.cantidadEquipos = cantidad;
+        return s;
+    }
+    DetalleEquipoServicioScreen* abrirEquipos(const SolicitudIngresoModel& s) {
+        auto* p = new DetalleEquipoServicioScreen(contexto(), s, reloj);
+        marco->navegador().apilar(p);
+        procesarEventos();
+        return p;
+    }
+    // Instrument i of a screen, complete with its serial.
+    static void completar(DetalleEquipoServicioScreen* p, int i) {
+        p->cambiarEntrada(i, [i](rgi::EntradaEquipo& e) {
+            e.serial = QStringLiteral("SN-%1").arg(i + 1);
+            e.nombre = QStringLiteral("Balanza");
+            e.marca = QStringLiteral("Ohaus");
+            e.ubicacion = QStringLiteral("Bodega");
+            e.servicios = {QStringLiteral("Diagnóstico")};
+        });
+    }
+    QStringList idsBorradores(const QString& grupo) {
+        QStringList r;
+        for (const Json& b : borradores().obtenerPorSolicitud(grupo)) r << json::textoFormaDe(b, "id").value_or(QString());
+        return r;
+    }
+    int cuantas(const char* tabla) {
+        return static_cast<int>(*db().consultar(QStringLiteral("SELECT count(*) AS n FROM %1").arg(QLatin1String(tabla))).front().entero(u"n"));
+    }
+    QString mensaje() {
+        (void)QTest::qWaitFor([this] { return DialogoMensaje::abierto(&marco->ventana()) != nullptr; }, 10000);
+        DialogoMensaje* m = DialogoMensaje::abierto(&marco->ventana());
+        if (!m) return {};
+        return m->findChild<TextoAjustado*>(QStringLiteral("textoMensaje"))->texto();
+    }
+    void aceptar() {
+        if (DialogoMensaje* m = DialogoMensaje::abierto(&marco->ventana())) m->findChild<QPushButton*>(QStringLiteral("botonAceptar"))->click();
+        procesarEventos();
+    }
+    // Runs the save and waits for its message.
+    QString guardar(DetalleEquipoServicioScreen* p) {
+        p->guardarSolicitud();
+        const QString texto = mensaje();
+        aceptar();
+        return texto;
+    }
+
+    EntornoApi entorno;
+    QStringList registro;
+    RelojManual reloj;
+    std::unique_ptr<MarcoPrueba> marco;
+};
+
+// ---- new request ----
+
+TEST_F(PantallasIngreso, LaBusquedaDeEmpresasPorNitYNombreSoloActivas) {
+    empresa("emp-1", "Molinos del Valle", "900123");
+    empresa("emp-2", "Lácteos 123", "800555");
+    empresa("emp-3", "Cerrada 123", "123999", false);
+    empresa("emp-4", "Aceites", "700000");
+    raiz().buscar<EmpresaProvider>().cargarEmpresas();
+    CrearSolicitudIngresoScreen* s = abrirNueva();
+    auto* busqueda = static_cast<QLineEdit*>(s->campo(Campo::empresa));
+    const auto coinciden = [&] {
+        QStringList r;
+        const auto* filas = s->coincidencias()->filasMostradas();
+        for (int i = 0; i < filas->rowCount(); ++i) r << filas->index(i, 0).data(rol::clave).toString();
+        return r;
+    };
+    const struct {
+        const char* texto;
+        QStringList ids;
+    } casos[] = {
+        {"123", {"emp-1", "emp-2"}},  // NIT of one, name of the other, in the list's order; never the inactive one
+        {"  LÁCTEOS ", {"emp-2"}},
+        {"   ", {}},
+        {"aceites", {"emp-4"}},
+        {"nada", {}},
+    };
+    for (const auto& c : casos) {
+        busqueda->selectAll();
+        escribir(busqueda, u8(c.texto));
+        procesarEventos(1);
+        EXPECT_EQ(coinciden(), c.ids) << c.texto;
+        EXPECT_EQ(s->coincidencias()->isVisibleTo(s), !c.ids.isEmpty()) << c.texto;
+    }
+    EXPECT_FALSE(s->empresa()) << "escribir no elige empresa";
+    EXPECT_FALSE(s->botonContinuar()->isEnabled());
+}
+
+TEST_F(PantallasIngreso, LaSedeSobrescribeLosCincoCamposDelInforme) {
+    empresa("emp-1", "Molinos del Valle", "900123");
+    sede("ubi-1", "emp-1", "Planta Yumbo", QStringLiteral("602 555 0101"));
+    raiz().buscar<EmpresaProvider>().cargarEmpresas();
+    CrearSolicitudIngresoScreen* s = abrirNueva();
+    for (Campo c : {Campo::aNombreDe, Campo::direccionInforme, Campo::telefonoInforme, Campo::ciudadInforme, Campo::correoInforme}) {
+        escribir(static_cast<QLineEdit*>(s->campo(c)), QStringLiteral("tecleado"));
+    }
+    s->seleccionarEmpresa(raiz().buscar<EmpresaProvider>().empresas().front());
+    EXPECT_EQ(s->texto(Campo::aNombreDe), QStringLiteral("tecleado")) << "elegir la empresa no llena el informe";
+    EXPECT_EQ(s->texto(Campo::nit), QStringLiteral("900123"));
+    EXPECT_TRUE(s->sede()->isEnabled());
+    ASSERT_EQ(s->sede()->count(), 1);
+    EXPECT_EQ(s->sede()->itemText(0), QStringLiteral("Planta Yumbo"));
+    s->elegirSede(0);
+    EXPECT_EQ(s->texto(Campo::aNombreDe), QStringLiteral("Molinos del Valle"));
+    EXPECT_EQ(s->texto(Campo::direccionInforme), QStringLiteral("Calle 10 # 4-20"));
+    EXPECT_EQ(s->texto(Campo::telefonoInforme), QStringLiteral("602 555 0101"));
+    EXPECT_EQ(s->texto(Campo::ciudadInforme), QStringLiteral("Cali"));
+    EXPECT_EQ(s->texto(Campo::correoInforme), QStringLiteral("planta@molinos.co"));
+    EXPECT_TRUE(s->informacionSede()->isVisibleTo(s));
+    EXPECT_TRUE(s->botonContinuar()->isEnabled());
+
+    s->accionLimpiarEmpresa()->trigger();
+    EXPECT_FALSE(s->empresa());
+    EXPECT_FALSE(s->ubicacion());
+    EXPECT_EQ(s->texto(Campo::empresa), QString());
+    EXPECT_EQ(s->texto(Campo::ciudadInforme), QStringLiteral("Cali")) << "limpiar conserva el informe";
+    EXPECT_FALSE(s->sede()->isEnabled());
+}
+
+TEST_F(PantallasIngreso, LaCantidadPorTipoEnLaPantalla) {
+    CrearSolicitudIngresoScreen* s = abrirNueva();
+    auto* campo = static_cast<QLineEdit*>(s->campo(Campo::cantidad));
+    s->elegirTipo(rgi::kMasiva);
+    EXPECT_EQ(s->cantidad(), 5);
+    EXPECT_FALSE(s->botonMenos()->isEnabled()) << "menos apagado en 5";
+    s->botonMas()->click();
+    s->botonMas()->click();
+    EXPECT_EQ(campo->text(), QStringLiteral("7"));
+    campo->selectAll();
+    escribir(campo, QStringLiteral("3"));
+    EXPECT_EQ(s->cantidad(), 7) << "3 bajo Masiva no cambia la cantidad";
+    EXPECT_EQ(campo->text(), QStringLiteral("3"));
+    s->opcionTipo(rgi::kIndividual)->click();
+    EXPECT_EQ(s->cantidad(), 1);
+    EXPECT_EQ(campo->text(), QStringLiteral("1"));
+    s->opcionTipo(rgi::kMasiva)->click();
+    EXPECT_EQ(s->cantidad(), 5);
+    s->elegirTipo(rgi::kIndividual);
+    for (int i = 0; i < 5; ++i) s->botonMas()->click();
+    EXPECT_EQ(s->cantidad(), 4) << "más se detiene en 4";
+}
+
+TEST_F(PantallasIngreso, ElBorradorInicialSeRestaura) {
+    empresa("emp-1", "Molinos del Valle", "900123");
+    sede("ubi-1", "emp-1", "Planta Yumbo");
+    const QString id = BorradorIngresoEquipoRepository::idSolicitudInicial(QStringLiteral("u-1"));
+    const struct {
+        const char* caso;
+        Json empresaId;
+        Json cantidad;
+        bool conEmpresa;
+        std::int64_t esperada;
+    } casos[] = {
+        {"empresa y sede", "emp-1", 7, true, 7},
+        {"empresa que ya no existe", "emp-9", 7.9, false, 7},
+        {"cantidad en texto", nullptr, "7", false, 1},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        borradores().guardar({.id = id,
+                              .solicitudId = id,
+                              .indice = -1,
+                              .datos = Json{{"solicitudId", "555"},
+                                            {"empresaId", c.empresaId},
+                                            {"ubicacionId", "ubi-1"},
+                                            {"empresa", "Molinos del Valle"},
+                                            {"nit", "900123"},
+                                            {"centroCostos", "CC-7"},
+                                            {"ciudadInforme", "Cali"},
+                                            {"tipoSolicitud", "INDIVIDUAL"},
+                                            {"cantidadEquipos", c.cantidad}}});
+        CrearSolicitudIngresoScreen* s = abrirNueva();
+        EXPECT_FALSE(s->restaurando());
+        EXPECT_EQ(s->solicitudId(), QStringLiteral("555")) << "el id del borrador reemplaza el de la pantalla";
+        EXPECT_EQ(s->empresa().has_value(), c.conEmpresa);
+        EXPECT_EQ(s->ubicacion().has_value(), c.conEmpresa);
+        EXPECT_EQ(s->texto(Campo::empresa), QStringLiteral("Molinos del Valle"));
+        EXPECT_EQ(s->texto(Campo::centroCostos), QStringLiteral("CC-7"));
+        EXPECT_EQ(s->texto(Campo::ciudadInforme), QStringLiteral("Cali"));
+        EXPECT_EQ(s->texto(Campo::correoInforme), QString());
+        EXPECT_EQ(s->tipoSolicitud(), rgi::kIndividual);
+        EXPECT_EQ(s->cantidad(), c.esperada) << "la restauración no aplica los límites del tipo";
+        EXPECT_EQ(reloj.activos(), 0) << "restaurar no programa borrador";
+        marco->navegador().retroceder();
+        procesarEventos();
+    }
+}
+
+TEST_F(PantallasIngreso, ElBorradorInicialSigueAlFormularioYContinuarAbreLosEquipos) {
+    empresa("emp-1", "Molinos del Valle", "900123");
+    sede("ubi-1", "emp-1", "Planta Yumbo");
+    raiz().buscar<EmpresaProvider>().cargarEmpresas();
+    CrearSolicitudIngresoScreen* s = abrirNueva();
+    s->seleccionarEmpresa(raiz().buscar<EmpresaProvider>().empresas().front());
+    s->elegirSede(0);
+    escribir(static_cast<QLineEdit*>(s->campo(Campo::centroCostos)), QStringLiteral("  CC-7 "));
+    const QString id = BorradorIngresoEquipoRepository::idSolicitudInicial(QStringLiteral("u-1"));
+    reloj.avanzar(std::chrono::milliseconds(499));
+    EXPECT_TRUE(borradores().obtenerPorSolicitud(id).empty());
+    reloj.avanzar(std::chrono::milliseconds(1));
+    const std::vector<Json> escritos = borradores().obtenerPorSolicitud(id);
+    ASSERT_EQ(escritos.size(), 1u);
+    const Json& datos = escritos.front()["datos"];
+    EXPECT_EQ(json::textoDe(datos, "centroCostos"), QStringLiteral("  CC-7 ")) << "tal como se escribió";
+    EXPECT_EQ(json::textoDe(datos, "ubicacionId"), QStringLiteral("ubi-1"));
+    EXPECT_EQ(datos["cantidadEquipos"], 1);
+
+    s->elegirTipo(rgi::kMasiva);
+    s->continuar();
+    procesarEventos();
+    auto* equipos = marco->actual<DetalleEquipoServicioScreen>();
+    ASSERT_NE(equipos, nullptr);
+    EXPECT_EQ(equipos->solicitud().id, s->solicitudId());
+    EXPECT_EQ(equipos->solicitud().centroCostos, QStringLiteral("CC-7"));
+    EXPECT_EQ(equipos->solicitud().ubicacionId, QStringLiteral("ubi-1"));
+    EXPECT_EQ(equipos->solicitud().cantidadEquipos, 5);
+    EXPECT_EQ(equipos->solicitud().estado, QStringLiteral("SOLICITADA"));
+    EXPECT_EQ(equipos->solicitud().consecutivo, QString());
+    EXPECT_EQ(json::textoDe(borradores().obtenerPorSolicitud(id).front()["datos"], "tipoSolicitud"), rgi::kMasiva)
+        << "continuar escribe el borrador al momento";
+    EXPECT_EQ(equipos->findChild<QLabel*>(QStringLiteral("tituloSolicitud"))->text(), QStringLiteral("Solicitud pendiente"));
+}
+
+// ---- items ----
+
+TEST_F(PantallasIngreso, LosBorradoresDeEquiposVuelvenPorIndice) {
+    const struct {
+        std::int64_t indice;
+        const char* serial;
+    } guardados[] = {{-1, "menos uno"}, {0, "SN-A"}, {2, "SN-C"}, {3, "fuera"}};
+    for (const auto& g : guardados) {
+        borradores().guardar({.id = QStringLiteral("171-x%1").arg(g.indice),
+                              .solicitudId = QStringLiteral("171"),
+                              .indice = g.indice,
+                              .datos = Json{{"serial", g.serial}, {"servicios", Json::array({"Garantía"})}}});
+    }
+    DetalleEquipoServicioScreen* p = abrirEquipos(solicitud(rgi::kIndividual, 3));
+    EXPECT_TRUE(p->restaurados());
+    ASSERT_EQ(p->entradas().size(), 3u);
+    EXPECT_EQ(p->entradas()[0].serial, QStringLiteral("SN-A"));
+    EXPECT_EQ(p->entradas()[1].serial, QString());
+    EXPECT_EQ(p->entradas()[2].serial, QStringLiteral("SN-C"));
+    EXPECT_EQ(p->tarjeta(2)->linea(CampoTarjeta::serial)->text(), QStringLiteral("SN-C"));
+    EXPECT_TRUE(p->tarjeta(2)->servicio(u8("Garantía"))->isChecked());
+    EXPECT_EQ(reloj.activos(), 0) << "restaurar no escribe borradores";
+
+    // A draft whose index is not a number: the restore fails and the save refuses.
+    marco->navegador().retroceder();
+    procesarEventos();
+    db().ejecutar(QStringLiteral("UPDATE borradores_ingreso_equipos SET indice = 'dos' WHERE id = '171-x2'"));
+    p = abrirEquipos(solicitud(rgi::kIndividual, 3));
+    EXPECT_FALSE(p->restaurados());
+    EXPECT_TRUE(std::any_of(registro.begin(), registro.end(), [](const QString& l) { return l.contains("ERROR RECUPERANDO BORRADORES DE INGRESO"); }));
+    for (int i = 0; i < 3; ++i) completar(p, i);
+    EXPECT_EQ(guardar(p), QStringLiteral("No fue posible recuperar los borradores. Intente nuevamente."));
+    EXPECT_EQ(cuantas("solicitudes_ingresos"), 0);
+}
+
+TEST_F(PantallasIngreso, CincoTeclasEnMenosDeMedioSegundoEscribenUnBorrador) {
+    DetalleEquipoServicioScreen* p = abrirEquipos(solicitud(rgi::kIndividual, 2));
+    int escrituras = 0;
+    db().establecerSondaEscritura([&escrituras](const QString& tabla) {
+        if (tabla == u"borradores_ingreso_equipos") ++escrituras;
+    });
+    QLineEdit* marca = p->tarjeta(0)->linea(CampoTarjeta::marca);
+    for (const char* tecla : {"O", "h", "a", "u", "s"}) {
+        escribir(marca, QString::fromLatin1(tecla));
+        reloj.avanzar(std::chrono::milliseconds(90));
+    }
+    EXPECT_EQ(escrituras, 0);
+    escribir(p->tarjeta(1)->linea(CampoTarjeta::nombre), QStringLiteral("Termómetro"));
+    reloj.avanzar(std::chrono::milliseconds(500));
+    EXPECT_EQ(escrituras, 2) << "una por equipo";
+    EXPECT_EQ(json::textoDe(borradores().obtenerPorSolicitud(QStringLiteral("171")).front()["datos"], "marca"), QStringLiteral("Ohaus"));
+    db().establecerSondaEscritura({});
+}
+
+TEST_F(PantallasIngreso, UnaSugerenciaDelCatalogoLlenaElEquipo) {
+    instrumento("eq-1", "AB-100", nullptr, "ubi-7");
+    instrumento("eq-2", "xab-9", "LX-2");
+    instrumento("eq-3", nullptr, "AB-3");
+    DetalleEquipoServicioScreen* p = abrirEquipos(solicitud(rgi::kIndividual, 1));
+    TarjetaEquipoIngreso* t = p->tarjeta(0);
+    escribir(t->linea(CampoTarjeta::serial), QStringLiteral(" aB "));
+    EXPECT_EQ(t->numeroSugerencias(), 2) << "el serial en cualquier caso, nunca sin serial";
+    EXPECT_EQ(p->entradas()[0].serialInterno, QStringLiteral("No aplica"));
+    EXPECT_FALSE(t->linea(CampoTarjeta::serialInterno)->isEnabled());
+    const EquipoModel elegido = t->sugerenciasMostradas().front();
+    ASSERT_EQ(elegido.id, QStringLiteral("eq-1"));
+    p->cargarEquipoExistente(0, elegido);
+    const rgi::EntradaEquipo& e = p->entradas()[0];
+    EXPECT_EQ(e.equipoId, QStringLiteral("eq-1"));
+    EXPECT_EQ(e.serial, QStringLiteral("AB-100"));
+    EXPECT_EQ(e.serialInterno, QString());
+    EXPECT_EQ(e.nombre, QStringLiteral("Balanza eq-1"));
+    EXPECT_EQ(e.marca, QStringLiteral("Ohaus"));
+    EXPECT_EQ(e.modelo, QStringLiteral("PX-224"));
+    EXPECT_EQ(e.capacidad, QStringLiteral("0-220 g"));
+    EXPECT_EQ(e.ubicacion, QStringLiteral("ubi-7")) << "la sede del instrumento";
+    EXPECT_EQ(t->linea(CampoTarjeta::ubicacion)->text(), QStringLiteral("ubi-7"));
+    EXPECT_EQ(t->numeroSugerencias(), 0);
+
+    // An instrument with both serials: both fields stay open, so one can be cleared.
+    p->cargarEquipoExistente(0, raiz().buscar<EquipoProvider>().obtenerPorId(QStringLiteral("eq-2")).value());
+    EXPECT_TRUE(t->linea(CampoTarjeta::serial)->isEnabled());
+    EXPECT_TRUE(t->linea(CampoTarjeta::serialInterno)->isEnabled());
+    EXPECT_TRUE(p->validarEquipos().has_value());
+    t->linea(CampoTarjeta::serialInterno)->clear();
+    EXPECT_FALSE(t->linea(CampoTarjeta::serialInterno)->isEnabled());
+}
+
+TEST_F(PantallasIngreso, LaTablaMasivaYSuDialogoDeServicios) {
+    DetalleEquipoServicioScreen* p = abrirEquipos(solicitud(rgi::kMasiva, 6));
+    ModeloEquiposMasivos* m = p->modeloMasivo();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->rowCount(), 6);
+    EXPECT_EQ(p->tarjeta(0), nullptr);
+    const QModelIndex serial = m->index(2, ModeloEquiposMasivos::serial);
+    const QModelIndex interno = m->index(2, ModeloEquiposMasivos::serialInterno);
+    EXPECT_TRUE(m->setData(serial, QStringLiteral("S-3")));
+    EXPECT_FALSE(interno.flags() & Qt::ItemIsEnabled) << "escribir un serial apaga el otro";
+    EXPECT_TRUE(m->setData(serial, QString()));
+    EXPECT_TRUE(interno.flags() & Qt::ItemIsEnabled);
+
+    // Typing through the table's own editor reaches the entry at each key.
+    p->tablaMasiva()->setCurrentIndex(m->index(0, ModeloEquiposMasivos::marca));
+    p->tablaMasiva()->edit(m->index(0, ModeloEquiposMasivos::marca));
+    procesarEventos(1);
+    auto* editor = p->tablaMasiva()->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    escribir(editor, QStringLiteral("Mettler"));
+    EXPECT_EQ(p->entradas()[0].marca, QStringLiteral("Mettler"));
+
+    p->mostrarServiciosMasivos(1);
+    procesarEventos();
+    auto* d = qobject_cast<DialogoServiciosEquipo*>(CapaModal::superior(&marco->ventana()));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->titulo(), QStringLiteral("Servicios del equipo 2"));
+    d->casilla(QStringLiteral("Verificación"))->click();
+    escribir(d->otroServicio(), QStringLiteral(" Limpieza "));
+    d->boton(0)->click();  // "Cancelar"
+    procesarEventos();
+    EXPECT_EQ(p->entradas()[1].servicios, QStringList{u8("Verificación")}) << "cancelar no deshace lo marcado";
+    EXPECT_EQ(p->entradas()[1].otroServicio, QStringLiteral(" Limpieza "));
+    p->mostrarServiciosMasivos(1);
+    procesarEventos();
+    d = qobject_cast<DialogoServiciosEquipo*>(CapaModal::superior(&marco->ventana()));
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->casilla(u8("Verificación"))->isChecked());
+    d->boton(DialogoServiciosEquipo::kGuardar)->click();
+    procesarEventos();
+    EXPECT_EQ(p->entradas()[1].servicios, (QStringList{u8("Verificación"), QStringLiteral("Limpieza")}));
+    EXPECT_EQ(m->index(1, ModeloEquiposMasivos::servicio).data().toString(), u8("Verificación, Limpieza"));
+}
+
+TEST_F(PantallasIngreso, SalirEscribeLosBorradoresSalvoTrasGuardar) {
+    marco->navegador().apilar(new QWidget);
+    DetalleEquipoServicioScreen* p = abrirEquipos(solicitud(rgi::kIndividual, 2));
+    escribir(p->tarjeta(0)->linea(CampoTarjeta::marca), QStringLiteral("Ohaus"));
+    const int paginas = marco->navegador().count();
+    p->findChild<QToolButton*>(QStringLiteral("botonAtras"))->click();
+    EXPECT_EQ(marco->navegador().count(), paginas) << "la salida espera los borradores";
+    procesarEventos();
+    EXPECT_EQ(marco->navegador().count(), paginas - 1);
+    EXPECT_EQ(idsBorradores(QStringLiteral("171")), (QStringList{"171-1", "171-2"})) << "todos, también el que no se tocó";
+
+    // After a successful save, leaving writes nothing back.
+    p = abrirEquipos(solicitud(rgi::kIndividual, 2));
+    completar(p, 0);
+    completar(p, 1);
+    EXPECT_EQ(guardar(p), QStringLiteral("Solicitud y 2 equipos guardados localmente. Sincronización pendiente."));
+    EXPECT_TRUE(idsBorradores(QStringLiteral("171")).isEmpty());
+    EXPECT_EQ(marco->actual<DetalleEquipoServicioScreen>(), p) << "la pantalla sigue abierta";
+    p->findChild<QToolButton*>(QStringLiteral("botonAtras"))->click();
+    procesarEventos();
+    EXPECT_NE(marco->actual<DetalleEquipoServicioScreen>(), p);
+    EXPECT_TRUE(idsBorradores(QStringLiteral("171")).isEmpty());
+}
+
+// ---- the save ----
+
+class GuardadoIngreso : public PantallasIngreso {
+protected:
+    void SetUp() override {
+        PantallasIngreso::SetUp();
+        entorno.api.responder("POST", "/solicitudes_ingresos.php", RespuestaGuion::json(200, R"({"status":"ok","data":{}})"));
+        entorno.api.responder("POST", "/equipos_en_servicio.php", RespuestaGuion::json(200, R"({"status":"ok","data":{}})"));
+        entorno.api.responder("POST", "/trazabilidad_equipo.php", RespuestaGuion::json(200, R"({"status":"ok","data":{}})"));
+        entorno.api.responder("POST", "/notificaciones.php", RespuestaGuion::json(200, R"({"status":"ok","data":{}})"));
+        // The queue's own send-now countdown runs on the hand-driven clock: the notices counted
+        // are the save's.
+        contextoSync().establecerTemporizadores(reloj);
+        contextoSync().alEncolar = [this] {
+            ++avisos;
+            EXPECT_FALSE(contextoSync().suspension().estaSuspendida()) << "el aviso llega con el motor reanudado";
+        };
+    }
+    ContextoSincronizacion& contextoSync() { return ContextoSincronizacion::de(db()); }
+    DetalleEquipoServicioScreen* completa(std::int64_t n) {
+        DetalleEquipoServicioScreen* p = abrirEquipos(solicitud(n >= 5 ? rgi::kMasiva : rgi::kIndividual, n));
+        for (int i = 0; i < n; ++i) completar(p, i);
+        return p;
+    }
+    // Push passes until the queue is empty (items wait for their request's pass), at most five.
+    void enviar() {
+        for (int i = 0; i < 5 && cuantas("sync_pendientes") > 0; ++i) runSync(raiz().buscar<SyncManager>().sincronizarPendientes());
+    }
+    int avisos = 0;
+};
+
+TEST_F(GuardadoIngreso, NadaSaleDuranteElGuardadoYLaSolicitudLlegaAntesQueSusEquipos) {
+    DetalleEquipoServicioScreen* p = completa(5);
+    int escrituras = 0;
+    // What the save queues (the frame's own start-up requests may land at any time).
+    const auto enviosDelIngreso = [this] {
+        std::size_t n = 0;
+        for (const char* ruta : {"/solicitudes_ingresos.php", "/equipos_en_servicio.php", "/trazabilidad_equipo.php", "/notificaciones.php"}) {
+            n += entorno.api.peticionesA(ruta).size();
+        }
+        return n;
+    };
+    db().establecerSondaEscritura([&](const QString& tabla) {
+        ++escrituras;
+        if (tabla != u"borradores_ingreso_equipos") {
+            EXPECT_TRUE(contextoSync().suspension().estaSuspendida()) << tabla.toStdString();
+        }
+        EXPECT_EQ(enviosDelIngreso(), 0u);
+    });
+    EXPECT_EQ(guardar(p), QStringLiteral("Solicitud y 5 equipos guardados localmente. Sincronización pendiente."));
+    db().establecerSondaEscritura({});
+    EXPECT_GT(escrituras, 0);
+    EXPECT_EQ(avisos, 1);
+    EXPECT_FALSE(contextoSync().suspension().estaSuspendida());
+    EXPECT_TRUE(idsBorradores(QStringLiteral("171")).isEmpty());
+
+    enviar();
+    std::vector<std::string> rutas;
+    QStringList consecutivos;
+    for (const PeticionRecibida& r : entorno.api.peticiones()) {
+        if (r.ruta != "/solicitudes_ingresos.php" && r.ruta != "/equipos_en_servicio.php") continue;
+        rutas.push_back(r.ruta);
+        if (r.ruta != "/equipos_en_servicio.php") continue;
+        std::map<std::string, std::string> campos;
+        for (const auto& [k, v] : camposFormulario(r.cuerpo)) campos[k] = v;
+        consecutivos << QString::fromStdString(campos["consecutivo"]);
+        EXPECT_EQ(campos["estado"], "Ingresado al laboratorio");
+        EXPECT_EQ(campos["estadoRecepcion"], "Pendiente de recepción");
+    }
+    ASSERT_EQ(rutas.size(), 6u);
+    EXPECT_EQ(rutas.front(), "/solicitudes_ingresos.php");
+    const QString consecutivo = raiz().buscar<SolicitudIngresoProvider>().obtenerPorId(QStringLiteral("171"))->consecutivo;
+    EXPECT_TRUE(consecutivo.startsWith(QStringLiteral("LAB-PEND-")));
+    // The items among themselves go in the queue's order, which the save does not decide.
+    consecutivos.sort();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(consecutivos.value(i), consecutivo + QStringLiteral(".%1").arg(i + 1));
+}
+
+TEST_F(GuardadoIngreso, ElGuardadoEsperaQueTermineLaPasadaEnCurso) {
+    // An earlier request is being sent and its answer is held: a pass is running.
+    DetalleEquipoServicioScreen* previa = abrirEquipos(solicitud(rgi::kIndividual, 1, QStringLiteral("170")));
+    completar(previa, 0);
+    ASSERT_EQ(guardar(previa), QStringLiteral("Solicitud y 1 equipos guardados localmente. Sincronización pendiente."));
+    RespuestaGuion retenida = RespuestaGuion::json(200, R"({"status":"ok","data":{}})");
+    retenida.esperarLiberacion = true;
+    entorno.api.responderUnaVez("POST", "/solicitudes_ingresos.php", retenida);
+    auto pasadaTerminada = std::make_shared<bool>(false);
+    lanzarSinEsperarDelProceso([](QCoro::Task<> t, std::shared_ptr<bool> fin) -> QCoro::Task<> {
+        co_await std::move(t);
+        *fin = true;
+    }(raiz().buscar<SyncManager>().sincronizarPendientes(), pasadaTerminada));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entorno.api.peticionesA("/solicitudes_ingresos.php").size() == 1; }, 10000));
+
+    DetalleEquipoServicioScreen* p = completa(5);
+    p->guardarSolicitud();
+    procesarEventos();
+    EXPECT_TRUE(p->guardando());
+    EXPECT_FALSE(raiz().buscar<SolicitudIngresoProvider>().obtenerPorId(QStringLiteral("171"))) << "nada se guarda mientras la pasada sigue";
+    EXPECT_EQ(idsBorradores(QStringLiteral("171")).size(), 5) << "los borradores ya se escribieron";
+
+    entorno.api.liberar();
+    EXPECT_EQ(mensaje(), QStringLiteral("Solicitud y 5 equipos guardados localmente. Sincronización pendiente."));
+    aceptar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return *pasadaTerminada; }, 10000));
+    EXPECT_EQ(entorno.api.peticionesA("/solicitudes_ingresos.php").size(), 1u) << "la pasada se detuvo antes de lo guardado";
+    EXPECT_EQ(cuantas("equipos_en_servicio"), 6);
+    EXPECT_FALSE(contextoSync().suspension().estaSuspendida());
+}
+
+TEST_F(GuardadoIngreso, UnFalloEnElTerceroDeCincoDejaDosYUnSegundoGuardadoCompleta) {
+    DetalleEquipoServicioScreen* p = completa(5);
+    int equipos = 0;
+    db().establecerSondaEscritura([&equipos](const QString& tabla) {
+        if (tabla == u"equipos_en_servicio" && ++equipos == 3) throw ErrorEstado(QStringLiteral("disco lleno"));
+    });
+    EXPECT_EQ(guardar(p), QStringLiteral("No fue posible completar el ingreso: disco lleno"));
+    db().establecerSondaEscritura({});
+    EXPECT_EQ(cuantas("solicitudes_ingresos"), 1);
+    EXPECT_EQ(cuantas("equipos_en_servicio"), 2);
+    EXPECT_EQ(idsBorradores(QStringLiteral("171")).size(), 5);
+    EXPECT_FALSE(contextoSync().suspension().estaSuspendida());
+    EXPECT_EQ(avisos, 1);
+    EXPECT_FALSE(p->guardando());
+
+    EXPECT_EQ(guardar(p), QStringLiteral("Solicitud y 5 equipos guardados localmente. Sincronización pendiente."));
+    EXPECT_EQ(cuantas("equipos_en_servicio"), 5);
+    const auto filas = db().consultar(QStringLiteral("SELECT count(*) AS n FROM sync_pendientes WHERE endpoint = 'equipos_en_servicio.php'"));
+    EXPECT_EQ(*filas.front().entero(u"n"), 5) << "cada equipo con su creación en cola, una vez";
+    EXPECT_TRUE(idsBorradores(QStringLiteral("171")).isEmpty());
+}
+
+TEST_F(GuardadoIngreso, ElBorradorInicialSeBorraSoloSiEsDeEstaSolicitud) {
+    const QString inicial = BorradorIngresoEquipoRepository::idSolicitudInicial(QStringLiteral("u-1"));
+    for (const char* suya : {"171", "999"}) {
+        SCOPED_TRACE(suya);
+        db().ejecutar(QStringLiteral("DELETE FROM solicitudes_ingresos"));
+        db().ejecutar(QStringLiteral("DELETE FROM equipos_en_servicio"));
+        raiz().buscar<SolicitudIngresoProvider>().cargarSolicitudes();
+        borradores().guardar({.id = inicial, .solicitudId = inicial, .indice = -1, .datos = Json{{"solicitudId", suya}}});
+        DetalleEquipoServicioScreen* p = completa(1);
+        EXPECT_EQ(guardar(p), QStringLiteral("Solicitud y 1 equipos guardados localmente. Sincronización pendiente."));
+        EXPECT_EQ(idsBorradores(inicial).isEmpty(), QString::fromLatin1(suya) == u"171");
+        marco->navegador().retroceder();
+        procesarEventos();
+    }
+}
+
+TEST_F(GuardadoIngreso, SinMotorOConOtraCantidadGuardadaNoSeCreanEquipos) {
+    // An earlier attempt stored this request id with three instruments.
+    ASSERT_TRUE(raiz().buscar<SolicitudIngresoProvider>().agregarSolicitudEnApi(solicitud(rgi::kIndividual, 3)));
+    DetalleEquipoServicioScreen* p = completa(5);
+    EXPECT_EQ(guardar(p), u8("No fue posible completar el ingreso: La cantidad de equipos generados no coincide con la cantidad solicitada."));
+    EXPECT_EQ(cuantas("equipos_en_servicio"), 0);
+    EXPECT_EQ(idsBorradores(QStringLiteral("171")).size(), 5) << "los borradores quedan";
+    EXPECT_FALSE(contextoSync().suspension().estaSuspendida());
+
+    contextoSync().suspenderSincronizacion = {};
+    p = abrirEquipos(solicitud(rgi::kIndividual, 2, QStringLiteral("172")));
+    completar(p, 0);
+    completar(p, 1);
+    EXPECT_EQ(guardar(p), u8("No fue posible completar el ingreso: El servicio de sincronización no está inicializado."));
+    EXPECT_EQ(idsBorradores(QStringLiteral("172")), (QStringList{"172-1", "172-2"})) << "los borradores se escribieron";
+    EXPECT_FALSE(raiz().buscar<SolicitudIngresoProvider>().obtenerPorId(QStringLiteral("172")));
+    EXPECT_EQ(avisos, 1) << "sin motor retenido no se reanuda ni se avisa";
+}
+
+}  // namespace
