@@ -123,14 +123,14 @@ std::size_t filtrarPlano(const std::vector<ServicioPlano>& planos, const QString
 void BM_ServiciosTecla(benchmark::State& estado) {
     asegurarAplicacion();
     ListaServicios lista;
-    double ms = 0, base = 0;
+    double tiempo = 0, base = 0;
     int paso = 0;
     std::size_t filas = 0;
     for (auto _ : estado) {
         const Pulsacion p = pulsacion(kBusquedaLista, paso++);
-        medir(estado, ms, base, [&] { lista.tecla(p.letra); }, [&] { filas += filtrarPlano(lista.planos, p.despues); });
+        medir(estado, tiempo, base, [&] { lista.tecla(p.letra); }, [&] { filas += filtrarPlano(lista.planos, p.despues); });
     }
-    informar(estado, ms, base);
+    informar(estado, tiempo, base);
     estado.counters["filas"] = static_cast<double>(filas) / static_cast<double>(estado.iterations());
 }
 
@@ -179,13 +179,13 @@ void BM_ServiciosExcel(benchmark::State& estado) {
     const std::vector<FilaXlsx> filas = filasExcel();
     std::vector<std::pair<QByteArray, QByteArray>> prehechas;
     for (const auto& [nombre, texto] : XlsxWriter::partes(filas)) prehechas.emplace_back(nombre.toUtf8(), texto.toUtf8());
-    double ms = 0, base = 0;
+    double tiempo = 0, base = 0;
     std::size_t bytes = 0, bytesBase = 0;
     for (auto _ : estado) {
-        medir(estado, ms, base, [&] { bytes = static_cast<std::size_t>(XlsxWriter::generar(filas).size()); },
+        medir(estado, tiempo, base, [&] { bytes = static_cast<std::size_t>(XlsxWriter::generar(filas).size()); },
               [&] { bytesBase = comprimirPlano(prehechas); });
     }
-    informar(estado, ms, base);
+    informar(estado, tiempo, base);
     estado.counters["kib"] = static_cast<double>(bytes) / 1024.0;
     estado.counters["kib_base"] = static_cast<double>(bytesBase) / 1024.0;
 }

@@ -82,6 +82,12 @@ void pintarTarjetaInforme(QPainter& p, const QRect& caja, const ServicioTecnicoM
 
 }  // namespace
 
+void mostrarPdfInforme(QWidget* desde, QByteArray pdf, const QString& consecutivo) {
+    if (Navegador* n = Navegador::de(desde))
+        n->apilar(new VistaPreviaPdfScreen(std::move(pdf), QStringLiteral("Informe ") + consecutivo,
+                                           QStringLiteral("Informe_") + consecutivo + QStringLiteral(".pdf")));
+}
+
 QCoro::Task<std::optional<QString>> elegirEquipoCertificado(QWidget* contexto, std::vector<QString> equipos) {
     auto* cuerpo = new QWidget;
     auto* columna = new QVBoxLayout(cuerpo);
@@ -185,9 +191,7 @@ void InformesServicioScreen::verPdf(const ServicioTecnicoModel& servicio) {
             co_await std::move(m);
             co_return;
         }
-        if (Navegador* n = Navegador::de(&yo.objeto()))
-            n->apilar(new VistaPreviaPdfScreen(std::move(*pdf), QStringLiteral("Informe ") + servicio.consecutivo,
-                                               QStringLiteral("Informe_") + servicio.consecutivo + QStringLiteral(".pdf")));
+        mostrarPdfInforme(&yo.objeto(), std::move(*pdf), servicio.consecutivo);
     }, kEtiquetaInformesServicio);
 }
 

@@ -23,6 +23,10 @@ namespace korvan {
 class ServicioTecnicoProvider;
 class UserProvider;
 
+// Pushes the preview page of a service's report PDF: "Informe <consecutive>", offered for saving
+// and sharing as "Informe_<consecutive>.pdf" (the page's save cleans the name).
+void mostrarPdfInforme(QWidget* desde, QByteArray pdf, const QString& consecutivo);
+
 // "Seleccione el equipo": one entry "Equipo <id>" per id, in order, and "Cancelar"; the id chosen,
 // none when cancelled.
 QCoro::Task<std::optional<QString>> elegirEquipoCertificado(QWidget* contexto, std::vector<QString> equipos);

@@ -12,9 +12,9 @@
 #include "raiz_app.h"
 #include "screens/clientes/contexto_clientes.h"
 #include "screens/consultas/hoja_vida_screen.h"
-#include "screens/informes/vista_previa_pdf_screen.h"
 #include "screens/notificaciones/dialogos_notificaciones.h"
 #include "screens/pantallas_comun.h"
+#include "screens/servicios/informes_servicio_screen.h"
 #include "screens/servicios/contexto_detalle_servicio.h"
 #include "screens/servicios/servicio_detalle_screen.h"
 #include "theme.h"
@@ -387,9 +387,7 @@ void ServiciosTecnicosScreen::_informe(const ServicioTecnicoModel& servicio) {
             co_await std::move(m);
             co_return;
         }
-        if (Navegador* n = Navegador::de(&yo.objeto()))
-            n->apilar(new VistaPreviaPdfScreen(std::move(pdf), QStringLiteral("Informe ") + servicio.consecutivo,
-                                               QStringLiteral("Informe_") + servicio.consecutivo + QStringLiteral(".pdf")));
+        mostrarPdfInforme(&yo.objeto(), std::move(pdf), servicio.consecutivo);
     }, kEtiquetaServiciosTecnicos);
 }
 
