@@ -148,9 +148,9 @@ TEST_F(ListasServicios, ElMenuYLasTarjetasDelTableroAbrenLasDosListas) {
 TEST_F(ListasServicios, UnTecnicoVeSoloLosSuyosSinDesplegablesNiCasillas) {
     entrarComo(UserRole::tecnico, QStringLiteral("t-1"));
     auto* pantalla = abrir<ServiciosTecnicosScreen>(2);
-    EXPECT_TRUE(hijo<QComboBox>(pantalla, "filtroTecnico")->isHidden());
-    EXPECT_TRUE(hijo<QComboBox>(pantalla, "filtroEmpresa")->isHidden());
-    EXPECT_FALSE(hijo<QComboBox>(pantalla, "filtroEstado")->isHidden());
+    EXPECT_FALSE(hijo<QComboBox>(pantalla, "filtroTecnico")->isVisibleTo(pantalla));
+    EXPECT_FALSE(hijo<QComboBox>(pantalla, "filtroEmpresa")->isVisibleTo(pantalla));
+    EXPECT_TRUE(hijo<QComboBox>(pantalla, "filtroEstado")->isVisibleTo(pantalla));
     // A technician may not export: no button, no boxes, no "Seleccionar / quitar todos".
     EXPECT_TRUE(hijo<QPushButton>(pantalla, "exportarExcel")->isHidden());
     EXPECT_TRUE(hijo<QPushButton>(pantalla, "seleccionarTodos")->isHidden());
@@ -164,7 +164,7 @@ TEST_F(ListasServicios, CasillasRangoDeFechasYExportacion) {
     auto* pantalla = abrir<ServiciosTecnicosScreen>(4);
     auto* lista = pantalla->findChild<ListaResponsivaBase*>();
     auto* exportar = hijo<QPushButton>(pantalla, "exportarExcel");
-    EXPECT_FALSE(hijo<QComboBox>(pantalla, "filtroTecnico")->isHidden());
+    EXPECT_TRUE(hijo<QComboBox>(pantalla, "filtroTecnico")->isVisibleTo(pantalla));
     EXPECT_EQ(exportar->text(), QStringLiteral("Excel (todo el filtro)"));
 
     // A box in the table, then one on the cards, each ticks its service without opening it.

@@ -44,7 +44,7 @@ void _dato(QPainter& p, const QRect& caja, Icono simbolo, const QString& etiquet
     const QFont negrita = fuente(13, QFont::DemiBold);
     const QString rotulo = etiqueta + QStringLiteral(": ");
     const int x = caja.left() + 24;
-    const int w = QFontMetrics(negrita).horizontalAdvance(rotulo);
+    const int w = QFontMetrics(negrita).horizontalAdvance(rotulo) + 4;
     pintarLinea(p, QRect(x, caja.top(), w, caja.height()), rotulo, negrita, gris);
     pintarLinea(p, QRect(x + w, caja.top(), qMax(0, caja.right() - x - w), caja.height()), valor, fuente(13),
                 QColor(colores::textoPrincipal));

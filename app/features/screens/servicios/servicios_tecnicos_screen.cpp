@@ -25,6 +25,7 @@
 #include "widgets/accion_pantalla.h"
 #include "widgets/barra_titulo.h"
 #include "widgets/comunes.h"
+#include "widgets/disposiciones.h"
 #include "widgets/iconos.h"
 #include "widgets/mensajes.h"
 
@@ -66,12 +67,16 @@ ServiciosTecnicosScreen::ServiciosTecnicosScreen(QWidget* padre) : QWidget(padre
     cuerpo->setContentsMargins(16, 12, 16, 12);
     pagina->addLayout(cuerpo, 1);
 
-    auto* filtros = new QHBoxLayout;
+    // The filters wrap to further lines on a narrow window.
+    auto* filaFiltros = new QWidget;
+    auto* filtros = new DisposicionFlujo(Qt::AlignLeft, 8, filaFiltros);
+    filtros->setContentsMargins(0, 0, 0, 0);
     _busqueda = new QLineEdit;
     _busqueda->setObjectName(QStringLiteral("busquedaServicios"));
     _busqueda->setPlaceholderText(QStringLiteral("Consecutivo SRV / OTS"));
     connect(_busqueda, &QLineEdit::textChanged, this, &ServiciosTecnicosScreen::establecerBusqueda);
-    filtros->addWidget(_busqueda, 2);
+    _busqueda->setMinimumWidth(240);
+    filtros->addWidget(_busqueda);
     _rango = new QPushButton(icono(Icono::calendario), QStringLiteral("Rango de fechas"));
     _rango->setObjectName(QStringLiteral("rangoFechas"));
     connect(_rango, &QPushButton::clicked, this, &ServiciosTecnicosScreen::elegirRango);
@@ -83,26 +88,36 @@ ServiciosTecnicosScreen::ServiciosTecnicosScreen(QWidget* padre) : QWidget(padre
     _quitarFechas->setAccessibleName(QStringLiteral("Quitar fechas"));
     connect(_quitarFechas, &QToolButton::clicked, this, [this] { establecerRango(std::nullopt, std::nullopt); });
     filtros->addWidget(_quitarFechas);
-    const auto combo = [&](const char* nombre, QString* destino) {
+    // Each dropdown under its label; the pair shows or hides as one.
+    const auto combo = [&](const char* nombre, const QString& etiqueta, QString* destino) {
+        auto* par = new QWidget;
+        auto* columna = new QVBoxLayout(par);
+        columna->setContentsMargins(0, 0, 0, 0);
+        columna->setSpacing(2);
+        columna->addWidget(etiquetaTexto(etiqueta, fuente(12), QColor(colores::grisTextoOscuro)));
         auto* c = new QComboBox;
         c->setObjectName(QString::fromLatin1(nombre));
         connect(c, &QComboBox::activated, this, [this, c, destino](int) {
             *destino = c->currentData().toString();
             dibujar();
         });
-        filtros->addWidget(c, 1);
+        // Long option texts are cut with an ellipsis.
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(16);
+        columna->addWidget(c);
+        filtros->addWidget(par);
         return c;
     };
-    _estado = combo("filtroEstado", &_filtro.estado);
+    _estado = combo("filtroEstado", QStringLiteral("Estado"), &_filtro.estado);
     _estado->addItem(QStringLiteral("Todos"), QString());
     for (const QString& e : rs::estadosFiltro()) _estado->addItem(e, e);
-    _tecnico = combo("filtroTecnico", &_filtro.tecnicoId);
-    _empresa = combo("filtroEmpresa", &_filtro.empresaId);
+    _tecnico = combo("filtroTecnico", QStringLiteral("Técnico"), &_filtro.tecnicoId);
+    _empresa = combo("filtroEmpresa", QStringLiteral("Empresa"), &_filtro.empresaId);
     _exportar = new QPushButton(icono(Icono::descargar), QString());
     _exportar->setObjectName(QStringLiteral("exportarExcel"));
     connect(_exportar, &QPushButton::clicked, this, &ServiciosTecnicosScreen::exportar);
     filtros->addWidget(_exportar);
-    cuerpo->addLayout(filtros);
+    cuerpo->addWidget(filaFiltros);
 
     auto* fila = new QHBoxLayout;
     _conteo = new QLabel;
@@ -243,8 +258,8 @@ void ServiciosTecnicosScreen::dibujar() {
     const bool soloPropios = usuario && usuario->rol == UserRole::tecnico;
     _filtro.soloDe = soloPropios ? std::optional<QString>(usuario->id) : std::nullopt;
     _puedeExportar = usuario && _usuarios->permisos().puedeExportarServicios(usuario->rol);
-    _tecnico->setVisible(!soloPropios);
-    _empresa->setVisible(!soloPropios);
+    _tecnico->parentWidget()->setVisible(!soloPropios);
+    _empresa->parentWidget()->setVisible(!soloPropios);
     if (!soloPropios && _usuarios) {
         QStringList valores, textos;
         for (const auto& u : _usuarios->usuariosParaServicios()) {
