@@ -31,6 +31,7 @@
 #include "utils/ciclo_vida.h"
 #include "providers/usuario_documento_provider.h"
 #include "providers/vehiculo_provider.h"
+#include "providers/vehiculo_vencimiento_service.h"
 #include "repositories/borrador_ingreso_equipo_repository.h"
 #include "repositories/sesion_usuario_repository.h"
 #include "repositories/usuario_documento_repository.h"
@@ -225,6 +226,10 @@ void KorvanApp::_colocarEntradas() {
         auto vehiculos = std::make_shared<VehiculoProvider>(db);
         cargarVehiculosSinFallar(*vehiculos);
         return vehiculos;
+    });
+    // The vehicles' expiry warnings, run by the central download after its vehicles' step.
+    colocar<VehiculoVencimientoService>([this, &db] {
+        return std::make_shared<VehiculoVencimientoService>(db, &buscar<VehiculoProvider>(), &buscar<NotificacionProvider>());
     });
     // The service reports (all of them read at creation) and the weighing reports' empty holder.
     colocar<InformeGeneralProvider>([&db] { return std::make_shared<InformeGeneralProvider>(db); });

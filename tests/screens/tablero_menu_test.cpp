@@ -163,6 +163,7 @@ TEST(MenuLateral, CadaRolVeSusEntradasEnSuOrden) {
         {"Hoja de vida de equipos", salvo(R::comercial)},
         {"Inventario", todos},
         {"Inventario de Técnicos", todos},
+        {"Vehículos", todos},
         {"Dispositivos autorizados", todos},
         {"Permisos por usuario", solo({R::superAdministrador})},
         {"Actualizaciones", solo({R::superAdministrador})},

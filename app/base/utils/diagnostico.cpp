@@ -33,6 +33,7 @@ Q_LOGGING_CATEGORY(logistica, "korvan.logistica", QtInfoMsg)
 Q_LOGGING_CATEGORY(informes, "korvan.informes", QtInfoMsg)
 Q_LOGGING_CATEGORY(consultas, "korvan.consultas", QtInfoMsg)
 Q_LOGGING_CATEGORY(agenda, "korvan.agenda", QtInfoMsg)
+Q_LOGGING_CATEGORY(vehiculos, "korvan.vehiculos", QtInfoMsg)
 }  // namespace categoria
 
 namespace {

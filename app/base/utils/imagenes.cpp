@@ -96,14 +96,7 @@ bool dentroDe(const QString& ruta, const QStringList& carpetas) {
     return false;
 }
 
-bool decodificaComoImagen(const QByteArray& bytes) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader lector(&buffer);
-    if (!lectorAdmisible(lector)) return false;
-    return !lector.read().isNull();
-}
+bool decodificaComoImagen(const QByteArray& bytes) { return !leerImagenAcotada(bytes).isNull(); }
 
 void registrarOmision(const QString& motivo, const QString& ruta) {
     diagnostico::escribir(diagnostico::categoria::archivos(), QStringLiteral("ARCHIVO LOCAL: "), motivo, {{QStringLiteral("RUTA"), ruta}});
@@ -111,15 +104,19 @@ void registrarOmision(const QString& motivo, const QString& ruta) {
 
 }  // namespace
 
+QImage leerImagenAcotada(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader lector(&buffer);
+    if (!lectorAdmisible(lector)) return {};
+    return lector.read();
+}
+
 QByteArray compactarImagenAhora(const QByteArray& bytes) {
     if (bytes.size() <= kTamanoSinCompactar) return bytes;
     try {
-        QBuffer entrada;
-        entrada.setData(bytes);
-        entrada.open(QIODevice::ReadOnly);
-        QImageReader lector(&entrada);
-        if (!lectorAdmisible(lector)) return bytes;
-        QImage imagen = lector.read();
+        QImage imagen = leerImagenAcotada(bytes);
         if (imagen.isNull()) return bytes;
         ponerSobreBlanco(imagen);
         if (imagen.isNull()) return bytes;
@@ -159,12 +156,7 @@ QCoro::Task<QByteArray> compactarImagen(QByteArray bytes) {
 
 std::optional<QByteArray> recodificarFotoAhora(const QByteArray& bytes, int ladoMaximo, int calidad) {
     try {
-        QBuffer entrada;
-        entrada.setData(bytes);
-        entrada.open(QIODevice::ReadOnly);
-        QImageReader lector(&entrada);
-        if (!lectorAdmisible(lector)) return std::nullopt;
-        QImage imagen = lector.read();
+        QImage imagen = leerImagenAcotada(bytes);
         if (imagen.isNull()) return std::nullopt;
         ponerSobreBlanco(imagen);
         if (imagen.isNull()) return std::nullopt;

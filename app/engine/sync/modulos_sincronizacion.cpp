@@ -19,6 +19,8 @@
 #include "providers/ubicacion_provider.h"
 #include "providers/user_provider.h"
 #include "providers/usuario_documento_provider.h"
+#include "providers/vehiculo_provider.h"
+#include "providers/vehiculo_vencimiento_service.h"
 #include "services/api/api_exception.h"
 #include "sync/despacho.h"
 #include "utils/diagnostico.h"
@@ -53,6 +55,7 @@ using despacho::procesarSolicitudIngreso;
 using despacho::procesarTrazabilidadEquipo;
 using despacho::procesarUbicacion;
 using despacho::procesarUsuarioDocumento;
+using despacho::procesarVehiculo;
 using Op = TipoOperacion;
 
 void registrarMotor(const QString& texto) { diagnostico::escribir(diagnostico::categoria::sync(), QStringLiteral("SYNC MANAGER: "), texto); }
@@ -99,6 +102,12 @@ void registrarDiagnosticoVehiculo(std::exception_ptr error) {
     } catch (...) {
         diagnostico::escribir(diagnostico::categoria::sync(), prefijo, QStringLiteral("TIPO: desconocido"));
     }
+}
+
+// After the vehicles' step: the expiry warnings over the reloaded vehicles, then the
+// notifications reloaded.
+void avisarVencimientosVehiculos(const TitularesDescarga& titulares) {
+    if (VehiculoVencimientoService* vencimientos = titulares.buscar<VehiculoVencimientoService>()) vencimientos->revisarTrasDescarga();
 }
 
 std::vector<ModuloSincronizacion> registrar() {
@@ -152,7 +161,12 @@ std::vector<ModuloSincronizacion> registrar() {
                                               &EquipoProvider::sincronizarEquiposDesdeApi)},
         {.modulo = &modulos::vehiculos,
          .etiqueta = QStringLiteral("Vehículos"),
-         .diagnosticoDeFallo = &registrarDiagnosticoVehiculo},
+         .manejador = &procesarVehiculo,
+         .diagnosticoDeFallo = &registrarDiagnosticoVehiculo,
+         .descarga = Paso::de<VehiculoProvider>({.nombre = QStringLiteral("Vehículos"),
+                                                 .opcional = true,
+                                                 .despues = &avisarVencimientosVehiculos},
+                                                &VehiculoProvider::sincronizarVehiculosDesdeApi)},
         {.modulo = &modulos::serviciosTecnicos,
          .etiqueta = QStringLiteral("Servicios técnicos"),
          .manejador = &procesarServicioTecnico,

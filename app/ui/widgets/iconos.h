@@ -86,6 +86,7 @@ enum class Icono {
     menosCirculo,     // minus sign in a circle, outlined
     herramientas,     // wrench crossed with a screwdriver
     buscarTachado,    // crossed-out magnifying glass
+    moto,             // motorcycle seen from the side
 };
 
 QIcon icono(Icono cual);

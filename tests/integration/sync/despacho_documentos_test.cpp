@@ -252,7 +252,7 @@ TEST(DespachoManejo, ElGenericoYElDeModulosAtiendenSusEndpointsYLosModulosPorCon
         {"recibir_repuesto_dado_de_baja.php", Manejo::Manejado},
         {"inventario_herramientas.php", Manejo::Manejado},   {"inventario_herramienta_asignaciones.php", Manejo::Manejado},
         {"inventario_equipos.php", Manejo::ManejadorPendiente},
-        {"vehiculos.php", Manejo::ManejadorPendiente},       {"Equipos.php", Manejo::Desconocido},
+        {"vehiculos.php", Manejo::Manejado},                 {"Equipos.php", Manejo::Desconocido},
         {"logistica", Manejo::Desconocido},
     };
     for (const auto& [endpoint, esperado] : casos) EXPECT_EQ(despacho::manejoDe(endpoint), esperado) << endpoint;

@@ -402,7 +402,7 @@ TEST_F(Envio, LasFilasQueSoloEsperanNoCuentanIntentoNiSeTocan) {
     encolar("solicitudes_ingresos.php", "solicitud_ingreso", "CREAR", {{"id", "s1"}}, "s1");
     activar(QStringLiteral("u1"));
     encolar("equipos_en_servicio.php", "EquipoEnServicio", "CREAR", {{"id", "q1"}, {"solicitudId", " s1 "}}, "q1");
-    encolar("vehiculos.php", "Vehiculo", "ACTUALIZAR", {{"id", "v1"}}, "v1");
+    encolar("inventario_equipos.php", "InventarioEquipo", "ACTUALIZAR", {{"id", "v1"}}, "v1");
     const auto antes = db.consultar(QStringLiteral("SELECT * FROM sync_pendientes ORDER BY id"));
     const QString idBaja = db.consultar(QStringLiteral("SELECT id FROM sync_pendientes WHERE registro_id = 'b1' AND "
                                                        "endpoint = 'repuestos_dados_de_baja.php'"))

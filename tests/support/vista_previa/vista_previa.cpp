@@ -72,6 +72,8 @@ std::map<QString, std::function<QImage()>> piezasInventarioTecnico();
 std::map<QString, std::function<QImage()>> piezasLaboratorio();
 // The tools screen and its form (piezas_herramientas.cpp).
 std::map<QString, std::function<QImage()>> piezasHerramientas();
+// The vehicle screens and their document viewers (piezas_vehiculos.cpp).
+std::map<QString, std::function<QImage()>> piezasVehiculos();
 // The reception of instruments into the laboratory (piezas_laboratorio_recepcion.cpp).
 std::map<QString, std::function<QImage()>> piezasRecepcionLaboratorio();
 // The service detail, its tabs and dialogs (piezas_servicios.cpp).
@@ -545,6 +547,7 @@ int main(int argc, char** argv) {
     piezas.merge(piezasInventarioTecnico());
     piezas.merge(piezasLaboratorio());
     piezas.merge(piezasHerramientas());
+    piezas.merge(piezasVehiculos());
     piezas.merge(piezasRecepcionLaboratorio());
     piezas.merge(piezasServicios());
     piezas.merge(piezasAgenda());

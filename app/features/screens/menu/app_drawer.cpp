@@ -34,6 +34,7 @@
 #include "widgets/accion_pantalla.h"
 #include "widgets/comunes.h"
 #include "widgets/iconos.h"
+#include "screens/vehiculos/vehiculos_screen.h"
 #include "screens/sincronizacion/panel_sincronizacion_general.h"
 #include "screens/sincronizacion/panel_sincronizacion_vehiculos.h"
 #include "screens/servicios/informes_servicio_screen.h"
@@ -308,6 +309,9 @@ void AppDrawer::reconstruir() {
         if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new InventariosTecnicosScreen(ContextoInventarioTecnico::de(*raiz)));
     }));
     columna->addWidget(inventario);
+    agregar(Icono::camion, QStringLiteral("Vehículos"), [this] {
+        if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new VehiculosScreen(ContextoVehiculos::de(*raiz)));
+    });
     agregar(Icono::dispositivos, QStringLiteral("Dispositivos autorizados"), [this] {
         // Whether the user may release devices is asked at the moment of the tap.
         const UserProvider* usuarios = _usuarios;
