@@ -183,9 +183,11 @@ ServiciosTecnicosScreen::ServiciosTecnicosScreen(QWidget* padre) : QWidget(padre
     _contenido->addWidget(_vacio);
     cuerpo->addWidget(_contenido, 1);
 
-    for (QObject* fuente : std::initializer_list<QObject*>{_servicios, _usuarios, _empresas, _equipos, _ubicaciones}) {
-        if (fuente) connect(fuente, SIGNAL(cambiado()), this, SLOT(dibujar()));
-    }
+    if (_servicios) connect(_servicios, &ServicioTecnicoProvider::cambiado, this, &ServiciosTecnicosScreen::dibujar);
+    if (_usuarios) connect(_usuarios, &UserProvider::cambiado, this, &ServiciosTecnicosScreen::dibujar);
+    if (_empresas) connect(_empresas, &EmpresaProvider::cambiado, this, &ServiciosTecnicosScreen::dibujar);
+    if (_equipos) connect(_equipos, &EquipoProvider::cambiado, this, &ServiciosTecnicosScreen::dibujar);
+    if (_ubicaciones) connect(_ubicaciones, &UbicacionProvider::cambiado, this, &ServiciosTecnicosScreen::dibujar);
     dibujar();
 }
 
