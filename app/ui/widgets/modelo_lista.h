@@ -65,8 +65,9 @@ struct TarjetaLista {
     bool accionesEnMenu = false;
 };
 
-// How a column draws its cells.
-enum class TipoCelda { texto, chip, acciones };
+// How a column draws its cells: plain text, a state pill, a check box before the text (a column
+// with `ColumnaLista::marcada`), or the row's buttons.
+enum class TipoCelda { texto, chip, acciones, casilla };
 
 // Data roles of the list models beside Qt's own (Display, Foreground, ToolTip, Accessible).
 namespace rol {
@@ -93,6 +94,11 @@ struct ColumnaLista {
     // The widest the column's cells ask to be in the table (0: the list's own maximum); a longer
     // text is cut with an ellipsis.
     int anchoMaximo = 0;
+    // A check box before the text, in the table and on the cards: ticked while `marcada` answers
+    // true, none for a row where it answers nothing. A click on the box (or Space on the current
+    // row) calls `alMarcar` with the new state instead of tapping the row.
+    std::function<std::optional<bool>(const Fila&)> marcada{};
+    std::function<void(const Fila&, bool)> alMarcar{};
 };
 
 // What a list draws in its own way, without the type of its rows.
@@ -120,6 +126,8 @@ public:
     QVariant headerData(int seccion, Qt::Orientation orientacion, int rol = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& indice) const override;
     QVariant data(const QModelIndex& indice, int rol = Qt::DisplayRole) const override;
+    // Qt::CheckStateRole on a check-box cell that has a box: hands the new state to the column.
+    bool setData(const QModelIndex& indice, const QVariant& valor, int rol = Qt::EditRole) override;
 
     // The column of the action buttons, -1 when the list has none.
     int columnaAcciones() const { return _conAcciones ? static_cast<int>(_titulos.size()) : -1; }
@@ -129,6 +137,10 @@ public:
     // Has the views draw the row with `clave` again: its buttons or its look changed with
     // something outside the row (a running action).
     void redibujarClave(const QString& clave);
+    // Has the views draw every row again (a check box's state kept outside the rows changed).
+    void redibujarTodas();
+    // The first check-box column, -1 when the list has none.
+    int columnaCasilla() const;
 
     // The list's own drawing (`ColumnaLista::pintar`, `TarjetaLista`, the outline of a row).
     const DibujoLista& dibujo() const { return _dibujo; }
@@ -143,13 +155,15 @@ public:
     virtual QColor contornoDe(int /*fila*/) const { return {}; }
 
 protected:
-    ModeloListaBase(QStringList titulos, QList<bool> chips, bool conAcciones, QObject* padre);
+    ModeloListaBase(QStringList titulos, QList<TipoCelda> tipos, bool conAcciones, QObject* padre);
 
     virtual int filas() const = 0;
     virtual QString claveDe(int fila) const = 0;
     virtual QString textoDe(int fila, int columna) const = 0;
     virtual std::optional<QColor> colorDe(int fila, int columna) const = 0;
     virtual QList<AccionFila> accionesDe(int fila) const = 0;
+    virtual std::optional<bool> marcadaDe(int /*fila*/, int /*columna*/) const { return std::nullopt; }
+    virtual void marcar(int /*fila*/, int /*columna*/, bool /*marcada*/) {}
 
     // Keeps the key index and the search cache in step with the rows; called by the typed
     // model around every change of its rows.
@@ -166,7 +180,7 @@ private:
     QString textoBusquedaDe(int fila) const;
 
     QStringList _titulos;
-    QList<bool> _chips;
+    QList<TipoCelda> _tipos;
     bool _conAcciones;
     mutable QHash<QString, int> _filaDeClave;
     mutable bool _indiceValido = false;
@@ -191,7 +205,7 @@ public:
     };
 
     explicit ModeloLista(Definicion definicion, QObject* padre = nullptr)
-        : ModeloListaBase(titulosDe(definicion.columnas), chipsDe(definicion.columnas),
+        : ModeloListaBase(titulosDe(definicion.columnas), tiposDe(definicion.columnas),
                           static_cast<bool>(definicion.acciones), padre),
           _def(std::move(definicion)) {
         DibujoLista d;
@@ -240,6 +254,15 @@ protected:
     }
     QList<AccionFila> accionesDe(int i) const override {
         return _def.acciones ? _def.acciones(fila(i)) : QList<AccionFila>{};
+    }
+    std::optional<bool> marcadaDe(int i, int columna) const override {
+        const auto& c = _def.columnas[columna];
+        return c.marcada ? c.marcada(fila(i)) : std::nullopt;
+    }
+    void marcar(int i, int columna, bool marcada) override {
+        // A copy: the handler may feed the list new rows.
+        const Fila f = fila(i);
+        if (const auto& alMarcar = _def.columnas[columna].alMarcar) alMarcar(f, marcada);
     }
 
 private:
@@ -388,9 +411,10 @@ private:
         for (const auto& c : columnas) t << c.titulo;
         return t;
     }
-    static QList<bool> chipsDe(const QList<ColumnaLista<Fila>>& columnas) {
-        QList<bool> t;
-        for (const auto& c : columnas) t << c.chip;
+    static QList<TipoCelda> tiposDe(const QList<ColumnaLista<Fila>>& columnas) {
+        QList<TipoCelda> t;
+        for (const auto& c : columnas)
+            t << (c.marcada ? TipoCelda::casilla : c.chip ? TipoCelda::chip : TipoCelda::texto);
         return t;
     }
 

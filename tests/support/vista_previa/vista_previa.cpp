@@ -82,6 +82,8 @@ std::map<QString, std::function<QImage()>> piezasReportesInventario();
 std::map<QString, std::function<QImage()>> piezasRecepcionLaboratorio();
 // The service detail, its tabs and dialogs (piezas_servicios.cpp).
 std::map<QString, std::function<QImage()>> piezasServicios();
+// The services list and the services requiring a report (piezas_listas_servicios.cpp).
+std::map<QString, std::function<QImage()>> piezasListasServicios();
 // The agenda, the day list and the new-service form (piezas_agenda.cpp).
 std::map<QString, std::function<QImage()>> piezasAgenda();
 // The documents: the receiver's signature, the PDF preview page, pages of the sheet and of a
@@ -562,6 +564,7 @@ int main(int argc, char** argv) {
     piezas.merge(piezasRecepcionLaboratorio());
     piezas.merge(piezasServicios());
     piezas.merge(piezasAgenda());
+    piezas.merge(piezasListasServicios());
     piezas.merge(piezasInformes());
     piezas.merge(piezasInformesLaboratorio());
     piezas.merge(piezasTrabajoLaboratorio());

@@ -14,6 +14,8 @@
 #include "widgets/accion_pantalla.h"
 #include "theme.h"
 #include "screens/menu/app_drawer.h"
+#include "screens/servicios/informes_servicio_screen.h"
+#include "screens/servicios/servicios_tecnicos_screen.h"
 #include "widgets/comunes.h"
 #include "widgets/disposicion_pantalla.h"
 #include "widgets/iconos.h"
@@ -90,6 +92,8 @@ DashboardScreen::DashboardScreen(QWidget* padre) : QWidget(padre) {
         if (t.icono == Icono::calendario) item.alTocar = [this] { abrirAgenda(); };
         // "Inventario" opens the inventory hub.
         if (t.icono == Icono::cajas) item.alTocar = [this] { abrirInventario(); };
+        if (t.icono == Icono::tecnico) item.alTocar = [this] { abrirPantallaTablero(new ServiciosTecnicosScreen); };
+        if (t.icono == Icono::articulo) item.alTocar = [this] { abrirPantallaTablero(new InformesServicioScreen); };
         auto* tarjeta = new DashboardCard(std::move(item));
         _rejilla->addWidget(tarjeta);
         _tarjetas << tarjeta;
@@ -132,6 +136,11 @@ void DashboardScreen::abrirAgenda() {
     Navegador* navegador = Navegador::de(this);
     RaizApp* raiz = RaizApp::de(this);
     if (navegador && raiz) navegador->apilar(new AgendaScreen(ContextoAgenda::de(*raiz)));
+}
+
+void DashboardScreen::abrirPantallaTablero(QWidget* pantalla) {
+    if (Navegador* navegador = Navegador::de(this)) navegador->apilar(pantalla);
+    else delete pantalla;
 }
 
 void DashboardScreen::showEvent(QShowEvent* evento) {

@@ -43,6 +43,8 @@
 #include "screens/vehiculos/vehiculos_screen.h"
 #include "screens/sincronizacion/panel_sincronizacion_general.h"
 #include "screens/sincronizacion/panel_sincronizacion_vehiculos.h"
+#include "screens/servicios/informes_servicio_screen.h"
+#include "screens/servicios/servicios_tecnicos_screen.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -284,6 +286,9 @@ void AppDrawer::reconstruir() {
             if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new AgendaScreen(ContextoAgenda::de(*raiz)));
         });
     }
+    if (rol != UserRole::comercial) {
+        agregar(Icono::llave, QStringLiteral("Servicios Técnicos"), [this] { _abrirPantalla(new ServiciosTecnicosScreen); });
+    }
     // The laboratory's group, closed at first; every signed-in user may open a request.
     auto* laboratorio = new GrupoMenu(Icono::laboratorio, QStringLiteral("Equipos en Laboratorio"));
     laboratorio->agregar(nuevaEntrada(Icono::documento, QStringLiteral("Crear solicitud de ingreso"), [this] {
@@ -300,6 +305,7 @@ void AppDrawer::reconstruir() {
     laboratorio->agregar(nuevaEntrada(Icono::llave, QStringLiteral("Intervenir equipo"),
                                       [this] { _abrirPantalla(new IntervencionLaboratorioScreen); }));
     columna->addWidget(laboratorio);
+    agregar(Icono::articulo, QStringLiteral("Informes de Servicio"), [this] { _abrirPantalla(new InformesServicioScreen); });
     // Accredited calibration comes right after the logistics entry and before the equipment history.
     if (_usuarios->permisos().puedeVerCalibraciones(rol)) {
         agregar(Icono::premio, QStringLiteral("Calibración acreditada"), [this] {
