@@ -159,6 +159,16 @@ TEST_F(ListasServicios, UnTecnicoVeSoloLosSuyosSinDesplegablesNiCasillas) {
     EXPECT_EQ(hijo<QLabel>(pantalla, "conteoServicios")->text(), QStringLiteral("2 servicio(s)"));
 }
 
+// The open list follows its holder: a service loaded after the opening is listed and counted.
+TEST_F(ListasServicios, LaListaAbiertaSigueAlTitular) {
+    entrarComo(UserRole::tecnico, QStringLiteral("t-1"));
+    auto* pantalla = abrir<ServiciosTecnicosScreen>(2);
+    servicio("5", "t-1", FechaHora::local(2026, 3, 9, 10), {});
+    runSync(marco.raiz().buscar<ServicioTecnicoProvider>().cargarServicios());
+    EXPECT_TRUE(esperarListas([&] { return pantalla->findChild<ListaResponsivaBase*>()->filasMostradas()->rowCount() == 3; }));
+    EXPECT_EQ(hijo<QLabel>(pantalla, "conteoServicios")->text(), QStringLiteral("3 servicio(s)"));
+}
+
 TEST_F(ListasServicios, CasillasRangoDeFechasYExportacion) {
     entrarComo(UserRole::directorServicios, QStringLiteral("d-1"));
     auto* pantalla = abrir<ServiciosTecnicosScreen>(4);
