@@ -164,7 +164,7 @@ TEST_F(ListasServicios, LaListaAbiertaSigueAlTitular) {
     entrarComo(UserRole::tecnico, QStringLiteral("t-1"));
     auto* pantalla = abrir<ServiciosTecnicosScreen>(2);
     servicio("5", "t-1", FechaHora::local(2026, 3, 9, 10), {});
-    runSync(marco.raiz().buscar<ServicioTecnicoProvider>().cargarServicios());
+    pruebas::runSync(marco.raiz().buscar<ServicioTecnicoProvider>().cargarServicios());
     EXPECT_TRUE(esperarListas([&] { return pantalla->findChild<ListaResponsivaBase*>()->filasMostradas()->rowCount() == 3; }));
     EXPECT_EQ(hijo<QLabel>(pantalla, "conteoServicios")->text(), QStringLiteral("3 servicio(s)"));
 }

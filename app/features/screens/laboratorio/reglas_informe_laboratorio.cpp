@@ -1,5 +1,7 @@
 #include "screens/laboratorio/reglas_informe_laboratorio.h"
 
+#include "informes/bloque_equipo.h"
+
 #include <algorithm>
 
 namespace korvan::reglas_informe_lab {
@@ -48,21 +50,7 @@ const std::array<Seleccion, 4>& selecciones() {
                   "actividades",
                   "otraActividad"},
         Seleccion{QStringLiteral("Recomendaciones"),
-                  {QStringLiteral("Mantener el equipo libre de pesos externos"),
-                   QStringLiteral("Cargar el equipo mínimo 2 veces por semana durante 4 horas consecutivas"),
-                   QStringLiteral("Nivelar el equipo antes de su uso"),
-                   QStringLiteral("Limpiar le equipo después de su uso para evitar afectaciones en las mediciones"),
-                   QStringLiteral("Trasladar el equipo de forma cuidadosa y mientras el equipo está apagado"),
-                   QStringLiteral("Realizar mantenimiento preventivo mínimo 1 vez por año"),
-                   QStringLiteral("Cargar el equipo hasta que el indicador de carga esté en color verde"),
-                   QStringLiteral("No mantener el botón PTT oprimido por tiempos prolongados\t "),
-                   QStringLiteral("Tener precausión manipulando las perillas de volumen y de canal "),
-                   QStringLiteral("Evitar mantener el equipo expuesto a altas humedades"),
-                   QStringLiteral("Mantener la sonda de PH con solución KCL (Solución de almacenamiento)"),
-                   QStringLiteral("Realizar ajustes con buffer patron mínimo 1 vez por semana"),
-                   QStringLiteral("Realizar limpieza rutinaria despues de usar el equipo - con agua potable o desionizada"),
-                   QStringLiteral("Evitar golpear el equipo."),
-                   QStringLiteral("En caso de presentar daños. Si usted no es técnico evite manipular el equipo.")},
+                  opciones_informe::recomendaciones(),
                   QStringLiteral("Otros"),
                   QStringLiteral("Recomendación adicional"),
                   "recomendaciones",
