@@ -85,6 +85,8 @@ std::map<QString, std::function<QImage()>> piezasInformes();
 std::map<QString, std::function<QImage()>> piezasInformesLaboratorio();
 // The history and indicator screens (piezas_consultas.cpp).
 std::map<QString, std::function<QImage()>> piezasConsultas();
+// The first pages of the certificate documents (piezas_certificados.cpp).
+std::map<QString, std::function<QImage()>> piezasCertificados();
 
 namespace {
 
@@ -551,6 +553,7 @@ int main(int argc, char** argv) {
     piezas.merge(piezasInformes());
     piezas.merge(piezasInformesLaboratorio());
     piezas.merge(piezasConsultas());
+    piezas.merge(piezasCertificados());
 
     const QDir carpeta(argumentos.first());
     if (!carpeta.mkpath(QStringLiteral("."))) return 1;
