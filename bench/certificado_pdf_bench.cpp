@@ -120,6 +120,22 @@ struct Certificado60 {
     }
 };
 
+// A rounded frame: four sides and four quarter curves.
+void rectanguloRedondeadoCrudo(HPDF_Page p, double x, double y, double w, double h, double r) {
+    const auto f = [](double v) { return static_cast<HPDF_REAL>(v); };
+    const double k = 0.5523 * r;
+    HPDF_Page_MoveTo(p, f(x + r), f(y));
+    HPDF_Page_LineTo(p, f(x + w - r), f(y));
+    HPDF_Page_CurveTo(p, f(x + w - r + k), f(y), f(x + w), f(y + r - k), f(x + w), f(y + r));
+    HPDF_Page_LineTo(p, f(x + w), f(y + h - r));
+    HPDF_Page_CurveTo(p, f(x + w), f(y + h - r + k), f(x + w - r + k), f(y + h), f(x + w - r), f(y + h));
+    HPDF_Page_LineTo(p, f(x + r), f(y + h));
+    HPDF_Page_CurveTo(p, f(x + r - k), f(y + h), f(x), f(y + h - r + k), f(x), f(y + h - r));
+    HPDF_Page_LineTo(p, f(x), f(y + r));
+    HPDF_Page_CurveTo(p, f(x), f(y + r - k), f(x + r - k), f(y), f(x + r), f(y));
+    HPDF_Page_Stroke(p);
+}
+
 // The baseline: the logo read and embedded, the header and footer on every page, the body's lines
 // at fixed places, a new page when the body is full.
 QByteArray certificadoCrudo(const Certificado60& c, int paginas) {
@@ -147,8 +163,7 @@ QByteArray certificadoCrudo(const Certificado60& c, int paginas) {
         textoCrudo(pagina, crudo.negrita, 9, 250, 726, c.empresa.razonSocial);
         textoCrudo(pagina, crudo.negrita, 8, 260, 714, QStringLiteral("NIT: ") + c.empresa.nit);
         textoCrudo(pagina, crudo.negrita, 8, 500, 746, QStringLiteral("Código"));
-        HPDF_Page_RoundedRectangle(pagina, 470, 708, 100, 28, 4);
-        HPDF_Page_Stroke(pagina);
+        rectanguloRedondeadoCrudo(pagina, 470, 708, 100, 28, 4);
         textoCrudo(pagina, crudo.negrita, 8, 490, 724, p.formato);
         textoCrudo(pagina, crudo.regular, 6, 500, 714, QStringLiteral("Versión 3"));
         double y = 675;

@@ -205,7 +205,8 @@ QString CertificadoPdfService::_formatoResumen(const ValorCalculado& valor, int 
 
 pdf::PBloque CertificadoPdfService::_firma(const QString& rol, const QString& nombre, const QString& cargo) {
     return pdf::columna({pdf::regla({0.6, pdf::kNegro}, 180), pdf::espacio(3),
-                         centradoCert(t(nombre.toUpper()), 8.5, true, pdf::kNegro), centradoCert(t(cargo.toUpper()), 7.5, false, pdf::kNegro),
+                         centradoCert(t(nombre.toUpper()), 8.5, true, pdf::kNegro), pdf::espacio(1.5),
+                         centradoCert(t(cargo.toUpper()), 7.5, false, pdf::kNegro), pdf::espacio(1.5),
                          centradoCert(rol, 7, false, kGrisPieCert)});
 }
 
@@ -268,7 +269,7 @@ QByteArray CertificadoPdfService::construir(const PlantillaCertificado& plantill
     }
     if (const QString patrones = valor("patrones"); !patrones.isEmpty()) {
         seccion(cuerpo, QStringLiteral("Trazabilidad metrológica"));
-        cuerpo.push_back(pdf::texto(t(patrones), {.tamano = 8.5}));
+        cuerpo.push_back(pdf::texto(t(patrones), {.tamano = 8.5, .interlineado = 2}));
     }
     seccion(cuerpo, QStringLiteral("Observaciones"));
     QStringList observaciones;
@@ -279,7 +280,7 @@ QByteArray CertificadoPdfService::construir(const PlantillaCertificado& plantill
     if (plantilla.acreditado) {
         observaciones << QStringLiteral("El usuario es responsable de fijar el intervalo de recalibración según el uso del instrumento.");
     }
-    cuerpo.push_back(pdf::texto(t(observaciones.join(u'\n')), {.tamano = 8.5}));
+    cuerpo.push_back(pdf::texto(t(observaciones.join(u'\n')), {.tamano = 8.5, .interlineado = 2}));
     cuerpo.push_back(pdf::espacio(34));
     cuerpo.push_back(pdf::fila({{nullptr},
                                 {_firma(QStringLiteral("ELABORÓ"), valor("elaboro"), valor("elaboro_cargo")), pdf::ElementoFila::Ancho::fijo, 180},

@@ -63,10 +63,12 @@ QStringList lineasEntreCert(const QByteArray& pdf, const QString& desde, const Q
     bool dentro = false;
     for (const QString& l : lineas) {
         const QString linea = l.trimmed();
-        if (esMarcoCert(linea)) continue;
         if (dentro && linea.startsWith(hasta)) break;
-        if (dentro) entre << linea;
-        if (linea.startsWith(desde)) dentro = true;
+        if (linea.startsWith(desde)) {
+            dentro = true;
+        } else if (dentro && !esMarcoCert(linea)) {
+            entre << linea;
+        }
     }
     return entre;
 }
