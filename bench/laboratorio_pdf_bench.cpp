@@ -12,12 +12,16 @@
 // site, contact and technician read from a database in a memory folder, beside the baseline: the
 // header frame with the logo and its texts, the two tables' texts, the eight boxes' frames and
 // texts, the 20 JPEGs (already in memory) embedded in frames three to a row, and the footer.
-// `pdf_ms`, `base_ms`, `razon`, `mb` (the report's size).
+// `pdf_ms`, `base_ms`, `razon`, `mb` (the report's size); where our time goes, from the report's
+// own closing log line: `fotos_ms` (Base64 and image headers), `armado_ms` (layout, embedding),
+// `guardado_ms` (the file); and the peak of resident memory of one more run of each side,
+// `pico_mb` and `base_pico_mb`.
 //
 // Goal for both: a ratio under 1.5.
 
 #include "run_sync.h"
 #include "soporte_bench.h"
+#include "memoria_bench.h"
 #include "soporte_pdf.h"
 
 #include "database/app_database.h"
@@ -247,20 +251,45 @@ QByteArray generalCrudo(const std::vector<QByteArray>& fotos, const QByteArray& 
     return terminarCrudo(doc);
 }
 
+// Seconds of the field `campo` of a log line (" | CAMPO: 1.234"), in ms; 0 when absent.
+double msDeCampoLab(const QString& linea, const QString& campo) {
+    const qsizetype inicio = linea.indexOf(QStringLiteral(" | ") + campo + QStringLiteral(": "));
+    if (inicio < 0) return 0;
+    const qsizetype valor = inicio + campo.size() + 5;
+    const qsizetype fin = linea.indexOf(u' ', valor);
+    return linea.mid(valor, fin < 0 ? -1 : fin - valor).toDouble() * 1000.0;
+}
+
 void BM_General20Fotos(benchmark::State& estado) {
-    diagnostico::establecerSalida([](const QString&) {});
+    double fotosMs = 0, armadoMs = 0, guardadoMs = 0;
+    int informes = 0;
+    diagnostico::establecerSalida([&](const QString& linea) {
+        if (!linea.contains(QStringLiteral("PDF LAB: fin"))) return;
+        fotosMs += msDeCampoLab(linea, QStringLiteral("FOTOS_S"));
+        armadoMs += msDeCampoLab(linea, QStringLiteral("ARMADO_S"));
+        guardadoMs += msDeCampoLab(linea, QStringLiteral("SERIALIZADO_S"));
+        ++informes;
+    });
     InformeConFotos datos;
     InformeLaboratorioPdfService servicio(datos.db, datos.usuarios, datos.documentos);
     const QByteArray logo = pdf::cargarLogoEmpaquetado();
     double mb = 0;
-    medirContraCrudo(
-        estado,
-        [&] {
-            const QByteArray pdf = pruebas::runSync(servicio.generar(datos.equipo, datos.informe, datos.solicitud));
-            mb = megabytes(pdf);
-        },
-        [&] { benchmark::DoNotOptimize(generalCrudo(datos.fotos, logo)); });
+    const auto nuestro = [&] {
+        const QByteArray pdf = pruebas::runSync(servicio.generar(datos.equipo, datos.informe, datos.solicitud));
+        mb = megabytes(pdf);
+    };
+    const auto crudo = [&] { benchmark::DoNotOptimize(generalCrudo(datos.fotos, logo)); };
+    medirContraCrudo(estado, nuestro, crudo);
     estado.counters["mb"] = mb;
+    if (informes > 0) {
+        estado.counters["fotos_ms"] = fotosMs / informes;
+        estado.counters["armado_ms"] = armadoMs / informes;
+        estado.counters["guardado_ms"] = guardadoMs / informes;
+    }
+    if (picoMedible()) {
+        estado.counters["pico_mb"] = picoMb(nuestro);
+        estado.counters["base_pico_mb"] = picoMb(crudo);
+    }
     diagnostico::restablecer();
 }
 

@@ -11,6 +11,7 @@ PACKAGES=(
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-x86-64
   xvfb xauth x11-utils python3 python3-xlib
+  python3-openpyxl
   dbus dbus-x11 gnome-keyring
   fonts-liberation fonts-dejavu-core tzdata
 )

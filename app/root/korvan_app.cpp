@@ -1,6 +1,7 @@
 #include "korvan_app.h"
 
 #include "database/app_database.h"
+#include "providers/calibracion_acreditada_provider.h"
 #include "providers/certificado_provider.h"
 #include "providers/informe_laboratorio_provider.h"
 #include "providers/laboratorio_provider.h"
@@ -14,10 +15,12 @@
 #include "providers/equipo_provider.h"
 #include "providers/evidencia_fotografica_provider.h"
 #include "providers/herramienta_utilizada_provider.h"
+#include "providers/inventario_equipo_provider.h"
 #include "providers/inventario_herramienta_provider.h"
 #include "providers/horario_empresa_provider.h"
 #include "providers/inventario_provider.h"
 #include "providers/inventario_tecnico_provider.h"
+#include "providers/consumo_mensual_provider.h"
 #include "providers/movimientos_inventario_provider.h"
 #include "providers/repuesto_dado_de_baja_provider.h"
 #include "providers/repuesto_utilizado_provider.h"
@@ -33,6 +36,7 @@
 #include "utils/ciclo_vida.h"
 #include "providers/usuario_documento_provider.h"
 #include "providers/vehiculo_provider.h"
+#include "providers/vehiculo_vencimiento_service.h"
 #include "repositories/borrador_ingreso_equipo_repository.h"
 #include "repositories/sesion_usuario_repository.h"
 #include "repositories/usuario_documento_repository.h"
@@ -208,9 +212,15 @@ void KorvanApp::_colocarEntradas() {
     });
     colocar<MovimientosInventarioProvider>([&db] { return std::make_shared<MovimientosInventarioProvider>(db); });
     colocar<RepuestoDadoDeBajaProvider>([&db] { return std::make_shared<RepuestoDadoDeBajaProvider>(db); });
+    // The monthly consumption report's last query.
+    colocar<ConsumoMensualProvider>([&db] { return std::make_shared<ConsumoMensualProvider>(db); });
     // The tools register: created by its first lookup (the central download's or the tools
     // screen's), which starts its local load and then its download.
     colocar<InventarioHerramientaProvider>([&db] { return std::make_shared<InventarioHerramientaProvider>(db); });
+    // The own measuring equipment: nothing runs at creation (its screen loads, then downloads).
+    colocar<InventarioEquipoProvider>([this, &db] {
+        return std::make_shared<InventarioEquipoProvider>(db, buscar<UserProvider>());
+    });
     // What a visit produces: handled instruments, their photos, the parts used (with their
     // consumption from the technician's stock) and the tools used, read when first looked up.
     colocar<EquipoIntervenidoProvider>([&db] { return std::make_shared<EquipoIntervenidoProvider>(db); });
@@ -227,6 +237,10 @@ void KorvanApp::_colocarEntradas() {
         auto vehiculos = std::make_shared<VehiculoProvider>(db);
         cargarVehiculosSinFallar(*vehiculos);
         return vehiculos;
+    });
+    // The vehicles' expiry warnings, run by the central download after its vehicles' step.
+    colocar<VehiculoVencimientoService>([this, &db] {
+        return std::make_shared<VehiculoVencimientoService>(db, &buscar<VehiculoProvider>(), &buscar<NotificacionProvider>());
     });
     // The service reports (all of them read at creation) and the weighing reports' empty holder.
     colocar<InformeGeneralProvider>([&db] { return std::make_shared<InformeGeneralProvider>(db); });
@@ -262,6 +276,11 @@ void KorvanApp::_colocarEntradas() {
     });
     colocar<LogisticaProvider>([this, &db] {
         return std::make_shared<LogisticaProvider>(db, [this] { return esperarPasadaConLoEncolado(&buscar<SyncManager>()); });
+    });
+    // Requests for accredited calibration: loads its local list right after creation; after each
+    // write, the push pass that carries it, then the local reload.
+    colocar<CalibracionAcreditadaProvider>([this, &db] {
+        return std::make_shared<CalibracionAcreditadaProvider>(db, [this] { return esperarPasadaConLoEncolado(&buscar<SyncManager>()); });
     });
     // The online queries of the history and indicator screens, cached per signed-in user.
     colocar<ConsultasProvider>([this, &db] { return std::make_shared<ConsultasProvider>(db, buscar<UserProvider>()); });

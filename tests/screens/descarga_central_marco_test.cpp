@@ -24,7 +24,8 @@ TEST(DescargaCentralMarco, ElEnlaceDeLaRaizYUnaPantallaDescarganConLosTitularesD
     const std::string vacia = R"({"status":"ok","data":[]})";
     for (const char* ruta : {"/usuarios.php", "/contactos.php", "/equipos.php", "/notificaciones.php",
                              "/usuarios_documentos.php", "/servicios_tecnicos.php", "/inventarios_tecnicos.php",
-                             "/movimientos_inventario.php", "/equipos_en_servicio.php", "/trazabilidad_equipo.php"}) {
+                             "/movimientos_inventario.php", "/equipos_en_servicio.php", "/trazabilidad_equipo.php",
+                             "/vehiculos.php"}) {
         entorno.api.responder("GET", ruta, RespuestaGuion::json(200, vacia));
     }
     entorno.api.responder("GET", "/empresas.php",
@@ -48,6 +49,7 @@ TEST(DescargaCentralMarco, ElEnlaceDeLaRaizYUnaPantallaDescarganConLosTitularesD
         EXPECT_FALSE(entorno.api.peticionesA("/servicios_tecnicos.php").empty());
         EXPECT_EQ(entorno.api.peticionesA("/inventarios_tecnicos.php").size(), 1u);
         EXPECT_EQ(entorno.api.peticionesA("/movimientos_inventario.php").size(), 1u);
+        EXPECT_EQ(entorno.api.peticionesA("/vehiculos.php").size(), 1u);
         EXPECT_TRUE(entorno.api.peticionesA("/inventarios.php").empty()) << "un técnico no ve el inventario general";
         EXPECT_TRUE(raiz.contextoSincronizacion().ultimosErrores().isEmpty());
 

@@ -11,6 +11,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -103,11 +104,20 @@ TEST(ModeloLista, CadaEntregaCambiaSoloLasFilasQueCambiaron) {
         {"moved", equipos({"d", "a", "x"}), {"d", "a", "x"}, 0, 0, 0, 1},
         {"a key twice keeps the first", {equipo("d"), equipo("a"), equipo("a", "Doble"), equipo("x")},
          {"d", "a", "x"}, 0, 0, 1, 0},
+        {"removed, moved, inserted and changed at once", equipos({"x", "n", "a"}), {"x", "n", "a"}, 1, 1, 2, 1},
         {"all gone", {}, {}, 0, 1, 0, 0},
+        {"into an empty model, a key twice", {equipo("b"), equipo("a"), equipo("b", "Doble")}, {"b", "a"}, 1, 0, 0, 0},
     };
+    // Rows given by value (moved in) and by reference go through the same steps.
+    bool tomadas = false;
     for (const auto& caso : casos) {
         avisos.limpiar();
-        modelo.establecerFilas(caso.filas);
+        if (tomadas) {
+            modelo.establecerFilas(std::vector<Equipo>(caso.filas));
+        } else {
+            modelo.establecerFilas(caso.filas);
+        }
+        tomadas = !tomadas;
         EXPECT_EQ(claves(modelo), caso.esperadas) << caso.que;
         EXPECT_EQ(avisos.insertadas.size(), caso.insertadas) << caso.que;
         EXPECT_EQ(avisos.quitadas.size(), caso.quitadas) << caso.que;
@@ -382,6 +392,65 @@ TEST(ListaResponsiva, TocarFilasYAccionesConRatonYTeclado) {
         procesarEventos();
         EXPECT_EQ(pulsadas.last(), QStringLiteral("Ver SN-003"));
         lista->hide();
+    }
+}
+
+// A check-box column: the box is drawn before the text in both forms, a click on it (or Space)
+// ticks or unticks it without tapping the row, a click beside it taps the row, and a row whose
+// column answers nothing has no box.
+TEST(ListaResponsiva, CasillaEnTablaYTarjetas) {
+    QSet<QString> marcadas;
+    QStringList tocadas;
+    Lista::Propiedades p;
+    p.columnas = columnasEquipo();
+    p.columnas[0].marcada = [&marcadas](const Equipo& e) -> std::optional<bool> {
+        if (e.serial == QStringLiteral("SN-003")) return std::nullopt;
+        return marcadas.contains(e.serial);
+    };
+    p.columnas[0].alMarcar = [&marcadas](const Equipo& e, bool marcada) {
+        if (marcada) marcadas.insert(e.serial);
+        else marcadas.remove(e.serial);
+    };
+    p.clave = [](const Equipo& e) { return e.serial; };
+    p.alTocar = [&tocadas](const Equipo& e) { tocadas << e.serial; };
+    Lista lista(p);
+    lista.establecerFilas(Opciones().filas);
+    EXPECT_EQ(lista.modeloBase()->tipoColumna(0), TipoCelda::casilla);
+    EXPECT_EQ(lista.modeloBase()->index(2, 0).data(Qt::CheckStateRole), QVariant());
+    for (int ancho : {900, 500}) {
+        SCOPED_TRACE(ancho);
+        marcadas.clear();
+        tocadas.clear();
+        mostrarConAncho(lista, ancho);
+        QAbstractItemView* vista = lista.vista();
+        const QRect casilla = lista.casillaMostrada(1);
+        ASSERT_FALSE(casilla.isNull());
+        EXPECT_TRUE(lista.casillaMostrada(2).isNull());
+        EXPECT_TRUE(vista->visualRect(lista.filasMostradas()->index(1, 0)).contains(casilla));
+        QTest::mouseClick(vista->viewport(), Qt::LeftButton, {}, casilla.center());
+        procesarEventos();
+        EXPECT_EQ(marcadas, QSet<QString>{"SN-002"});
+        EXPECT_EQ(lista.modeloBase()->index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+        EXPECT_TRUE(tocadas.isEmpty());
+        QTest::mouseClick(vista->viewport(), Qt::LeftButton, {}, casilla.center());
+        procesarEventos();
+        EXPECT_TRUE(marcadas.isEmpty());
+        // Beside the box the row is tapped.
+        QTest::mouseClick(vista->viewport(), Qt::LeftButton, {}, casilla.center() + QPoint(casilla.width() + 60, 0));
+        procesarEventos();
+        EXPECT_EQ(tocadas, QStringList{"SN-002"});
+        EXPECT_TRUE(marcadas.isEmpty());
+        // Space ticks the current row's box; without a box it taps the row.
+        vista->setFocus();
+        lista.seleccionarClave(QStringLiteral("SN-001"));
+        QTest::keyClick(vista, Qt::Key_Space);
+        procesarEventos();
+        EXPECT_EQ(marcadas, QSet<QString>{"SN-001"});
+        lista.seleccionarClave(QStringLiteral("SN-003"));
+        QTest::keyClick(vista, Qt::Key_Space);
+        procesarEventos();
+        EXPECT_EQ(tocadas.last(), QStringLiteral("SN-003"));
+        lista.hide();
     }
 }
 

@@ -14,7 +14,10 @@
 #include "run_sync.h"
 #include "screens/agenda/agenda_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
+#include "screens/inventario/consumo_mensual_screen.h"
+#include "screens/inventario/inventario_screen.h"
 #include "screens/inventario/inventarios_tecnicos_screen.h"
+#include "screens/inventario/movimientos_inventario_screen.h"
 #include "services/auth/session_store.h"
 #include "cola/contexto_sincronizacion.h"
 #include "sync/sincronizacion_conectividad_service.h"
@@ -155,12 +158,20 @@ TEST(MenuLateral, CadaRolVeSusEntradasEnSuOrden) {
         {"Dashboard", salvo(R::comercial)},
         {"Agenda", solo({R::superAdministrador, R::controlInternoCalidad, R::directorServicios, R::supervisorServicios,
                          R::gerencia, R::tecnico})},
+        {"Servicios Técnicos", salvo(R::comercial)},
         {"Equipos en Laboratorio", todos},
         {"Crear solicitud de ingreso", todos},
         {"Recibir equipos", solo({R::superAdministrador, R::controlInternoCalidad, R::directorServicios, R::ingenieraJunior})},
+        {"Intervenir equipo", todos},
+        {"Informes de Servicio", todos},
+        {QString::fromUtf8("Calibración acreditada"), salvo(R::tecnico)},
         {"Hoja de vida de equipos", salvo(R::comercial)},
         {"Inventario", todos},
+        {"Inventario General", todos},
         {"Inventario de Técnicos", todos},
+        {"Consumo Mensual", todos},
+        {"Movimientos de Inventario", todos},
+        {"Vehículos", todos},
         {"Dispositivos autorizados", todos},
         {"Permisos por usuario", solo({R::superAdministrador})},
         {"Actualizaciones", solo({R::superAdministrador})},
@@ -221,6 +232,28 @@ TEST(MenuLateral, ElGrupoInventarioEmpiezaCerradoYSuEntradaAbreLaLista) {
     EXPECT_NE(marco.actual<InventariosTecnicosScreen>(), nullptr);
 }
 
+TEST(MenuLateral, LasEntradasDeReportesDeInventarioAbrenSusPantallas) {
+    MarcoPrueba marco;
+    marco.iniciarSesion(pruebas::usuarioDePrueba(UserRole::comercial));
+    DashboardScreen* tablero = abrirTablero(marco);
+    const auto abrir = [&](const QString& etiqueta) {
+        tablero->abrirMenu();
+        AppDrawer* drawer = tablero->menu()->drawer();
+        EntradaMenu* entrada = drawer->entrada(etiqueta);
+        ASSERT_NE(entrada, nullptr);
+        if (!entrada->isVisibleTo(drawer)) QTest::mouseClick(drawer->entrada(QStringLiteral("Inventario")), Qt::LeftButton);
+        EXPECT_TRUE(entrada->isVisibleTo(drawer));
+        QTest::mouseClick(entrada, Qt::LeftButton);
+        procesarEventos();
+    };
+    abrir(QStringLiteral("Consumo Mensual"));
+    EXPECT_NE(marco.actual<ConsumoMensualScreen>(), nullptr);
+    marco.navegador().retroceder();
+    procesarEventos();
+    abrir(QStringLiteral("Movimientos de Inventario"));
+    EXPECT_NE(marco.actual<MovimientosInventarioScreen>(), nullptr);
+}
+
 TEST(MenuLateral, MuestraNombreYCargoVisiblesYSeRehaceAlCambiarElUsuario) {
     MarcoPrueba marco;
     UserModel ingeniera = pruebas::usuarioDePrueba(UserRole::ingenieraJunior, QStringLiteral("u-5"),
@@ -254,6 +287,27 @@ TEST(MenuLateral, DashboardAbreOtroTableroEncimaYCierraElMenu) {
     EXPECT_EQ(marco.navegador().count(), paginas + 1);
     EXPECT_NE(marco.actual<DashboardScreen>(), nullptr);
     EXPECT_NE(marco.actual<DashboardScreen>(), tablero);
+}
+
+TEST(MenuLateral, LaTarjetaInventarioYLaEntradaInventarioGeneralAbrenElInventario) {
+    MarcoPrueba marco;
+    marco.iniciarSesion(pruebas::usuarioDePrueba(UserRole::tecnico));
+    DashboardScreen* tablero = abrirTablero(marco);
+    DashboardCard* inventario = tablero->tarjetas()[5];
+    ASSERT_EQ(inventario->item().titulo, QStringLiteral("Inventario"));
+    QTest::mouseClick(inventario, Qt::LeftButton);
+    procesarEventos();
+    ASSERT_NE(marco.actual<InventarioScreen>(), nullptr);
+    marco.navegador().retroceder();
+    procesarEventos();
+
+    tablero->abrirMenu();
+    AppDrawer* drawer = tablero->menu()->drawer();
+    QTest::mouseClick(drawer->entrada(QStringLiteral("Inventario")), Qt::LeftButton);
+    QTest::mouseClick(drawer->entrada(QStringLiteral("Inventario General")), Qt::LeftButton);
+    procesarEventos();
+    EXPECT_FALSE(tablero->menu()->abierto());
+    EXPECT_NE(marco.actual<InventarioScreen>(), nullptr);
 }
 
 TEST(MenuLateral, ElGrupoDeLaboratorioAbreLaSolicitudDeIngreso) {

@@ -126,7 +126,7 @@ ApiSimulada::ApiSimulada() : _servidor(std::make_unique<httplib::Server>()) {
                 [](size_t, size_t, httplib::DataSink&) { return false; });
             return;
         }
-        res.set_content(r.cuerpo, r.tipoContenido);
+        res.set_content(r.cuerpoAlResponder ? r.cuerpoAlResponder() : r.cuerpo, r.tipoContenido);
     };
     auto manejador = [atender](const httplib::Request& req, httplib::Response& res) { atender(req, res, {}); };
     // Bodies are read through the library's content reader: its plain reading refuses a form

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +34,9 @@ struct RespuestaGuion {
     bool cortarConexion = false;
     // Reads the whole request, logs it, then closes the connection without sending a byte.
     bool cerrarSinResponder = false;
+    // When set, gives the body at the moment of answering (after a held answer is let go), on
+    // the stand-in's thread: for an answer that echoes what the test learns meanwhile.
+    std::function<std::string()> cuerpoAlResponder{};
 
     static RespuestaGuion json(int estado, std::string cuerpo) {
         RespuestaGuion r;

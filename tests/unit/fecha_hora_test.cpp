@@ -1,5 +1,7 @@
 #include "utils/fecha_hora.h"
 
+#include <QDateTime>
+
 #include <gtest/gtest.h>
 
 using namespace korvan;
@@ -99,6 +101,16 @@ TEST(FechaHora, LaHoraLocalEsLaDeBogota) {
         {FechaHora::local(3100, 7, 1, 8, 0), "3100-07-01T13:00:00.000Z"},
     };
     for (const auto& c : casos) EXPECT_EQ(c.local.aUtc().aIso8601(), QString::fromLatin1(c.utc));
+
+    // Instants read as local fields agree with Qt's local time, on both sides of that daylight
+    // saving and outside the years every C library covers.
+    for (const char* utc : {"1992-05-03T04:59:59Z", "1992-05-03T05:00:00Z", "1993-04-04T03:59:59Z", "1993-04-04T04:00:00Z",
+                            "1950-07-01T13:00:00Z", "2025-01-01T04:59:59Z", "3100-07-01T13:00:00Z"}) {
+        const FechaHora instante = FechaHora::parsear(QString::fromLatin1(utc))->aLocal();
+        const QDateTime qt = QDateTime::fromSecsSinceEpoch(instante.segundosDesdeEpoca(), Qt::LocalTime);
+        EXPECT_EQ(QDate(instante.anio(), instante.mes(), instante.dia()), qt.date()) << utc;
+        EXPECT_EQ(QTime(instante.hora(), instante.minuto(), instante.segundo()), qt.time()) << utc;
+    }
 }
 
 TEST(FechaHora, LosInstantesAntesDe1970RedondeanHaciaAbajo) {

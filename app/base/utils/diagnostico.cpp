@@ -33,6 +33,8 @@ Q_LOGGING_CATEGORY(logistica, "korvan.logistica", QtInfoMsg)
 Q_LOGGING_CATEGORY(informes, "korvan.informes", QtInfoMsg)
 Q_LOGGING_CATEGORY(consultas, "korvan.consultas", QtInfoMsg)
 Q_LOGGING_CATEGORY(agenda, "korvan.agenda", QtInfoMsg)
+Q_LOGGING_CATEGORY(calibracion, "korvan.calibracion", QtInfoMsg)
+Q_LOGGING_CATEGORY(vehiculos, "korvan.vehiculos", QtInfoMsg)
 }  // namespace categoria
 
 namespace {

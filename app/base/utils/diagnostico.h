@@ -32,6 +32,8 @@ Q_DECLARE_LOGGING_CATEGORY(logistica)       // logistics processes: release, rec
 Q_DECLARE_LOGGING_CATEGORY(informes)        // service sheets, reports and their PDF files
 Q_DECLARE_LOGGING_CATEGORY(consultas)       // online queries: histories, indicators, their cache
 Q_DECLARE_LOGGING_CATEGORY(agenda)          // scheduling: the agenda, the day list, the new-service form
+Q_DECLARE_LOGGING_CATEGORY(calibracion)     // requests for calibration at an accredited laboratory
+Q_DECLARE_LOGGING_CATEGORY(vehiculos)       // company vehicles, their documents and expiry warnings
 }  // namespace categoria
 
 enum class Nivel { depuracion, informacion, aviso, error };

@@ -60,8 +60,20 @@ int diasDelMes(std::int64_t y, int m) {
     return m == 2 && esBisiesto(y) ? 29 : kDias[m - 1];
 }
 
-// Offset of the local zone, in seconds, at a UTC instant.
+// The instants of 1971-01-01 and 3000-01-01 UTC: the years every C library covers.
+constexpr std::int64_t kSegundosDesde1971 = 31536000;
+constexpr std::int64_t kSegundosHasta3000 = 32503680000;
+
+// Offset of the local zone, in seconds, at a UTC instant. In the usual years one call of
+// localtime_r, which reads the zone once per process and again whenever anyone sets the zone
+// (Qt's local time asks tzset twice per conversion, and glibc then checks the zone file on disk
+// each time: thousands of dates formatted in a row held the window); Qt's own reading elsewhere.
 std::int64_t desfaseLocalEn(std::int64_t segundosUtc) {
+    if (segundosUtc >= kSegundosDesde1971 && segundosUtc < kSegundosHasta3000) {
+        const std::time_t t = static_cast<std::time_t>(segundosUtc);
+        std::tm campos{};
+        if (localtime_r(&t, &campos)) return campos.tm_gmtoff;
+    }
     return QDateTime::fromSecsSinceEpoch(segundosUtc, Qt::LocalTime).offsetFromUtc();
 }
 

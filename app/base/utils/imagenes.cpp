@@ -97,14 +97,7 @@ bool dentroDe(const QString& ruta, const QStringList& carpetas) {
     return false;
 }
 
-bool decodificaComoImagen(const QByteArray& bytes) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader lector(&buffer);
-    if (!lectorAdmisible(lector)) return false;
-    return !lector.read().isNull();
-}
+bool decodificaComoImagen(const QByteArray& bytes) { return !leerImagenAcotada(bytes).isNull(); }
 
 void registrarOmision(const QString& motivo, const QString& ruta) {
     diagnostico::escribir(diagnostico::categoria::archivos(), QStringLiteral("ARCHIVO LOCAL: "), motivo, {{QStringLiteral("RUTA"), ruta}});
@@ -112,15 +105,19 @@ void registrarOmision(const QString& motivo, const QString& ruta) {
 
 }  // namespace
 
+QImage leerImagenAcotada(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader lector(&buffer);
+    if (!lectorAdmisible(lector)) return {};
+    return lector.read();
+}
+
 QByteArray compactarImagenAhora(const QByteArray& bytes) {
     if (bytes.size() <= kTamanoSinCompactar) return bytes;
     try {
-        QBuffer entrada;
-        entrada.setData(bytes);
-        entrada.open(QIODevice::ReadOnly);
-        QImageReader lector(&entrada);
-        if (!lectorAdmisible(lector)) return bytes;
-        QImage imagen = lector.read();
+        QImage imagen = leerImagenAcotada(bytes);
         if (imagen.isNull()) return bytes;
         ponerSobreBlanco(imagen);
         if (imagen.isNull()) return bytes;
@@ -152,12 +149,7 @@ namespace {
 
 // A picked photo decoded within the reader's limits, upright and on white; null when it cannot be.
 QImage fotoElegidaSobreBlanco(const QByteArray& bytes) {
-    QBuffer entrada;
-    entrada.setData(bytes);
-    entrada.open(QIODevice::ReadOnly);
-    QImageReader lector(&entrada);
-    if (!lectorAdmisible(lector)) return {};
-    QImage imagen = lector.read();
+    QImage imagen = leerImagenAcotada(bytes);
     if (!imagen.isNull()) ponerSobreBlanco(imagen);
     return imagen;
 }

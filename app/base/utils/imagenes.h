@@ -3,6 +3,7 @@
 // Photos made small enough to upload, and image files named by a local path in a record.
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +40,11 @@ QByteArray fotoConAnchoMaximo(const QByteArray& bytes, int anchoMaximo, int cali
 // `calidad`. None when the bytes are no image that can be read.
 QCoro::Task<std::optional<QByteArray>> recodificarFoto(QByteArray bytes, int ladoMaximo, int calidad);
 std::optional<QByteArray> recodificarFotoAhora(const QByteArray& bytes, int ladoMaximo, int calidad);
+
+// The image in `bytes` upright (its EXIF orientation applied), decoded within the same bounds
+// as the compaction (an image that claims too many pixels is not decoded); a null image for
+// anything that cannot be read so.
+QImage leerImagenAcotada(const QByteArray& bytes);
 
 // The folders that belong to the application (its data, local data and cache folders), as
 // canonical paths of folders that exist.

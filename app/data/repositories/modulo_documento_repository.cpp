@@ -82,7 +82,7 @@ std::vector<Json> ModuloDocumentoRepository::listar(const QString& modulo) {
     _asegurarTabla();
     std::vector<Json> documentos;
     for (const FilaSql& fila : _db.consultar(
-             QStringLiteral("SELECT datos FROM modulo_documentos WHERE modulo = ? ORDER BY actualizado_en DESC"), {modulo})) {
+             QStringLiteral("SELECT datos FROM modulo_documentos WHERE modulo = ? ORDER BY actualizado_en DESC, rowid DESC"), {modulo})) {
         documentos.push_back(documentoDe(fila, modulo));
     }
     return documentos;

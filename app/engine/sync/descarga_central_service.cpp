@@ -122,6 +122,18 @@ QCoro::Task<> DescargaCentralService::ejecutarCon(ModulosDescarga m, bool comple
             diagnostico::escribir(diagnostico::categoria::sync(), kEtiquetaDescargaCentral,
                                   nombre + QStringLiteral(" falló después de %1 ms: ").arg(reloj.elapsed()) + error);
         }
+        if (p.paso.despues && inicio.usuario) {
+            try {
+                p.paso.despues(m.titulares);
+            } catch (const TareaAbandonada&) {
+                throw;
+            } catch (...) {
+                diagnostico::escribir(diagnostico::categoria::sync(), kEtiquetaDescargaCentral,
+                                      QStringLiteral("lo que sigue a ") + nombre + QStringLiteral(" falló: ") +
+                                          diagnostico::textoDeExcepcion(std::current_exception()),
+                                      {}, diagnostico::Nivel::error);
+            }
+        }
     }
     if (!m.contexto) co_return;
     m.contexto->publicarErroresDescarga(std::move(errores));

@@ -151,6 +151,14 @@ QCoro::Task<> procesarRecepcionBaja(std::shared_ptr<ServiciosEnvio> servicios, S
 // required values in order, and send; any other operation fails and is retried.
 QCoro::Task<> procesarInventarioHerramienta(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
 QCoro::Task<> procesarInventarioHerramientaAsignaciones(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
+// The own-equipment register (sync/despacho_equipos_propios.cpp): "CREAR" posts and "ACTUALIZAR"
+// puts the queued payload, "ELIMINAR" deletes the row's record id; nothing is written locally.
+QCoro::Task<> procesarInventarioEquipo(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
+// The company vehicles: the row as stored at sending time ("CREAR" one multipart request with
+// its documents; "ACTUALIZAR" the fields, then each stored document, one after the other, a
+// failure failing the operation). "ELIMINAR", and a vehicle without a local row, are permanent
+// conflicts sent nowhere.
+QCoro::Task<> procesarVehiculo(std::shared_ptr<ServiciosEnvio> servicios, SyncPendiente pendiente);
 
 // What a visit produces (sync/despacho_visitas.cpp); neither writes locally. Handled
 // instruments: "CREAR" posts and "ACTUALIZAR" puts the queued payload as it is, "ELIMINAR"

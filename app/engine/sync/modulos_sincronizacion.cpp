@@ -8,6 +8,7 @@
 #include "providers/empresa_provider.h"
 #include "providers/equipo_en_servicio_provider.h"
 #include "providers/equipo_provider.h"
+#include "providers/inventario_equipo_provider.h"
 #include "providers/inventario_herramienta_provider.h"
 #include "providers/inventario_provider.h"
 #include "providers/inventario_tecnico_provider.h"
@@ -19,6 +20,8 @@
 #include "providers/ubicacion_provider.h"
 #include "providers/user_provider.h"
 #include "providers/usuario_documento_provider.h"
+#include "providers/vehiculo_provider.h"
+#include "providers/vehiculo_vencimiento_service.h"
 #include "services/api/api_exception.h"
 #include "sync/despacho.h"
 #include "utils/diagnostico.h"
@@ -40,6 +43,7 @@ using despacho::procesarAjusteStockInventario;
 using despacho::procesarAsignacionRepuesto;
 using despacho::procesarHorarioEmpresa;
 using despacho::procesarInventarioGeneral;
+using despacho::procesarInventarioEquipo;
 using despacho::procesarInventarioHerramienta;
 using despacho::procesarInventarioHerramientaAsignaciones;
 using despacho::procesarInventarioTecnico;
@@ -53,6 +57,7 @@ using despacho::procesarSolicitudIngreso;
 using despacho::procesarTrazabilidadEquipo;
 using despacho::procesarUbicacion;
 using despacho::procesarUsuarioDocumento;
+using despacho::procesarVehiculo;
 using Op = TipoOperacion;
 
 void registrarMotor(const QString& texto) { diagnostico::escribir(diagnostico::categoria::sync(), QStringLiteral("SYNC MANAGER: "), texto); }
@@ -99,6 +104,12 @@ void registrarDiagnosticoVehiculo(std::exception_ptr error) {
     } catch (...) {
         diagnostico::escribir(diagnostico::categoria::sync(), prefijo, QStringLiteral("TIPO: desconocido"));
     }
+}
+
+// After the vehicles' step: the expiry warnings over the reloaded vehicles, then the
+// notifications reloaded.
+void avisarVencimientosVehiculos(const TitularesDescarga& titulares) {
+    if (VehiculoVencimientoService* vencimientos = titulares.buscar<VehiculoVencimientoService>()) vencimientos->revisarTrasDescarga();
 }
 
 std::vector<ModuloSincronizacion> registrar() {
@@ -152,7 +163,12 @@ std::vector<ModuloSincronizacion> registrar() {
                                               &EquipoProvider::sincronizarEquiposDesdeApi)},
         {.modulo = &modulos::vehiculos,
          .etiqueta = QStringLiteral("Vehículos"),
-         .diagnosticoDeFallo = &registrarDiagnosticoVehiculo},
+         .manejador = &procesarVehiculo,
+         .diagnosticoDeFallo = &registrarDiagnosticoVehiculo,
+         .descarga = Paso::de<VehiculoProvider>({.nombre = QStringLiteral("Vehículos"),
+                                                 .opcional = true,
+                                                 .despues = &avisarVencimientosVehiculos},
+                                                &VehiculoProvider::sincronizarVehiculosDesdeApi)},
         {.modulo = &modulos::serviciosTecnicos,
          .etiqueta = QStringLiteral("Servicios técnicos"),
          .manejador = &procesarServicioTecnico,
@@ -204,7 +220,14 @@ std::vector<ModuloSincronizacion> registrar() {
                                                               .opcional = true,
                                                               .permiso = &UserProvider::puedeVerInventarioGeneral},
                                                              &InventarioHerramientaProvider::sincronizarDesdeApi)},
-        {.modulo = &modulos::equiposPropios, .etiqueta = QStringLiteral("Inventario de equipos")},
+        {.modulo = &modulos::equiposPropios,
+         .etiqueta = QStringLiteral("Inventario de equipos"),
+         .manejador = &procesarInventarioEquipo,
+         .descarga = Paso::de<InventarioEquipoProvider>({.nombre = QStringLiteral("Inventario de equipos"),
+                                                         .conUsuario = true,
+                                                         .opcional = true,
+                                                         .permiso = &UserProvider::puedeVerInventarioGeneral},
+                                                        &InventarioEquipoProvider::sincronizarDesdeApi)},
 
         // ---- without a download step ----
         {.modulo = &modulos::horariosEmpresas,

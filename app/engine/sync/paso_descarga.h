@@ -85,6 +85,10 @@ struct PasoDescarga {
     // Only for a user who holds this check of the user directory (read once, when the run
     // starts; it gates the local load too); none: for every user.
     std::function<bool(const UserProvider&)> permiso{};
+    // Work that follows the step whether it succeeded or failed, when the run started with a
+    // user (what it queues belongs to that user), over the run's holders; its failure is only
+    // logged, never recorded among the run's errors.
+    std::function<void(const TitularesDescarga&)> despues{};
 
     std::type_index titular = typeid(void);
     std::function<PasoPreparado(void* titular)> preparar{};

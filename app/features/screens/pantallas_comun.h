@@ -17,6 +17,9 @@
 #include <optional>
 
 class QAction;
+class QIcon;
+class QMenu;
+class QPushButton;
 class QLayout;
 class QLoggingCategory;
 class QProgressBar;
@@ -81,5 +84,9 @@ void colocarBotonFlotante(QWidget* boton, const QWidget* pantalla);
 QProgressBar* barraOcupado(QWidget* padre = nullptr);
 // A page that only shows the busy bar, 220 wide, in its middle (a screen loading from the server).
 QWidget* paginaCargando();
+
+// A rounded filter chip: checkable (a choice among several; the chosen one is marked) or plain
+// (it opens `menu`, or a dialog).
+QPushButton* nuevoChipFiltro(const QString& texto, bool eleccion, const QIcon& icono = {}, QMenu* menu = nullptr);
 
 }  // namespace korvan

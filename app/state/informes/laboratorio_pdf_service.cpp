@@ -97,7 +97,7 @@ QString primeroNoVacioLab(std::initializer_list<QString> valores) {
 
 }  // namespace
 
-QString LaboratorioPdfService::_general(const QString& consecutivo) {
+QString LaboratorioPdfService::consecutivoGeneral(const QString& consecutivo) {
     const qsizetype punto = consecutivo.lastIndexOf(u'.');
     return punto > 0 ? consecutivo.left(punto) : consecutivo;
 }
@@ -119,7 +119,7 @@ QByteArray LaboratorioPdfService::individual(const EquipoEnServicioModel& equipo
         {QStringLiteral("Cliente"), equipo.cliente},
         {QStringLiteral("NIT"), equipo.nit},
         {QStringLiteral("Ciudad"), equipo.ciudad},
-        {QStringLiteral("Ingreso general"), _general(equipo.consecutivo)},
+        {QStringLiteral("Ingreso general"), consecutivoGeneral(equipo.consecutivo)},
         {QStringLiteral("Equipo"), equipo.tipoEquipo},
         {QStringLiteral("Marca"), equipo.marca},
         {QStringLiteral("Modelo"), equipo.modelo},

@@ -26,6 +26,9 @@ public:
 
     // Whether an admission request of `cantidadEquipos` items gets the mass report: more than 4.
     static bool esMasivo(int cantidadEquipos) { return cantidadEquipos > 4; }
+    // The request part of an item's consecutive: up to, not including, its last "."; the whole
+    // text when it has no "." or its last "." is its first character.
+    static QString consecutivoGeneral(const QString& consecutivo);
 
     // The item's report: US Letter upright, 28-point margins, the header (logo when the loader
     // gives one, the legal name, the title and "No. " + the consecutive) and "Página n de m" on
@@ -41,9 +44,6 @@ public:
                              const pdf::CargadorLogo& cargarLogo = pdf::cargarLogoEmpaquetado);
 
 private:
-    // The request part of an item's consecutive: up to, not including, its last "."; the whole
-    // text when it has no "." or its last "." is its first character.
-    static QString _general(const QString& consecutivo);
     // "dd/MM/yyyy HH:mm" of a date-time, or of a text read as ISO-8601, from the value's own
     // fields (nothing converted); the empty text for none or a text that does not read.
     static QString _f(const std::variant<std::monostate, FechaHora, QString>& valor);

@@ -42,16 +42,10 @@ QCoro::Task<> CertificadoProvider::cargar(bool remoto) {
     const Dueno<CertificadoProvider> yo(this);
     const Guarda fin = contarCarga(this, &CertificadoProvider::_cargas);
     if (remoto) {
-        try {
-            auto descarga = _servicio->sincronizarDesdeApi();
-            co_await yo(std::move(descarga));
-            yo->_sinConexion = false;
-        } catch (const TareaAbandonada&) {
-            throw;
-        } catch (...) {
-            yo->_sinConexion = true;
-            avisarFallo(QStringLiteral("descarga fallida; se muestran los certificados locales: "));
-        }
+        auto descarga = descargarMarcandoConexion<CertificadoProvider>(
+            yo, &CertificadoProvider::_sinConexion, [](CertificadoProvider& p) { return p._servicio->sincronizarDesdeApi(); },
+            &avisarFallo, QStringLiteral("descarga fallida; se muestran los certificados locales: "));
+        co_await std::move(descarga);
     }
     auto recarga = yo->_recargarLocal();
     co_await yo(std::move(recarga));

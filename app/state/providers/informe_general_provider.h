@@ -30,6 +30,8 @@ public:
     QString crearInforme(const InformeGeneralModel& informe);
     // The service's stored report; `cambiado` follows the lookup, also when there is none.
     std::optional<InformeGeneralModel> obtenerPorServicio(const QString& servicioId);
+    // The same read without telling the listeners: for callers that read many services in a row.
+    std::optional<InformeGeneralModel> leerPorServicio(const QString& servicioId) { return _repositorio.obtenerPorServicio(servicioId); }
     // Whether the service's report is stored on this device; the listeners are not told.
     bool existeInformeParaServicio(const QString& servicioId);
 

@@ -52,18 +52,12 @@ QCoro::Task<> LogisticaProvider::cargar(bool remoto) {
         Q_EMIT yo->cargaTerminada();
     });
     if (remoto) {
-        try {
-            auto descarga = yo->_servicio->sincronizarDesdeApi();
-            co_await std::move(descarga);
-            if (!yo) throw TareaAbandonada();
-            yo->_sinConexion = false;
-        } catch (const TareaAbandonada&) {
-            throw;
-        } catch (...) {
-            if (!yo) throw TareaAbandonada();
-            yo->_sinConexion = true;
-            avisarFalloLogistica(QStringLiteral("descarga fallida; se muestran los procesos locales: "));
-        }
+        auto descarga = descargarMarcandoConexion<LogisticaProvider>(
+            Dueno<LogisticaProvider>(yo.data()), &LogisticaProvider::_sinConexion,
+            [](LogisticaProvider& p) { return p._servicio->sincronizarDesdeApi(); }, &avisarFalloLogistica,
+            QStringLiteral("descarga fallida; se muestran los procesos locales: "));
+        co_await std::move(descarga);
+        if (!yo) throw TareaAbandonada();
     }
     auto recarga = yo->_recargarLocal();
     co_await std::move(recarga);

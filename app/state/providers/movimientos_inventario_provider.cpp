@@ -33,20 +33,15 @@ void MovimientosInventarioProvider::_fallarCarga(std::exception_ptr error) {
                           diagnostico::textoDeExcepcion(error), {}, diagnostico::Nivel::error);
 }
 
-QCoro::Task<> MovimientosInventarioProvider::sincronizarDesdeApi() {
+QCoro::Task<> MovimientosInventarioProvider::cargarMovimientosPorTramos() {
     const Dueno<MovimientosInventarioProvider> yo(this);
-    auto servicio = std::make_shared<MovimientosInventarioService>(SesionActual::de(_db));
-    auto descarga = servicio->obtenerTodos();
-    std::vector<MovimientoInventarioModel> recibidos = co_await yo(std::move(descarga));
-    auto escritura = InventarioSyncRepository::guardarMovimientosDesdeApi(this, &yo->_db, std::move(recibidos));
-    co_await yo(std::move(escritura));
-    yo->_cargando = true;
-    yo->_error.reset();
-    Q_EMIT yo->cambiado();
-    // The reload fails as `cargarMovimientos` does: the error is shown, not raised.
+    _cargando = true;
+    _error.reset();
+    emit cambiado();
+    // Fails as `cargarMovimientos` does: the error is shown, not raised.
     std::exception_ptr fallo;
     try {
-        auto lectura = MovimientosInventarioRepository::obtenerMovimientosPorTramos(this, &yo->_db);
+        auto lectura = MovimientosInventarioRepository::obtenerMovimientosPorTramos(this, &_db);
         std::vector<MovimientoInventarioModel> todos = co_await yo(std::move(lectura));
         yo->_movimientos = std::move(todos);
     } catch (const TareaAbandonada&) {
@@ -57,6 +52,17 @@ QCoro::Task<> MovimientosInventarioProvider::sincronizarDesdeApi() {
     if (fallo) yo->_fallarCarga(fallo);
     yo->_cargando = false;
     Q_EMIT yo->cambiado();
+}
+
+QCoro::Task<> MovimientosInventarioProvider::sincronizarDesdeApi() {
+    const Dueno<MovimientosInventarioProvider> yo(this);
+    auto servicio = std::make_shared<MovimientosInventarioService>(SesionActual::de(_db));
+    auto descarga = servicio->obtenerTodos();
+    std::vector<MovimientoInventarioModel> recibidos = co_await yo(std::move(descarga));
+    auto escritura = InventarioSyncRepository::guardarMovimientosDesdeApi(this, &yo->_db, std::move(recibidos));
+    co_await yo(std::move(escritura));
+    auto recarga = yo->cargarMovimientosPorTramos();
+    co_await std::move(recarga);
 }
 
 }  // namespace korvan

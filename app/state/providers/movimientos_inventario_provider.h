@@ -30,6 +30,9 @@ public:
     // Reads the log from the table; a failure keeps the previous list and sets `error` ("No fue
     // posible cargar los movimientos de inventario."). Raises nothing.
     void cargarMovimientos();
+    // The same load read in slices, with a turn of the event loop between them and the sort off
+    // the GUI thread (a screen that must not hold the window); it fails as `cargarMovimientos`.
+    QCoro::Task<> cargarMovimientosPorTramos();
     // Downloads the whole log, adds the entries it does not have (in batches,
     // InventarioSyncRepository::guardarMovimientosDesdeApi) and reads the log back in slices.
     // Errors of the download and of its writes reach the caller; the read back fails as

@@ -80,6 +80,24 @@ void cargarTrasCrear(T* dueno, QString prefijo) {
     });
 }
 
+// The download half of a holder's load: runs `descargar` (its service's download) and records in
+// the holder's `sinConexion` whether it reached the server. A failure is only handed to `avisar`
+// (with `que`), so the load goes on to show the local copy; the owner gone stops the load.
+template <class T>
+QCoro::Task<> descargarMarcandoConexion(Dueno<T> yo, bool T::*sinConexion, std::function<QCoro::Task<>(T&)> descargar,
+                                        std::function<void(const QString& que)> avisar, QString que) {
+    try {
+        auto descarga = descargar(yo.objeto());
+        co_await yo(std::move(descarga));
+        yo.objeto().*sinConexion = false;
+    } catch (const TareaAbandonada&) {
+        throw;
+    } catch (...) {
+        yo.objeto().*sinConexion = true;
+        avisar(que);
+    }
+}
+
 // Counts a running load in the holder's `cargas` and announces `cambiado` now and when the
 // guard closes.
 template <class T>

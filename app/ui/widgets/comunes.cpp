@@ -136,6 +136,15 @@ TextoAjustado::TextoAjustado(const QString& texto, const QFont& fuente, const QC
     setSizePolicy(politica);
 }
 
+void TextoAjustado::establecerTexto(const QString& texto, const std::optional<QColor>& color) {
+    _texto = texto;
+    if (color) _color = *color;
+    _anchoCache = -1;
+    setAccessibleName(texto);
+    updateGeometry();
+    update();
+}
+
 QStringList TextoAjustado::lineas(int ancho) const {
     if (ancho != _anchoCache) {
         _lineasCache = partirTexto(_texto, font(), ancho, _maxLineas);

@@ -94,6 +94,9 @@ public:
     TextoAjustado(const QString& texto, const QFont& fuente, const QColor& color, int maxLineas = 0,
                   Qt::Alignment alineacion = Qt::AlignLeft, QWidget* padre = nullptr);
     const QString& texto() const { return _texto; }
+    const QColor& color() const { return _color; }
+    // Shows another text, in `color` when one is given.
+    void establecerTexto(const QString& texto, const std::optional<QColor>& color = std::nullopt);
     // The lines shown at `ancho`.
     QStringList lineas(int ancho) const;
 

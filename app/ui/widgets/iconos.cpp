@@ -508,6 +508,13 @@ void dibujar(QPainter& p, Icono cual) {
         for (const qreal y : {7.5, 11.5, 15.5}) p.drawLine(QPointF(12, y), QPointF(14, y));
         p.drawLine(QPointF(5.5, 14), QPointF(7, 14));
         break;
+    case Icono::moto:
+        p.drawEllipse(QPointF(5.5, 16.5), 3.5, 3.5);
+        p.drawEllipse(QPointF(18.5, 16.5), 3.5, 3.5);
+        p.drawPolyline(QPolygonF({QPointF(5.5, 16.5), QPointF(9.5, 11), QPointF(15, 11), QPointF(18.5, 16.5)}));
+        p.drawPolyline(QPolygonF({QPointF(15, 11), QPointF(13.5, 6.5), QPointF(16.5, 6.5)}));
+        p.drawLine(QPointF(8, 9), QPointF(12, 9));
+        break;
     case Icono::vehiculo:
         p.drawRoundedRect(QRectF(2.5, 11, 19, 6), 2, 2);
         p.drawPolyline(QPolygonF({QPointF(5.5, 11), QPointF(7.5, 6), QPointF(16.5, 6), QPointF(18.5, 11)}));
@@ -592,6 +599,12 @@ void dibujar(QPainter& p, Icono cual) {
         p.drawEllipse(QPointF(10.5, 10.5), 6.5, 6.5);
         p.drawLine(QPointF(15.3, 15.3), QPointF(21, 21));
         p.drawLine(QPointF(3.5, 20.5), QPointF(20.5, 3.5));
+        break;
+    case Icono::arribaAbajo:
+        p.drawLine(QPointF(8, 4.5), QPointF(8, 19.5));
+        p.drawPolyline(QPolygonF({QPointF(4, 8.5), QPointF(8, 4.5), QPointF(12, 8.5)}));
+        p.drawLine(QPointF(16, 4.5), QPointF(16, 19.5));
+        p.drawPolyline(QPolygonF({QPointF(12, 15.5), QPointF(16, 19.5), QPointF(20, 15.5)}));
         break;
     }
 }

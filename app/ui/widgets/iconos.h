@@ -86,6 +86,8 @@ enum class Icono {
     menosCirculo,     // minus sign in a circle, outlined
     herramientas,     // wrench crossed with a screwdriver
     buscarTachado,    // crossed-out magnifying glass
+    moto,             // motorcycle seen from the side
+    arribaAbajo,      // an arrow up beside an arrow down
 };
 
 QIcon icono(Icono cual);

@@ -41,6 +41,9 @@ constexpr int kMargenLinea = 3;
 constexpr int kAltoSeparador = 18;
 constexpr int kEspacioAcciones = 4;
 constexpr int kIconoAccion = 18;
+// The check box of a check-box cell, and the room between it and the text.
+constexpr int kCasilla = 18;
+constexpr int kEspacioCasilla = 10;
 // Rows the size hint asks room for; more scroll.
 constexpr int kFilasSugeridas = 12;
 
@@ -138,6 +141,13 @@ QList<AccionFila> accionesDe(const QModelIndex& indice) {
     return indice.data(rol::acciones).value<QList<AccionFila>>();
 }
 
+// The buttons a card shows for its row: the row's actions, or the one that opens them as a menu.
+QList<AccionFila> accionesDeTarjeta(const QModelIndex& indice, const DibujoLista& dibujo) {
+    QList<AccionFila> acciones = accionesDe(indice);
+    if (!dibujo.accionesEnMenu || acciones.isEmpty()) return acciones;
+    return {{.icono = icono(Icono::opciones), .ayuda = QStringLiteral("Opciones")}};
+}
+
 TipoCelda tipoDe(const QModelIndex& indice) { return static_cast<TipoCelda>(indice.data(rol::tipoCelda).toInt()); }
 
 // The row of the list model behind a shown index (the views show the list through its filter).
@@ -160,10 +170,51 @@ QColor colorTexto(const QModelIndex& indice) {
     return c.isValid() ? c.value<QColor>() : QColor(colores::textoPrincipal);
 }
 
+// The check box of a cell whose row has one, at the left of the cell's box and centred in its
+// height; none (null) otherwise.
+std::optional<bool> marcadaEn(const QModelIndex& indice) {
+    if (tipoDe(indice) != TipoCelda::casilla) return std::nullopt;
+    const QVariant v = indice.data(Qt::CheckStateRole);
+    if (!v.isValid()) return std::nullopt;
+    return v.toInt() == Qt::Checked;
+}
+
+QRect cajaCasilla(const QRect& caja) {
+    return QRect(caja.left(), caja.top() + (caja.height() - kCasilla) / 2, kCasilla, kCasilla);
+}
+
+void pintarCasilla(QPainter& p, const QRect& caja, bool marcada) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(caja).adjusted(1, 1, -1, -1);
+    if (marcada) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(azul());
+        p.drawRoundedRect(r, 3, 3);
+        QPen trazo(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        p.setPen(trazo);
+        p.setBrush(Qt::NoBrush);
+        const QPolygonF visto{{r.left() + r.width() * 0.22, r.top() + r.height() * 0.52},
+                              {r.left() + r.width() * 0.42, r.top() + r.height() * 0.72},
+                              {r.left() + r.width() * 0.78, r.top() + r.height() * 0.30}};
+        p.drawPolyline(visto);
+    } else {
+        p.setPen(QPen(QColor(colores::grisTexto), 1.6));
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(r, 3, 3);
+    }
+    p.restore();
+}
+
 // A text or a pill at the left of `caja`, centred in its height, cut with an ellipsis when it
-// does not fit. Tells whether it was cut.
-bool pintarCelda(QPainter& p, const QRect& caja, const QModelIndex& indice, const QFont& fuenteTexto) {
+// does not fit (after the check box of a check-box cell). Tells whether it was cut.
+bool pintarCelda(QPainter& p, const QRect& cajaCelda, const QModelIndex& indice, const QFont& fuenteTexto) {
     const QString texto = indice.data(Qt::DisplayRole).toString();
+    QRect caja = cajaCelda;
+    if (const std::optional<bool> marcada = marcadaEn(indice)) {
+        pintarCasilla(p, cajaCasilla(caja), *marcada);
+        caja.setLeft(caja.left() + kCasilla + kEspacioCasilla);
+    }
     if (tipoDe(indice) == TipoCelda::chip) {
         if (texto.isEmpty()) return false;
         const QFont f = fuenteChip();
@@ -189,7 +240,8 @@ bool pintarCelda(QPainter& p, const QRect& caja, const QModelIndex& indice, cons
 int anchoNaturalCelda(const QModelIndex& indice, const QFont& fuenteTexto) {
     const QString texto = indice.data(Qt::DisplayRole).toString();
     if (tipoDe(indice) == TipoCelda::chip) return texto.isEmpty() ? 0 : tamanoChip(texto, fuenteChip()).width();
-    return QFontMetrics(fuenteTexto).horizontalAdvance(texto) + 1;
+    const int casilla = marcadaEn(indice) ? kCasilla + kEspacioCasilla : 0;
+    return casilla + QFontMetrics(fuenteTexto).horizontalAdvance(texto) + 1;
 }
 
 // The tooltip of a cell or a button; nothing when there is no text to show.
@@ -207,6 +259,8 @@ public:
     // The current row is outlined while the view has the focus and the keyboard is in use.
     virtual bool anilloFoco() const = 0;
     virtual void establecerAnilloFoco(bool mostrar) = 0;
+    // The check box of a shown row, in the viewport's coordinates; null when it has none.
+    virtual QRect rectCasilla(int fila) const = 0;
 };
 
 const EstadoVista* estadoDe(const QStyleOptionViewItem& opcion) { return dynamic_cast<const EstadoVista*>(opcion.widget); }
@@ -280,6 +334,7 @@ protected:
         const QPoint punto = evento->position().toPoint();
         _pulsada = evento->button() == Qt::LeftButton ? this->indexAt(punto).row() : -1;
         _accionPulsada = accionEn(_pulsada, punto);
+        _casillaPulsada = _pulsada >= 0 && rectCasilla(_pulsada).contains(punto);
     }
 
     void mouseReleaseEvent(QMouseEvent* evento) override {
@@ -287,11 +342,15 @@ protected:
         const QPoint punto = evento->position().toPoint();
         const int fila = this->indexAt(punto).row();
         const int accion = accionEn(fila, punto);
-        if (evento->button() == Qt::LeftButton && fila >= 0 && fila == _pulsada && accion == _accionPulsada) {
+        const bool casilla = fila >= 0 && rectCasilla(fila).contains(punto);
+        if (evento->button() == Qt::LeftButton && fila >= 0 && fila == _pulsada && accion == _accionPulsada &&
+            casilla == _casillaPulsada) {
             if (accion >= 0) _lista->pulsarAccion(fila, accion);
+            else if (casilla) _lista->marcarMostrada(fila);
             else if (_lista->tocable()) _lista->tocarMostrada(fila);
         }
         _pulsada = _accionPulsada = -1;
+        _casillaPulsada = false;
     }
 
     void mouseMoveEvent(QMouseEvent* evento) override {
@@ -310,6 +369,11 @@ protected:
         const bool activar = evento->key() == Qt::Key_Return || evento->key() == Qt::Key_Enter ||
                              evento->key() == Qt::Key_Space;
         const bool menu = evento->key() == Qt::Key_F10 && evento->modifiers() == Qt::ShiftModifier;
+        if (actual.isValid() && evento->key() == Qt::Key_Space && !rectCasilla(actual.row()).isNull()) {
+            _lista->marcarMostrada(actual.row());
+            evento->accept();
+            return;
+        }
         if (actual.isValid() && (activar || menu)) {
             if (activar && _lista->tocable()) {
                 _lista->tocarMostrada(actual.row());
@@ -357,7 +421,7 @@ private:
             _accionSobre = accion;
             this->viewport()->update();
         }
-        const bool mano = accion >= 0 || (fila >= 0 && _lista->tocable());
+        const bool mano = accion >= 0 || (fila >= 0 && (_lista->tocable() || rectCasilla(fila).contains(punto)));
         this->viewport()->setCursor(mano ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }
 
@@ -366,6 +430,7 @@ private:
     int _accionSobre = -1;
     int _pulsada = -1;
     int _accionPulsada = -1;
+    bool _casillaPulsada = false;
     bool _anillo = false;
 };
 
@@ -544,6 +609,14 @@ public:
         const QModelIndex indice = model()->index(fila, columna);
         if (tipoDe(indice) != TipoCelda::acciones) return {};
         return accionesEnFila(interiorCelda(visualRect(indice), columna, model()->columnCount()), accionesDe(indice));
+    }
+
+    QRect rectCasilla(int fila) const override {
+        const int columna = lista()->modeloBase()->columnaCasilla();
+        if (columna < 0) return {};
+        const QModelIndex indice = model()->index(fila, columna);
+        if (!marcadaEn(indice)) return {};
+        return cajaCasilla(interiorCelda(visualRect(indice), columna, model()->columnCount()));
     }
 
     // Height of the table with `filas` rows, when it is `ancho` wide.
@@ -744,7 +817,7 @@ GeometriaTarjeta geometriaDe(const QRect& item, const QModelIndex& fila, const M
     const QAbstractItemModel* modelo = fila.model();
     const QModelIndex ultima = modelo->index(fila.row(), modelo->columnCount() - 1);
     std::optional<QList<AccionFila>> acciones;
-    if (tipoDe(ultima) == TipoCelda::acciones) acciones = accionesDe(ultima);
+    if (tipoDe(ultima) == TipoCelda::acciones) acciones = accionesDeTarjeta(ultima, lista->dibujo());
     const DibujoLista& dibujo = lista->dibujo();
     return geometriaTarjeta(item, dibujo.tarjetaPropia ? QList<TipoCelda>{} : tiposColumnas(modelo, fila.row()), acciones,
                             dibujo);
@@ -796,7 +869,7 @@ public:
         }
         if (!g.acciones.isEmpty()) {
             const EstadoVista* estado = estadoDe(opcion);
-            const QList<AccionFila> acciones = accionesDe(modelo->index(fila, modelo->columnCount() - 1));
+            const QList<AccionFila> acciones = accionesDeTarjeta(modelo->index(fila, modelo->columnCount() - 1), dibujo);
             for (qsizetype i = 0; i < g.acciones.size() && i < acciones.size(); ++i) {
                 const bool sobre = estado && estado->filaSobre() == fila && estado->accionSobre() == i;
                 pintarAccion(*p, g.acciones[i], acciones[i], sobre);
@@ -842,7 +915,8 @@ public:
         if (!_modelo->dibujo().tarjetaPropia) cortado(g.encabezado, 0, fuenteEncabezadoTarjeta());
         for (qsizetype i = 0; i < g.valores.size(); ++i) cortado(g.valores[i], static_cast<int>(i) + 1, fuenteCelda());
         if (!g.acciones.isEmpty()) {
-            const QList<AccionFila> acciones = accionesDe(modelo->index(indice.row(), modelo->columnCount() - 1));
+            const QList<AccionFila> acciones =
+                accionesDeTarjeta(modelo->index(indice.row(), modelo->columnCount() - 1), _modelo->dibujo());
             for (qsizetype i = 0; i < g.acciones.size() && i < acciones.size(); ++i) {
                 if (g.acciones[i].contains(evento->pos())) ayuda = acciones[i].ayuda;
             }
@@ -878,6 +952,18 @@ public:
     QList<QRect> rectsAcciones(int fila) const override {
         const QModelIndex indice = model()->index(fila, 0);
         return geometriaDe(visualRect(indice), indice, lista()->modeloBase()).acciones;
+    }
+
+    QRect rectCasilla(int fila) const override {
+        const ModeloListaBase* base = lista()->modeloBase();
+        const int columna = base->columnaCasilla();
+        if (columna < 0 || base->dibujo().tarjetaPropia) return {};
+        if (!marcadaEn(model()->index(fila, columna))) return {};
+        const QModelIndex indice = model()->index(fila, 0);
+        const GeometriaTarjeta g = geometriaDe(visualRect(indice), indice, base);
+        if (columna == 0) return cajaCasilla(g.encabezado);
+        if (columna - 1 >= g.valores.size()) return {};
+        return cajaCasilla(g.valores[columna - 1]);
     }
 
     int altoTarjeta() const {
@@ -1031,7 +1117,27 @@ void ListaResponsivaBase::tocarMostrada(int filaMostrada) {
     if (fuente.isValid()) tocarFila(fuente.row());
 }
 
+QRect ListaResponsivaBase::casillaMostrada(int filaMostrada) const {
+    const auto* estado = dynamic_cast<const EstadoVista*>(vista());
+    return estado ? estado->rectCasilla(filaMostrada) : QRect();
+}
+
+void ListaResponsivaBase::marcarMostrada(int filaMostrada) {
+    const int columna = _modelo->columnaCasilla();
+    if (columna < 0) return;
+    const QModelIndex indice = _filtro->index(filaMostrada, columna);
+    const QVariant estado = indice.data(Qt::CheckStateRole);
+    if (!estado.isValid()) return;
+    _filtro->setData(indice, estado.toInt() == Qt::Checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+}
+
 void ListaResponsivaBase::pulsarAccion(int filaMostrada, int accion) {
+    if (_forma == Forma::tarjetas && _modelo->dibujo().accionesEnMenu) {
+        // The card's one button opens the row's actions below it.
+        const QRect boton = static_cast<VistaTarjetas*>(_tarjetas)->rectsAcciones(filaMostrada).value(0);
+        abrirMenuAcciones(_tarjetas, filaMostrada, _tarjetas->viewport()->mapToGlobal(boton.bottomLeft()));
+        return;
+    }
     const QList<AccionFila> acciones = accionesDe(_filtro->index(filaMostrada, _filtro->columnCount() - 1));
     if (accion < 0 || accion >= acciones.size() || !acciones[accion].alPulsar || !acciones[accion].habilitada) return;
     // After the event: the action may replace or remove the list.

@@ -67,6 +67,10 @@ public:
     bool tocable() const { return _tocable; }
     void tocarMostrada(int filaMostrada);
     void pulsarAccion(int filaMostrada, int accion);
+    // Ticks or unticks the check box of a shown row (a check-box column), when it has one; its
+    // box in the shown view's viewport (null: none).
+    void marcarMostrada(int filaMostrada);
+    QRect casillaMostrada(int filaMostrada) const;
     void abrirMenuAcciones(QAbstractItemView* vista, int filaMostrada, const QPoint& global);
 
 signals:
@@ -136,6 +140,13 @@ public:
     void establecerFilas(const std::vector<Fila>& filas) {
         const Ancla ancla = capturarAncla();
         _modeloTipado->establecerFilas(filas);
+        restaurarAncla(ancla);
+        updateGeometry();
+    }
+    // The same, taking the rows instead of copying them.
+    void establecerFilas(std::vector<Fila>&& filas) {
+        const Ancla ancla = capturarAncla();
+        _modeloTipado->establecerFilas(std::move(filas));
         restaurarAncla(ancla);
         updateGeometry();
     }

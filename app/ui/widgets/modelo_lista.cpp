@@ -4,8 +4,8 @@ namespace korvan {
 
 // --- ModeloListaBase ---
 
-ModeloListaBase::ModeloListaBase(QStringList titulos, QList<bool> chips, bool conAcciones, QObject* padre)
-    : QAbstractTableModel(padre), _titulos(std::move(titulos)), _chips(std::move(chips)), _conAcciones(conAcciones) {}
+ModeloListaBase::ModeloListaBase(QStringList titulos, QList<TipoCelda> tipos, bool conAcciones, QObject* padre)
+    : QAbstractTableModel(padre), _titulos(std::move(titulos)), _tipos(std::move(tipos)), _conAcciones(conAcciones) {}
 
 int ModeloListaBase::rowCount(const QModelIndex& padre) const { return padre.isValid() ? 0 : filas(); }
 
@@ -21,12 +21,33 @@ QVariant ModeloListaBase::headerData(int seccion, Qt::Orientation orientacion, i
 
 Qt::ItemFlags ModeloListaBase::flags(const QModelIndex& indice) const {
     if (!checkIndex(indice, CheckIndexOption::IndexIsValid)) return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (tipoColumna(indice.column()) == TipoCelda::casilla && marcadaDe(indice.row(), indice.column())) f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+bool ModeloListaBase::setData(const QModelIndex& indice, const QVariant& valor, int rolPedido) {
+    if (!checkIndex(indice, CheckIndexOption::IndexIsValid) || rolPedido != Qt::CheckStateRole) return false;
+    if (tipoColumna(indice.column()) != TipoCelda::casilla || !marcadaDe(indice.row(), indice.column())) return false;
+    const QString clave = claveDe(indice.row());
+    marcar(indice.row(), indice.column(), valor.toInt() == Qt::Checked);
+    // The state lives outside the rows: the row is drawn again wherever the handler left it.
+    redibujarClave(clave);
+    return true;
+}
+
+int ModeloListaBase::columnaCasilla() const {
+    const qsizetype i = _tipos.indexOf(TipoCelda::casilla);
+    return static_cast<int>(i);
+}
+
+void ModeloListaBase::redibujarTodas() {
+    if (filas() > 0) emit dataChanged(index(0, 0), index(filas() - 1, columnCount() - 1));
 }
 
 TipoCelda ModeloListaBase::tipoColumna(int columna) const {
     if (columna == columnaAcciones()) return TipoCelda::acciones;
-    return columna >= 0 && columna < _chips.size() && _chips[columna] ? TipoCelda::chip : TipoCelda::texto;
+    return columna >= 0 && columna < _tipos.size() ? _tipos[columna] : TipoCelda::texto;
 }
 
 QVariant ModeloListaBase::data(const QModelIndex& indice, int rolPedido) const {
@@ -50,6 +71,12 @@ QVariant ModeloListaBase::data(const QModelIndex& indice, int rolPedido) const {
     }
     const bool chip = tipoColumna(columna) == TipoCelda::chip;
     switch (rolPedido) {
+    case Qt::CheckStateRole: {
+        if (tipoColumna(columna) != TipoCelda::casilla) return {};
+        const std::optional<bool> marcada = marcadaDe(fila, columna);
+        if (!marcada) return {};
+        return *marcada ? Qt::Checked : Qt::Unchecked;
+    }
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole: {
         const QString texto = textoDe(fila, columna);
@@ -88,7 +115,7 @@ QString ModeloListaBase::textoBusquedaDe(int fila) const {
         texto.reserve(96);
         for (int c = 0; c < _titulos.size(); ++c) {
             if (c > 0) texto += u'\n';
-            texto += _chips[c] ? humanizar(textoDe(fila, c)) : textoDe(fila, c);
+            texto += _tipos[c] == TipoCelda::chip ? humanizar(textoDe(fila, c)) : textoDe(fila, c);
         }
         guardado = texto.toCaseFolded();
     }

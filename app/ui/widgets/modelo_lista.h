@@ -25,6 +25,7 @@
 #include <functional>
 #include <numeric>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace korvan {
@@ -59,10 +60,14 @@ struct TarjetaLista {
     PintorFila<Fila> pintar{};
     // The row's buttons at the right of the content, centred in its height, instead of under it.
     bool accionesAlLado = false;
+    // The row's actions gathered in one "Opciones" button that opens them as a menu (the table
+    // keeps its buttons).
+    bool accionesEnMenu = false;
 };
 
-// How a column draws its cells.
-enum class TipoCelda { texto, chip, acciones };
+// How a column draws its cells: plain text, a state pill, a check box before the text (a column
+// with `ColumnaLista::marcada`), or the row's buttons.
+enum class TipoCelda { texto, chip, acciones, casilla };
 
 // Data roles of the list models beside Qt's own (Display, Foreground, ToolTip, Accessible).
 namespace rol {
@@ -89,6 +94,11 @@ struct ColumnaLista {
     // The widest the column's cells ask to be in the table (0: the list's own maximum); a longer
     // text is cut with an ellipsis.
     int anchoMaximo = 0;
+    // A check box before the text, in the table and on the cards: ticked while `marcada` answers
+    // true, none for a row where it answers nothing. A click on the box (or Space on the current
+    // row) calls `alMarcar` with the new state instead of tapping the row.
+    std::function<std::optional<bool>(const Fila&)> marcada{};
+    std::function<void(const Fila&, bool)> alMarcar{};
 };
 
 // What a list draws in its own way, without the type of its rows.
@@ -100,6 +110,7 @@ struct DibujoLista {
     bool tarjetaPropia = false;
     int altoTarjeta = 0;
     bool accionesAlLado = false;
+    bool accionesEnMenu = false;
     bool conContorno = false;
 };
 
@@ -115,6 +126,8 @@ public:
     QVariant headerData(int seccion, Qt::Orientation orientacion, int rol = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& indice) const override;
     QVariant data(const QModelIndex& indice, int rol = Qt::DisplayRole) const override;
+    // Qt::CheckStateRole on a check-box cell that has a box: hands the new state to the column.
+    bool setData(const QModelIndex& indice, const QVariant& valor, int rol = Qt::EditRole) override;
 
     // The column of the action buttons, -1 when the list has none.
     int columnaAcciones() const { return _conAcciones ? static_cast<int>(_titulos.size()) : -1; }
@@ -124,6 +137,10 @@ public:
     // Has the views draw the row with `clave` again: its buttons or its look changed with
     // something outside the row (a running action).
     void redibujarClave(const QString& clave);
+    // Has the views draw every row again (a check box's state kept outside the rows changed).
+    void redibujarTodas();
+    // The first check-box column, -1 when the list has none.
+    int columnaCasilla() const;
 
     // The list's own drawing (`ColumnaLista::pintar`, `TarjetaLista`, the outline of a row).
     const DibujoLista& dibujo() const { return _dibujo; }
@@ -138,13 +155,15 @@ public:
     virtual QColor contornoDe(int /*fila*/) const { return {}; }
 
 protected:
-    ModeloListaBase(QStringList titulos, QList<bool> chips, bool conAcciones, QObject* padre);
+    ModeloListaBase(QStringList titulos, QList<TipoCelda> tipos, bool conAcciones, QObject* padre);
 
     virtual int filas() const = 0;
     virtual QString claveDe(int fila) const = 0;
     virtual QString textoDe(int fila, int columna) const = 0;
     virtual std::optional<QColor> colorDe(int fila, int columna) const = 0;
     virtual QList<AccionFila> accionesDe(int fila) const = 0;
+    virtual std::optional<bool> marcadaDe(int /*fila*/, int /*columna*/) const { return std::nullopt; }
+    virtual void marcar(int /*fila*/, int /*columna*/, bool /*marcada*/) {}
 
     // Keeps the key index and the search cache in step with the rows; called by the typed
     // model around every change of its rows.
@@ -161,7 +180,7 @@ private:
     QString textoBusquedaDe(int fila) const;
 
     QStringList _titulos;
-    QList<bool> _chips;
+    QList<TipoCelda> _tipos;
     bool _conAcciones;
     mutable QHash<QString, int> _filaDeClave;
     mutable bool _indiceValido = false;
@@ -186,7 +205,7 @@ public:
     };
 
     explicit ModeloLista(Definicion definicion, QObject* padre = nullptr)
-        : ModeloListaBase(titulosDe(definicion.columnas), chipsDe(definicion.columnas),
+        : ModeloListaBase(titulosDe(definicion.columnas), tiposDe(definicion.columnas),
                           static_cast<bool>(definicion.acciones), padre),
           _def(std::move(definicion)) {
         DibujoLista d;
@@ -199,6 +218,7 @@ public:
         d.tarjetaPropia = static_cast<bool>(_def.tarjeta.pintar);
         d.altoTarjeta = _def.tarjeta.alto;
         d.accionesAlLado = _def.tarjeta.accionesAlLado;
+        d.accionesEnMenu = _def.tarjeta.accionesEnMenu;
         d.conContorno = static_cast<bool>(_def.contorno);
         establecerDibujo(std::move(d));
     }
@@ -216,91 +236,10 @@ public:
 
     // Makes the model hold `nuevas`, in their order, changing itself in place: rows whose key is
     // gone are removed, new keys inserted at their place, rows that differ updated, rows whose
-    // order changed moved (one layout change). A key seen twice keeps its first row.
-    void establecerFilas(const std::vector<Fila>& nuevas) {
-        std::vector<const Fila*> entrantes;
-        entrantes.reserve(nuevas.size());
-        QHash<QString, int> posicion;
-        posicion.reserve(static_cast<qsizetype>(nuevas.size()));
-        for (const Fila& f : nuevas) {
-            const QString k = claveEntrante(f, entrantes.size());
-            if (posicion.contains(k)) continue;
-            posicion.insert(k, static_cast<int>(entrantes.size()));
-            entrantes.push_back(&f);
-        }
-
-        // 1. Rows that left, in runs from the end.
-        for (int fin = filas() - 1; fin >= 0;) {
-            if (posicion.contains(claveDe(fin))) {
-                --fin;
-                continue;
-            }
-            int inicio = fin;
-            while (inicio > 0 && !posicion.contains(claveDe(inicio - 1))) --inicio;
-            beginRemoveRows({}, inicio, fin);
-            _filas.erase(_filas.begin() + inicio, _filas.begin() + fin + 1);
-            quitarHuecosBusqueda(inicio, fin - inicio + 1);
-            endRemoveRows();
-            fin = inicio - 1;
-        }
-        rehacerIndiceClaves();
-
-        // 2. Rows that stay but changed their order.
-        std::vector<int> destino(_filas.size());
-        for (std::size_t i = 0; i < _filas.size(); ++i) destino[i] = posicion.value(claveDe(static_cast<int>(i)));
-        if (!std::is_sorted(destino.begin(), destino.end())) {
-            std::vector<int> orden(_filas.size());
-            std::iota(orden.begin(), orden.end(), 0);
-            std::stable_sort(orden.begin(), orden.end(), [&](int a, int b) { return destino[a] < destino[b]; });
-            reordenar(orden, [&] {
-                std::vector<Fila> ordenadas;
-                ordenadas.reserve(_filas.size());
-                for (int i : orden) ordenadas.push_back(std::move(_filas[static_cast<std::size_t>(i)]));
-                _filas = std::move(ordenadas);
-            });
-        }
-
-        // 3. New rows in runs at their place, and changed rows in runs of updates. The rows
-        //    held now are, in order, a part of the incoming ones.
-        int actual = 0;
-        int cambioInicio = -1;
-        auto avisarCambios = [&](int fin) {
-            if (cambioInicio >= 0) emit dataChanged(index(cambioInicio, 0), index(fin, columnCount() - 1));
-            cambioInicio = -1;
-        };
-        for (std::size_t i = 0; i < entrantes.size();) {
-            const bool presente = actual < filas() && claveDe(actual) == claveEntrante(*entrantes[i], i);
-            if (presente) {
-                if (distinta(_filas[static_cast<std::size_t>(actual)], *entrantes[i])) {
-                    _filas[static_cast<std::size_t>(actual)] = *entrantes[i];
-                    olvidarBusqueda(actual);
-                    if (cambioInicio < 0) cambioInicio = actual;
-                } else {
-                    avisarCambios(actual - 1);
-                }
-                ++actual;
-                ++i;
-                continue;
-            }
-            avisarCambios(actual - 1);
-            const QString siguiente = actual < filas() ? claveDe(actual) : QString();
-            std::size_t fin = i;
-            while (fin < entrantes.size() && (actual >= filas() || claveEntrante(*entrantes[fin], fin) != siguiente)) ++fin;
-            const int cuantas = static_cast<int>(fin - i);
-            beginInsertRows({}, actual, actual + cuantas - 1);
-            std::vector<Fila> bloque;
-            bloque.reserve(static_cast<std::size_t>(cuantas));
-            for (std::size_t j = i; j < fin; ++j) bloque.push_back(*entrantes[j]);
-            _filas.insert(_filas.begin() + actual, std::make_move_iterator(bloque.begin()),
-                          std::make_move_iterator(bloque.end()));
-            insertarHuecosBusqueda(actual, cuantas);
-            rehacerIndiceClaves();
-            endInsertRows();
-            actual += cuantas;
-            i = fin;
-        }
-        avisarCambios(actual - 1);
-    }
+    // order changed moved (one layout change). A key seen twice keeps its first row. Given by
+    // value (moved in), the rows held are taken from `nuevas` instead of copied.
+    void establecerFilas(const std::vector<Fila>& nuevas) { establecerDesde(nuevas); }
+    void establecerFilas(std::vector<Fila>&& nuevas) { establecerDesde(nuevas); }
 
 protected:
     int filas() const override { return static_cast<int>(_filas.size()); }
@@ -316,8 +255,134 @@ protected:
     QList<AccionFila> accionesDe(int i) const override {
         return _def.acciones ? _def.acciones(fila(i)) : QList<AccionFila>{};
     }
+    std::optional<bool> marcadaDe(int i, int columna) const override {
+        const auto& c = _def.columnas[columna];
+        return c.marcada ? c.marcada(fila(i)) : std::nullopt;
+    }
+    void marcar(int i, int columna, bool marcada) override {
+        // A copy: the handler may feed the list new rows.
+        const Fila f = fila(i);
+        if (const auto& alMarcar = _def.columnas[columna].alMarcar) alMarcar(f, marcada);
+    }
 
 private:
+    // `Filas` is `const std::vector<Fila>` (rows copied) or `std::vector<Fila>` (rows moved).
+    template <typename Filas>
+    void establecerDesde(Filas& nuevas) {
+        constexpr bool kTomar = !std::is_const_v<Filas>;
+        using Entrante = std::conditional_t<kTomar, Fila*, const Fila*>;
+        const auto tomar = [](Entrante f) -> decltype(auto) {
+            if constexpr (kTomar) {
+                return std::move(*f);
+            } else {
+                return static_cast<const Fila&>(*f);
+            }
+        };
+        std::vector<Entrante> entrantes;
+        entrantes.reserve(nuevas.size());
+        QHash<QString, int> posicion;
+        posicion.reserve(static_cast<qsizetype>(nuevas.size()));
+        for (auto& f : nuevas) {
+            const QString k = claveEntrante(f, entrantes.size());
+            if (posicion.contains(k)) continue;
+            posicion.insert(k, static_cast<int>(entrantes.size()));
+            entrantes.push_back(&f);
+        }
+
+        // An empty model has nothing to compare: every row goes in as one insertion.
+        if (filas() == 0) {
+            if (entrantes.empty()) return;
+            const int cuantas = static_cast<int>(entrantes.size());
+            beginInsertRows({}, 0, cuantas - 1);
+            _filas.reserve(entrantes.size());
+            for (Entrante f : entrantes) _filas.push_back(tomar(f));
+            insertarHuecosBusqueda(0, cuantas);
+            rehacerIndiceClaves();
+            endInsertRows();
+            return;
+        }
+
+        // Where each held row goes among the incoming ones (-1: it left), each key read once.
+        std::vector<int> destino(_filas.size());
+        for (std::size_t i = 0; i < _filas.size(); ++i) destino[i] = posicion.value(claveDe(static_cast<int>(i)), -1);
+
+        // 1. Rows that left, in runs from the end.
+        for (int fin = filas() - 1; fin >= 0;) {
+            if (destino[static_cast<std::size_t>(fin)] >= 0) {
+                --fin;
+                continue;
+            }
+            int inicio = fin;
+            while (inicio > 0 && destino[static_cast<std::size_t>(inicio - 1)] < 0) --inicio;
+            beginRemoveRows({}, inicio, fin);
+            _filas.erase(_filas.begin() + inicio, _filas.begin() + fin + 1);
+            destino.erase(destino.begin() + inicio, destino.begin() + fin + 1);
+            quitarHuecosBusqueda(inicio, fin - inicio + 1);
+            endRemoveRows();
+            fin = inicio - 1;
+        }
+        rehacerIndiceClaves();
+
+        // 2. Rows that stay but changed their order.
+        if (!std::is_sorted(destino.begin(), destino.end())) {
+            std::vector<int> orden(_filas.size());
+            std::iota(orden.begin(), orden.end(), 0);
+            std::stable_sort(orden.begin(), orden.end(), [&](int a, int b) { return destino[a] < destino[b]; });
+            reordenar(orden, [&] {
+                std::vector<Fila> ordenadas;
+                ordenadas.reserve(_filas.size());
+                for (int i : orden) ordenadas.push_back(std::move(_filas[static_cast<std::size_t>(i)]));
+                _filas = std::move(ordenadas);
+            });
+            std::sort(destino.begin(), destino.end());
+        }
+
+        // 3. New rows in runs at their place, and changed rows in runs of updates. The rows
+        //    held now are, in order, a part of the incoming ones: a held row is at its place
+        //    when its destination is the incoming row's position.
+        int actual = 0;
+        int cambioInicio = -1;
+        auto avisarCambios = [&](int fin) {
+            if (cambioInicio >= 0) emit dataChanged(index(cambioInicio, 0), index(fin, columnCount() - 1));
+            cambioInicio = -1;
+        };
+        for (std::size_t i = 0; i < entrantes.size();) {
+            const bool presente = actual < filas() && destino[static_cast<std::size_t>(actual)] == static_cast<int>(i);
+            if (presente) {
+                if (distinta(_filas[static_cast<std::size_t>(actual)], *entrantes[i])) {
+                    _filas[static_cast<std::size_t>(actual)] = tomar(entrantes[i]);
+                    olvidarBusqueda(actual);
+                    if (cambioInicio < 0) cambioInicio = actual;
+                } else {
+                    avisarCambios(actual - 1);
+                }
+                ++actual;
+                ++i;
+                continue;
+            }
+            avisarCambios(actual - 1);
+            // The new rows run up to the next held row's place.
+            const std::size_t fin =
+                actual < filas() ? static_cast<std::size_t>(destino[static_cast<std::size_t>(actual)]) : entrantes.size();
+            const int cuantas = static_cast<int>(fin - i);
+            beginInsertRows({}, actual, actual + cuantas - 1);
+            std::vector<Fila> bloque;
+            bloque.reserve(static_cast<std::size_t>(cuantas));
+            for (std::size_t j = i; j < fin; ++j) bloque.push_back(tomar(entrantes[j]));
+            _filas.insert(_filas.begin() + actual, std::make_move_iterator(bloque.begin()),
+                          std::make_move_iterator(bloque.end()));
+            std::vector<int> nuevos(static_cast<std::size_t>(cuantas));
+            std::iota(nuevos.begin(), nuevos.end(), static_cast<int>(i));
+            destino.insert(destino.begin() + actual, nuevos.begin(), nuevos.end());
+            insertarHuecosBusqueda(actual, cuantas);
+            rehacerIndiceClaves();
+            endInsertRows();
+            actual += cuantas;
+            i = fin;
+        }
+        avisarCambios(actual - 1);
+    }
+
     QString claveEntrante(const Fila& f, std::size_t posicion) const {
         return _def.clave ? _def.clave(f) : QString::number(posicion);
     }
@@ -346,9 +411,10 @@ private:
         for (const auto& c : columnas) t << c.titulo;
         return t;
     }
-    static QList<bool> chipsDe(const QList<ColumnaLista<Fila>>& columnas) {
-        QList<bool> t;
-        for (const auto& c : columnas) t << c.chip;
+    static QList<TipoCelda> tiposDe(const QList<ColumnaLista<Fila>>& columnas) {
+        QList<TipoCelda> t;
+        for (const auto& c : columnas)
+            t << (c.marcada ? TipoCelda::casilla : c.chip ? TipoCelda::chip : TipoCelda::texto);
         return t;
     }
 

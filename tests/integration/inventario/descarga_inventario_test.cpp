@@ -1,13 +1,17 @@
-// The stock steps of the central download: which run for which user in full and incremental
-// runs, in which place, and the local load of the general stock before the steps (a failing one
-// recorded under "Carga local inventario").
+// The steps of the central download: which run for which user (by the permissions) in full and
+// incremental runs, in which place, and the local load of the general stock before the steps (a
+// failing one recorded under "Carga local inventario").
 
 #include "base_inventario.h"
 
 #include "providers/inventario_herramienta_provider.h"
+#include "providers/equipo_en_servicio_provider.h"
 #include "providers/notificacion_provider.h"
 #include "providers/servicio_tecnico_provider.h"
+#include "providers/solicitud_ingreso_provider.h"
+#include "providers/trazabilidad_equipo_provider.h"
 #include "providers/usuario_documento_provider.h"
+#include "providers/vehiculo_provider.h"
 #include "repositories/usuario_documento_repository.h"
 #include "services/usuario_documento_service.h"
 #include "sync/descarga_central_service.h"
@@ -34,7 +38,9 @@ protected:
         const Json vacia = {{"status", "ok"}, {"data", Json::array()}};
         for (const char* ruta : {"/usuarios.php", "/empresas.php", "/ubicaciones.php", "/contactos.php", "/equipos.php",
                                  "/usuarios_documentos.php", "/inventarios_tecnicos.php", "/movimientos_inventario.php",
-                                 "/servicios_tecnicos.php", "/inventario_herramientas.php"}) {
+                                 "/servicios_tecnicos.php", "/inventario_herramientas.php", "/vehiculos.php",
+                                 "/notificaciones.php", "/solicitudes_ingresos.php", "/equipos_en_servicio.php",
+                                 "/trazabilidad_equipo.php"}) {
             responder("GET", ruta, vacia);
         }
         responder("GET", "/inventarios.php", {{"status", "ok"}, {"data", {{{"id", "p1"}, {"stock", 1}}}}});
@@ -45,6 +51,7 @@ protected:
         m.titulares.con(&usuarios).con(&empresas).con(&ubicaciones).con(&contactos).con(&equipos).con(&servicios);
         m.titulares.con<UsuarioDocumentoProvider>(&documentos);
         m.titulares.con<InventarioProvider>(&general).con(&tecnicos).con(&movimientosLog).con(&herramientas);
+        m.titulares.con(&notificaciones).con(&vehiculos).con(&solicitudes).con(&equiposServicio).con(&trazabilidad);
         return m;
     }
 
@@ -57,6 +64,10 @@ protected:
     UsuarioDocumentoProvider documentos{db, repositorioDocumentos, servicioDocumentos};
     InventarioConCargaFallida general{db, usuarios};
     InventarioHerramientaProvider herramientas{db, false};
+    VehiculoProvider vehiculos{db};
+    SolicitudIngresoProvider solicitudes{db};
+    EquipoEnServicioProvider equiposServicio{db, notificaciones};
+    TrazabilidadEquipoProvider trazabilidad{db};
 };
 
 TEST_F(DescargaInventario, LosPasosDeInventarioSegunElPermisoYElConjunto) {
@@ -70,14 +81,18 @@ TEST_F(DescargaInventario, LosPasosDeInventarioSegunElPermisoYElConjunto) {
         QStringList pasos;
         bool cargaLocal;
     };
-    const QStringList completa{"Equipos", "Servicios técnicos", "Documentos de perfil"};
-    const QStringList incremental{"Servicios técnicos"};
+    const QStringList laboratorio{"Solicitudes de ingreso", "Equipos en servicio", "Trazabilidad"};
+    const QStringList completa = QStringList{"Equipos", "Vehículos", "Servicios técnicos"} + laboratorio + QStringList{"Documentos de perfil"};
+    const QStringList incremental = QStringList{"Vehículos", "Servicios técnicos"} + laboratorio;
+    const QStringList avisos{"Notificaciones"};
     const Caso casos[] = {
-        {UserRole::superAdministrador, true, QStringList{"Inventario general"} + maestros + completa + propios + generales, true},
-        {UserRole::superAdministrador, false, QStringList{"Inventario general"} + maestros + incremental + propios + generales, true},
-        {UserRole::tecnico, true, maestros + completa + propios, false},
-        {UserRole::tecnico, false, maestros + incremental + propios, false},
-        {UserRole::comercial, false, maestros + incremental, false},
+        {UserRole::superAdministrador, true, QStringList{"Inventario general"} + avisos + maestros + completa + propios + generales, true},
+        {UserRole::superAdministrador, false, QStringList{"Inventario general"} + avisos + maestros + incremental + propios + generales, true},
+        {UserRole::tecnico, true, avisos + maestros + completa + propios, false},
+        {UserRole::tecnico, false, avisos + maestros + incremental + propios, false},
+        {UserRole::comercial, true, avisos + maestros + completa, false},
+        {UserRole::comercial, false, avisos + maestros + incremental, false},
+        {std::nullopt, true, maestros + completa, false},
         {std::nullopt, false, maestros + incremental, false},
     };
     for (const Caso& c : casos) {

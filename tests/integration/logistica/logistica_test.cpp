@@ -3,7 +3,9 @@
 // against the API stand-in through the push engine and the module-document handler.
 
 #include "../sync/base_envio.h"
+#include "../sync/base_titular.h"
 #include "claves_json.h"
+#include "mensajes_prueba.h"
 
 #include "providers/logistica_provider.h"
 #include "services/logistica_service.h"
@@ -45,14 +47,6 @@ Adjunto adjuntoPrueba(const char* nombre, int tamano = 4) { return Adjunto(QStri
 
 class Logistica : public BaseEnvio {
 protected:
-    QString rechazo(const std::function<void()>& paso) {
-        try {
-            paso();
-        } catch (const ErrorEstado& e) {
-            return e.mensaje();
-        }
-        return {};
-    }
     std::vector<FilaEncolada> colaLog() { return colaDe("logistica.php"); }
     // A stored process in that state.
     ProcesoLogisticaModel enEstado(const char* estado, const char* id = "log-x", Json extra = Json::object()) {
@@ -269,37 +263,14 @@ TEST_F(Logistica, LosRechazosDeLosPasos) {
 }
 
 // The state holder with the push engine behind it.
-class ProviderLogistica : public Logistica {
+class ProviderLogistica : public ConTitularYMotor<Logistica, LogisticaProvider> {
 protected:
-    void SetUp() override {
-        Logistica::SetUp();
-        motor = std::make_unique<SyncManager>(db, contexto, documentos_, LimitesApi{.ordinario = std::chrono::milliseconds(3000)});
-        runSync(SyncPendientesRepository::establecerUsuarioActivo(&db, QStringLiteral("u1")));
-    }
-    void crear() {
-        proveedor = std::make_unique<LogisticaProvider>(
-            db, [this]() -> QCoro::Task<> {
-                ++pasadas;
-                return motor->sincronizarLoEncolado();
-            },
-            LimitesApi{.ordinario = std::chrono::milliseconds(3000)});
-    }
-    void TearDown() override {
-        api.liberar();
-        proveedor.reset();
-        motor.reset();
-        Logistica::TearDown();
-    }
+    void crear() { crearTitular(); }
     QStringList lista() {
         QStringList r;
         for (const ProcesoLogisticaModel& p : proveedor->procesos()) r << p.id() + u'/' + p.estado();
         return r;
     }
-
-    UsuarioDocumentoService documentos_{*cliente};
-    std::unique_ptr<SyncManager> motor;
-    std::unique_ptr<LogisticaProvider> proveedor;
-    int pasadas = 0;
 };
 
 TEST_F(ProviderLogistica, CargaLoLocalTrasCrearseYResponde) {

@@ -11,6 +11,9 @@
 #include "providers/solicitud_ingreso_provider.h"
 #include "providers/trazabilidad_equipo_provider.h"
 #include "providers/usuario_documento_provider.h"
+#include "providers/vehiculo_provider.h"
+#include "providers/vehiculo_vencimiento_service.h"
+#include "repositories/vehiculo_repository.h"
 #include "repositories/usuario_documento_repository.h"
 #include "repositories/equipo_repository.h"
 #include "services/api/api_client.h"
@@ -83,6 +86,7 @@ protected:
         responder("GET", "/solicitudes_ingresos.php", {{"status", "ok"}, {"data", Json::array()}});
         responder("GET", "/equipos_en_servicio.php", {{"status", "ok"}, {"data", Json::array()}});
         responder("GET", "/trazabilidad_equipo.php", {{"status", "ok"}, {"data", Json::array()}});
+        responder("GET", "/vehiculos.php", {{"status", "ok"}, {"data", Json::array()}});
     }
 
     static Json usuarioServidor(const QString& id) {
@@ -103,6 +107,7 @@ protected:
         m.titulares.con(&usuarios).con(&empresas).con(&ubicaciones).con(&contactos).con(&equipos).con(&servicios);
         m.titulares.con(&solicitudesIngreso).con(&equiposServicio).con(&trazabilidad);
         m.titulares.con<NotificacionProvider>(&notificaciones).con<UsuarioDocumentoProvider>(&documentosPerfil);
+        m.titulares.con(&vehiculos).con(&vencimientos);
         return m;
     }
 
@@ -120,6 +125,8 @@ protected:
     SolicitudIngresoProvider solicitudesIngreso{db};
     EquipoEnServicioProvider equiposServicio{db, notificaciones};
     TrazabilidadEquipoProvider trazabilidad{db};
+    VehiculoProvider vehiculos{db};
+    VehiculoVencimientoService vencimientos{db, &vehiculos, &notificaciones};
 };
 
 }  // namespace
@@ -135,15 +142,18 @@ TEST_F(DescargaCentral, LosPasosDependenDelConjuntoYDelUsuarioYLlenanLasTablas) 
     const QStringList maestros{"Usuarios", "Empresas", "Ubicaciones", "Contactos"};
     const QStringList laboratorio{"Solicitudes de ingreso", "Equipos en servicio", "Trazabilidad"};
     const Caso casos[] = {
+        // With a user, the notifications are read again after the vehicles' expiry check.
         {"completa con usuario", true, true,
-         QStringList{"Notificaciones"} + maestros + QStringList{"Equipos", "Servicios técnicos"} + laboratorio +
+         QStringList{"Notificaciones"} + maestros + QStringList{"Equipos", "Vehículos", "Servicios técnicos"} + laboratorio +
              QStringList{"Documentos de perfil"},
-         {"carga local notificaciones", "notificaciones de usuario-tecnico", "documentos"}},
-        {"incremental con usuario", false, true, QStringList{"Notificaciones"} + maestros + QStringList{"Servicios técnicos"} + laboratorio,
-         {"carga local notificaciones", "notificaciones de usuario-tecnico"}},
+         {"carga local notificaciones", "notificaciones de usuario-tecnico", "carga local notificaciones", "documentos"}},
+        {"incremental con usuario", false, true,
+         QStringList{"Notificaciones"} + maestros + QStringList{"Vehículos", "Servicios técnicos"} + laboratorio,
+         {"carga local notificaciones", "notificaciones de usuario-tecnico", "carga local notificaciones"}},
         {"completa sin usuario", true, false,
-         maestros + QStringList{"Equipos", "Servicios técnicos"} + laboratorio + QStringList{"Documentos de perfil"}, {"documentos"}},
-        {"incremental sin usuario", false, false, maestros + QStringList{"Servicios técnicos"} + laboratorio, {}},
+         maestros + QStringList{"Equipos", "Vehículos", "Servicios técnicos"} + laboratorio + QStringList{"Documentos de perfil"},
+         {"documentos"}},
+        {"incremental sin usuario", false, false, maestros + QStringList{"Vehículos", "Servicios técnicos"} + laboratorio, {}},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nombre);
@@ -345,7 +355,7 @@ TEST_F(DescargaCentral, UnPasoQueFallaQuedaEnLosErroresYLosDemasSiguen) {
     using Errores = QMap<QString, QString>;
     EXPECT_EQ(publicados.front().front().value<Errores>(), esperados);
     EXPECT_EQ(pasosRegistrados(), (QStringList{"Notificaciones", "Usuarios", "Empresas", "Ubicaciones", "Contactos", "Equipos",
-                                               "Servicios técnicos", "Solicitudes de ingreso", "Equipos en servicio",
+                                               "Vehículos", "Servicios técnicos", "Solicitudes de ingreso", "Equipos en servicio",
                                                "Trazabilidad", "Documentos de perfil"}));
     EXPECT_EQ(solicitudesIngreso.error(), QStringLiteral("ApiException (500): caído"));
     EXPECT_EQ(idsDe("ubicaciones"), (QStringList{"u1", "u2"}));
@@ -389,4 +399,32 @@ TEST_F(DescargaCentral, DosLlamadasALaVezEjecutanLosPasosUnaVez) {
     EXPECT_FALSE(contexto.descargaEnCurso());
     runSync(DescargaCentralService::ejecutarCon(modulos(), false));
     EXPECT_EQ(api.peticionesA("/usuarios.php").size(), 2u);
+}
+
+TEST_F(DescargaCentral, TrasSuPasoDeVehiculosAvisaLosVencimientosUnaSolaVez) {
+    iniciarSesionComo(UserRole::directorServicios);
+    // The vehicles' step fails: the check still runs, over the local list. Today is 1 March.
+    api.responder("GET", "/vehiculos.php", RespuestaGuion::json(500, R"({"status":"error"})"));
+    VehiculoRepository(db).guardarVehiculo({.id = QStringLiteral("v1"),
+                                            .placa = QStringLiteral("KTR482"),
+                                            .tipo = QStringLiteral("Moto"),
+                                            .fechaVencimientoSoat = FechaHora::local(2025, 3, 4, 18)});
+    const auto avisosGuardados = [this] {
+        return db.consultar(QStringLiteral("SELECT id FROM notificaciones WHERE id LIKE 'vehiculo-v1-SOAT-3-%'")).size();
+    };
+    const auto avisosEncolados = [this] {
+        return db.consultar(QStringLiteral("SELECT id FROM sync_pendientes WHERE endpoint = 'notificaciones.php' AND "
+                                           "registro_id LIKE 'vehiculo-v1-%' AND usuario_id = 'usuario-directorServicios'"))
+            .size();
+    };
+
+    runSync(DescargaCentralService::ejecutarCon(modulos(), false));
+    EXPECT_EQ(avisosGuardados(), 5u);
+    EXPECT_EQ(avisosEncolados(), 5u) << "de quien inició sesión";
+    EXPECT_TRUE(contexto.ultimosErrores().contains(QStringLiteral("Vehículos")));
+    EXPECT_EQ(llamadas.count(QStringLiteral("carga local notificaciones")), 2) << "las notificaciones se recargan";
+
+    runSync(DescargaCentralService::ejecutarCon(modulos(), false));
+    EXPECT_EQ(avisosGuardados(), 5u);
+    EXPECT_EQ(avisosEncolados(), 5u);
 }

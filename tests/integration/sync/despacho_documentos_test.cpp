@@ -251,8 +251,8 @@ TEST(DespachoManejo, ElGenericoYElDeModulosAtiendenSusEndpointsYLosModulosPorCon
         {"asignar_repuesto_tecnico.php", Manejo::Manejado},  {"repuestos_dados_de_baja.php", Manejo::Manejado},
         {"recibir_repuesto_dado_de_baja.php", Manejo::Manejado},
         {"inventario_herramientas.php", Manejo::Manejado},   {"inventario_herramienta_asignaciones.php", Manejo::Manejado},
-        {"inventario_equipos.php", Manejo::ManejadorPendiente},
-        {"vehiculos.php", Manejo::ManejadorPendiente},       {"Equipos.php", Manejo::Desconocido},
+        {"inventario_equipos.php", Manejo::Manejado},
+        {"vehiculos.php", Manejo::Manejado},                 {"Equipos.php", Manejo::Desconocido},
         {"logistica", Manejo::Desconocido},
     };
     for (const auto& [endpoint, esperado] : casos) EXPECT_EQ(despacho::manejoDe(endpoint), esperado) << endpoint;

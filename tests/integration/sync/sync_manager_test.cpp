@@ -393,16 +393,14 @@ TEST_F(Envio, SuspenderEsperaLaPasadaQueSeDetieneAntesDeLaSiguienteOperacion) {
 
 TEST_F(Envio, LasFilasQueSoloEsperanNoCuentanIntentoNiSeTocan) {
     // A written-off part still queued (sent, and refused by the stand-in), and its reception; an
-    // admission request of another user (isolated, untouched) and its item, which waits for it;
-    // an endpoint whose module has no handler yet. (An item without request is sent: see the
-    // laboratory's tests.)
+    // admission request of another user (isolated, untouched) and its item, which waits for it.
+    // (An item without request is sent: see the laboratory's tests.)
     encolar("repuestos_dados_de_baja.php", "RepuestoDadoDeBaja", "CREAR", {{"id", "b1"}}, "b1");
     encolar("recibir_repuesto_dado_de_baja.php", "RecepcionBaja", "CREAR", {{"baja_id", "b1"}}, "b1");
     activar(QStringLiteral("u2"));
     encolar("solicitudes_ingresos.php", "solicitud_ingreso", "CREAR", {{"id", "s1"}}, "s1");
     activar(QStringLiteral("u1"));
     encolar("equipos_en_servicio.php", "EquipoEnServicio", "CREAR", {{"id", "q1"}, {"solicitudId", " s1 "}}, "q1");
-    encolar("vehiculos.php", "Vehiculo", "ACTUALIZAR", {{"id", "v1"}}, "v1");
     const auto antes = db.consultar(QStringLiteral("SELECT * FROM sync_pendientes ORDER BY id"));
     const QString idBaja = db.consultar(QStringLiteral("SELECT id FROM sync_pendientes WHERE registro_id = 'b1' AND "
                                                        "endpoint = 'repuestos_dados_de_baja.php'"))
@@ -414,7 +412,7 @@ TEST_F(Envio, LasFilasQueSoloEsperanNoCuentanIntentoNiSeTocan) {
 
     ASSERT_EQ(api.peticiones().size(), 1u);
     EXPECT_EQ(api.peticiones()[0].ruta, "/repuestos_dados_de_baja.php");
-    EXPECT_EQ(estado().aplazadasUltimaPasada, 3);
+    EXPECT_EQ(estado().aplazadasUltimaPasada, 2);
     EXPECT_EQ(estado().aisladasUltimaPasada, 1);
     EXPECT_EQ(estado().conErrorUltimaPasada, 1);
     EXPECT_FALSE(estado().ultimaPasadaCompleta);

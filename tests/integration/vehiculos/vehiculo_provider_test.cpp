@@ -1,5 +1,5 @@
 // The vehicles' holder as the new-service form reads it: every row of the table with its
-// documents and dates, in table order, and a technician's active vehicles from the loaded list.
+// documents' names and dates, in table order, and a technician's active vehicles from the loaded list.
 
 #include "../sync/base_cola.h"
 
@@ -58,7 +58,11 @@ TEST_F(Vehiculos, CargaLaTablaEnSuOrdenConDocumentosYFechas) {
     EXPECT_EQ(v.id, QStringLiteral("v9"));
     EXPECT_EQ(v.modelo, QStringLiteral("Hilux"));
     EXPECT_EQ(v.tecnicoId, QStringLiteral("t1"));
-    EXPECT_EQ(v.soat, QByteArray("%PDF-1.4 soat"));
+    // The list carries the documents' names and whether they hold bytes; a read by id the bytes.
+    EXPECT_EQ(v.soat, std::nullopt);
+    EXPECT_TRUE(v.tieneDocumento(DocumentoVehiculo::soat));
+    EXPECT_FALSE(v.tieneDocumento(DocumentoVehiculo::tarjetaPropiedad));
+    EXPECT_EQ(vehiculos.obtenerVehiculo(QStringLiteral("v9")).value_or(VehiculoModel{}).soat, QByteArray("%PDF-1.4 soat"));
     EXPECT_EQ(v.soatNombre, QStringLiteral("soat.pdf"));
     EXPECT_EQ(v.fechaVencimientoSoat, FechaHora::local(2026, 6, 30));
     EXPECT_EQ(v.tarjetaPropiedad, std::nullopt);

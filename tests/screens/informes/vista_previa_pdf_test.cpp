@@ -4,6 +4,7 @@
 #include "marco_prueba.h"
 
 #include "reportes/reporte_pdf_service.h"
+#include "run_sync.h"
 #include "screens/informes/vista_previa_pdf_screen.h"
 #include "utils/nombre_archivo.h"
 #include "widgets/comunes.h"

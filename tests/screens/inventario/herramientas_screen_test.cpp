@@ -3,8 +3,10 @@
 // the form (refusals, quantities, values outside the offered entries), a failed write shown on
 // its own, a failed load with "Reintentar", and the work done once per list and per build.
 
+#include "../filas_lista.h"
 #include "entorno_api.h"
 #include "marco_prueba.h"
+#include "mensajes_prueba.h"
 #include "run_sync.h"
 
 #include "database/app_database.h"
@@ -76,17 +78,8 @@ protected:
         return s;
     }
 
-    static QStringList mostradas(PantallaH* s) {
-        QStringList r;
-        const QAbstractItemModel* m = s->lista()->filasMostradas();
-        for (int f = 0; f < m->rowCount(); ++f) r << m->index(f, 0).data(rol::clave).toString();
-        return r;
-    }
-    // The shown text of column `columna` of the tool `id`.
-    static QString celda(PantallaH* s, const QString& id, int columna) {
-        const auto& m = s->lista()->modelo();
-        return m.index(m.filaDeClave(id), columna).data().toString();
-    }
+    static QStringList mostradas(PantallaH* s) { return clavesMostradas(s->lista()); }
+    static QString celda(PantallaH* s, const QString& id, int columna) { return celdaDeClave(s->lista(), id, columna); }
     static QStringList ayudas(PantallaH* s, const QString& id) {
         const auto& m = s->lista()->modelo();
         QStringList r;
@@ -114,15 +107,7 @@ protected:
         procesarEventos();
         return qobject_cast<FormularioHerramienta*>(CapaModal::superior(&marco->ventana()));
     }
-    QString mensaje() {
-        (void)QTest::qWaitFor([this] { return DialogoMensaje::abierto(&marco->ventana()) != nullptr; }, 2000);
-        DialogoMensaje* m = DialogoMensaje::abierto(&marco->ventana());
-        if (!m) return {};
-        const QString texto = m->findChild<TextoAjustado*>(QStringLiteral("textoMensaje"))->texto();
-        m->findChild<QPushButton*>(QStringLiteral("botonAceptar"))->click();
-        procesarEventos();
-        return texto;
-    }
+    QString mensaje() { return aceptarMensaje(&marco->ventana()); }
     void guardar(FormularioHerramienta* f) {
         f->boton(FormularioHerramienta::kGuardar)->click();
         procesarEventos(4);

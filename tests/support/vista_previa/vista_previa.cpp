@@ -72,10 +72,18 @@ std::map<QString, std::function<QImage()>> piezasInventarioTecnico();
 std::map<QString, std::function<QImage()>> piezasLaboratorio();
 // The tools screen and its form (piezas_herramientas.cpp).
 std::map<QString, std::function<QImage()>> piezasHerramientas();
+// The own-equipment screen, its form and the inventory hub (piezas_equipos_propios.cpp).
+std::map<QString, std::function<QImage()>> piezasEquiposPropios();
+// The vehicle screens and their document viewers (piezas_vehiculos.cpp).
+std::map<QString, std::function<QImage()>> piezasVehiculos();
+// The monthly consumption and the movement log (piezas_reportes_inventario.cpp).
+std::map<QString, std::function<QImage()>> piezasReportesInventario();
 // The reception of instruments into the laboratory (piezas_laboratorio_recepcion.cpp).
 std::map<QString, std::function<QImage()>> piezasRecepcionLaboratorio();
 // The service detail, its tabs and dialogs (piezas_servicios.cpp).
 std::map<QString, std::function<QImage()>> piezasServicios();
+// The services list and the services requiring a report (piezas_listas_servicios.cpp).
+std::map<QString, std::function<QImage()>> piezasListasServicios();
 // The agenda, the day list and the new-service form (piezas_agenda.cpp).
 std::map<QString, std::function<QImage()>> piezasAgenda();
 // The documents: the receiver's signature, the PDF preview page, pages of the sheet and of a
@@ -83,10 +91,15 @@ std::map<QString, std::function<QImage()>> piezasAgenda();
 std::map<QString, std::function<QImage()>> piezasInformes();
 // The laboratory reports' form and documents (piezas_informes_laboratorio.cpp).
 std::map<QString, std::function<QImage()>> piezasInformesLaboratorio();
+// The laboratory's work: the per-item screen, the work list and their dialogs
+// (piezas_trabajo_laboratorio.cpp).
+std::map<QString, std::function<QImage()>> piezasTrabajoLaboratorio();
 // The history and indicator screens (piezas_consultas.cpp).
 std::map<QString, std::function<QImage()>> piezasConsultas();
 // The first pages of the certificate documents (piezas_certificados.cpp).
 std::map<QString, std::function<QImage()>> piezasCertificados();
+// The accredited-calibration screens and dialogs (piezas_calibracion.cpp).
+std::map<QString, std::function<QImage()>> piezasCalibracion();
 
 namespace {
 
@@ -547,13 +560,19 @@ int main(int argc, char** argv) {
     piezas.merge(piezasInventarioTecnico());
     piezas.merge(piezasLaboratorio());
     piezas.merge(piezasHerramientas());
+    piezas.merge(piezasEquiposPropios());
+    piezas.merge(piezasVehiculos());
+    piezas.merge(piezasReportesInventario());
     piezas.merge(piezasRecepcionLaboratorio());
     piezas.merge(piezasServicios());
     piezas.merge(piezasAgenda());
+    piezas.merge(piezasListasServicios());
     piezas.merge(piezasInformes());
     piezas.merge(piezasInformesLaboratorio());
+    piezas.merge(piezasTrabajoLaboratorio());
     piezas.merge(piezasConsultas());
     piezas.merge(piezasCertificados());
+    piezas.merge(piezasCalibracion());
 
     const QDir carpeta(argumentos.first());
     if (!carpeta.mkpath(QStringLiteral("."))) return 1;

@@ -17,6 +17,7 @@
 #include "utils/errores.h"
 #include "widgets/accion_pantalla.h"
 #include "widgets/barra_titulo.h"
+#include "widgets/chip_seleccionable.h"
 #include "widgets/comunes.h"
 #include "widgets/controles.h"
 #include "widgets/disposiciones.h"
@@ -298,13 +299,7 @@ QWidget* NuevoServicioScreen::seccionInformacion() {
     chips->setObjectName(QStringLiteral("tiposServicio"));
     auto* flujo = new DisposicionFlujo(Qt::AlignLeft, 8, chips);
     for (const QString& tipo : rn::tiposServicio()) {
-        auto* chip = new QPushButton(tipo);
-        chip->setCheckable(true);
-        chip->setCursor(Qt::PointingHandCursor);
-        chip->setStyleSheet(QStringLiteral(
-            "QPushButton { background: white; color: #011930; border: 1px solid #BDBDBD; border-radius: 16px; "
-            "padding: 6px 14px; min-height: 0; }"
-            "QPushButton:checked { background: #FFE0B2; border-color: #F58220; color: #E65100; font-weight: 600; }"));
+        auto* chip = chipSeleccionable(tipo);
         connect(chip, &QPushButton::toggled, this, [this, tipo](bool si) { alternarTipo(tipo, si); });
         flujo->addWidget(chip);
         _chips.push_back(chip);

@@ -303,7 +303,8 @@ QCoro::Task<> IndicadoresScreen::Flujos::elegirRango(Yo yo) {
 void IndicadoresScreen::alCambiarConsultas() {
     const bool cargando = _consultas && _consultas->cargando();
     _barra->setVisible(cargando);
-    const std::optional<QString> error = _consultas ? _consultas->error() : std::nullopt;
+    std::optional<QString> error;
+    if (_consultas) error = _consultas->error();
     // The error block shows only without an answer; it changes with the holder's error text.
     if (!_resultado && error != _errorMostrado) reconstruir();
 }

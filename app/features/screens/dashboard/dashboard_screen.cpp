@@ -9,10 +9,13 @@
 #include "screens/agenda/agenda_screen.h"
 #include "screens/confirmacion_arranque_pantalla.h"
 #include "screens/dashboard/fuente_tablero.h"
+#include "screens/inventario/inventario_screen.h"
 #include "screens/notificaciones/notificaciones_screen.h"
 #include "widgets/accion_pantalla.h"
 #include "theme.h"
 #include "screens/menu/app_drawer.h"
+#include "screens/servicios/informes_servicio_screen.h"
+#include "screens/servicios/servicios_tecnicos_screen.h"
 #include "widgets/comunes.h"
 #include "widgets/disposicion_pantalla.h"
 #include "widgets/iconos.h"
@@ -87,6 +90,10 @@ DashboardScreen::DashboardScreen(QWidget* padre) : QWidget(padre) {
         DashboardItem item{QString::fromUtf8(t.titulo), QStringLiteral("0"), icono(t.icono), QColor(t.color)};
         // "Servicios hoy" opens the agenda.
         if (t.icono == Icono::calendario) item.alTocar = [this] { abrirAgenda(); };
+        // "Inventario" opens the inventory hub.
+        if (t.icono == Icono::cajas) item.alTocar = [this] { abrirInventario(); };
+        if (t.icono == Icono::tecnico) item.alTocar = [this] { abrirPantallaTablero(new ServiciosTecnicosScreen); };
+        if (t.icono == Icono::articulo) item.alTocar = [this] { abrirPantallaTablero(new InformesServicioScreen); };
         auto* tarjeta = new DashboardCard(std::move(item));
         _rejilla->addWidget(tarjeta);
         _tarjetas << tarjeta;
@@ -121,10 +128,19 @@ void DashboardScreen::abrirNotificaciones() {
     navegador->apilar(new NotificacionesScreen(*_notificaciones, *_usuarios));
 }
 
+void DashboardScreen::abrirInventario() {
+    if (Navegador* navegador = Navegador::de(this)) navegador->apilar(new InventarioScreen);
+}
+
 void DashboardScreen::abrirAgenda() {
     Navegador* navegador = Navegador::de(this);
     RaizApp* raiz = RaizApp::de(this);
     if (navegador && raiz) navegador->apilar(new AgendaScreen(ContextoAgenda::de(*raiz)));
+}
+
+void DashboardScreen::abrirPantallaTablero(QWidget* pantalla) {
+    if (Navegador* navegador = Navegador::de(this)) navegador->apilar(pantalla);
+    else delete pantalla;
 }
 
 void DashboardScreen::showEvent(QShowEvent* evento) {

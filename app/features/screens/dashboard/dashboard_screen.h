@@ -50,6 +50,9 @@ public:
     void abrirNotificaciones();
     // The tap on "Servicios hoy": the agenda.
     void abrirAgenda();
+    void abrirInventario();
+    // Pushes a screen a counter card opens.
+    void abrirPantallaTablero(QWidget* pantalla);
 
 protected:
     void resizeEvent(QResizeEvent* evento) override;

@@ -24,21 +24,16 @@ const QString kCampoMarcaHerramienta = QStringLiteral("Marca");
 const QString kCampoModeloHerramienta = QStringLiteral("Modelo");
 const QString kCampoSerialHerramienta = QStringLiteral("Serial");
 const QString kCampoCantidadHerramienta = QStringLiteral("Cantidad");
-
-QComboBox* selectorFormularioHerramienta() {
-    auto* c = new QComboBox;
-    c->setMinimumHeight(44);
-    return c;
-}
 }  // namespace
 
 FormularioHerramienta::FormularioHerramienta(QWidget* contexto, std::optional<InventarioHerramientaModel> herramienta,
                                              const std::vector<UserModel>& candidatos)
-    : DialogoFormulario(contexto, {.titulo = herramienta ? QStringLiteral("Editar herramienta") : QStringLiteral("Nueva herramienta"),
+    : FormularioRegistro(contexto, {.titulo = herramienta ? QStringLiteral("Editar herramienta") : QStringLiteral("Nueva herramienta"),
                                    .botones = {{QStringLiteral("Cancelar"), Rol::cancelar, QStringLiteral("botonCancelar")},
                                                {QStringLiteral("Guardar"), Rol::principal, QStringLiteral("botonGuardar")}},
                                    .ancho = 520,
-                                   .alPulsar = [this](int boton) { return pulsar(boton); }}) {
+                                   .alPulsar = [this](int boton) { return pulsar(boton); }},
+                         QStringLiteral("INVENTARIO HERRAMIENTAS: ")) {
     setObjectName(QStringLiteral("formularioHerramienta"));
     boton(kGuardar)->setIcon(iconoTenido(icono(Icono::guardar), Qt::white));
     if (herramienta) {
@@ -54,48 +49,21 @@ FormularioHerramienta::FormularioHerramienta(QWidget* contexto, std::optional<In
 
     // A state or a responsible user outside the entries shows no choice and stays as it is
     // unless another entry is picked.
-    _estado = selectorFormularioHerramienta();
-    _estado->addItems(rh::estados());
-    _estado->setCurrentIndex(static_cast<int>(rh::estados().indexOf(_base.estado)));
-    columna()->addWidget(conEtiqueta(QStringLiteral("Estado"), _estado));
+    _estado = agregarSeleccion(QStringLiteral("Estado"), rh::estados(), _base.estado);
 
     agregarCampo(kCampoCantidadHerramienta, QString::number(_base.cantidad), true);
-    _campos.value(kCampoCantidadHerramienta)->setPlaceholderText(QStringLiteral("Ingrese la cantidad"));
+    campo(kCampoCantidadHerramienta)->setPlaceholderText(QStringLiteral("Ingrese la cantidad"));
 
-    _responsable = selectorFormularioHerramienta();
+    _responsable = agregarSeleccion(QStringLiteral("Responsable"));
     _responsable->addItem(QStringLiteral("Sin asignar"), rh::kSinAsignar);
     for (const UserModel& u : candidatos) _responsable->addItem(u.nombre, u.id);
     _responsable->setCurrentIndex(_base.responsableUsuarioId ? _responsable->findData(*_base.responsableUsuarioId) : 0);
-    columna()->addWidget(conEtiqueta(QStringLiteral("Responsable"), _responsable));
 
-    _observaciones = new QPlainTextEdit(_base.observaciones.value_or(QString()));
-    _observaciones->setTabChangesFocus(true);
-    _observaciones->setFont(fuente(16));
-    const int alto = QFontMetrics(_observaciones->font()).lineSpacing() * 3;
-    _observaciones->setFixedHeight(alto + 2 * static_cast<int>(_observaciones->document()->documentMargin()) + 12);
-    columna()->addWidget(conEtiqueta(QStringLiteral("Observaciones"), _observaciones));
-}
-
-void FormularioHerramienta::agregarCampo(const QString& etiqueta, const QString& texto, bool numerico) {
-    auto* campo = new CustomTextField({.label = etiqueta, .keyboardType = numerico ? TipoTeclado::numero : TipoTeclado::texto});
-    campo->controller()->setText(texto);
-    _campos.insert(etiqueta, campo->controller());
-    columna()->addWidget(campo);
-}
-
-void FormularioHerramienta::avisar(const QString& texto) {
-    lanzarSinEsperar(
-        this,
-        [texto](Dueno<FormularioHerramienta> yo) -> QCoro::Task<> {
-            auto aviso = mostrarMensaje(&yo.objeto(), texto, {.error = true});
-            co_await std::move(aviso);
-        },
-        QStringLiteral("INVENTARIO HERRAMIENTAS: "));
+    _observaciones = agregarObservaciones(_base.observaciones.value_or(QString()));
 }
 
 bool FormularioHerramienta::pulsar(int indice) {
     if (indice != kGuardar) return false;
-    const auto texto = [this](const QString& etiqueta) { return _campos.value(etiqueta)->text(); };
     rh::DatosFormulario datos{.codigo = texto(kCampoCodigoHerramienta),
                               .nombre = texto(kCampoNombreHerramienta),
                               .marca = texto(kCampoMarcaHerramienta),

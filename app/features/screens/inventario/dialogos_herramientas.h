@@ -8,9 +8,7 @@
 
 #include "models/inventario_herramienta_model.h"
 #include "models/user_model.h"
-#include "widgets/dialogo_formulario.h"
-
-#include <QHash>
+#include "screens/inventario/formulario_registro.h"
 
 #include <functional>
 #include <optional>
@@ -22,7 +20,7 @@ class QPlainTextEdit;
 
 namespace korvan {
 
-class FormularioHerramienta : public DialogoFormulario {
+class FormularioHerramienta : public FormularioRegistro {
     Q_OBJECT
 public:
     static constexpr int kGuardar = 1;
@@ -36,18 +34,14 @@ public:
 
     void establecerGuardado(Guardado guardado) { _guardado = std::move(guardado); }
 
-    QLineEdit* campo(const QString& etiqueta) const { return _campos.value(etiqueta); }
     QComboBox* estado() const { return _estado; }
     QComboBox* responsable() const { return _responsable; }
     QPlainTextEdit* observaciones() const { return _observaciones; }
 
 private:
     bool pulsar(int boton);
-    void agregarCampo(const QString& etiqueta, const QString& texto, bool numerico = false);
-    void avisar(const QString& texto);
 
     InventarioHerramientaModel _base;
-    QHash<QString, QLineEdit*> _campos;
     QComboBox* _estado = nullptr;
     QComboBox* _responsable = nullptr;
     QPlainTextEdit* _observaciones = nullptr;

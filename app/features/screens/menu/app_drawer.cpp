@@ -12,14 +12,20 @@
 #include "repositories/usuario_documento_repository.h"
 #include "screens/actualizaciones/actualizaciones_screen.h"
 #include "screens/agenda/agenda_screen.h"
+#include "screens/calibracion/calibraciones_screen.h"
 #include "screens/clientes/clientes_screen.h"
 #include "screens/clientes/historial_empresas_screen.h"
 #include "screens/consultas/hoja_vida_screen.h"
 #include "screens/consultas/indicadores_screen.h"
 #include "screens/dispositivos/dispositivos_screen.h"
+#include "screens/inventario/consumo_mensual_screen.h"
 #include "screens/inventario/contexto_inventario_tecnico.h"
+#include "screens/inventario/contexto_reportes_inventario.h"
+#include "screens/inventario/movimientos_inventario_screen.h"
+#include "screens/inventario/inventario_screen.h"
 #include "screens/inventario/inventarios_tecnicos_screen.h"
 #include "screens/laboratorio/crear_solicitud_ingreso_screen.h"
+#include "screens/laboratorio/intervencion_laboratorio_screen.h"
 #include "screens/laboratorio/reglas_recepcion.h"
 #include "screens/laboratorio/seguimiento_ingresos_screen.h"
 #include "providers/equipo_en_servicio_provider.h"
@@ -34,8 +40,11 @@
 #include "widgets/accion_pantalla.h"
 #include "widgets/comunes.h"
 #include "widgets/iconos.h"
+#include "screens/vehiculos/vehiculos_screen.h"
 #include "screens/sincronizacion/panel_sincronizacion_general.h"
 #include "screens/sincronizacion/panel_sincronizacion_vehiculos.h"
+#include "screens/servicios/informes_servicio_screen.h"
+#include "screens/servicios/servicios_tecnicos_screen.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -277,6 +286,9 @@ void AppDrawer::reconstruir() {
             if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new AgendaScreen(ContextoAgenda::de(*raiz)));
         });
     }
+    if (rol != UserRole::comercial) {
+        agregar(Icono::llave, QStringLiteral("Servicios Técnicos"), [this] { _abrirPantalla(new ServiciosTecnicosScreen); });
+    }
     // The laboratory's group, closed at first; every signed-in user may open a request.
     auto* laboratorio = new GrupoMenu(Icono::laboratorio, QStringLiteral("Equipos en Laboratorio"));
     laboratorio->agregar(nuevaEntrada(Icono::documento, QStringLiteral("Crear solicitud de ingreso"), [this] {
@@ -290,7 +302,16 @@ void AppDrawer::reconstruir() {
             }
         }));
     }
+    laboratorio->agregar(nuevaEntrada(Icono::llave, QStringLiteral("Intervenir equipo"),
+                                      [this] { _abrirPantalla(new IntervencionLaboratorioScreen); }));
     columna->addWidget(laboratorio);
+    agregar(Icono::articulo, QStringLiteral("Informes de Servicio"), [this] { _abrirPantalla(new InformesServicioScreen); });
+    // Accredited calibration comes right after the logistics entry and before the equipment history.
+    if (_usuarios->permisos().puedeVerCalibraciones(rol)) {
+        agregar(Icono::premio, QStringLiteral("Calibración acreditada"), [this] {
+            if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new CalibracionesScreen(ContextoCalibracion::de(*raiz)));
+        });
+    }
     if (rol != UserRole::comercial) {
         agregar(Icono::historial, QStringLiteral("Hoja de vida de equipos"), [this] {
             if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new HojaVidaScreen(raiz->buscar<ConsultasProvider>()));
@@ -298,10 +319,20 @@ void AppDrawer::reconstruir() {
     }
     // The stock's group, for every signed-in user.
     auto* inventario = new GrupoMenu(Icono::cajas, QStringLiteral("Inventario"));
+    inventario->agregar(nuevaEntrada(Icono::cajas, QStringLiteral("Inventario General"), [this] { _abrirPantalla(new InventarioScreen); }));
     inventario->agregar(nuevaEntrada(Icono::tecnico, QStringLiteral("Inventario de Técnicos"), [this] {
         if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new InventariosTecnicosScreen(ContextoInventarioTecnico::de(*raiz)));
     }));
+    inventario->agregar(nuevaEntrada(Icono::analitica, QStringLiteral("Consumo Mensual"), [this] {
+        if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new ConsumoMensualScreen(ContextoReportesInventario::de(*raiz)));
+    }));
+    inventario->agregar(nuevaEntrada(Icono::arribaAbajo, QStringLiteral("Movimientos de Inventario"), [this] {
+        if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new MovimientosInventarioScreen(ContextoReportesInventario::de(*raiz)));
+    }));
     columna->addWidget(inventario);
+    agregar(Icono::camion, QStringLiteral("Vehículos"), [this] {
+        if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new VehiculosScreen(ContextoVehiculos::de(*raiz)));
+    });
     agregar(Icono::dispositivos, QStringLiteral("Dispositivos autorizados"), [this] {
         // Whether the user may release devices is asked at the moment of the tap.
         const UserProvider* usuarios = _usuarios;

@@ -3,7 +3,7 @@
 #include "providers/user_provider.h"
 #include "raiz_app.h"
 #include "screens/notificaciones/dialogos_notificaciones.h"
-#include "screens/notificaciones/partes_notificaciones.h"
+#include "screens/pantallas_comun.h"
 #include "services/api/api_client.h"
 #include "services/api/api_exception.h"
 #include "services/modulo_api_service.h"
@@ -19,6 +19,7 @@
 
 #include <QButtonGroup>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 

@@ -7,7 +7,7 @@
 #include "raiz_app.h"
 #include "screens/notificaciones/correos_cliente.h"
 #include "screens/notificaciones/dialogos_notificaciones.h"
-#include "screens/notificaciones/partes_notificaciones.h"
+#include "screens/pantallas_comun.h"
 #include "screens/servicios/servicio_detalle_screen.h"
 #include "theme.h"
 #include "utils/formato.h"
@@ -22,6 +22,7 @@
 #include <QButtonGroup>
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>

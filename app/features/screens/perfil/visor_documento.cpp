@@ -1,6 +1,7 @@
 #include "screens/perfil/visor_documento.h"
 
 #include "theme.h"
+#include "utils/imagenes.h"
 #include "widgets/comunes.h"
 #include "widgets/capa_modal.h"
 #include "widgets/mensajes.h"
@@ -99,15 +100,28 @@ private:
 
 bool esContenidoPdf(const QByteArray& contenido) { return contenido.size() >= 4 && contenido.startsWith("%PDF"); }
 
-VisorDocumento::VisorDocumento(const QByteArray& contenido, QWidget* padre) : QWidget(padre) {
+VisorDocumento::VisorDocumento(const QByteArray& contenido, QWidget* padre)
+    : VisorDocumento(contenido, esContenidoPdf(contenido) ? Forma::pdf : Forma::imagen, QSize(kAncho, kAlto), padre) {}
+
+VisorDocumento::VisorDocumento(const QByteArray& contenido, Forma forma, QSize tamano, QWidget* padre)
+    : QWidget(padre), _forma(forma), _tamano(tamano) {
+    _construir(contenido);
+}
+
+void VisorDocumento::_construir(const QByteArray& contenido) {
     setObjectName(QStringLiteral("visorDocumento"));
-    // As large as the dialog allows, up to 650 x 550.
+    // As large as the dialog allows, up to the size given.
     setMinimumSize(320, 240);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* disposicion = new QVBoxLayout(this);
     disposicion->setContentsMargins(0, 0, 0, 0);
-    if (esContenidoPdf(contenido)) {
-        _forma = Forma::pdf;
+    // A PDF that cannot be read keeps its form; an image that cannot be read has none.
+    const auto noVisible = [this, disposicion] {
+        if (_forma != Forma::pdf) _forma = Forma::noSoportado;
+        disposicion->addWidget(new TextoAjustado(QStringLiteral("No se puede visualizar este formato de archivo."), fuente(15),
+                                                 QColor(colores::grisTextoOscuro), 0, Qt::AlignCenter | Qt::AlignVCenter));
+    };
+    if (_forma == Forma::pdf) {
         // The document reads from a copy of the bytes; both live as long as the viewer.
         auto* buffer = new QBuffer(this);
         buffer->setData(contenido);
@@ -115,9 +129,7 @@ VisorDocumento::VisorDocumento(const QByteArray& contenido, QWidget* padre) : QW
         auto* documento = new QPdfDocument(this);
         documento->load(buffer);
         if (documento->status() != QPdfDocument::Status::Ready || documento->pageCount() == 0) {
-            disposicion->addWidget(new TextoAjustado(QStringLiteral("No se puede visualizar este formato de archivo."),
-                                                     fuente(15), QColor(colores::grisTextoOscuro), 0,
-                                                     Qt::AlignCenter | Qt::AlignVCenter));
+            noVisible();
             return;
         }
         _paginasPdf = documento->pageCount();
@@ -127,21 +139,15 @@ VisorDocumento::VisorDocumento(const QByteArray& contenido, QWidget* padre) : QW
         desplazable->setAlignment(Qt::AlignHCenter);
         // Grey around the white pages (its own style: a dialog's content is transparent).
         desplazable->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: #E3E6EA; }"));
-        const int ancho = kAncho - desplazable->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 2;
+        const int ancho = _tamano.width() - desplazable->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 2;
         desplazable->setWidget(new HojasPdf(documento, ancho));
         disposicion->addWidget(desplazable);
         return;
     }
-    QBuffer buffer;
-    buffer.setData(contenido);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader lector(&buffer);
-    lector.setAutoTransform(true);
-    const QImage imagen = lector.read();
+    // The image reader's bounds on what one decode may take apply.
+    const QImage imagen = leerImagenAcotada(contenido);
     if (imagen.isNull()) {
-        _forma = Forma::noSoportado;
-        disposicion->addWidget(new TextoAjustado(QStringLiteral("No se puede visualizar este formato de archivo."),
-                                                 fuente(15), QColor(colores::grisTextoOscuro), 0, Qt::AlignCenter | Qt::AlignVCenter));
+        noVisible();
         return;
     }
     _forma = Forma::imagen;

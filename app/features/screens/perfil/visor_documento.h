@@ -25,15 +25,21 @@ public:
     static constexpr int kAlto = 550;
 
     explicit VisorDocumento(const QByteArray& contenido, QWidget* padre = nullptr);
+    // Shows `contenido` as `forma` says (as PDF pages or as an image, whatever the bytes are),
+    // up to `tamano`; content that cannot be shown that way shows the same notice.
+    VisorDocumento(const QByteArray& contenido, Forma forma, QSize tamano, QWidget* padre = nullptr);
     Forma forma() const { return _forma; }
     // The size of the image shown, upright (an empty size for a PDF or an unreadable content).
     QSize tamanoImagen() const { return _tamanoImagen; }
     // The pages of a PDF shown (0 for anything else, or a PDF that cannot be read).
     int paginasPdf() const { return _paginasPdf; }
-    QSize sizeHint() const override { return QSize(kAncho, kAlto); }
+    QSize sizeHint() const override { return _tamano; }
 
 private:
+    void _construir(const QByteArray& contenido);
+
     Forma _forma;
+    QSize _tamano{kAncho, kAlto};
     QSize _tamanoImagen;
     int _paginasPdf = 0;
 };

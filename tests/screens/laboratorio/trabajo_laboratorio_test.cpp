@@ -1,0 +1,375 @@
+// The laboratory's work in the application frame against the API stand-in: the per-item screen
+// (registering, its refusal, assigning technicians, the report of a walk-in), the row of actions
+// (the truck's message, the release and the mark that replaces the truck) and the work list
+// (the mass table of a technician, its selection, the mass intervention with its message and
+// the request's general report).
+
+#include "entorno_api.h"
+#include "marco_prueba.h"
+#include "run_sync.h"
+
+#include "database/app_database.h"
+#include "providers/equipo_en_servicio_provider.h"
+#include "providers/laboratorio_provider.h"
+#include "providers/logistica_provider.h"
+#include "repositories/equipo_en_servicio_repository.h"
+#include "repositories/usuario_repository.h"
+#include "providers/user_provider.h"
+#include "screens/informes/vista_previa_pdf_screen.h"
+#include "screens/laboratorio/acciones_equipo_laboratorio.h"
+#include "screens/laboratorio/dialogos_laboratorio.h"
+#include "screens/laboratorio/informe_laboratorio_screen.h"
+#include "screens/laboratorio/intervencion_laboratorio_screen.h"
+#include "screens/laboratorio/tablas_intervencion_masiva.h"
+#include "utils/diagnostico.h"
+#include "widgets/comunes.h"
+#include "widgets/mensajes.h"
+
+#include <QComboBox>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace korvan;
+using namespace korvan::pruebas;
+
+namespace {
+
+class TrabajoLaboratorio : public ::testing::Test {
+protected:
+    void SetUp() override {
+        diagnostico::establecerSalida([](const QString&) {});
+        marco = std::make_unique<MarcoPrueba>(std::function<QWidget*()>{}, QSize(1200, 800));
+        const UserModel director = usuarioDePrueba(UserRole::directorServicios, QStringLiteral("director-001"), QStringLiteral("Director"));
+        // The directory: the signed-in director, four technicians and a commercial user.
+        UsuarioRepository usuarios(db());
+        usuarios.guardarOActualizarUsuario(director);
+        for (int i = 1; i <= 4; ++i) {
+            usuarios.guardarOActualizarUsuario(usuarioDePrueba(UserRole::tecnico, QStringLiteral("tecnico-00%1").arg(i),
+                                                               QStringLiteral("Técnico %1").arg(i), QStringLiteral("Técnico")));
+        }
+        usuarios.guardarOActualizarUsuario(usuarioDePrueba(UserRole::comercial, QStringLiteral("comercial-001"), QStringLiteral("Ventas")));
+        buscar<UserProvider>().cargarUsuariosDesdeBaseLocal();
+        marco->iniciarSesion(director);
+    }
+    void TearDown() override {
+        marco->cerrarDialogo();
+        marco.reset();
+        diagnostico::restablecer();
+    }
+
+    AppDatabase& db() { return marco->db(); }
+    template <class T>
+    T& buscar() {
+        return marco->raiz().buscar<T>();
+    }
+    // Stores an item and reloads the holder.
+    EquipoEnServicioModel item(const QString& id, const QString& estado, const QString& solicitud = QStringLiteral("sol-9"),
+                               std::optional<QString> tecnico = std::nullopt, int orden = 0) {
+        EquipoEnServicioModel e;
+        e.id = id;
+        e.solicitudId = solicitud;
+        e.consecutivo = solicitud.isEmpty() ? QStringLiteral("LAB-W") + id : QStringLiteral("LAB-9.") + id;
+        e.fechaIngreso = FechaHora::local(2026, 3, 5, 8, orden);
+        e.estado = estado;
+        e.estadoRecepcion = QStringLiteral("Recibido");
+        e.tipoEquipo = QStringLiteral("Balanza");
+        e.marca = QStringLiteral("Ohaus");
+        e.modelo = QStringLiteral("PX");
+        e.serial = QStringLiteral("SN-") + id;
+        e.tecnicoId = std::move(tecnico);
+        EquipoEnServicioRepository(db()).insertar(e);
+        runSync(buscar<EquipoEnServicioProvider>().cargarEquipos());
+        return e;
+    }
+    QString mensaje() {
+        (void)QTest::qWaitFor([this] { return DialogoMensaje::abierto(&marco->ventana()) != nullptr; }, 20000);
+        DialogoMensaje* m = DialogoMensaje::abierto(&marco->ventana());
+        if (!m) return {};
+        return m->findChild<TextoAjustado*>(QStringLiteral("textoMensaje"))->texto();
+    }
+    void aceptar() {
+        if (DialogoMensaje* m = DialogoMensaje::abierto(&marco->ventana())) m->findChild<QPushButton*>(QStringLiteral("botonAceptar"))->click();
+        procesarEventos();
+    }
+    template <class D>
+    D* dialogo() {
+        (void)QTest::qWaitFor([this] { return marco->ventana().findChild<D*>() != nullptr; }, 10000);
+        return marco->ventana().findChild<D*>();
+    }
+    InformeLaboratorioScreen* abrirEquipo(const EquipoEnServicioModel& e) {
+        auto* s = new InformeLaboratorioScreen(e);
+        marco->navegador().apilar(s);
+        procesarEventos();
+        return s;
+    }
+    IntervencionLaboratorioScreen* abrirLista() {
+        auto* s = new IntervencionLaboratorioScreen;
+        marco->navegador().apilar(s);
+        EXPECT_TRUE(QTest::qWaitFor([s] { return s->contenido() != IntervencionLaboratorioScreen::Contenido::cargando; }, 20000));
+        procesarEventos();
+        return s;
+    }
+    static QToolButton* botonConAyuda(QWidget* dentro, const QString& ayuda) {
+        for (QToolButton* b : dentro->findChildren<QToolButton*>()) {
+            if (b->toolTip() == ayuda) return b;
+        }
+        return nullptr;
+    }
+    static QStringList ayudas(const FilaAccionesLaboratorio* fila) {
+        QStringList r;
+        for (const AccionFila& a : fila->acciones()) r << a.ayuda;
+        return r;
+    }
+    int cuantasEnCola(const char* accion) {
+        int n = 0;
+        for (const FilaSql& f : db().consultar(QStringLiteral("SELECT payload FROM sync_pendientes WHERE endpoint = "
+                                                              "'laboratorio_intervenciones.php'"))) {
+            if (f.texto(u"payload")->contains(QLatin1String(accion))) ++n;
+        }
+        for (const PeticionRecibida& p : entorno.api.peticionesA("/laboratorio_intervenciones.php")) {
+            if (p.metodo == "POST" && p.cuerpo.find(accion) != std::string::npos) ++n;
+        }
+        return n;
+    }
+
+    EntornoApi entorno;
+    std::unique_ptr<MarcoPrueba> marco;
+};
+
+TEST_F(TrabajoLaboratorio, RecepcionDesdeLaListaYRechazoQueConservaElDialogo) {
+    for (int i = 0; i < 5; ++i) item(QStringLiteral("m%1").arg(i), QStringLiteral("Ingresado al laboratorio"), QStringLiteral("sol-9"), {}, i);
+    IntervencionLaboratorioScreen* lista = abrirLista();
+    // Items not received are not work: nothing visible yet, the table is not shown.
+    EXPECT_EQ(lista->contenido(), IntervencionLaboratorioScreen::Contenido::vacio);
+    ModeloTablasMasivas* m = lista->modeloMasivo();
+    ASSERT_EQ(m->filas(), 6);
+    EXPECT_FALSE(m->marcable(1)) << "un equipo Ingresado al laboratorio no se marca";
+
+    // "Abrir" of the newest row, then its reception.
+    lista->abrir(m->fila(1).equipo);
+    procesarEventos();
+    auto* s = marco->actual<InformeLaboratorioScreen>();
+    ASSERT_NE(s, nullptr);
+    ASSERT_FALSE(s->botonRegistrar()->isHidden());
+    s->registrar();
+    auto* d = dialogo<DialogoRegistroLaboratorio>();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->campoTipo()->currentData().toString(), QStringLiteral("recepcion"));
+    EXPECT_EQ(d->campoTecnico()->currentData().toString(), QStringLiteral("director-001"));
+    d->boton(DialogoRegistroLaboratorio::kGuardar)->click();
+    EXPECT_EQ(mensaje(), QStringLiteral("Recepción registrada."));
+    aceptar();
+    EXPECT_EQ(s->equipoActual().estado, QStringLiteral("Recibido"));
+    EXPECT_EQ(marco->ventana().findChild<DialogoRegistroLaboratorio*>(), nullptr);
+
+    // A refusal keeps the dialog and what was typed.
+    s->registrar();
+    d = dialogo<DialogoRegistroLaboratorio>();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->campoTipo()->currentData().toString(), QStringLiteral("diagnostico"));
+    d->campoTipo()->setCurrentIndex(d->campoTipo()->findData(QStringLiteral("finalizacion")));
+    d->campoTrabajo()->setPlainText(QStringLiteral("Limpieza"));
+    d->boton(DialogoRegistroLaboratorio::kGuardar)->click();
+    EXPECT_EQ(mensaje(), QStringLiteral("Registre al menos un diagnóstico o intervención antes de finalizar."));
+    aceptar();
+    ASSERT_EQ(marco->ventana().findChild<DialogoRegistroLaboratorio*>(), d);
+    EXPECT_EQ(d->campoTrabajo()->toPlainText(), QStringLiteral("Limpieza"));
+    EXPECT_EQ(d->campoTipo()->currentData().toString(), QStringLiteral("finalizacion"));
+    marco->cerrarDialogo();
+
+    // Back on the list the row reads "Recibido" and may be ticked; the list is no longer empty.
+    marco->navegador().retroceder();
+    procesarEventos();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m->fila(1).equipo.estado == QStringLiteral("Recibido"); }, 10000));
+    EXPECT_TRUE(m->marcable(1));
+    EXPECT_EQ(lista->contenido(), IntervencionLaboratorioScreen::Contenido::lista);
+    // "Seleccionar todos" ticks the one eligible row and keeps its label; again, it empties.
+    m->alternarTodos(QStringLiteral("sol-9"));
+    EXPECT_EQ(m->seleccion(QStringLiteral("sol-9")), QSet<QString>{QStringLiteral("m4")});
+    EXPECT_EQ(m->textoSeleccionar(QStringLiteral("sol-9")), QStringLiteral("Seleccionar todos"));
+    m->alternarTodos(QStringLiteral("sol-9"));
+    EXPECT_TRUE(m->seleccion(QStringLiteral("sol-9")).isEmpty());
+}
+
+TEST_F(TrabajoLaboratorio, AsignarDosTecnicosLosEncolaYSusChips) {
+    const EquipoEnServicioModel e = item(QStringLiteral("a1"), QStringLiteral("Recibido"));
+    InformeLaboratorioScreen* s = abrirEquipo(e);
+    EXPECT_TRUE(s->tecnicosMostrados().empty());
+    s->asignar();
+    auto* d = dialogo<DialogoTecnicosIntervencion>();
+    ASSERT_NE(d, nullptr);
+    const QAbstractItemModel* candidatos = d->lista()->model();
+    ASSERT_EQ(candidatos->rowCount(), 5);  // the active service users, in directory order
+    QStringList elegidos;
+    for (int fila = 0; fila < candidatos->rowCount(); ++fila) {
+        const QString id = candidatos->index(fila, 0).data(Qt::UserRole).toString();
+        if (id == QStringLiteral("tecnico-004") || id == QStringLiteral("tecnico-002")) {
+            d->alternar(fila);
+            elegidos << id;
+        }
+    }
+    d->boton(DialogoTecnicosIntervencion::kGuardar)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s->tecnicosMostrados().size() == 2; }, 10000));
+    EXPECT_EQ(s->tecnicosMostrados()[0].first, elegidos[0]);
+    EXPECT_EQ(s->tecnicosMostrados()[1].first, elegidos[1]);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cuantasEnCola("asignar_tecnicos") >= 1; }, 10000));
+}
+
+TEST_F(TrabajoLaboratorio, UnTecnicoAsignadoPuedeRegistrarYUnoSinAsignarNo) {
+    const EquipoEnServicioModel e = item(QStringLiteral("t1"), QStringLiteral("Recibido"), QStringLiteral("sol-9"), QStringLiteral("tecnico-003"));
+    marco->iniciarSesion(usuarioDePrueba(UserRole::tecnico, QStringLiteral("tecnico-004"), QStringLiteral("Otro")));
+    InformeLaboratorioScreen* s = abrirEquipo(e);
+    EXPECT_TRUE(s->botonRegistrar()->isHidden());
+    EXPECT_TRUE(s->botonAsignar()->isHidden());
+    ASSERT_FALSE(s->tecnicosMostrados().empty());
+    EXPECT_EQ(s->tecnicosMostrados()[0].first, QStringLiteral("tecnico-003"));  // the item's own, first
+    buscar<LaboratorioProvider>().asignarTecnicos(QStringLiteral("t1"), {{QStringLiteral("tecnico-004"), QStringLiteral("Otro")}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s->botonRegistrar()->isHidden(); }, 10000));
+}
+
+TEST_F(TrabajoLaboratorio, CamionMensajeLiberacionYMarca) {
+    const EquipoEnServicioModel enCurso = item(QStringLiteral("c1"), QStringLiteral("En intervención"));
+    InformeLaboratorioScreen* s = abrirEquipo(enCurso);
+    QToolButton* camion = botonConAyuda(s->filaAcciones(), QStringLiteral("Enviar a Logística para entrega"));
+    ASSERT_NE(camion, nullptr);
+    camion->click();
+    EXPECT_EQ(mensaje(), QStringLiteral("El equipo está \"En intervención\": finalice la intervención antes de enviarlo a Logística."));
+    aceptar();
+    EXPECT_TRUE(buscar<LogisticaProvider>().procesos().empty());
+
+    const EquipoEnServicioModel fin = item(QStringLiteral("c2"), QStringLiteral("Finalizado"));
+    marco->navegador().retroceder();
+    procesarEventos();
+    s = abrirEquipo(fin);
+    EXPECT_FALSE(botonConAyuda(s->filaAcciones(), QStringLiteral("Hoja de vida")) == nullptr);
+    botonConAyuda(s->filaAcciones(), QStringLiteral("Enviar a Logística para entrega"))->click();
+    auto* d = dialogo<CapaModal>();
+    ASSERT_NE(d, nullptr);
+    QStringList textos;
+    for (QLabel* l : d->findChildren<QLabel*>()) textos << l->text();
+    EXPECT_TRUE(textos.contains(QStringLiteral("Certificado: sin certificado KORVAN"))) << textos.join(u'|').toStdString();
+    EXPECT_TRUE(textos.contains(QStringLiteral("Informe: LAB-9.c2")));
+    d->findChild<QPlainTextEdit*>(QStringLiteral("observacionesLiberacion"))->setPlainText(QStringLiteral("Con estuche"));
+    d->findChild<QPushButton*>(QStringLiteral("botonEnviarLogistica"))->click();
+    EXPECT_EQ(mensaje(), QStringLiteral("Equipo enviado a Logística. Queda pendiente de recepción."));
+    aceptar();
+    ASSERT_EQ(buscar<LogisticaProvider>().procesos().size(), 1u);
+    EXPECT_EQ(buscar<LogisticaProvider>().procesos()[0].observaciones(), QStringLiteral("Con estuche"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ayudas(s->filaAcciones()).contains(QStringLiteral("Enviar a Logística para entrega")); }, 10000));
+    EXPECT_TRUE(ayudas(s->filaAcciones()).contains(QStringLiteral("En Logística: Pendiente de recepción")));
+}
+
+TEST_F(TrabajoLaboratorio, MasivaFinalizacionConUnRechazoEInformeGeneral) {
+    // Six rows: a table above four prints the request's general report.
+    for (int i = 0; i < 6; ++i) item(QStringLiteral("f%1").arg(i), QStringLiteral("Recibido"), QStringLiteral("sol-9"), {}, i);
+    LaboratorioProvider& lab = buscar<LaboratorioProvider>();
+    for (const char* id : {"f5", "f4"}) {
+        RegistroActualizacion r;
+        r.equipoId = QString::fromLatin1(id);
+        r.estadoActual = QStringLiteral("Recibido");
+        r.tipo = QStringLiteral("diagnostico");
+        r.diagnostico = QStringLiteral("Celda descalibrada");
+        r.ocurridoEn = FechaHora::local(2026, 3, 6, 9, 0);
+        r.usuarioId = QStringLiteral("director-001");
+        r.usuarioNombre = QStringLiteral("Director");
+        lab.registrar(r);
+    }
+    runSync(buscar<EquipoEnServicioProvider>().cargarEquipos());
+    IntervencionLaboratorioScreen* lista = abrirLista();
+    ModeloTablasMasivas* m = lista->modeloMasivo();
+    ASSERT_EQ(m->filas(), 7);
+    EXPECT_EQ(m->fila(1).equipo.id, QStringLiteral("f5"));  // newest first
+    // "Seleccionar todos" twice: all, then none.
+    m->alternarTodos(QStringLiteral("sol-9"));
+    EXPECT_EQ(m->seleccion(QStringLiteral("sol-9")).size(), 6);
+    EXPECT_EQ(m->textoSeleccionar(QStringLiteral("sol-9")), QStringLiteral("Quitar selección"));
+    m->alternarTodos(QStringLiteral("sol-9"));
+    EXPECT_TRUE(m->seleccion(QStringLiteral("sol-9")).isEmpty());
+
+    // Nothing ticked: no dialog.
+    lista->intervenirMasiva(QStringLiteral("sol-9"));
+    EXPECT_EQ(mensaje(), QStringLiteral("Seleccione al menos un equipo."));
+    aceptar();
+
+    m->alternar(1);  // f5, diagnosed
+    m->alternar(2);  // f4, diagnosed
+    m->alternar(3);  // f3, never diagnosed
+    EXPECT_EQ(m->textoIntervenir(QStringLiteral("sol-9")), QStringLiteral("INTERVENCIÓN MASIVA (3)"));
+    lista->intervenirMasiva(QStringLiteral("sol-9"));
+    auto* d = dialogo<DialogoIntervencionMasiva>();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->campoTipo()->currentData().toString(), QStringLiteral("intervencion"));
+    EXPECT_EQ(d->campoTipo()->count(), 5);
+    d->campoTipo()->setCurrentIndex(d->campoTipo()->findData(QStringLiteral("finalizacion")));
+    d->boton(DialogoIntervencionMasiva::kRegistrar)->click();
+    EXPECT_EQ(mensaje(), QStringLiteral("Describa el diagnóstico o el trabajo realizado."));
+    aceptar();
+    ASSERT_EQ(marco->ventana().findChild<DialogoIntervencionMasiva*>(), d);
+    d->campoTrabajo()->setPlainText(QStringLiteral("Ajuste y verificación"));
+    d->boton(DialogoIntervencionMasiva::kRegistrar)->click();
+
+    EXPECT_EQ(mensaje(), QStringLiteral("Intervenciones guardadas: 2 de 3.\nNo guardados:\n• LAB-9.f3: Registre al menos un "
+                                        "diagnóstico o intervención antes de finalizar."));
+    DialogoMensaje* m2 = DialogoMensaje::abierto(&marco->ventana());
+    ASSERT_NE(m2, nullptr);
+    aceptar();
+    auto* pdf = marco->actual<VistaPreviaPdfScreen>();
+    ASSERT_NE(pdf, nullptr);
+    EXPECT_EQ(pdf->nombreArchivo(), QStringLiteral("Informe_General_LAB-9.pdf"));
+    EXPECT_TRUE(pdf->bytes().startsWith("%PDF-"));
+    EXPECT_EQ(buscar<EquipoEnServicioProvider>().obtenerPorId(QStringLiteral("f5"))->estado, QStringLiteral("Finalizado"));
+    EXPECT_EQ(buscar<EquipoEnServicioProvider>().obtenerPorId(QStringLiteral("f3"))->estado, QStringLiteral("Recibido"));
+    EXPECT_TRUE(m->seleccion(QStringLiteral("sol-9")).isEmpty());
+    EXPECT_FALSE(lista->ocupado());
+}
+
+TEST_F(TrabajoLaboratorio, UnTecnicoVeSuTablaDeCuatroYNoImprime) {
+    for (int i = 0; i < 6; ++i) {
+        item(QStringLiteral("t%1").arg(i), QStringLiteral("Recibido"), QStringLiteral("sol-9"),
+             i < 4 ? QStringLiteral("tecnico-001") : QStringLiteral("tecnico-002"), i);
+    }
+    marco->iniciarSesion(usuarioDePrueba(UserRole::tecnico, QStringLiteral("tecnico-001"), QStringLiteral("Técnico Uno")));
+    IntervencionLaboratorioScreen* lista = abrirLista();
+    ModeloTablasMasivas* m = lista->modeloMasivo();
+    ASSERT_EQ(m->filas(), 5);
+    EXPECT_EQ(m->fila(0).cuantos, 4);
+    EXPECT_EQ(lista->tarjetas()->modelo().rowCount(), 0);
+    m->alternar(1);
+    lista->intervenirMasiva(QStringLiteral("sol-9"));
+    auto* d = dialogo<DialogoIntervencionMasiva>();
+    ASSERT_NE(d, nullptr);
+    d->campoDiagnostico()->setPlainText(QStringLiteral("Revisión"));
+    d->boton(DialogoIntervencionMasiva::kRegistrar)->click();
+    EXPECT_EQ(mensaje(), QStringLiteral("Intervenciones guardadas: 1 de 1."));
+    aceptar();
+    EXPECT_EQ(marco->actual<VistaPreviaPdfScreen>(), nullptr);
+    EXPECT_EQ(marco->actual<IntervencionLaboratorioScreen>(), lista);
+}
+
+TEST_F(TrabajoLaboratorio, SeisIngresosSinSolicitudImprimenCadaUnoSuInforme) {
+    std::vector<EquipoEnServicioModel> w;
+    for (int i = 0; i < 6; ++i) w.push_back(item(QStringLiteral("w%1").arg(i), QStringLiteral("Recibido"), QString(), {}, i));
+    InformeLaboratorioScreen* s = abrirEquipo(w[2]);
+    EXPECT_EQ(s->cantidadSolicitud(), 1);
+    EXPECT_FALSE(s->masivo());
+    EXPECT_EQ(s->accionInforme()->toolTip(), QStringLiteral("Informe individual"));
+    EXPECT_TRUE(s->textosTarjeta()[1].contains(QStringLiteral("Informe individual (1 equipo(s) en el ingreso)")));
+    s->generarInforme();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return marco->actual<VistaPreviaPdfScreen>() != nullptr; }, 20000));
+    EXPECT_EQ(marco->actual<VistaPreviaPdfScreen>()->nombreArchivo(), QStringLiteral("Informe_LAB-Ww2.pdf"));
+
+    // The walk-ins are no mass table either: six cards.
+    marco->navegador().retroceder();
+    marco->navegador().retroceder();
+    procesarEventos();
+    IntervencionLaboratorioScreen* lista = abrirLista();
+    EXPECT_EQ(lista->modeloMasivo()->filas(), 0);
+    EXPECT_EQ(lista->tarjetas()->modelo().rowCount(), 6);
+}
+
+}  // namespace

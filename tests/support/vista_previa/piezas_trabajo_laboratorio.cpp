@@ -1,0 +1,191 @@
+// The laboratory's work for korvan_vista_previa: the per-item screen with its history and both
+// its dialogs, the work list with a mass table and cards, the mass dialog and the release dialog.
+
+#include "entorno_api.h"
+#include "marco_prueba.h"
+#include "run_sync.h"
+
+#include "database/app_database.h"
+#include "navegador.h"
+#include "providers/equipo_en_servicio_provider.h"
+#include "providers/laboratorio_provider.h"
+#include "providers/user_provider.h"
+#include "repositories/equipo_en_servicio_repository.h"
+#include "repositories/usuario_repository.h"
+#include "screens/laboratorio/acciones_equipo_laboratorio.h"
+#include "screens/laboratorio/dialogos_laboratorio.h"
+#include "screens/laboratorio/informe_laboratorio_screen.h"
+#include "screens/laboratorio/intervencion_laboratorio_screen.h"
+#include "screens/laboratorio/tablas_intervencion_masiva.h"
+#include "utils/diagnostico.h"
+
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolButton>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+using namespace korvan;
+
+namespace {
+
+using pruebas::procesarEventos;
+
+struct EscenaTrabajoLab {
+    pruebas::EntornoApi entorno;
+    std::unique_ptr<pruebas::MarcoPrueba> marco;
+
+    EscenaTrabajoLab() {
+        diagnostico::establecerSalida([](const QString&) {});
+        marco = std::make_unique<pruebas::MarcoPrueba>(std::function<QWidget*()>{}, QSize(1200, 780));
+        const UserModel directora = pruebas::usuarioDePrueba(UserRole::directorServicios, QStringLiteral("director-001"),
+                                                             QStringLiteral("Marcela Ñustes"), QStringLiteral("Directora de servicios"));
+        UsuarioRepository usuarios(marco->db());
+        usuarios.guardarOActualizarUsuario(directora);
+        usuarios.guardarOActualizarUsuario(pruebas::usuarioDePrueba(UserRole::tecnico, QStringLiteral("tecnico-001"),
+                                                                    QStringLiteral("Tomás Ruiz"), QStringLiteral("Técnico metrólogo")));
+        usuarios.guardarOActualizarUsuario(pruebas::usuarioDePrueba(UserRole::tecnico, QStringLiteral("tecnico-002"),
+                                                                    QStringLiteral("Sara Lozano"), QStringLiteral("Técnica")));
+        usuarios.guardarOActualizarUsuario(pruebas::usuarioDePrueba(UserRole::ingenieraJunior, QStringLiteral("ingeniera-001"),
+                                                                    QStringLiteral("Paula Ríos"), QStringLiteral("Ingeniera junior")));
+        marco->raiz().buscar<UserProvider>().cargarUsuariosDesdeBaseLocal();
+        marco->iniciarSesion(directora);
+        struct Muestra {
+            const char *id, *solicitud, *estado, *tipo, *marca, *modelo, *serial;
+        };
+        const Muestra muestras[] = {
+            {"m1", "sol-41", "Recibido", "Balanza analítica", "Ohaus", "PX-224", "B-1001"},
+            {"m2", "sol-41", "En diagnóstico", "Balanza analítica", "Ohaus", "PX-224", "B-1002"},
+            {"m3", "sol-41", "Ingresado al laboratorio", "Balanza analítica", "Ohaus", "PX-224", "B-1003"},
+            {"m4", "sol-41", "En intervención", "Balanza de precisión", "Mettler", "ME-403", "B-1004"},
+            {"m5", "sol-41", "Recibido", "Balanza de precisión", "Mettler", "ME-403", ""},
+            {"m6", "sol-41", "Finalizado", "Balanza de precisión", "Mettler", "ME-403", "B-1006"},
+            {"i1", "sol-52", "En intervención", "Termohigrómetro", "Testo", "608-H1", "T-88"},
+            {"i2", "sol-52", "Finalizado", "Termohigrómetro", "Testo", "608-H1", "T-89"},
+            {"w1", "", "Recibido", "Pipeta monocanal", "Eppendorf", "Research plus", "P-301"},
+        };
+        int orden = 0;
+        for (const Muestra& m : muestras) {
+            EquipoEnServicioModel e;
+            e.id = QString::fromUtf8(m.id);
+            e.solicitudId = QString::fromUtf8(m.solicitud);
+            const QString base = e.solicitudId->isEmpty() ? QStringLiteral("LAB-0077") : QStringLiteral("LAB-0041");
+            e.consecutivo = base + u'.' + QString::number(++orden);
+            e.fechaIngreso = FechaHora::local(2026, 3, 5, 9, orden * 3);
+            e.estado = QString::fromUtf8(m.estado);
+            e.estadoRecepcion = QStringLiteral("Recibido");
+            e.tipoEquipo = QString::fromUtf8(m.tipo);
+            e.marca = QString::fromUtf8(m.marca);
+            e.modelo = QString::fromUtf8(m.modelo);
+            e.serial = QString::fromUtf8(m.serial);
+            e.servicioRequerido = QStringLiteral("Calibración");
+            EquipoEnServicioRepository(marco->db()).insertar(e);
+        }
+        pruebas::runSync(equipos().cargarEquipos());
+    }
+    ~EscenaTrabajoLab() { marco->cerrarDialogo(); }
+    EquipoEnServicioProvider& equipos() { return marco->raiz().buscar<EquipoEnServicioProvider>(); }
+    QImage captura() {
+        procesarEventos(8);
+        return marco->ventana().grab().toImage();
+    }
+    // A history of three updates on the item "m4" and two technicians.
+    void historia() {
+        LaboratorioProvider& lab = marco->raiz().buscar<LaboratorioProvider>();
+        const struct {
+            const char *tipo, *estado, *diag, *trabajo;
+            int dia;
+        } pasos[] = {{"recepcion", "Ingresado al laboratorio", "", "", 5},
+                     {"diagnostico", "Recibido", "Celda de carga con deriva de 0,3 mg", "", 6},
+                     {"intervencion", "En diagnóstico", "", "Cambio de celda y ajuste de linealidad", 7}};
+        for (const auto& p : pasos) {
+            RegistroActualizacion r;
+            r.equipoId = QStringLiteral("m4");
+            r.estadoActual = QString::fromUtf8(p.estado);
+            r.tipo = QString::fromUtf8(p.tipo);
+            if (*p.diag) r.diagnostico = QString::fromUtf8(p.diag);
+            if (*p.trabajo) r.trabajoRealizado = QString::fromUtf8(p.trabajo);
+            r.ocurridoEn = FechaHora::local(2026, 3, p.dia, 10, 15);
+            r.tecnicoId = QStringLiteral("tecnico-001");
+            r.tecnicoNombre = QStringLiteral("Tomás Ruiz");
+            r.usuarioId = QStringLiteral("director-001");
+            r.usuarioNombre = QStringLiteral("Marcela Ñustes");
+            try {
+                lab.registrar(r);
+            } catch (...) {
+            }
+        }
+        lab.asignarTecnicos(QStringLiteral("m4"), {{QStringLiteral("tecnico-001"), QStringLiteral("Tomás Ruiz")},
+                                                    {QStringLiteral("tecnico-002"), QStringLiteral("Sara Lozano")}});
+        pruebas::runSync(equipos().cargarEquipos());
+    }
+    InformeLaboratorioScreen* abrirEquipo(const QString& id) {
+        auto* s = new InformeLaboratorioScreen(*equipos().obtenerPorId(id));
+        marco->navegador().apilar(s);
+        (void)QTest::qWaitFor([&] { return !s->accionActualizar() || s->accionActualizar()->isEnabled(); }, 5000);
+        procesarEventos(6);
+        return s;
+    }
+    IntervencionLaboratorioScreen* abrirLista() {
+        auto* s = new IntervencionLaboratorioScreen;
+        marco->navegador().apilar(s);
+        (void)QTest::qWaitFor([&] { return s->contenido() != IntervencionLaboratorioScreen::Contenido::cargando; }, 10000);
+        procesarEventos(6);
+        return s;
+    }
+};
+
+QImage pantallaEquipoLab(int dialogo) {
+    EscenaTrabajoLab e;
+    e.historia();
+    InformeLaboratorioScreen* s = e.abrirEquipo(QStringLiteral("m4"));
+    if (dialogo == 1) {
+        s->asignar();
+        (void)QTest::qWaitFor([&] { return e.marco->ventana().findChild<DialogoTecnicosIntervencion*>() != nullptr; }, 5000);
+    } else if (dialogo == 2) {
+        s->registrar();
+        (void)QTest::qWaitFor([&] { return e.marco->ventana().findChild<DialogoRegistroLaboratorio*>() != nullptr; }, 5000);
+        if (auto* d = e.marco->ventana().findChild<DialogoRegistroLaboratorio*>()) {
+            d->campoDiagnostico()->setPlainText(QStringLiteral("Sin deriva tras el cambio de celda"));
+        }
+    }
+    return e.captura();
+}
+
+QImage listaTrabajoLab(bool dialogo) {
+    EscenaTrabajoLab e;
+    IntervencionLaboratorioScreen* s = e.abrirLista();
+    s->modeloMasivo()->alternar(1);
+    s->modeloMasivo()->alternar(2);
+    if (dialogo) {
+        s->intervenirMasiva(QStringLiteral("sol-41"));
+        (void)QTest::qWaitFor([&] { return e.marco->ventana().findChild<DialogoIntervencionMasiva*>() != nullptr; }, 5000);
+    }
+    return e.captura();
+}
+
+QImage liberacionLab() {
+    EscenaTrabajoLab e;
+    InformeLaboratorioScreen* s = e.abrirEquipo(QStringLiteral("m6"));
+    for (QToolButton* b : s->filaAcciones()->findChildren<QToolButton*>()) {
+        if (b->toolTip() == QStringLiteral("Enviar a Logística para entrega")) b->click();
+    }
+    (void)QTest::qWaitFor([&] { return e.marco->ventana().findChild<QPlainTextEdit*>(QStringLiteral("observacionesLiberacion")) != nullptr; },
+                          5000);
+    return e.captura();
+}
+
+}  // namespace
+
+std::map<QString, std::function<QImage()>> piezasTrabajoLaboratorio() {
+    return {
+        {QStringLiteral("laboratorio_equipo"), [] { return pantallaEquipoLab(0); }},
+        {QStringLiteral("laboratorio_equipo_tecnicos"), [] { return pantallaEquipoLab(1); }},
+        {QStringLiteral("laboratorio_equipo_registro"), [] { return pantallaEquipoLab(2); }},
+        {QStringLiteral("laboratorio_intervencion"), [] { return listaTrabajoLab(false); }},
+        {QStringLiteral("laboratorio_intervencion_masiva"), [] { return listaTrabajoLab(true); }},
+        {QStringLiteral("laboratorio_liberacion"), [] { return liberacionLab(); }},
+    };
+}
