@@ -11,7 +11,7 @@ namespace rtl = korvan::reglas_trabajo_lab;
 
 namespace {
 
-QString u8(const char* t) { return QString::fromUtf8(t); }
+QString u8Trabajo(const char* t) { return QString::fromUtf8(t); }
 
 UserModel usuarioTrabajo(UserRole rol, const QString& id = QStringLiteral("u-1"), const QString& nombre = QStringLiteral("Ana")) {
     UserModel u;
@@ -71,12 +71,12 @@ TEST(ReglasTrabajoLab, BotonesPorRolEstadoYProceso) {
     for (const auto& c : casos) {
         const std::optional<ProcesoLogisticaModel> abierto = c.abierto ? std::optional(proceso(c.abierto)) : std::nullopt;
         const rtl::BotonesEquipo b =
-            rtl::botonesPara(usuarioTrabajo(c.rol), permisos, item(QStringLiteral("e1"), u8(c.estado)), abierto, {});
+            rtl::botonesPara(usuarioTrabajo(c.rol), permisos, item(QStringLiteral("e1"), u8Trabajo(c.estado)), abierto, {});
         const std::string donde = nombreRol(c.rol).toStdString() + " / " + c.estado;
         EXPECT_EQ(b.certificado, c.certificado) << donde;
         EXPECT_EQ(b.camion, c.camion) << donde;
         EXPECT_EQ(b.camionOscuro, c.oscuro) << donde;
-        EXPECT_EQ(b.marca, c.marca ? std::optional(u8(c.marca)) : std::nullopt) << donde;
+        EXPECT_EQ(b.marca, c.marca ? std::optional(u8Trabajo(c.marca)) : std::nullopt) << donde;
         EXPECT_TRUE(b.hojaVida) << donde;
     }
     EXPECT_FALSE(rtl::botonesPara(std::nullopt, permisos, item(QStringLiteral("e1"), QStringLiteral("Finalizado")), {}, {}).camion);
@@ -85,8 +85,8 @@ TEST(ReglasTrabajoLab, BotonesPorRolEstadoYProceso) {
     sinSerial.serial = QString();
     EXPECT_FALSE(rtl::botonesPara(usuarioTrabajo(R::tecnico), permisos, sinSerial, {}, {}).hojaVida);
 
-    EXPECT_EQ(rtl::mensajeSinFinalizar(u8("En intervención")),
-              u8("El equipo está \"En intervención\": finalice la intervención antes de enviarlo a Logística."));
+    EXPECT_EQ(rtl::mensajeSinFinalizar(u8Trabajo("En intervención")),
+              u8Trabajo("El equipo está \"En intervención\": finalice la intervención antes de enviarlo a Logística."));
     EXPECT_FALSE(rtl::liberable(QStringLiteral(" Finalizado")));  // exact comparison
 }
 
@@ -112,13 +112,13 @@ TEST(ReglasTrabajoLab, ReferenciaDeCertificadoYDatosDeLiberacion) {
     EXPECT_EQ(d.tipoProceso, QStringLiteral("intervenido"));
     EXPECT_EQ(d.origenTipo, QStringLiteral("equipo_en_servicio"));
     EXPECT_EQ(d.origenId, QStringLiteral("e1"));
-    EXPECT_EQ(d.observaciones, u8("frágil"));
+    EXPECT_EQ(d.observaciones, u8Trabajo("frágil"));
     EXPECT_EQ(d.servicioId, QStringLiteral("sol-1"));
     EXPECT_EQ(d.informeRef, QStringLiteral("LAB-9.e1"));
     EXPECT_EQ(d.empresaId, QStringLiteral("emp-1"));
     EXPECT_FALSE(d.solicitudId.has_value());
     EXPECT_EQ(rtl::lineasLiberacion(e, std::nullopt).certificado, QStringLiteral("Certificado: sin certificado KORVAN"));
-    EXPECT_EQ(rtl::lineasLiberacion(e, std::nullopt).identificacion, u8("LAB-9.e1 · Balanza · Serial SN-e1"));
+    EXPECT_EQ(rtl::lineasLiberacion(e, std::nullopt).identificacion, u8Trabajo("LAB-9.e1 · Balanza · Serial SN-e1"));
 }
 
 TEST(ReglasTrabajoLab, QuienRegistra) {
@@ -140,7 +140,7 @@ TEST(ReglasTrabajoLab, QuienRegistra) {
         {R::directorServicios, true, "Entregado", false},
     };
     for (const auto& c : casos) {
-        EXPECT_EQ(rtl::puedeRegistrar(usuarioTrabajo(c.rol), permisos, c.asignado ? asignados : std::vector<rtl::Tecnico>{}, u8(c.estado)),
+        EXPECT_EQ(rtl::puedeRegistrar(usuarioTrabajo(c.rol), permisos, c.asignado ? asignados : std::vector<rtl::Tecnico>{}, u8Trabajo(c.estado)),
                   c.esperado)
             << nombreRol(c.rol).toStdString() << " " << c.estado;
     }
@@ -261,7 +261,7 @@ TEST(ReglasTrabajoLab, SeleccionDeLaTablaMasiva) {
 
 TEST(ReglasTrabajoLab, DialogoMasivoYMensaje) {
     EXPECT_EQ(rtl::validarMasivo(QStringLiteral("finalizacion"), QStringLiteral(" "), QString(), QString()),
-              u8("Describa el diagnóstico o el trabajo realizado."));
+              u8Trabajo("Describa el diagnóstico o el trabajo realizado."));
     EXPECT_EQ(rtl::validarMasivo(QStringLiteral("actualizacion"), QString(), QString(), QString()), std::nullopt);
     EXPECT_EQ(rtl::validarMasivo(QStringLiteral("diagnostico"), QString(), QString(), QStringLiteral("nota")), std::nullopt);
 
@@ -270,7 +270,7 @@ TEST(ReglasTrabajoLab, DialogoMasivoYMensaje) {
     EXPECT_FALSE(errorOk);
     const auto [parcial, errorParcial] =
         rtl::mensajeMasivo(2, 3, {{QStringLiteral("LAB-1.3"), QStringLiteral("Motivo")}}, QStringLiteral("sin logo"));
-    EXPECT_EQ(parcial, u8("Intervenciones guardadas: 2 de 3.\nNo guardados:\n• LAB-1.3: Motivo\nLas intervenciones se guardaron, "
+    EXPECT_EQ(parcial, u8Trabajo("Intervenciones guardadas: 2 de 3.\nNo guardados:\n• LAB-1.3: Motivo\nLas intervenciones se guardaron, "
                           "pero no se pudo generar el informe general: sin logo"));
     EXPECT_TRUE(errorParcial);
     EXPECT_FALSE(rtl::mensajeMasivo(3, 3, {}, QStringLiteral("x")).second);  // a failed report alone is a success
