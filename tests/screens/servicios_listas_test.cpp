@@ -42,6 +42,7 @@ namespace korvan {
 namespace {
 
 using pruebas::procesarEventos;
+using pruebas::runSync;
 
 bool esperarListas(const std::function<bool()>& condicion) {
     return QTest::qWaitFor([&] {

@@ -530,6 +530,15 @@ PBloque columna(std::vector<PBloque> bloques) { return std::make_shared<BloqueCo
 PBloque fila(std::vector<ElementoFila> elementos, AlineacionVertical vertical) {
     return std::make_shared<BloqueFila>(std::move(elementos), vertical);
 }
+PBloque marcoDividido(std::vector<ElementoFila> columnas, EstiloMarco estilo) {
+    for (std::size_t i = 0; i < columnas.size(); ++i) {
+        EstiloCaja celda{.alto = estilo.alto};
+        if (i > 0) celda.bordes.izquierdo = estilo.divisor;
+        columnas[i].bloque = caja(std::move(columnas[i].bloque), celda);
+    }
+    return caja(fila(std::move(columnas)), {.bordes = Bordes::todos(estilo.marco), .alto = estilo.alto});
+}
+PBloque barra(Color color, double alto) { return caja(nullptr, {.fondo = color, .alto = alto}); }
 PBloque imagen(std::optional<Imagen> imagen, std::optional<double> ancho, std::optional<double> alto) {
     return std::make_shared<BloqueImagen>(std::move(imagen), ancho, alto);
 }

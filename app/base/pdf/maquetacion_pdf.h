@@ -111,6 +111,19 @@ struct ElementoFila {
 // Elements side by side: fixed and natural widths first, the rest shared by weight. Never cut.
 PBloque fila(std::vector<ElementoFila> elementos, AlineacionVertical vertical = AlineacionVertical::arriba);
 
+// A frame of a fixed height split into columns that share its width by weight, each column's
+// content drawn as it is (give it its own padding and vertical alignment), the outer frame drawn
+// with `marco` and a rule of `divisor` between two columns (none: no inner rules). Never cut.
+struct EstiloMarco {
+    Trazo marco;
+    std::optional<Trazo> divisor{};
+    double alto = 0;
+};
+PBloque marcoDividido(std::vector<ElementoFila> columnas, EstiloMarco estilo);
+
+// A filled bar across the width, `alto` high.
+PBloque barra(Color color, double alto);
+
 // An image fitted inside a box (`ancho` at most the width; without a height, as high as the
 // image at that width) and centred in the width. Nothing is drawn for a missing image or one that
 // cannot be embedded (the box stays blank).

@@ -31,7 +31,7 @@ pdf::PBloque encabezado(const std::optional<pdf::Imagen>& logo, const Encabezado
         return pdf::texto(t, {.tamano = tamano, .negrita = negrita, .color = color, .alineacion = pdf::Alineacion::centro});
     };
     const pdf::PBloque celdaLogo = pdf::caja(pdf::imagen(logo, std::nullopt, 62),
-                                             {.relleno = pdf::Relleno::todo(6), .bordes = {.derecho = divisor}, .alto = 78,
+                                             {.relleno = pdf::Relleno::todo(6), .alto = 78,
                                               .vertical = pdf::AlineacionVertical::centro});
     std::vector<pdf::PBloque> titulo{centrado(e.titulo, e.tamanoTitulo, true, kAzul), pdf::espacio(e.espacioTrasTitulo),
                                      centrado(e.razonSocial, 9, true, kNaranja)};
@@ -42,14 +42,13 @@ pdf::PBloque encabezado(const std::optional<pdf::Imagen>& logo, const Encabezado
                   {.relleno = pdf::Relleno::simetrico(8, 5), .alto = 78, .vertical = pdf::AlineacionVertical::centro});
     const pdf::PBloque celdaCodigo =
         pdf::caja(pdf::columna({centrado(QStringLiteral("Código"), 8, true, kAzul), pdf::espacio(5), e.codigo}),
-                  {.relleno = pdf::Relleno::simetrico(8, 0), .bordes = {.izquierdo = divisor}, .alto = 78,
+                  {.relleno = pdf::Relleno::simetrico(8, 0), .alto = 78,
                    .vertical = pdf::AlineacionVertical::centro});
-    const pdf::PBloque marco =
-        pdf::caja(pdf::fila({{celdaLogo, pdf::ElementoFila::Ancho::flexible, 2},
-                             {celdaTitulo, pdf::ElementoFila::Ancho::flexible, 5},
-                             {celdaCodigo, pdf::ElementoFila::Ancho::flexible, 2}}),
-                  {.bordes = pdf::Bordes::todos({0.8, kAzul}), .alto = 78});
-    return pdf::columna({marco, pdf::caja(nullptr, {.fondo = kNaranja, .alto = 3}), pdf::espacio(8)});
+    const pdf::PBloque marco = pdf::marcoDividido({{celdaLogo, pdf::ElementoFila::Ancho::flexible, 2},
+                                                   {celdaTitulo, pdf::ElementoFila::Ancho::flexible, 5},
+                                                   {celdaCodigo, pdf::ElementoFila::Ancho::flexible, 2}},
+                                                  {.marco = {0.8, kAzul}, .divisor = divisor, .alto = 78});
+    return pdf::columna({marco, pdf::barra(kNaranja, 3), pdf::espacio(8)});
 }
 
 pdf::PBloque pie(const QString& contacto, int pagina, int total) {

@@ -1,5 +1,6 @@
 #include "providers/certificado_provider.h"
 
+#include "certificados/certificado_pdf_service.h"
 #include "database/app_database.h"
 #include "providers/recargas_en_serie.h"
 #include "repositories/certificado_repository.h"
@@ -164,11 +165,21 @@ std::vector<CertificadoEmitidoModel> CertificadoProvider::delOrigen(const QStrin
 
 QCoro::Task<QByteArray> CertificadoProvider::pdf(CertificadoEmitidoModel certificado) {
     const QString codigo = certificado.plantilla();
-    if (!PlantillasCertificado::porCodigo(codigo)) throw ErrorEstado(QStringLiteral("Plantilla desconocida: ") + codigo);
-    // The certificate's PDF is not built on this device yet: a known template fails as an
-    // unknown one does.
-    throw ErrorEstado(QStringLiteral("Plantilla desconocida: ") + codigo);
-    co_return QByteArray();
+    const PlantillaCertificado* plantilla = PlantillasCertificado::porCodigo(codigo);
+    if (!plantilla) throw ErrorEstado(QStringLiteral("Plantilla desconocida: ") + codigo);
+    // A row of the list holds the listed fields only: its values are read by id. One no longer
+    // stored is refused rather than printed empty.
+    if (!certificado.completo()) {
+        std::optional<CertificadoEmitidoModel> entero = completo(certificado.id());
+        if (!entero) throw ErrorEstado(QStringLiteral("El certificado ya no está guardado en este equipo: ") + certificado.id());
+        certificado = std::move(*entero);
+    }
+    CertificadoParaPdf datos{.general = certificado.general(),
+                             .filas = certificado.filas(),
+                             .version = certificado.version(),
+                             .numero = certificado.numeroCertificado()};
+    auto generacion = CertificadoPdfService::generar(*plantilla, std::move(datos));
+    co_return co_await std::move(generacion);
 }
 
 QCoro::Task<CertificadoEmitidoModel> CertificadoProvider::guardar(TablasTexto filas, MapaTextos general,

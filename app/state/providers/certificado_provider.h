@@ -65,8 +65,10 @@ public:
     // The loaded certificates of that origin, in list order.
     std::vector<CertificadoEmitidoModel> delOrigen(const QString& origenTipo, const QString& origenId) const;
 
-    // The PDF of an issued certificate. ErrorEstado "Plantilla desconocida: <code>" when no
-    // template has its code.
+    // The PDF of an issued certificate (`CertificadoPdfService::generar`, off the GUI thread),
+    // recalculated from its general values and rows; a model of the listed fields has them read
+    // by id first. ErrorEstado "Plantilla desconocida: <code>" when no template has its code, and
+    // one naming the id when a listed certificate is no longer stored.
     QCoro::Task<QByteArray> pdf(CertificadoEmitidoModel certificado);
 
     // Saves through the service (its refusals and store failures reach the caller, and nothing

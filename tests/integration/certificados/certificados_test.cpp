@@ -5,6 +5,9 @@
 #include "../sync/base_envio.h"
 #include "../../certificados/apoyo_certificados.h"
 
+#include "lectura_pdf.h"
+
+#include "ajustes.h"
 #include "providers/certificado_provider.h"
 #include "repositories/cola_offline.h"
 #include "repositories/certificado_repository.h"
@@ -392,11 +395,50 @@ TEST_F(ProviderCertificados, CargandoMientrasCorraAlgunaCarga) {
     EXPECT_FALSE(proveedor->cargando());
 }
 
-TEST_F(ProviderCertificados, ElPdfFallaSinConstructor) {
-    const CertificadoEmitidoModel desconocido = CertificadoEmitidoModel::fromMap(Json{{"id", "c"}, {"plantilla", "nada"}});
-    EXPECT_EQ(errorDe(proveedor->pdf(desconocido)), "Bad state: Plantilla desconocida: nada");
-    const CertificadoEmitidoModel conocido = CertificadoEmitidoModel::fromMap(Json{{"id", "c"}, {"plantilla", "phmetro"}});
-    EXPECT_EQ(errorDe(proveedor->pdf(conocido)), "Bad state: Plantilla desconocida: phmetro");
+TEST_F(ProviderCertificados, ElPdfSeRecalculaDesdeLosValoresGuardados) {
+    const CertificadoEmitidoModel desconocido = CertificadoEmitidoModel::fromMap(Json{{"id", "c"}, {"plantilla", "x"}});
+    EXPECT_EQ(errorDe(proveedor->pdf(desconocido)), "Bad state: Plantilla desconocida: x");
+
+    // The values and rows as stored, and a stale stored result the document never reads.
+    Json documento{{"id", "cert:equipo:eq-7:phmetro"}, {"plantilla", "phmetro"}, {"origen_tipo", "equipo"}, {"origen_id", "eq-7"},
+                   {"numero_certificado", "pH250314-57"},
+                   {"datos", {{"general", {{"cliente", "Lácteos del Valle S.A.S."}, {"resolucion", "0,01"}, {"elaboro", "Ana Ruiz"}}},
+                              {"tablas", {{"mediciones", Json::array({{{"patron", "7.01"}, {"instrumento", "7.03"}}})}}}}},
+                   {"resultados", {{"resumen", {{"error_maximo", 999}}}}}};
+    const auto textoDe = [](const QByteArray& pdf) { return pruebas::textosPaginasPdf(pdf).join(u' ').simplified(); };
+    // The version printed: a stored 3, a missing one, one that is no number.
+    const struct {
+        std::optional<Json> version;
+        const char* texto;
+    } versiones[] = {{Json(3), "Versión 3"}, {std::nullopt, "Versión 1"}, {Json("tres"), "Versión 1"}};
+    for (const auto& caso : versiones) {
+        Json conVersion = documento;
+        if (caso.version) conVersion["version"] = *caso.version;
+        const QString texto = textoDe(runSync(proveedor->pdf(CertificadoEmitidoModel::fromMap(conVersion))));
+        EXPECT_TRUE(texto.contains(QString::fromUtf8(caso.texto))) << caso.texto;
+    }
+
+    // A row of the list (what the logistics detail holds) has its values read by id.
+    documentos.guardar(kModuloCertificado, QStringLiteral("cert:equipo:eq-7:phmetro"), documento);
+    runSync(proveedor->cargar(false));
+    const std::vector<CertificadoEmitidoModel> listados = proveedor->delOrigen(QStringLiteral("equipo"), QStringLiteral("eq-7"));
+    ASSERT_EQ(listados.size(), 1u);
+    ASSERT_FALSE(listados[0].completo());
+    const QByteArray pdf = runSync(proveedor->pdf(listados[0]));
+    const QString texto = textoDe(pdf);
+    EXPECT_TRUE(texto.contains(QStringLiteral("Cliente Lácteos del Valle S.A.S."))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("1 7.01 7.03 0.02")));
+    EXPECT_TRUE(texto.contains(QStringLiteral("Error máximo encontrado 0.020")));
+    EXPECT_FALSE(texto.contains(QStringLiteral("999")));
+    // The company of the build's settings.
+    EXPECT_TRUE(texto.contains(ajustes::razonSocialEmpresa()));
+    EXPECT_TRUE(texto.contains(ajustes::contactoEmpresa() + QStringLiteral(" | Copia No Controlada")));
+    EXPECT_EQ(pruebas::informacionPdf(pdf)->at(QStringLiteral("Title")), QStringLiteral("Medidor de pH pH250314-57"));
+
+    // One no longer stored is refused, not printed empty.
+    db.ejecutar(QStringLiteral("DELETE FROM modulo_documentos WHERE id = 'cert:equipo:eq-7:phmetro'"));
+    EXPECT_EQ(errorDe(proveedor->pdf(listados[0])),
+              "Bad state: El certificado ya no está guardado en este equipo: cert:equipo:eq-7:phmetro");
 }
 
 }  // namespace

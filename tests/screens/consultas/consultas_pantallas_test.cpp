@@ -229,7 +229,7 @@ TEST_F(PantallasConsultas, HojaDeVidaImprimeSusTresDocumentos) {
     }
 }
 
-TEST_F(PantallasConsultas, UnCertificadoSinPlantillaConocidaMuestraElError) {
+TEST_F(PantallasConsultas, UnCertificadoDeLaHojaDeVidaAbreSuDocumentoOMuestraElError) {
     entorno.api.responder("GET", "/hoja_vida_equipo.php", RespuestaGuion::json(200, respuestaOk(hojaCompleta())));
     auto* pantalla = abrir(new HojaVidaScreen(consultas(), QStringLiteral("BAL-0042")));
     ASSERT_TRUE(esperar([&] { return pantalla->resultado().has_value(); }));
@@ -245,6 +245,18 @@ TEST_F(PantallasConsultas, UnCertificadoSinPlantillaConocidaMuestraElError) {
               QStringLiteral("No se pudo generar el certificado: Plantilla desconocida: masa_balanza"));
     m->findChild<QPushButton*>(QStringLiteral("botonAceptar"))->click();
     procesarEventos();
+
+    // A row of a known template, as the server sends it with its values, opens its document.
+    const Json fila = Json::parse(R"({"numero_certificado": "pH250314-57", "consecutivo": "CER-10", "plantilla": "phmetro",
+        "version": 2, "datos": {"general": {"cliente": "Lácteos del Valle S.A.S.", "resolucion": "0,01"},
+                                "tablas": {"mediciones": [{"patron": "7.01", "instrumento": "7.03"}]}}})");
+    pantalla->abrirCertificado({.indice = 1, .datos = fila});
+    ASSERT_TRUE(esperar([&] { return marco.actual<VistaPreviaPdfScreen>() != nullptr; }));
+    VistaPreviaPdfScreen* vista = marco.actual<VistaPreviaPdfScreen>();
+    EXPECT_EQ(vista->nombreArchivo(), QStringLiteral("pH250314-57.pdf"));
+    const QString texto = pruebas::textosPaginasPdf(vista->bytes()).join(u' ').simplified();
+    EXPECT_TRUE(texto.contains(QStringLiteral("Cliente Lácteos del Valle S.A.S."))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("Versión 2")));
 }
 
 TEST(HojaDeVidaReglas, EtiquetasDeEtapasYDocumentosSinEmpresa) {

@@ -96,6 +96,8 @@ std::map<QString, std::function<QImage()>> piezasInformesLaboratorio();
 std::map<QString, std::function<QImage()>> piezasTrabajoLaboratorio();
 // The history and indicator screens (piezas_consultas.cpp).
 std::map<QString, std::function<QImage()>> piezasConsultas();
+// The first pages of the certificate documents (piezas_certificados.cpp).
+std::map<QString, std::function<QImage()>> piezasCertificados();
 // The accredited-calibration screens and dialogs (piezas_calibracion.cpp).
 std::map<QString, std::function<QImage()>> piezasCalibracion();
 
@@ -569,6 +571,7 @@ int main(int argc, char** argv) {
     piezas.merge(piezasInformesLaboratorio());
     piezas.merge(piezasTrabajoLaboratorio());
     piezas.merge(piezasConsultas());
+    piezas.merge(piezasCertificados());
     piezas.merge(piezasCalibracion());
 
     const QDir carpeta(argumentos.first());
