@@ -166,6 +166,7 @@ TEST(ModeloLista, UnaEntregaGrandeSeAplicaPorTurnos) {
     std::vector<Equipo> segunda = grande(QStringLiteral("Cliente"));
     segunda.erase(segunda.begin(), segunda.begin() + 100);
     segunda[20000].cliente = QStringLiteral("Cambiado");
+    const QString serialCambiado = segunda[20000].serial;
     segunda.insert(segunda.begin() + 15000, {equipo(QStringLiteral("N1")), equipo(QStringLiteral("N2"))});
     std::rotate(segunda.begin(), segunda.end() - 1, segunda.end());
     struct Caso {
@@ -189,7 +190,7 @@ TEST(ModeloLista, UnaEntregaGrandeSeAplicaPorTurnos) {
         EXPECT_EQ(avisos.reordenadas.size(), caso.reordenadas) << caso.que;
         EXPECT_EQ(avisos.reiniciadas.size(), 0) << caso.que;
     }
-    const int cambiada = modelo.filaDeClave(segunda[20000].serial);
+    const int cambiada = modelo.filaDeClave(serialCambiado);
     EXPECT_EQ(modelo.index(cambiada, 1).data().toString(), QStringLiteral("Cambiado"));
     EXPECT_EQ(modelo.filaDeClave(QStringLiteral("N2")), 15001 + 1) << "the key index follows the rows";
 
@@ -313,6 +314,7 @@ TEST(FiltroLista, UnCriterioNuevoCambiaLasFilasEnSuSitioSiDifierenEnPocosTramos)
         {"the same rows", 100, 160, 1, 0, 0},
         {"a wider range", 50, 200, 1, 0, 2},
         {"both ends moved", 120, 190, 1, 0, 2},
+        {"all rows", 0, 200, 1, 0, 2},
         {"every third row: many runs", 0, 200, 3, 1, 0},
         {"all again", 0, 200, 1, 1, 0},
     };
@@ -329,7 +331,9 @@ TEST(FiltroLista, UnCriterioNuevoCambiaLasFilasEnSuSitioSiDifierenEnPocosTramos)
         EXPECT_EQ(claves(filtro), esperadas) << caso.que;
         EXPECT_EQ(avisos.reiniciadas.size(), caso.reinicios) << caso.que;
         EXPECT_EQ(avisos.insertadas.size() + avisos.quitadas.size(), caso.avisos) << caso.que;
-        if (caso.reinicios == 0) EXPECT_EQ(fila150.data(rol::clave).toString(), QStringLiteral("150")) << caso.que;
+        if (caso.reinicios == 0) {
+            EXPECT_EQ(fila150.data(rol::clave).toString(), QStringLiteral("150")) << caso.que;
+        }
     }
 }
 

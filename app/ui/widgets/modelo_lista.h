@@ -271,7 +271,8 @@ public:
     // Makes the model hold `nuevas`, in their order, changing itself in place: rows whose key is
     // gone are removed, new keys inserted at their place, rows that differ updated, rows whose
     // order changed moved (one layout change). A key seen twice keeps its first row. Given by
-    // value (moved in), the rows held are taken from `nuevas` instead of copied.
+    // value (moved in), the rows held are taken from `nuevas` instead of copied. More than
+    // `kFilasDeUnaVez` rows are applied over turns of the event loop (see there).
     void establecerFilas(const std::vector<Fila>& nuevas) { establecerDesde(nuevas); }
     void establecerFilas(std::vector<Fila>&& nuevas) { establecerDesde(nuevas); }
 
@@ -320,7 +321,10 @@ private:
 
         std::size_t total() const { return ajenas ? ajenas->size() : propias.size(); }
         const Fila& entrante(std::size_t i) const { return ajenas ? (*ajenas)[i] : propias[i]; }
-        Fila tomar(std::size_t i) { return ajenas ? (*ajenas)[i] : std::move(propias[i]); }
+        Fila tomar(std::size_t i) {
+            if (ajenas) return (*ajenas)[i];
+            return std::move(propias[i]);
+        }
     };
 
     // `Filas` is `const std::vector<Fila>` (rows copied) or `std::vector<Fila>` (rows moved).
