@@ -1,8 +1,9 @@
 // The stock reports over large logs, each beside a bare baseline in the same run: a plain table
 // model of precomputed texts behind a QSortFilterProxyModel and a QTableView.
 // - movimientos_apertura: 100,000 movements, from the movement log's creation to its rows painted
-//   (its first frame, the holder's load in slices, the rows with their references); the baseline
-//   reads the log, works out every cell's text and paints its view.
+//   (its first frame, the holder's load in slices, the rows with their references, all of them
+//   taken by the list; `primera_pintura_ms`: up to the first rows painted); the baseline reads
+//   the log, works out every cell's text and paints its view.
 // - movimientos_tipo / movimientos_fechas: a change of the kind (going round the five entries) and
 //   of a day bound, one pick at a time (one day, a week, none), up to the table painted again.
 // - movimientos_recarga: the holder's reload up to the table painted again; the baseline reads the
@@ -239,11 +240,21 @@ struct LogAbierto {
     ReferenciasPlanas referencias{d};
     BasePlana base;
 
-    // Ours: the screen up to its rows painted.
+    // Ours: the screen up to its first rows painted (`primeraPintura`), then up to all of them
+    // taken by the list (over turns of the loop) and painted.
+    double primeraPintura = 0;
     void abrir() {
+        QElapsedTimer t;
+        t.start();
         pantalla = new MovimientosInventarioScreen(d.contexto);
         paginas.abrir(pantalla);
         esperarA([this] { return pantalla->vista() == MovimientosInventarioScreen::Vista::contenido && !d.movimientos.cargando(); });
+        dibujar(paginas.ventana);
+        primeraPintura = ms(t);
+        esperarTodas();
+    }
+    void esperarTodas() {
+        esperarA([this] { return !pantalla->lista()->tomandoFilas(); });
         dibujar(paginas.ventana);
     }
     void abrirBase() { base.llenar(filasPlanas(MovimientosInventarioRepository(d.db).obtenerMovimientos(), referencias)); }
@@ -252,12 +263,15 @@ struct LogAbierto {
 void movimientosApertura(benchmark::State& estado) {
     asegurarAplicacion();
     CifrasPantalla cifras;
+    double primeraPintura = 0;
     for (auto _ : estado) {
         LogAbierto log;
         medirEsperando(estado, cifras, [&] { log.abrir(); }, [&] { log.abrirBase(); });
+        primeraPintura += log.primeraPintura;
         log.paginas.cerrar();
     }
     cifras.publicar(estado);
+    estado.counters["primera_pintura_ms"] = primeraPintura / static_cast<double>(estado.iterations());
 }
 
 void movimientosTipo(benchmark::State& estado) {
@@ -335,6 +349,7 @@ void movimientosRecarga(benchmark::State& estado) {
                 log.pantalla->cargar();
                 esperarA([&] { return log.pantalla->vista() == MovimientosInventarioScreen::Vista::contenido && !log.d.movimientos.cargando(); });
                 dibujar(log.paginas.ventana);
+                log.esperarTodas();
             },
             [&] { log.abrirBase(); });
     }
@@ -362,7 +377,9 @@ void consumoConsulta(benchmark::State& estado) {
             estado, cifras,
             [&] {
                 pantalla->consultar();
-                esperarA([pantalla] { return !pantalla->ocupada(); });
+                esperarA([pantalla] {
+                    return !pantalla->ocupada() && !pantalla->listaConsumos()->tomandoFilas() && !pantalla->listaBajas()->tomandoFilas();
+                });
                 dibujar(paginas.ventana);
             },
             [&] {

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace korvan {
@@ -127,6 +128,89 @@ TEST(ModeloLista, CadaEntregaCambiaSoloLasFilasQueCambiaron) {
     }
 }
 
+// More rows than are applied at once go in over turns of the event loop, the insertions in
+// pieces; the outcome is that of a delivery applied at once (first of a key kept, removals,
+// insertions, moves and changes, the filter's rows, the key index), and a newer delivery takes
+// over from where an older one stood.
+TEST(ModeloLista, UnaEntregaGrandeSeAplicaPorTurnos) {
+    const int n = static_cast<int>(ModeloListaBase::kFilasDeUnaVez) + 3000;
+    auto grande = [n](const QString& cliente) {
+        std::vector<Equipo> filas;
+        filas.reserve(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            filas.push_back(equipo(QStringLiteral("S%1").arg(i, 6, 10, QChar(u'0')), cliente,
+                                   i % 3 == 0 ? QStringLiteral("finalizado") : QStringLiteral("pendiente")));
+        }
+        return filas;
+    };
+    ModeloLista<Equipo> modelo(definicionEquipo());
+    FiltroLista filtro;
+    filtro.setSourceModel(&modelo);
+    filtro.establecerCriterio([&modelo](int f) { return modelo.fila(f).estado == QStringLiteral("pendiente"); });
+    Avisos avisos(&modelo);
+    QSignalSpy terminadas(&modelo, &ModeloListaBase::entregaTerminada);
+    auto esperar = [&] { return QTest::qWaitFor([&] { return !modelo.entregaPendiente(); }, 60000); };
+    auto clavesDe = [](const std::vector<Equipo>& filas, bool soloPendientes) {
+        QStringList resultado;
+        QSet<QString> vistas;
+        for (const Equipo& e : filas) {
+            if (vistas.contains(e.serial)) continue;
+            vistas.insert(e.serial);
+            if (!soloPendientes || e.estado == QStringLiteral("pendiente")) resultado << e.serial;
+        }
+        return resultado;
+    };
+
+    std::vector<Equipo> primera = grande(QStringLiteral("Cliente"));
+    primera.push_back(equipo(QStringLiteral("S000001"), QStringLiteral("Doble")));
+    std::vector<Equipo> segunda = grande(QStringLiteral("Cliente"));
+    segunda.erase(segunda.begin(), segunda.begin() + 100);
+    segunda[20000].cliente = QStringLiteral("Cambiado");
+    const QString serialCambiado = segunda[20000].serial;
+    segunda.insert(segunda.begin() + 15000, {equipo(QStringLiteral("N1")), equipo(QStringLiteral("N2"))});
+    std::rotate(segunda.begin(), segunda.end() - 1, segunda.end());
+    struct Caso {
+        const char* que;
+        std::vector<Equipo> filas;
+        int reordenadas;
+    };
+    const Caso casos[] = {
+        {"into an empty model, a key twice", primera, 0},
+        {"removed, changed, inserted and moved", segunda, 1},
+        {"the same rows again", segunda, 0},
+    };
+    for (const auto& caso : casos) {
+        avisos.limpiar();
+        terminadas.clear();
+        modelo.establecerFilas(caso.filas);
+        ASSERT_TRUE(esperar()) << caso.que;
+        EXPECT_EQ(terminadas.size(), 1) << caso.que;
+        EXPECT_EQ(claves(modelo), clavesDe(caso.filas, false)) << caso.que;
+        EXPECT_EQ(claves(filtro), clavesDe(caso.filas, true)) << caso.que;
+        EXPECT_EQ(avisos.reordenadas.size(), caso.reordenadas) << caso.que;
+        EXPECT_EQ(avisos.reiniciadas.size(), 0) << caso.que;
+    }
+    const int cambiada = modelo.filaDeClave(serialCambiado);
+    EXPECT_EQ(modelo.index(cambiada, 1).data().toString(), QStringLiteral("Cambiado"));
+    EXPECT_EQ(modelo.filaDeClave(QStringLiteral("N2")), 15001 + 1) << "the key index follows the rows";
+
+    // Pieces: a new model takes the rows in several insertions.
+    ModeloLista<Equipo> otro(definicionEquipo());
+    QSignalSpy insertadas(&otro, &QAbstractItemModel::rowsInserted);
+    otro.establecerFilas(primera);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !otro.entregaPendiente(); }, 60000));
+    EXPECT_GE(insertadas.size(), n / static_cast<int>(ModeloListaBase::kFilasPorTrozo));
+    EXPECT_EQ(otro.fila(1).cliente, QStringLiteral("Cliente")) << "the first row of a key is kept";
+
+    // A newer delivery given while one may be under way is what the model ends with.
+    modelo.establecerFilas(grande(QStringLiteral("Otro")));
+    modelo.establecerFilas(std::vector<Equipo>(primera));
+    ASSERT_TRUE(esperar());
+    EXPECT_EQ(claves(modelo), clavesDe(primera, false));
+    EXPECT_EQ(modelo.index(0, 1).data().toString(), QStringLiteral("Cliente"));
+    EXPECT_EQ(claves(filtro), clavesDe(primera, true));
+}
+
 TEST(ModeloLista, CeldasCabecerasYAcciones) {
     auto definicion = definicionEquipo();
     definicion.columnas[1].color = [](const Equipo&) { return QColor(0x123456); };
@@ -202,6 +286,55 @@ TEST(FiltroLista, FiltraPorTextoYSigueLosCambiosDeLaLista) {
 
     filtro.establecerFiltro(QString());
     EXPECT_EQ(claves(filtro), (QStringList{"3", "2", "4"}));
+}
+
+// A new criterion changes the rows shown in place when they differ in a few runs (a range
+// narrowed or widened), keeping the shown rows' indexes, and resets them once when they differ
+// in many; the same rows again announce nothing.
+TEST(FiltroLista, UnCriterioNuevoCambiaLasFilasEnSuSitioSiDifierenEnPocosTramos) {
+    ModeloLista<Equipo> modelo(definicionEquipo());
+    std::vector<Equipo> filas;
+    for (int i = 0; i < 200; ++i) filas.push_back(equipo(QStringLiteral("%1").arg(i, 3, 10, QChar(u'0'))));
+    modelo.establecerFilas(filas);
+    FiltroLista filtro;
+    filtro.setSourceModel(&modelo);
+    QAbstractItemModelTester probador(&filtro, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    int desde = 0, hasta = 200, paso = 1;
+    filtro.establecerCriterio([&](int f) { return f >= desde && f < hasta && f % paso == 0; });
+    const QPersistentModelIndex fila150 = filtro.index(150, 0);
+    Avisos avisos(&filtro);
+    struct Caso {
+        const char* que;
+        int desde, hasta, paso;
+        int reinicios;
+        int avisos;  // insertions and removals
+    };
+    const Caso casos[] = {
+        {"a narrower range", 100, 160, 1, 0, 2},
+        {"the same rows", 100, 160, 1, 0, 0},
+        {"a wider range", 50, 200, 1, 0, 2},
+        {"both ends moved", 120, 190, 1, 0, 2},
+        {"all rows", 0, 200, 1, 0, 2},
+        {"every third row: many runs", 0, 200, 3, 1, 0},
+        {"all again", 0, 200, 1, 1, 0},
+    };
+    for (const auto& caso : casos) {
+        desde = caso.desde;
+        hasta = caso.hasta;
+        paso = caso.paso;
+        avisos.limpiar();
+        filtro.reaplicarCriterio();
+        QStringList esperadas;
+        for (int i = desde; i < hasta; ++i) {
+            if (i % paso == 0) esperadas << QStringLiteral("%1").arg(i, 3, 10, QChar(u'0'));
+        }
+        EXPECT_EQ(claves(filtro), esperadas) << caso.que;
+        EXPECT_EQ(avisos.reiniciadas.size(), caso.reinicios) << caso.que;
+        EXPECT_EQ(avisos.insertadas.size() + avisos.quitadas.size(), caso.avisos) << caso.que;
+        if (caso.reinicios == 0) {
+            EXPECT_EQ(fila150.data(rol::clave).toString(), QStringLiteral("150")) << caso.que;
+        }
+    }
 }
 
 // --- The list on screen ---
@@ -569,7 +702,7 @@ TEST(ListaResponsiva, UnCriterioPropioSeSumaAlTextoYJuzgaLasFilasQueCambian) {
     estado = QStringLiteral("finalizado");
     lista->reaplicarCriterio();
     EXPECT_EQ(claves(*lista->filasMostradas()), (QStringList{"SN-1"}));
-    EXPECT_EQ(avisos.reiniciadas.size(), 2) << "one reset per application";
+    EXPECT_EQ(avisos.reiniciadas.size(), 0) << "a change in a few runs is made in place";
 
     lista->establecerCriterio({});
     lista->filtrar({});

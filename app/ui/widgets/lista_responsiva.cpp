@@ -22,6 +22,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace korvan {
 
 namespace {
@@ -596,8 +598,12 @@ public:
         QTableView::setModel(modelo);
         auto medir = [this] { _medir = true; };
         connect(modelo, &QAbstractItemModel::modelReset, this, medir);
-        connect(modelo, &QAbstractItemModel::rowsInserted, this, medir);
-        connect(modelo, &QAbstractItemModel::rowsRemoved, this, medir);
+        // Rows that come or go are measured again when they touch the rows measured.
+        auto medirSiToca = [this](const QModelIndex&, int primera) {
+            if (primera < kFilasMedidas || primera <= ultimaFilaVista()) _medir = true;
+        };
+        connect(modelo, &QAbstractItemModel::rowsInserted, this, medirSiToca);
+        connect(modelo, &QAbstractItemModel::rowsRemoved, this, medirSiToca);
         connect(modelo, &QAbstractItemModel::layoutChanged, this, medir);
         connect(modelo, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& arriba) {
             if (arriba.row() < kFilasMedidas) _medir = true;
@@ -683,6 +689,8 @@ protected:
 
 private:
     bool tocable() const { return lista()->tocable(); }
+    // The last row that may be in sight (past the end when the rows do not fill the view).
+    int ultimaFilaVista() const { return qMax(0, rowAt(0)) + viewport()->height() / kAltoFila + 1; }
 
     // Every column is as wide as its title and the texts of the first rows (and of the rows in
     // sight) ask, up to a maximum; the width left over is shared equally, so the table is never
@@ -1014,6 +1022,14 @@ ListaResponsivaBase::ListaResponsivaBase(ModeloListaBase* modelo, bool tocable, 
     delete propia;
     _tarjetas->hide();
 
+    // Each turn of a delivery keeps the rows in sight where they are.
+    connect(_modelo, &ModeloListaBase::entregaPorAplicar, this, [this] { _anclaEntrega = capturarAncla(); });
+    connect(_modelo, &ModeloListaBase::entregaAplicada, this, [this] {
+        const Ancla ancla = std::exchange(_anclaEntrega, {});
+        restaurarAncla(ancla);
+        updateGeometry();
+    });
+    connect(_modelo, &ModeloListaBase::entregaTerminada, this, &ListaResponsivaBase::filasTomadas);
     connect(_filtro, &QAbstractItemModel::rowsInserted, this, &ListaResponsivaBase::alCambiarFilas);
     connect(_filtro, &QAbstractItemModel::rowsRemoved, this, &ListaResponsivaBase::alCambiarFilas);
     connect(_filtro, &QAbstractItemModel::modelReset, this, &ListaResponsivaBase::alCambiarFilas);

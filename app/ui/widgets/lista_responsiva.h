@@ -55,6 +55,8 @@ public:
     // current row stays current when it is still shown.
     void establecerCriterioFilas(FiltroLista::Criterio criterio);
     void reaplicarCriterio();
+    // Whether a large delivery of rows is still being taken, turn by turn.
+    bool tomandoFilas() const { return _modelo->entregaPendiente(); }
     // The key of the current row, empty when there is none.
     QString claveActual() const;
     // Makes the row with `clave` current and selected, and scrolls to it.
@@ -75,6 +77,8 @@ public:
 
 signals:
     void formaCambiada(Forma forma);
+    // The last rows given have all been taken (at once, or after the last turn of a large delivery).
+    void filasTomadas();
 
 protected:
     ListaResponsivaBase(ModeloListaBase* modelo, bool tocable, qreal anchoMinimo, QWidget* padre);
@@ -100,6 +104,7 @@ private:
 
     ModeloListaBase* _modelo;
     FiltroLista* _filtro;
+    Ancla _anclaEntrega;
     bool _tocable;
     qreal _anchoMinimo;
     Forma _forma = Forma::tabla;
@@ -136,20 +141,11 @@ public:
           _alTocar(std::move(propiedades.alTocar)) {}
 
     // Makes the list hold `filas` in their order, in place (see `ModeloLista::establecerFilas`),
-    // keeping the rows in sight where they are.
-    void establecerFilas(const std::vector<Fila>& filas) {
-        const Ancla ancla = capturarAncla();
-        _modeloTipado->establecerFilas(filas);
-        restaurarAncla(ancla);
-        updateGeometry();
-    }
+    // keeping the rows in sight where they are. A large delivery is applied in turns of the
+    // event loop (`tomandoFilas` meanwhile, `filasTomadas` at its end).
+    void establecerFilas(const std::vector<Fila>& filas) { _modeloTipado->establecerFilas(filas); }
     // The same, taking the rows instead of copying them.
-    void establecerFilas(std::vector<Fila>&& filas) {
-        const Ancla ancla = capturarAncla();
-        _modeloTipado->establecerFilas(std::move(filas));
-        restaurarAncla(ancla);
-        updateGeometry();
-    }
+    void establecerFilas(std::vector<Fila>&& filas) { _modeloTipado->establecerFilas(std::move(filas)); }
     ModeloLista<Fila>& modelo() const { return *_modeloTipado; }
 
     // The list's own filter beside the text search: only rows for which `criterio` answers true

@@ -1,11 +1,36 @@
 #include "widgets/modelo_lista.h"
 
+#include <QTimer>
+
 namespace korvan {
+
+namespace {
+
+// Runs of rows coming or going up to which a new filter changes the rows shown in place.
+constexpr std::size_t kTramosEnSitio = 32;
+
+}  // namespace
 
 // --- ModeloListaBase ---
 
 ModeloListaBase::ModeloListaBase(QStringList titulos, QList<TipoCelda> tipos, bool conAcciones, QObject* padre)
     : QAbstractTableModel(padre), _titulos(std::move(titulos)), _tipos(std::move(tipos)), _conAcciones(conAcciones) {}
+
+bool ModeloListaBase::entregaPendiente() const { return _turno && _turno->isActive(); }
+
+void ModeloListaBase::programarTurno() {
+    if (!_turno) {
+        _turno = new QTimer(this);
+        _turno->setSingleShot(true);
+        _turno->setInterval(0);
+        connect(_turno, &QTimer::timeout, this, [this] { seguirEntrega(); });
+    }
+    _turno->start();
+}
+
+void ModeloListaBase::detenerTurnos() {
+    if (_turno) _turno->stop();
+}
 
 int ModeloListaBase::rowCount(const QModelIndex& padre) const { return padre.isValid() ? 0 : filas(); }
 
@@ -193,7 +218,6 @@ void FiltroLista::establecerFiltro(const QString& texto) {
     // A longer filter that holds the previous one can only hide rows: only the rows shown now
     // are looked at.
     const bool estrecha = !_filtro.isEmpty() && nuevo.contains(_filtro);
-    beginResetModel();
     _filtro = nuevo;
     if (estrecha) {
         std::vector<int> quedan;
@@ -201,12 +225,10 @@ void FiltroLista::establecerFiltro(const QString& texto) {
         for (int f : _aFuente) {
             if (acepta(f)) quedan.push_back(f);
         }
-        _aFuente = std::move(quedan);
-        rehacerDeFuente();
+        mostrarSolo(std::move(quedan));
     } else {
-        filtrarTodo();
+        mostrarSolo(aceptadas());
     }
-    endResetModel();
 }
 
 void FiltroLista::establecerCriterio(Criterio criterio) {
@@ -214,10 +236,65 @@ void FiltroLista::establecerCriterio(Criterio criterio) {
     reaplicarCriterio();
 }
 
-void FiltroLista::reaplicarCriterio() {
-    beginResetModel();
-    filtrarTodo();
-    endResetModel();
+void FiltroLista::reaplicarCriterio() { mostrarSolo(aceptadas()); }
+
+std::vector<int> FiltroLista::aceptadas() const {
+    std::vector<int> resultado;
+    const int n = sourceModel() ? sourceModel()->rowCount() : 0;
+    resultado.reserve(static_cast<std::size_t>(n));
+    for (int f = 0; f < n; ++f) {
+        if (acepta(f)) resultado.push_back(f);
+    }
+    return resultado;
+}
+
+void FiltroLista::mostrarSolo(std::vector<int> nuevas) {
+    // The runs of shown rows that go (positions among those shown now) and of rows that come
+    // (positions among the new ones), both ascending.
+    struct Tramo {
+        int desde, hasta;
+    };
+    std::vector<Tramo> quitar, poner;
+    bool enSitio = true;
+    for (std::size_t p = 0, q = 0; p < _aFuente.size() || q < nuevas.size();) {
+        if (q == nuevas.size() || (p < _aFuente.size() && _aFuente[p] < nuevas[q])) {
+            const int fila = static_cast<int>(p++);
+            if (!quitar.empty() && quitar.back().hasta == fila - 1) quitar.back().hasta = fila;
+            else quitar.push_back({fila, fila});
+        } else if (p == _aFuente.size() || nuevas[q] < _aFuente[p]) {
+            const int fila = static_cast<int>(q++);
+            if (!poner.empty() && poner.back().hasta == fila - 1) poner.back().hasta = fila;
+            else poner.push_back({fila, fila});
+        } else {
+            ++p;
+            ++q;
+        }
+        if (quitar.size() + poner.size() > kTramosEnSitio) {
+            enSitio = false;
+            break;
+        }
+    }
+    if (!enSitio) {
+        beginResetModel();
+        _aFuente = std::move(nuevas);
+        rehacerDeFuente();
+        endResetModel();
+        return;
+    }
+    // From the last run that goes, so the positions of the earlier ones hold; then the runs that
+    // come from the first, each at its final place.
+    for (auto t = quitar.rbegin(); t != quitar.rend(); ++t) {
+        beginRemoveRows({}, t->desde, t->hasta);
+        _aFuente.erase(_aFuente.begin() + t->desde, _aFuente.begin() + t->hasta + 1);
+        rehacerDeFuente();
+        endRemoveRows();
+    }
+    for (const Tramo& t : poner) {
+        beginInsertRows({}, t.desde, t.hasta);
+        _aFuente.insert(_aFuente.begin() + t.desde, nuevas.begin() + t.desde, nuevas.begin() + t.hasta + 1);
+        rehacerDeFuente();
+        endInsertRows();
+    }
 }
 
 bool FiltroLista::acepta(int filaFuente) const {
@@ -232,12 +309,7 @@ void FiltroLista::rehacerDeFuente() {
 }
 
 void FiltroLista::filtrarTodo() {
-    _aFuente.clear();
-    const int n = sourceModel() ? sourceModel()->rowCount() : 0;
-    _aFuente.reserve(static_cast<std::size_t>(n));
-    for (int f = 0; f < n; ++f) {
-        if (acepta(f)) _aFuente.push_back(f);
-    }
+    _aFuente = aceptadas();
     rehacerDeFuente();
 }
 
@@ -286,22 +358,37 @@ QVariant FiltroLista::headerData(int seccion, Qt::Orientation orientacion, int r
 void FiltroLista::alInsertarFuente(const QModelIndex& padre, int primera, int ultima) {
     if (padre.isValid()) return;
     const int cuantas = ultima - primera + 1;
-    // The rows already shown keep their place; those after the insertion moved down.
-    for (int& f : _aFuente) {
-        if (f >= primera) f += cuantas;
+    // Rows added at the end (a large delivery arrives so, piece by piece) leave the mapping of
+    // the others as it is.
+    const bool alFinal = static_cast<std::size_t>(primera) == _deFuente.size();
+    if (!alFinal) {
+        // The rows already shown keep their place; those after the insertion moved down.
+        for (int& f : _aFuente) {
+            if (f >= primera) f += cuantas;
+        }
     }
     std::vector<int> nuevas;
     for (int f = primera; f <= ultima; ++f) {
         if (acepta(f)) nuevas.push_back(f);
     }
+    const auto alDia = [&] {
+        if (!alFinal) {
+            rehacerDeFuente();
+            return;
+        }
+        _deFuente.resize(_deFuente.size() + static_cast<std::size_t>(cuantas), -1);
+        for (std::size_t i = _aFuente.size() - nuevas.size(); i < _aFuente.size(); ++i) {
+            _deFuente[static_cast<std::size_t>(_aFuente[i])] = static_cast<int>(i);
+        }
+    };
     if (nuevas.empty()) {
-        rehacerDeFuente();
+        alDia();
         return;
     }
     const int posicion = posicionDe(primera);
     beginInsertRows({}, posicion, posicion + static_cast<int>(nuevas.size()) - 1);
     _aFuente.insert(_aFuente.begin() + posicion, nuevas.begin(), nuevas.end());
-    rehacerDeFuente();
+    alDia();
     endInsertRows();
 }
 

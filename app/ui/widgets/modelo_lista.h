@@ -11,6 +11,7 @@
 
 #include <QAbstractProxyModel>
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QRect>
 #include <QColor>
@@ -22,11 +23,15 @@
 
 #include <algorithm>
 #include <concepts>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <type_traits>
 #include <vector>
+
+class QTimer;
 
 namespace korvan {
 
@@ -120,6 +125,15 @@ class ModeloListaBase : public QAbstractTableModel {
     Q_OBJECT
 public:
     static constexpr const char* kTituloAcciones = "Acciones";
+    // A delivery of rows (`establecerFilas`) of up to this many rows, incoming or held, is applied
+    // at once; a larger one in turns of the event loop of about `kMsPorTurno` each, so the loop is
+    // never held for long: its keys read, the rows that left removed, those that came inserted
+    // (`kFilasPorTrozo` at a time) and those that differ updated, turn by turn. Between turns the
+    // model is a consistent mix of the old rows and the new ones; a newer delivery takes over from
+    // there.
+    static constexpr std::size_t kFilasDeUnaVez = 25000;
+    static constexpr std::size_t kFilasPorTrozo = 4096;
+    static constexpr qint64 kMsPorTurno = 8;
 
     int rowCount(const QModelIndex& padre = {}) const override;
     int columnCount(const QModelIndex& padre = {}) const override;
@@ -154,6 +168,16 @@ public:
     // The colour of the row's outline; invalid: none.
     virtual QColor contornoDe(int /*fila*/) const { return {}; }
 
+    // Whether a delivery of rows is still being applied in turns.
+    bool entregaPendiente() const;
+
+signals:
+    // Around each turn of a delivery's work (one for a delivery applied at once), and once its
+    // last turn is done.
+    void entregaPorAplicar();
+    void entregaAplicada();
+    void entregaTerminada();
+
 protected:
     ModeloListaBase(QStringList titulos, QList<TipoCelda> tipos, bool conAcciones, QObject* padre);
 
@@ -168,6 +192,15 @@ protected:
     // Keeps the key index and the search cache in step with the rows; called by the typed
     // model around every change of its rows.
     void rehacerIndiceClaves() { _indiceValido = false; }
+    // The key index as a delivery left it (key -> row).
+    void adoptarIndiceClaves(QHash<QString, int> indice) {
+        _filaDeClave = std::move(indice);
+        _indiceValido = true;
+    }
+    // The next turn of a delivery: `seguirEntrega` after a turn of the event loop.
+    void programarTurno();
+    void detenerTurnos();
+    virtual void seguirEntrega() {}
     void olvidarBusqueda(int fila);
     void insertarHuecosBusqueda(int fila, int cuantas);
     void quitarHuecosBusqueda(int fila, int cuantas);
@@ -186,6 +219,7 @@ private:
     mutable bool _indiceValido = false;
     mutable std::vector<std::optional<QString>> _busqueda;
     DibujoLista _dibujo;
+    QTimer* _turno = nullptr;
 };
 
 template <typename Fila>
@@ -237,7 +271,8 @@ public:
     // Makes the model hold `nuevas`, in their order, changing itself in place: rows whose key is
     // gone are removed, new keys inserted at their place, rows that differ updated, rows whose
     // order changed moved (one layout change). A key seen twice keeps its first row. Given by
-    // value (moved in), the rows held are taken from `nuevas` instead of copied.
+    // value (moved in), the rows held are taken from `nuevas` instead of copied. More than
+    // `kFilasDeUnaVez` rows are applied over turns of the event loop (see there).
     void establecerFilas(const std::vector<Fila>& nuevas) { establecerDesde(nuevas); }
     void establecerFilas(std::vector<Fila>&& nuevas) { establecerDesde(nuevas); }
 
@@ -266,111 +301,218 @@ protected:
     }
 
 private:
+    // A delivery being applied: the incoming rows (held here, or the caller's while it is applied
+    // at once), what is known of them so far and where the work stands.
+    struct Entrega {
+        enum class Paso { claves, destinos, quitar, ordenar, poner };
+        std::vector<Fila> propias;
+        const std::vector<Fila>* ajenas = nullptr;  // the caller's rows, copied when taken
+        bool enTurnos = false;
+        bool deVacio = false;  // into an empty model: the rows go in as their keys are read
+        Paso paso = Paso::claves;
+        std::size_t leidas = 0;              // incoming rows whose key was read
+        std::vector<std::size_t> entrantes;  // the incoming rows kept (the first of each key)
+        QHash<QString, int> posicion;        // key -> place among `entrantes`
+        std::vector<int> destino;            // held row -> place among `entrantes`, -1: it left
+        std::size_t hechos = 0;              // held rows whose destination is known
+        int quitarDesde = -1;                // the rows still to look at for removal: [0, quitarDesde]
+        std::size_t siguiente = 0;           // the next of `entrantes` to put in place
+        int actual = 0;                      // ... and the held row it is compared with
+
+        std::size_t total() const { return ajenas ? ajenas->size() : propias.size(); }
+        const Fila& entrante(std::size_t i) const { return ajenas ? (*ajenas)[i] : propias[i]; }
+        Fila tomar(std::size_t i) {
+            if (ajenas) return (*ajenas)[i];
+            return std::move(propias[i]);
+        }
+    };
+
     // `Filas` is `const std::vector<Fila>` (rows copied) or `std::vector<Fila>` (rows moved).
     template <typename Filas>
     void establecerDesde(Filas& nuevas) {
-        constexpr bool kTomar = !std::is_const_v<Filas>;
-        using Entrante = std::conditional_t<kTomar, Fila*, const Fila*>;
-        const auto tomar = [](Entrante f) -> decltype(auto) {
-            if constexpr (kTomar) {
-                return std::move(*f);
+        // A newer delivery supersedes one still being applied: it starts from the rows held now.
+        ++_entregas;
+        _entrega.reset();
+        detenerTurnos();
+        auto e = std::make_unique<Entrega>();
+        e->enTurnos = std::max(nuevas.size(), _filas.size()) > kFilasDeUnaVez;
+        if constexpr (std::is_const_v<Filas>) {
+            if (e->enTurnos) {
+                e->propias = nuevas;  // they outlive the call
             } else {
-                return static_cast<const Fila&>(*f);
+                e->ajenas = &nuevas;
             }
-        };
-        std::vector<Entrante> entrantes;
-        entrantes.reserve(nuevas.size());
-        QHash<QString, int> posicion;
-        posicion.reserve(static_cast<qsizetype>(nuevas.size()));
-        for (auto& f : nuevas) {
-            const QString k = claveEntrante(f, entrantes.size());
-            if (posicion.contains(k)) continue;
-            posicion.insert(k, static_cast<int>(entrantes.size()));
-            entrantes.push_back(&f);
+        } else {
+            e->propias = std::move(nuevas);
         }
+        e->deVacio = _filas.empty();
+        e->entrantes.reserve(e->total());
+        e->posicion.reserve(static_cast<qsizetype>(e->total()));
+        _entrega = std::move(e);
+        seguirEntrega();
+    }
 
-        // An empty model has nothing to compare: every row goes in as one insertion.
-        if (filas() == 0) {
-            if (entrantes.empty()) return;
-            const int cuantas = static_cast<int>(entrantes.size());
-            beginInsertRows({}, 0, cuantas - 1);
-            _filas.reserve(entrantes.size());
-            for (Entrante f : entrantes) _filas.push_back(tomar(f));
-            insertarHuecosBusqueda(0, cuantas);
-            rehacerIndiceClaves();
-            endInsertRows();
-            return;
+    void seguirEntrega() override {
+        // Held here while it is worked on: a handler of the model's signals may give new rows.
+        std::unique_ptr<Entrega> entrega = std::move(_entrega);
+        if (!entrega) return;
+        const std::uint64_t numero = _entregas;
+        Entrega& e = *entrega;
+        QElapsedTimer reloj;
+        reloj.start();
+        const auto agotado = [&] { return e.enTurnos && reloj.elapsed() >= kMsPorTurno; };
+        emit entregaPorAplicar();
+        const bool terminada = e.deVacio ? ponerEnVacio(e, agotado) : aplicar(e, agotado);
+        const bool vigente = numero == _entregas;
+        if (terminada && vigente) {
+            // The rows held are now the kept incoming ones in order: their key index is known.
+            adoptarIndiceClaves(std::move(e.posicion));
+        } else if (!terminada && vigente) {
+            _entrega = std::move(entrega);
+            programarTurno();
         }
+        emit entregaAplicada();
+        if (terminada && vigente) emit entregaTerminada();
+    }
 
-        // Where each held row goes among the incoming ones (-1: it left), each key read once.
-        std::vector<int> destino(_filas.size());
-        for (std::size_t i = 0; i < _filas.size(); ++i) destino[i] = posicion.value(claveDe(static_cast<int>(i)), -1);
-
-        // 1. Rows that left, in runs from the end.
-        for (int fin = filas() - 1; fin >= 0;) {
-            if (destino[static_cast<std::size_t>(fin)] >= 0) {
-                --fin;
-                continue;
+    // An empty model has nothing to compare: the rows go in as their keys are read, at the end,
+    // all in one insertion when applied at once.
+    template <typename Agotado>
+    bool ponerEnVacio(Entrega& e, const Agotado& agotado) {
+        const std::size_t trozo = e.enTurnos ? kFilasPorTrozo : e.total();
+        while (e.leidas < e.total()) {
+            const std::size_t desde = e.entrantes.size();
+            for (; e.leidas < e.total() && e.entrantes.size() - desde < trozo; ++e.leidas) {
+                const QString k = claveEntrante(e.entrante(e.leidas), e.entrantes.size());
+                if (e.posicion.contains(k)) continue;
+                e.posicion.insert(k, static_cast<int>(e.entrantes.size()));
+                e.entrantes.push_back(e.leidas);
             }
-            int inicio = fin;
-            while (inicio > 0 && destino[static_cast<std::size_t>(inicio - 1)] < 0) --inicio;
-            beginRemoveRows({}, inicio, fin);
-            _filas.erase(_filas.begin() + inicio, _filas.begin() + fin + 1);
-            destino.erase(destino.begin() + inicio, destino.begin() + fin + 1);
-            quitarHuecosBusqueda(inicio, fin - inicio + 1);
-            endRemoveRows();
-            fin = inicio - 1;
+            const int cuantas = static_cast<int>(e.entrantes.size() - desde);
+            if (cuantas > 0) {
+                const int primera = filas();
+                beginInsertRows({}, primera, primera + cuantas - 1);
+                _filas.reserve(e.total());
+                for (std::size_t j = desde; j < e.entrantes.size(); ++j) _filas.push_back(e.tomar(e.entrantes[j]));
+                insertarHuecosBusqueda(primera, cuantas);
+                rehacerIndiceClaves();
+                endInsertRows();
+            }
+            if (agotado()) return e.leidas >= e.total();
         }
-        rehacerIndiceClaves();
+        return true;
+    }
 
-        // 2. Rows that stay but changed their order.
-        if (!std::is_sorted(destino.begin(), destino.end())) {
-            std::vector<int> orden(_filas.size());
-            std::iota(orden.begin(), orden.end(), 0);
-            std::stable_sort(orden.begin(), orden.end(), [&](int a, int b) { return destino[a] < destino[b]; });
-            reordenar(orden, [&] {
-                std::vector<Fila> ordenadas;
-                ordenadas.reserve(_filas.size());
-                for (int i : orden) ordenadas.push_back(std::move(_filas[static_cast<std::size_t>(i)]));
-                _filas = std::move(ordenadas);
-            });
-            std::sort(destino.begin(), destino.end());
+    template <typename Agotado>
+    bool aplicar(Entrega& e, const Agotado& agotado) {
+        using Paso = typename Entrega::Paso;
+        // Checks the time every so many rows.
+        constexpr std::size_t kCada = 512;
+        if (e.paso == Paso::claves) {
+            while (e.leidas < e.total()) {
+                const std::size_t fin = std::min(e.total(), e.leidas + kCada);
+                for (; e.leidas < fin; ++e.leidas) {
+                    const QString k = claveEntrante(e.entrante(e.leidas), e.entrantes.size());
+                    if (e.posicion.contains(k)) continue;
+                    e.posicion.insert(k, static_cast<int>(e.entrantes.size()));
+                    e.entrantes.push_back(e.leidas);
+                }
+                if (agotado()) return false;
+            }
+            e.destino.resize(_filas.size());
+            e.paso = Paso::destinos;
         }
-
-        // 3. New rows in runs at their place, and changed rows in runs of updates. The rows
-        //    held now are, in order, a part of the incoming ones: a held row is at its place
-        //    when its destination is the incoming row's position.
-        int actual = 0;
+        if (e.paso == Paso::destinos) {
+            // Where each held row goes among the incoming ones, each key read once.
+            while (e.hechos < _filas.size()) {
+                const std::size_t fin = std::min(_filas.size(), e.hechos + kCada);
+                for (; e.hechos < fin; ++e.hechos) e.destino[e.hechos] = e.posicion.value(claveDe(static_cast<int>(e.hechos)), -1);
+                if (agotado()) return false;
+            }
+            e.quitarDesde = filas() - 1;
+            e.paso = Paso::quitar;
+        }
+        if (e.paso == Paso::quitar) {
+            // 1. Rows that left, in runs from the end.
+            std::vector<int>& destino = e.destino;
+            for (int& fin = e.quitarDesde; fin >= 0;) {
+                if (destino[static_cast<std::size_t>(fin)] >= 0) {
+                    --fin;
+                    continue;
+                }
+                int inicio = fin;
+                while (inicio > 0 && destino[static_cast<std::size_t>(inicio - 1)] < 0) --inicio;
+                beginRemoveRows({}, inicio, fin);
+                _filas.erase(_filas.begin() + inicio, _filas.begin() + fin + 1);
+                destino.erase(destino.begin() + inicio, destino.begin() + fin + 1);
+                quitarHuecosBusqueda(inicio, fin - inicio + 1);
+                rehacerIndiceClaves();
+                endRemoveRows();
+                fin = inicio - 1;
+                if (fin >= 0 && agotado()) return false;
+            }
+            e.paso = Paso::ordenar;
+        }
+        if (e.paso == Paso::ordenar) {
+            // 2. Rows that stay but changed their order: one layout change.
+            std::vector<int>& destino = e.destino;
+            if (!std::is_sorted(destino.begin(), destino.end())) {
+                std::vector<int> orden(_filas.size());
+                std::iota(orden.begin(), orden.end(), 0);
+                std::stable_sort(orden.begin(), orden.end(), [&](int a, int b) { return destino[a] < destino[b]; });
+                reordenar(orden, [&] {
+                    std::vector<Fila> ordenadas;
+                    ordenadas.reserve(_filas.size());
+                    for (int i : orden) ordenadas.push_back(std::move(_filas[static_cast<std::size_t>(i)]));
+                    _filas = std::move(ordenadas);
+                });
+                std::sort(destino.begin(), destino.end());
+            }
+            e.paso = Paso::poner;
+            if (agotado()) return false;
+        }
+        // 3. New rows in runs at their place, and changed rows in runs of updates. The rows held
+        //    now are, in order, a part of the incoming ones: a held row is at its place when its
+        //    destination is the incoming row's position.
+        std::vector<int>& destino = e.destino;
         int cambioInicio = -1;
         auto avisarCambios = [&](int fin) {
             if (cambioInicio >= 0) emit dataChanged(index(cambioInicio, 0), index(fin, columnCount() - 1));
             cambioInicio = -1;
         };
-        for (std::size_t i = 0; i < entrantes.size();) {
+        const std::size_t trozo = e.enTurnos ? kFilasPorTrozo : e.entrantes.size();
+        std::size_t vistas = 0;
+        while (e.siguiente < e.entrantes.size()) {
+            const std::size_t i = e.siguiente;
+            int& actual = e.actual;
             const bool presente = actual < filas() && destino[static_cast<std::size_t>(actual)] == static_cast<int>(i);
             if (presente) {
-                if (distinta(_filas[static_cast<std::size_t>(actual)], *entrantes[i])) {
-                    _filas[static_cast<std::size_t>(actual)] = tomar(entrantes[i]);
+                if (distinta(_filas[static_cast<std::size_t>(actual)], e.entrante(e.entrantes[i]))) {
+                    _filas[static_cast<std::size_t>(actual)] = e.tomar(e.entrantes[i]);
                     olvidarBusqueda(actual);
                     if (cambioInicio < 0) cambioInicio = actual;
                 } else {
                     avisarCambios(actual - 1);
                 }
                 ++actual;
-                ++i;
+                ++e.siguiente;
+                if (++vistas % kCada == 0 && agotado()) {
+                    avisarCambios(actual - 1);
+                    return false;
+                }
                 continue;
             }
             avisarCambios(actual - 1);
-            // The new rows run up to the next held row's place.
-            const std::size_t fin =
-                actual < filas() ? static_cast<std::size_t>(destino[static_cast<std::size_t>(actual)]) : entrantes.size();
+            // The new rows run up to the next held row's place (in pieces when applied in turns).
+            const std::size_t hasta =
+                actual < filas() ? static_cast<std::size_t>(destino[static_cast<std::size_t>(actual)]) : e.entrantes.size();
+            const std::size_t fin = std::min(hasta, i + trozo);
             const int cuantas = static_cast<int>(fin - i);
             beginInsertRows({}, actual, actual + cuantas - 1);
             std::vector<Fila> bloque;
             bloque.reserve(static_cast<std::size_t>(cuantas));
-            for (std::size_t j = i; j < fin; ++j) bloque.push_back(tomar(entrantes[j]));
-            _filas.insert(_filas.begin() + actual, std::make_move_iterator(bloque.begin()),
-                          std::make_move_iterator(bloque.end()));
+            for (std::size_t j = i; j < fin; ++j) bloque.push_back(e.tomar(e.entrantes[j]));
+            _filas.insert(_filas.begin() + actual, std::make_move_iterator(bloque.begin()), std::make_move_iterator(bloque.end()));
             std::vector<int> nuevos(static_cast<std::size_t>(cuantas));
             std::iota(nuevos.begin(), nuevos.end(), static_cast<int>(i));
             destino.insert(destino.begin() + actual, nuevos.begin(), nuevos.end());
@@ -378,9 +520,12 @@ private:
             rehacerIndiceClaves();
             endInsertRows();
             actual += cuantas;
-            i = fin;
+            e.siguiente = fin;
+            vistas += static_cast<std::size_t>(cuantas);
+            if (e.siguiente < e.entrantes.size() && agotado()) return false;
         }
-        avisarCambios(actual - 1);
+        avisarCambios(e.actual - 1);
+        return true;
     }
 
     QString claveEntrante(const Fila& f, std::size_t posicion) const {
@@ -420,14 +565,17 @@ private:
 
     Definicion _def;
     std::vector<Fila> _filas;
+    std::unique_ptr<Entrega> _entrega;
+    std::uint64_t _entregas = 0;
 };
 
 // The rows of a list model whose texts hold a filter text (case folded) and that meet the list's
 // own criterion, when it has one (a screen's filters that are not a text search: a category, a
-// state). A change of the filter or the criterion resets the view's rows once (no row is built
-// again: the mapping is a list of row numbers); a filter that extends the previous one only looks
-// at the rows shown. Changes of the list model pass through as the same insertions, removals and
-// updates, each row judged by both.
+// state). A change of the filter or the criterion judges the rows again (no row is built again:
+// the mapping is a list of row numbers) and changes the rows shown in place when they differ in a
+// few runs (a range of dates narrowed or widened), else resets them once; a filter that extends
+// the previous one only looks at the rows shown. Changes of the list model pass through as the
+// same insertions, removals and updates, each row judged by both.
 class FiltroLista : public QAbstractProxyModel {
     Q_OBJECT
 public:
@@ -458,6 +606,10 @@ private:
     bool acepta(int filaFuente) const;
     void rehacerDeFuente();
     void filtrarTodo();
+    std::vector<int> aceptadas() const;
+    // Shows the list rows `nuevas` (in order): in place when they differ from those shown in a
+    // few runs, else with one reset; nothing when they are the same.
+    void mostrarSolo(std::vector<int> nuevas);
     int posicionDe(int filaFuente) const;
 
     void alInsertarFuente(const QModelIndex& padre, int primera, int ultima);

@@ -117,6 +117,8 @@ ConsumoMensualScreen::ConsumoMensualScreen(ContextoReportesInventario contexto, 
     _bajas = new Lista(std::move(pb));
     _bajas->setObjectName(QStringLiteral("listaBajas"));
     _bajas->establecerCriterio([this](const Fila& f) { return rr::pasaBaja(f, _tecnicoElegido, _dias); });
+    // Many write-offs go into the list over several turns: counted again once all are in.
+    connect(_bajas, &ListaResponsivaBase::filasTomadas, this, &ConsumoMensualScreen::contarBajas);
     auto* cuerpoBajas = new QWidget;
     _cuerpoBajas = new QStackedLayout(cuerpoBajas);
     _cuerpoBajas->addWidget(_bajas);
@@ -267,6 +269,10 @@ void ConsumoMensualScreen::mostrarBajas() {
 
 void ConsumoMensualScreen::aplicarFiltroBajas() {
     _bajas->reaplicarCriterio();
+    contarBajas();
+}
+
+void ConsumoMensualScreen::contarBajas() {
     const int mostradas = _bajas->filasMostradas()->rowCount();
     _cuentaBajas->setText(registros(mostradas));
     _cuerpoBajas->setCurrentWidget(mostradas == 0 ? _sinBajas : _bajas);

@@ -68,6 +68,7 @@ private:
     void mostrarConsumos();
     void mostrarBajas();
     void aplicarFiltroBajas();
+    void contarBajas();
     void actualizarBotonesFecha();
     void ejecutar(std::optional<FiltroConsumo> filtro);
 

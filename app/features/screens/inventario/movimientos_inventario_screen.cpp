@@ -166,6 +166,10 @@ QWidget* MovimientosInventarioScreen::construirContenido() {
     _lista = new Lista(std::move(p));
     _lista->setObjectName(QStringLiteral("listaMovimientos"));
     _lista->establecerCriterio([this](const Fila& f) { return rr::pasa(f.movimiento, _filtro); });
+    // A large log goes into the list over several turns: the empty notice follows the rows shown.
+    for (auto senal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
+        connect(_lista->filasMostradas(), senal, this, &MovimientosInventarioScreen::mostrarCuerpo);
+    }
     _cuerpoTabla->addWidget(_lista);
     _sinMovimientos = new EstadoVacio(icono(Icono::buscarTachado), kSinMovimientos);
     _sinMovimientos->setObjectName(QStringLiteral("sinMovimientos"));
