@@ -203,7 +203,8 @@ void IntervencionLaboratorioScreen::derivarDe(const std::vector<EquipoEnServicio
         const QString servicio = s ? s->consecutivo : solicitud.isEmpty() ? QStringLiteral("No registrado") : solicitud;
         tarjetas.push_back({*e, servicio, s ? std::optional(*s) : std::nullopt});
     }
-    _tarjetas->establecerFilas(tarjetas);
+    // A change elsewhere leaves the cards as they are: the list is not asked to compare them.
+    if (tarjetas != _tarjetas->modelo().todas()) _tarjetas->establecerFilas(std::move(tarjetas));
     mostrar();
 }
 
