@@ -16,6 +16,7 @@
 #include "repositories/usuario_repository.h"
 #include "providers/user_provider.h"
 #include "screens/informes/vista_previa_pdf_screen.h"
+#include "screens/soporte/archivos_soporte_widget.h"
 #include "screens/laboratorio/acciones_equipo_laboratorio.h"
 #include "screens/laboratorio/dialogos_laboratorio.h"
 #include "screens/laboratorio/informe_laboratorio_screen.h"
@@ -29,6 +30,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -370,6 +372,101 @@ TEST_F(TrabajoLaboratorio, SeisIngresosSinSolicitudImprimenCadaUnoSuInforme) {
     IntervencionLaboratorioScreen* lista = abrirLista();
     EXPECT_EQ(lista->modeloMasivo()->filas(), 0);
     EXPECT_EQ(lista->tarjetas()->modelo().rowCount(), 6);
+}
+
+TEST_F(TrabajoLaboratorio, HistorialConLosArchivosDeCadaActualizacion) {
+    const EquipoEnServicioModel e = item(QStringLiteral("h1"), QStringLiteral("Ingresado al laboratorio"));
+    LaboratorioProvider& lab = buscar<LaboratorioProvider>();
+    const auto registrar = [&](const char* tipo, const QString& estado, std::vector<Adjunto> fotos, int dia) {
+        RegistroActualizacion r;
+        r.equipoId = QStringLiteral("h1");
+        r.estadoActual = estado;
+        r.tipo = QString::fromLatin1(tipo);
+        r.diagnostico = QStringLiteral("Deriva de la celda");
+        r.ocurridoEn = FechaHora::local(2026, 3, dia, 10, 15);
+        r.tecnicoId = QStringLiteral("tecnico-001");
+        r.tecnicoNombre = QStringLiteral("Técnico 1");
+        r.usuarioId = QStringLiteral("director-001");
+        r.usuarioNombre = QStringLiteral("Director");
+        r.fotos = std::move(fotos);
+        lab.registrar(r);
+    };
+    registrar("recepcion", QStringLiteral("Ingresado al laboratorio"), {}, 5);
+    registrar("diagnostico", QStringLiteral("Recibido"),
+              {Adjunto(QStringLiteral("celda.jpg"), QByteArray(8, 'a')), Adjunto(QStringLiteral("placa.jpg"), QByteArray(9, 'b'))}, 6);
+    InformeLaboratorioScreen* s = abrirEquipo(e);
+    HistorialLaboratorio* h = s->historial();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h->modelo()->filas() == 2; }, 10000));
+    procesarEventos();
+
+    // The last registered first; only its card holds files: both photos, pending upload.
+    EXPECT_EQ(*h->modelo()->fila(0).actualizacion.tipo, QStringLiteral("diagnostico"));
+    ArchivosSoporteWidget* archivos = h->archivos(0);
+    ASSERT_NE(archivos, nullptr);
+    ASSERT_EQ(archivos->entradas().size(), 2u);
+    EXPECT_EQ(archivos->entradas()[0].nombre, QStringLiteral("celda.jpg"));
+    EXPECT_TRUE(archivos->entradas()[1].local);
+    EXPECT_FALSE(archivos->abrir(0)) << "un archivo sin subir no se abre";
+    EXPECT_EQ(h->archivos(1), nullptr);
+
+    // The files sit at the foot of their own card, under its lines, and the view shows every card.
+    const QRect tarjeta = h->visualRect(h->modelo()->index(0));
+    EXPECT_TRUE(tarjeta.contains(archivos->geometry())) << "archivos fuera de su tarjeta";
+    EXPECT_GT(archivos->geometry().top(), tarjeta.top() + 60);
+    EXPECT_TRUE(archivos->isVisible());
+    EXPECT_EQ(h->height(), h->altoTarjeta(0, h->viewport()->width()) + h->altoTarjeta(1, h->viewport()->width()));
+
+    // The card's texts: the type's label, the date, the technician's line and the change of state.
+    const historial_lab::TextosTarjeta t = historial_lab::textosDe(h->modelo()->fila(0).actualizacion);
+    EXPECT_EQ(t.tipo, QStringLiteral("Diagnóstico"));
+    EXPECT_EQ(t.fecha, QStringLiteral("06/03/2026 10:15"));
+    EXPECT_TRUE(t.pendiente);
+    EXPECT_EQ(t.lineas.value(0), QStringLiteral("Técnico: Técnico 1 · registró Director"));
+    EXPECT_TRUE(t.lineas.contains(QStringLiteral("Diagnostico: Deriva de la celda")));
+
+    // A third update with one file: the new card comes first with its own files, the others keep theirs.
+    registrar("continuidad", QStringLiteral("En diagnóstico"), {Adjunto(QStringLiteral("ajuste.jpg"), QByteArray(7, 'c'))}, 7);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h->modelo()->filas() == 3; }, 10000));
+    procesarEventos();
+    ASSERT_NE(h->archivos(0), nullptr);
+    EXPECT_EQ(h->archivos(0)->entradas().size(), 1u);
+    ASSERT_NE(h->archivos(1), nullptr);
+    EXPECT_EQ(h->archivos(1)->entradas().size(), 2u);
+    EXPECT_EQ(h->archivos(2), nullptr);
+}
+
+TEST_F(TrabajoLaboratorio, TablaMasivaAngostaSeDesplazaDeLadoConSuAccionIndividual) {
+    for (int i = 0; i < 5; ++i) item(QStringLiteral("n%1").arg(i), QStringLiteral("Recibido"), QStringLiteral("sol-9"), {}, i);
+    IntervencionLaboratorioScreen* lista = abrirLista();
+    VistaTablasMasivas* v = lista->vistaMasiva();
+    ASSERT_EQ(v->modelo()->filas(), 6);
+    procesarEventos();
+    // Wide enough: every column in view, nothing to scroll.
+    EXPECT_EQ(v->horizontalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(v->viewport()->rect().contains(v->rectAbrir(1)));
+
+    // Narrow: the columns keep their widths and the table scrolls sideways.
+    marco->ventana().resize(640, 800);
+    procesarEventos(4);
+    QScrollBar* lado = v->horizontalScrollBar();
+    ASSERT_GT(lado->maximum(), 0);
+    EXPECT_FALSE(v->viewport()->rect().contains(v->rectAbrir(1))) << "la columna Acción individual no cabe";
+    const QRect seleccionar = v->rectSeleccionar(0);
+    EXPECT_TRUE(v->viewport()->rect().contains(seleccionar));
+    lado->setValue(lado->maximum());
+    procesarEventos();
+    const QRect abrir = v->rectAbrir(1);
+    EXPECT_TRUE(v->viewport()->rect().contains(abrir));
+    EXPECT_GE(abrir.width(), 90);
+    // The heading's buttons stay in view while the table moves under them.
+    EXPECT_EQ(v->rectSeleccionar(0), seleccionar);
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->rectSeleccionar(0).center());
+    EXPECT_EQ(v->modelo()->seleccion(QStringLiteral("sol-9")).size(), 5);
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, abrir.center());
+    procesarEventos();
+    auto* s = marco->actual<InformeLaboratorioScreen>();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->equipoActual().id, v->modelo()->fila(1).equipo.id);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The laboratory's work for korvan_vista_previa: the per-item screen with its history and both
-// its dialogs, the work list with a mass table and cards, the mass dialog and the release dialog.
+// its dialogs and its history with the files of an update, the work list with a mass table and
+// cards (also in a narrow window, scrolled sideways), the mass dialog and the release dialog.
 
 #include "entorno_api.h"
 #include "marco_prueba.h"
@@ -20,6 +21,8 @@
 #include "utils/diagnostico.h"
 
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -97,9 +100,10 @@ struct EscenaTrabajoLab {
         const struct {
             const char *tipo, *estado, *diag, *trabajo;
             int dia;
-        } pasos[] = {{"recepcion", "Ingresado al laboratorio", "", "", 5},
-                     {"diagnostico", "Recibido", "Celda de carga con deriva de 0,3 mg", "", 6},
-                     {"intervencion", "En diagnóstico", "", "Cambio de celda y ajuste de linealidad", 7}};
+            int fotos;
+        } pasos[] = {{"recepcion", "Ingresado al laboratorio", "", "", 5, 0},
+                     {"diagnostico", "Recibido", "Celda de carga con deriva de 0,3 mg", "", 6, 2},
+                     {"intervencion", "En diagnóstico", "", "Cambio de celda y ajuste de linealidad", 7, 1}};
         for (const auto& p : pasos) {
             RegistroActualizacion r;
             r.equipoId = QStringLiteral("m4");
@@ -112,6 +116,7 @@ struct EscenaTrabajoLab {
             r.tecnicoNombre = QStringLiteral("Tomás Ruiz");
             r.usuarioId = QStringLiteral("director-001");
             r.usuarioNombre = QStringLiteral("Marcela Ñustes");
+            for (int f = 0; f < p.fotos; ++f) r.fotos.emplace_back(QStringLiteral("evidencia_%1_%2.jpg").arg(p.dia).arg(f + 1), QByteArray(64, 'x'));
             try {
                 lab.registrar(r);
             } catch (...) {
@@ -144,6 +149,11 @@ QImage pantallaEquipoLab(int dialogo) {
     if (dialogo == 1) {
         s->asignar();
         (void)QTest::qWaitFor([&] { return e.marco->ventana().findChild<DialogoTecnicosIntervencion*>() != nullptr; }, 5000);
+    } else if (dialogo == 3) {
+        // The history, scrolled into view.
+        if (auto* area = s->findChild<QScrollArea*>()) {
+            area->verticalScrollBar()->setValue(s->historial()->mapTo(area->widget(), QPoint(0, 0)).y() - 60);
+        }
     } else if (dialogo == 2) {
         s->registrar();
         (void)QTest::qWaitFor([&] { return e.marco->ventana().findChild<DialogoRegistroLaboratorio*>() != nullptr; }, 5000);
@@ -166,6 +176,19 @@ QImage listaTrabajoLab(bool dialogo) {
     return e.captura();
 }
 
+// A narrow window: the mass table scrolled sideways to its "Acción individual" column, the
+// heading's buttons still in view.
+QImage listaAngostaLab() {
+    EscenaTrabajoLab e;
+    e.marco->ventana().resize(720, 780);
+    IntervencionLaboratorioScreen* s = e.abrirLista();
+    s->modeloMasivo()->alternar(1);
+    procesarEventos(4);
+    QScrollBar* lado = s->vistaMasiva()->horizontalScrollBar();
+    lado->setValue(lado->maximum());
+    return e.captura();
+}
+
 QImage liberacionLab() {
     EscenaTrabajoLab e;
     InformeLaboratorioScreen* s = e.abrirEquipo(QStringLiteral("m6"));
@@ -184,8 +207,10 @@ std::map<QString, std::function<QImage()>> piezasTrabajoLaboratorio() {
         {QStringLiteral("laboratorio_equipo"), [] { return pantallaEquipoLab(0); }},
         {QStringLiteral("laboratorio_equipo_tecnicos"), [] { return pantallaEquipoLab(1); }},
         {QStringLiteral("laboratorio_equipo_registro"), [] { return pantallaEquipoLab(2); }},
+        {QStringLiteral("laboratorio_equipo_historial"), [] { return pantallaEquipoLab(3); }},
         {QStringLiteral("laboratorio_intervencion"), [] { return listaTrabajoLab(false); }},
         {QStringLiteral("laboratorio_intervencion_masiva"), [] { return listaTrabajoLab(true); }},
+        {QStringLiteral("laboratorio_intervencion_angosta"), [] { return listaAngostaLab(); }},
         {QStringLiteral("laboratorio_liberacion"), [] { return liberacionLab(); }},
     };
 }

@@ -32,8 +32,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStackedLayout>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -53,46 +57,6 @@ const QString kEtiquetaInformeLab = QStringLiteral("LABORATORIO EQUIPO: ");
 
 QString oGuionLab(const std::optional<QString>& texto) {
     return texto && !texto->isEmpty() ? *texto : QStringLiteral("—");
-}
-
-// "Diagnostico: x" for a key "diagnostico": "_" as a blank, the first letter in upper case.
-QString lineaCampoLab(const char* clave, const std::optional<QString>& valor) {
-    if (!valor || valor->isEmpty()) return {};
-    return humanizar(QString::fromLatin1(clave)) + QStringLiteral(": ") + *valor;
-}
-
-QList<ColumnaLista<FilaHistorialLab>> columnasHistorialLab() {
-    using F = FilaHistorialLab;
-    return {
-        {QStringLiteral("Fecha"), [](const F& f) { return formatoFecha(f.actualizacion.ocurridoEn.value_or(QString()), true); }},
-        {QStringLiteral("Tipo"),
-         [](const F& f) {
-             const QString tipo = f.actualizacion.tipo.value_or(QString());
-             return tipo_actualizacion::etiqueta(tipo) + (f.actualizacion.pendiente ? QStringLiteral("  ⇡") : QString());
-         },
-         false,
-         [](const F& f) { return ColoresKorvan::estado(f.actualizacion.estadoResultante.value_or(QString())); }},
-        {QStringLiteral("Técnico"),
-         [](const F& f) {
-             const ActualizacionLaboratorio& a = f.actualizacion;
-             const QString tecnico = a.tecnicoNombre && !a.tecnicoNombre->isEmpty() ? *a.tecnicoNombre : oGuionLab(a.tecnicoId);
-             const QString usuario = a.usuarioNombre && !a.usuarioNombre->isEmpty() ? *a.usuarioNombre : oGuionLab(a.usuarioId);
-             return QStringLiteral("Técnico: ") + tecnico + QStringLiteral(" · registró ") + usuario;
-         }},
-        {QStringLiteral("Estado"),
-         [](const F& f) {
-             const QString antes = f.actualizacion.estadoAnterior.value_or(QString());
-             const QString despues = f.actualizacion.estadoResultante.value_or(QString());
-             return antes == despues ? QString() : antes + QStringLiteral(" → ") + despues;
-         }},
-        {QStringLiteral("Diagnóstico"), [](const F& f) { return lineaCampoLab("diagnostico", f.actualizacion.diagnostico); }},
-        {QStringLiteral("Trabajo"), [](const F& f) { return lineaCampoLab("trabajo_realizado", f.actualizacion.trabajoRealizado); }},
-        {QStringLiteral("Observaciones"), [](const F& f) { return lineaCampoLab("observaciones", f.actualizacion.observaciones); }},
-        {QStringLiteral("Evidencias"),
-         [](const F& f) {
-             return f.actualizacion.archivos.empty() ? QString() : QStringLiteral("%1 archivo(s)").arg(f.actualizacion.archivos.size());
-         }},
-    };
 }
 
 }  // namespace
@@ -167,14 +131,8 @@ InformeLaboratorioScreen::InformeLaboratorioScreen(EquipoEnServicioModel equipo,
                              QStringLiteral("Registre la recepción, el diagnóstico y la intervención. El equipo puede permanecer "
                                             "varios días: use \"Continuidad\"."));
     _columna->addWidget(_vacio);
-    _historial = new ListaResponsiva<FilaHistorialLab>(
-        {.columnas = columnasHistorialLab(),
-         .clave = [](const FilaHistorialLab& f) {
-             return f.actualizacion.id.value_or(QString()) + u'#' + QString::number(f.indice);
-         }});
-    _historial->setObjectName(QStringLiteral("historialLaboratorio"));
+    _historial = new HistorialLaboratorio;
     _columna->addWidget(_historial);
-    mantenerAltoDeFilas(_historial);
 
     _registrar = new QPushButton(iconoTenido(icono(Icono::mas), Qt::white), QStringLiteral("Registrar actualización"), this);
     _registrar->setObjectName(QStringLiteral("botonRegistrar"));
@@ -290,10 +248,7 @@ void InformeLaboratorioScreen::reconstruir() {
 
     // The history, the last registered first.
     _tituloHistorial->setText(QStringLiteral("Historial de la intervención (%1)").arg(actualizaciones.size()));
-    std::vector<FilaHistorialLab> filas;
-    filas.reserve(actualizaciones.size());
-    for (std::size_t i = actualizaciones.size(); i-- > 0;) filas.push_back({static_cast<int>(i), actualizaciones[i]});
-    _historial->establecerFilas(filas);
+    _historial->establecer(actualizaciones);
     const bool cargando = _laboratorio && _laboratorio->cargando();
     _cargando->setVisible(actualizaciones.empty() && cargando);
     _vacio->setVisible(actualizaciones.empty() && !cargando);
@@ -452,6 +407,249 @@ QCoro::Task<> InformeLaboratorioScreen::Flujos::informe(Yo yo) {
         const QString nombre = sanearNombreArchivo(QStringLiteral("Informe_") + e.consecutivo + QStringLiteral(".pdf"));
         n->apilar(new VistaPreviaPdfScreen(bytes, QStringLiteral("Informe ") + e.consecutivo, nombre));
     }
+}
+
+// ---- The history ----
+namespace {
+
+constexpr int kSeparacionHistorial = 6;   // above and below each card
+constexpr int kRellenoHistorial = 14;     // inside the card
+constexpr int kAltoPrimeraHistorial = 26; // the type, the mark and the date
+constexpr int kAltoLineaHistorial = 20;
+constexpr int kHuecoArchivosHistorial = 8;
+const QColor kBordeHistorial(0xE0E0E0);
+
+QFont fuenteTipoHistorial() { return fuente(15, QFont::Bold); }
+QFont fuenteLineaHistorial() { return fuente(13); }
+
+QString textoOVacioHistorial(const std::optional<QString>& v) { return v.value_or(QString()); }
+
+// A name when not empty, else the id, else "—".
+QString quienHistorial(const std::optional<QString>& nombre, const std::optional<QString>& id) {
+    if (nombre && !nombre->isEmpty()) return *nombre;
+    if (id && !id->isEmpty()) return *id;
+    return QStringLiteral("—");
+}
+
+bool mismaActualizacionHistorial(const ActualizacionLaboratorio& a, const ActualizacionLaboratorio& b) {
+    return a.id == b.id && a.equipoEnServicioId == b.equipoEnServicioId && a.tipo == b.tipo && a.tecnicoId == b.tecnicoId &&
+           a.diagnostico == b.diagnostico && a.trabajoRealizado == b.trabajoRealizado && a.observaciones == b.observaciones &&
+           a.ocurridoEn == b.ocurridoEn && a.estadoAnterior == b.estadoAnterior && a.estadoResultante == b.estadoResultante &&
+           a.tecnicoNombre == b.tecnicoNombre && a.usuarioId == b.usuarioId && a.usuarioNombre == b.usuarioNombre &&
+           a.archivos == b.archivos && a.pendiente == b.pendiente;
+}
+
+// The content box of a card (inside its border and padding) in the row `fila`.
+QRect interiorHistorial(const QRect& fila) {
+    return fila.adjusted(kRellenoHistorial, kSeparacionHistorial + kRellenoHistorial, -kRellenoHistorial,
+                         -(kSeparacionHistorial + kRellenoHistorial));
+}
+
+// The lines below the first row, wrapped at `ancho`.
+QStringList lineasPartidasHistorial(const historial_lab::TextosTarjeta& t, int ancho) {
+    QStringList r;
+    for (const QString& linea : t.lineas) r << partirTexto(linea, fuenteLineaHistorial(), qMax(40, ancho));
+    return r;
+}
+
+int altoArchivosHistorial(std::size_t entradas) {
+    // The supporting-files list: one row of 56 per file and its frame.
+    return entradas == 0 ? 0 : kHuecoArchivosHistorial + static_cast<int>(entradas) * 56 + 2;
+}
+
+class DelegadoHistorialLab : public QStyledItemDelegate {
+public:
+    explicit DelegadoHistorialLab(HistorialLaboratorio* vista) : QStyledItemDelegate(vista), _vista(vista) {}
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& indice) const override {
+        const int ancho = _vista->viewport()->width();
+        return {ancho, _vista->altoTarjeta(indice.row(), ancho)};
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& opcion, const QModelIndex& indice) const override {
+        const FilaHistorialLab& f = _vista->modelo()->fila(indice.row());
+        const historial_lab::TextosTarjeta t = historial_lab::textosDe(f.actualizacion);
+        const QRect fila = opcion.rect;
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const QRectF tarjeta = QRectF(fila.adjusted(0, kSeparacionHistorial, 0, -kSeparacionHistorial)).adjusted(0.5, 0.5, -0.5, -0.5);
+        p->setPen(QPen(kBordeHistorial, 1));
+        p->setBrush(Qt::white);
+        p->drawRoundedRect(tarjeta, 12, 12);
+        const QRect interior = interiorHistorial(fila);
+        // The first row: the dot, the type, the upload mark and the date at the right.
+        const QRect primera(interior.left(), interior.top(), interior.width(), kAltoPrimeraHistorial);
+        p->setPen(Qt::NoPen);
+        p->setBrush(t.color);
+        p->drawEllipse(QRectF(primera.left(), primera.center().y() - 5, 10, 10));
+        p->restore();
+        const QFont fuenteFecha = fuente(13);
+        const int anchoFecha = QFontMetrics(fuenteFecha).horizontalAdvance(t.fecha) + 4;
+        const int anchoTipo = qMin(QFontMetrics(fuenteTipoHistorial()).horizontalAdvance(t.tipo) + 4,
+                                   primera.width() - 18 - anchoFecha - (t.pendiente ? 26 : 0));
+        pintarLinea(*p, QRect(primera.left() + 18, primera.top(), anchoTipo, primera.height()), t.tipo, fuenteTipoHistorial(),
+                    QColor(colores::textoPrincipal));
+        if (t.pendiente) {
+            const QPixmap nube = pixmapTenido(icono(Icono::nubeSubir), 18, QColor(colores::naranjaOscuro), _vista->devicePixelRatioF());
+            p->drawPixmap(QRect(primera.left() + 24 + anchoTipo, primera.center().y() - 9, 18, 18), nube);
+        }
+        pintarLinea(*p, QRect(primera.right() - anchoFecha, primera.top(), anchoFecha, primera.height()), t.fecha, fuenteFecha,
+                    QColor(colores::grisTextoOscuro), Qt::AlignRight | Qt::AlignVCenter);
+        // The lines, wrapped.
+        int y = primera.bottom() + 1 + 4;
+        for (const QString& linea : lineasPartidasHistorial(t, interior.width())) {
+            pintarLinea(*p, QRect(interior.left(), y, interior.width(), kAltoLineaHistorial), linea, fuenteLineaHistorial(),
+                        QColor(colores::grisTextoOscuro));
+            y += kAltoLineaHistorial;
+        }
+    }
+
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& opcion, const QModelIndex& indice) const override {
+        // The files at the card's foot, under its lines.
+        const QRect interior = interiorHistorial(opcion.rect);
+        const FilaHistorialLab& f = _vista->modelo()->fila(indice.row());
+        const std::size_t entradas = historial_lab::archivosDe(f.actualizacion).size();
+        const int alto = altoArchivosHistorial(entradas) - kHuecoArchivosHistorial;
+        editor->setGeometry(interior.left(), interior.bottom() + 1 - alto, interior.width(), alto);
+    }
+
+private:
+    HistorialLaboratorio* _vista;
+};
+
+}  // namespace
+
+namespace historial_lab {
+
+TextosTarjeta textosDe(const ActualizacionLaboratorio& a) {
+    TextosTarjeta t;
+    t.tipo = tipo_actualizacion::etiqueta(textoOVacioHistorial(a.tipo));
+    t.fecha = formatoFecha(textoOVacioHistorial(a.ocurridoEn), true);
+    t.pendiente = a.pendiente;
+    t.color = ColoresKorvan::estado(textoOVacioHistorial(a.estadoResultante));
+    t.lineas << QStringLiteral("Técnico: ") + quienHistorial(a.tecnicoNombre, a.tecnicoId) + QStringLiteral(" · registró ") +
+                    quienHistorial(a.usuarioNombre, a.usuarioId);
+    const QString antes = textoOVacioHistorial(a.estadoAnterior);
+    const QString despues = textoOVacioHistorial(a.estadoResultante);
+    if (antes != despues) t.lineas << antes + QStringLiteral(" → ") + despues;
+    const std::pair<const char*, const std::optional<QString>*> textos[] = {
+        {"diagnostico", &a.diagnostico}, {"trabajo_realizado", &a.trabajoRealizado}, {"observaciones", &a.observaciones}};
+    for (const auto& [clave, valor] : textos) {
+        if (*valor && !(*valor)->isEmpty()) t.lineas << humanizar(QString::fromLatin1(clave)) + QStringLiteral(": ") + **valor;
+    }
+    return t;
+}
+
+std::vector<EntradaSoporte> archivosDe(const ActualizacionLaboratorio& a) {
+    std::vector<EntradaSoporte> r;
+    for (const Json& archivo : a.archivos) {
+        if (archivo.is_object()) r.push_back(EntradaSoporte::desdeJson(archivo));
+    }
+    return r;
+}
+
+}  // namespace historial_lab
+
+// ---- Model ----
+
+void ModeloHistorialLab::establecer(std::vector<FilaHistorialLab> filas) {
+    bool mismas = filas.size() == _filas.size();
+    for (std::size_t i = 0; mismas && i < filas.size(); ++i) {
+        mismas = filas[i].indice == _filas[i].indice && filas[i].actualizacion.id == _filas[i].actualizacion.id;
+    }
+    if (!mismas) {
+        beginResetModel();
+        _filas = std::move(filas);
+        endResetModel();
+        return;
+    }
+    for (std::size_t i = 0; i < filas.size(); ++i) {
+        if (mismaActualizacionHistorial(filas[i].actualizacion, _filas[i].actualizacion)) continue;
+        _filas[i] = std::move(filas[i]);
+        emit dataChanged(index(static_cast<int>(i)), index(static_cast<int>(i)));
+    }
+}
+
+int ModeloHistorialLab::rowCount(const QModelIndex& padre) const { return padre.isValid() ? 0 : filas(); }
+
+QVariant ModeloHistorialLab::data(const QModelIndex& indice, int rol) const {
+    if (!indice.isValid() || indice.row() >= filas()) return {};
+    if (rol != Qt::DisplayRole && rol != Qt::AccessibleTextRole) return {};
+    const historial_lab::TextosTarjeta t = historial_lab::textosDe(fila(indice.row()).actualizacion);
+    return (QStringList{t.tipo, t.fecha} + t.lineas).join(QStringLiteral(" · "));
+}
+
+// ---- View ----
+
+HistorialLaboratorio::HistorialLaboratorio(QWidget* padre) : QListView(padre), _modelo(new ModeloHistorialLab(this)) {
+    setObjectName(QStringLiteral("historialLaboratorio"));
+    setModel(_modelo);
+    setItemDelegate(new DelegadoHistorialLab(this));
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setFocusPolicy(Qt::NoFocus);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    viewport()->setAutoFillBackground(false);
+    // A changed row may carry other files.
+    connect(_modelo, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& arriba, const QModelIndex& abajo) {
+        for (int i = arriba.row(); i <= abajo.row(); ++i) ponerArchivos(i);
+        ajustarAlto();
+    });
+    connect(_modelo, &QAbstractItemModel::modelReset, this, [this] {
+        for (int i = 0; i < _modelo->filas(); ++i) ponerArchivos(i);
+        ajustarAlto();
+    });
+}
+
+void HistorialLaboratorio::establecer(const std::vector<ActualizacionLaboratorio>& actualizaciones) {
+    std::vector<FilaHistorialLab> filas;
+    filas.reserve(actualizaciones.size());
+    for (std::size_t i = actualizaciones.size(); i-- > 0;) filas.push_back({static_cast<int>(i), actualizaciones[i]});
+    _modelo->establecer(std::move(filas));
+}
+
+ArchivosSoporteWidget* HistorialLaboratorio::archivos(int fila) const {
+    return qobject_cast<ArchivosSoporteWidget*>(indexWidget(_modelo->index(fila)));
+}
+
+int HistorialLaboratorio::altoTarjeta(int fila, int ancho) const {
+    if (fila < 0 || fila >= _modelo->filas()) return 0;
+    const ActualizacionLaboratorio& a = _modelo->fila(fila).actualizacion;
+    const int lineas = static_cast<int>(lineasPartidasHistorial(historial_lab::textosDe(a), ancho - 2 * kRellenoHistorial).size());
+    return 2 * (kSeparacionHistorial + kRellenoHistorial) + kAltoPrimeraHistorial + 4 + lineas * kAltoLineaHistorial +
+           altoArchivosHistorial(historial_lab::archivosDe(a).size());
+}
+
+void HistorialLaboratorio::ponerArchivos(int fila) {
+    const std::vector<EntradaSoporte> entradas = historial_lab::archivosDe(_modelo->fila(fila).actualizacion);
+    const QModelIndex indice = _modelo->index(fila);
+    ArchivosSoporteWidget* actual = archivos(fila);
+    if (entradas.empty()) {
+        if (actual) setIndexWidget(indice, nullptr);
+        return;
+    }
+    if (actual && actual->entradas() == entradas) return;
+    auto* widget = new ArchivosSoporteWidget(entradas);
+    widget->setAutoFillBackground(false);
+    setIndexWidget(indice, widget);  // the previous one, if any, is deleted
+}
+
+void HistorialLaboratorio::ajustarAlto() {
+    const int ancho = viewport()->width();
+    int alto = 0;
+    for (int i = 0; i < _modelo->filas(); ++i) alto += altoTarjeta(i, ancho);
+    setFixedHeight(alto + 2 * frameWidth());
+    scheduleDelayedItemsLayout();
+}
+
+void HistorialLaboratorio::resizeEvent(QResizeEvent* evento) {
+    QListView::resizeEvent(evento);
+    // Another width wraps the lines otherwise: the cards take other heights.
+    if (evento->size().width() != evento->oldSize().width()) ajustarAlto();
 }
 
 }  // namespace korvan

@@ -5,9 +5,13 @@
 #include "models/equipo_model.h"
 #include "models/servicio_tecnico_model.h"
 #include "screens/laboratorio/reglas_trabajo_laboratorio.h"
-#include "widgets/lista_responsiva.h"
+#include "screens/soporte/archivos_soporte_widget.h"
 
+#include <QAbstractListModel>
+#include <QColor>
+#include <QListView>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <optional>
@@ -35,10 +39,70 @@ struct FilaHistorialLab {
     ActualizacionLaboratorio actualizacion;
 };
 
+namespace historial_lab {
+
+// What a card shows of an update.
+struct TextosTarjeta {
+    QString tipo;       // the type's label, the raw type when it has none
+    QString fecha;      // dd/MM/yyyy HH:mm
+    bool pendiente = false;
+    QColor color;       // of the resulting state
+    QStringList lineas; // the technician's line, the change of state, the texts
+};
+TextosTarjeta textosDe(const ActualizacionLaboratorio& a);
+// The object elements of the update's "archivos".
+std::vector<EntradaSoporte> archivosDe(const ActualizacionLaboratorio& a);
+
+}  // namespace historial_lab
+
+class ModeloHistorialLab : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    // Holds `filas`: in place when the same rows come back (changed ones announced), else anew.
+    void establecer(std::vector<FilaHistorialLab> filas);
+    const FilaHistorialLab& fila(int i) const { return _filas[static_cast<std::size_t>(i)]; }
+    int filas() const { return static_cast<int>(_filas.size()); }
+
+    int rowCount(const QModelIndex& padre = {}) const override;
+    QVariant data(const QModelIndex& indice, int rol = Qt::DisplayRole) const override;
+
+private:
+    std::vector<FilaHistorialLab> _filas;
+};
+
+// The history of an item's laboratory updates, the last registered first, as cards of one view
+// over one model. Each card paints its own lines (the type with the dot of the resulting state,
+// the upload mark, the date, the technician and who registered, the change of state and the
+// texts); a card whose update carries files holds the supporting-files list of them at its foot,
+// the only widgets of the list. The view is as high as its cards: the page scrolls.
+class HistorialLaboratorio : public QListView {
+    Q_OBJECT
+public:
+    explicit HistorialLaboratorio(QWidget* padre = nullptr);
+
+    // The document's updates, in the document's order; shown the last first.
+    void establecer(const std::vector<ActualizacionLaboratorio>& actualizaciones);
+    ModeloHistorialLab* modelo() const { return _modelo; }
+    // The files of card `fila`, none when its update carries none.
+    ArchivosSoporteWidget* archivos(int fila) const;
+    // The height of card `fila` at the width `ancho` of the view.
+    int altoTarjeta(int fila, int ancho) const;
+
+protected:
+    void resizeEvent(QResizeEvent* evento) override;
+
+private:
+    void ponerArchivos(int fila);
+    void ajustarAlto();
+
+    ModeloHistorialLab* _modelo;
+};
+
 // The laboratory's page for one item: its identification and state, the row of actions, the
-// assigned technicians and the history of its updates (the shared list, the last registered
-// first); assigning technicians, registering an update, the item's (or its request's) report and
-// the item's general laboratory report. Everything shown is derived again at each change of the
+// assigned technicians and the history of its updates (cards, the last registered first);
+// assigning technicians, registering an update, the item's (or its request's) report and the
+// item's general laboratory report. Everything shown is derived again at each change of the
 // laboratory documents, the items, the user and the logistics and certificate holders.
 class InformeLaboratorioScreen : public QWidget {
     Q_OBJECT
@@ -60,7 +124,7 @@ public:
     QPushButton* botonRegistrar() const { return _registrar; }
     QPushButton* botonAsignar() const { return _asignar; }
     FilaAccionesLaboratorio* filaAcciones() const { return _acciones; }
-    ListaResponsiva<FilaHistorialLab>* historial() const { return _historial; }
+    HistorialLaboratorio* historial() const { return _historial; }
     QStringList textosTarjeta() const;
 
     // The actions behind the buttons.
@@ -102,7 +166,7 @@ private:
     QLabel* _tituloHistorial = nullptr;
     QProgressBar* _cargando = nullptr;
     EstadoVacio* _vacio = nullptr;
-    ListaResponsiva<FilaHistorialLab>* _historial = nullptr;
+    HistorialLaboratorio* _historial = nullptr;
     QPushButton* _registrar = nullptr;
 };
 

@@ -38,6 +38,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <map>
+#include <utility>
 
 namespace korvan {
 
@@ -195,15 +196,31 @@ void IntervencionLaboratorioScreen::derivarDe(const std::vector<EquipoEnServicio
             if (s.id) servicioDe.insert(*s.id, &s);
         }
     }
-    std::vector<TarjetaTrabajoLab> tarjetas;
-    tarjetas.reserve(lista.individuales.size());
-    for (const EquipoEnServicioModel* e : lista.individuales) {
-        const QString solicitud = e->solicitudId.value_or(QString());
+    // Each card's service, and whether every card is the one the list holds at its place: a
+    // change elsewhere leaves the cards as they are, neither copied nor compared by the list.
+    const auto servicioDeCarta = [&servicioDe](const EquipoEnServicioModel& e) {
+        const QString solicitud = e.solicitudId.value_or(QString());
         const ServicioTecnicoModel* s = servicioDe.value(solicitud, nullptr);
-        const QString servicio = s ? s->consecutivo : solicitud.isEmpty() ? QStringLiteral("No registrado") : solicitud;
-        tarjetas.push_back({*e, servicio, s ? std::optional(*s) : std::nullopt});
+        return std::pair(s ? s->consecutivo : solicitud.isEmpty() ? QStringLiteral("No registrado") : solicitud, s);
+    };
+    const std::vector<TarjetaTrabajoLab>& tenidas = _tarjetas->modelo().todas();
+    bool iguales = tenidas.size() == lista.individuales.size();
+    for (std::size_t k = 0; iguales && k < tenidas.size(); ++k) {
+        const EquipoEnServicioModel& e = *lista.individuales[k];
+        const auto [servicio, s] = servicioDeCarta(e);
+        const TarjetaTrabajoLab& t = tenidas[k];
+        iguales = t.equipo == e && t.servicio == servicio && t.servicioTecnico.has_value() == (s != nullptr) &&
+                  (!s || *t.servicioTecnico == *s);
     }
-    _tarjetas->establecerFilas(tarjetas);
+    if (!iguales) {
+        std::vector<TarjetaTrabajoLab> tarjetas;
+        tarjetas.reserve(lista.individuales.size());
+        for (const EquipoEnServicioModel* e : lista.individuales) {
+            const auto [servicio, s] = servicioDeCarta(*e);
+            tarjetas.push_back({*e, servicio, s ? std::optional(*s) : std::nullopt});
+        }
+        _tarjetas->establecerFilas(std::move(tarjetas));
+    }
     mostrar();
 }
 

@@ -28,6 +28,9 @@ struct TarjetaTrabajoLab {
     EquipoEnServicioModel equipo;
     QString servicio;
     std::optional<ServicioTecnicoModel> servicioTecnico;
+
+    // The list compares cards whole: a card that did not change is neither copied nor announced.
+    bool operator==(const TarjetaTrabajoLab&) const = default;
 };
 
 // "Intervención de laboratorio": the items the user may work on, grouped by admission request.

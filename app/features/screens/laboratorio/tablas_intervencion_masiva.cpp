@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include <array>
@@ -52,29 +53,46 @@ QRect interiorMasivo(const QRect& fila) {
                  fila.height());
 }
 
-// The seven columns across `caja`: the tick and the button at fixed widths, the rest shared.
+// The columns' narrowest widths: the tick, the five texts, the button.
+constexpr std::array<int, 7> kAnchosMasivos = {64, 140, 170, 190, 140, 160, 130};
+constexpr int kAnchoColumnasMasivas = [] {
+    int suma = 0;
+    for (int a : kAnchosMasivos) suma += a;
+    return suma;
+}();
+// A row is never narrower than its table: a narrower view scrolls sideways.
+constexpr int kAnchoMinimoMasiva = kAnchoColumnasMasivas + 2 * (kMargenMasiva + kInteriorMasiva);
+
+// The seven columns across `caja`: each at its narrowest width, the room beyond shared by the
+// five text columns.
 std::array<QRect, 7> columnasMasivas(const QRect& caja) {
-    constexpr int kIncluir = 64;
-    constexpr int kAccion = 120;
     constexpr std::array<int, 5> kPartes = {18, 24, 22, 16, 20};
     std::array<QRect, 7> r;
-    const int resto = qMax(0, caja.width() - kIncluir - kAccion);
+    const int sobra = qMax(0, caja.width() - kAnchoColumnasMasivas);
     int x = caja.left();
-    r[0] = QRect(x, caja.top(), kIncluir, caja.height());
-    x += kIncluir;
-    for (std::size_t i = 0; i < kPartes.size(); ++i) {
-        const int ancho = resto * kPartes[i] / 100;
-        r[i + 1] = QRect(x, caja.top(), ancho, caja.height());
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        int ancho = kAnchosMasivos[i];
+        if (i >= 1 && i <= kPartes.size()) ancho += sobra * kPartes[i - 1] / 100;
+        if (i + 1 == r.size()) ancho = qMax(ancho, caja.right() + 1 - x);
+        r[i] = QRect(x, caja.top(), ancho, caja.height());
         x += ancho;
     }
-    r[6] = QRect(x, caja.top(), caja.right() + 1 - x, caja.height());
     return r;
+}
+
+// The part of a row inside the viewport `visible`, across: a heading's texts and buttons stay in
+// view while the table scrolls sideways under them.
+QRect filaVisibleMasiva(const QRect& fila, const QRect& visible) {
+    const int izquierda = qMax(fila.left(), visible.left());
+    const int derecha = qMin(fila.right(), visible.right());
+    return QRect(izquierda, fila.top(), qMax(0, derecha - izquierda + 1), fila.height());
 }
 
 QRect cajaTituloColumnas(const QRect& fila) {
     const QRect i = interiorMasivo(fila);
     return QRect(i.left(), fila.top() + kAltoCabeceraMasiva - 36, i.width(), 32);
 }
+// `fila` is the heading row's visible part.
 QRect botonSeleccionarEn(const QRect& fila) {
     const QRect i = interiorMasivo(fila);
     return QRect(i.left(), fila.top() + 78, 180, 40);
@@ -114,12 +132,13 @@ public:
         return i + 1 >= m.filas() || m.fila(i + 1).tipo == TipoFilaMasiva::cabecera;
     }
 
-    QSize sizeHint(const QStyleOptionViewItem& opcion, const QModelIndex& indice) const override {
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& indice) const override {
         const auto* m = static_cast<const ModeloTablasMasivas*>(indice.model());
         const int i = indice.row();
         int alto = m->fila(i).tipo == TipoFilaMasiva::cabecera ? kAltoCabeceraMasiva : kAltoFilaMasiva;
         if (ultimaDeTabla(*m, i)) alto += kCierreMasiva;
-        return QSize(opcion.rect.width(), alto);
+        // The view makes each row at least as wide as itself.
+        return QSize(kAnchoMinimoMasiva, alto);
     }
 
     void paint(QPainter* p, const QStyleOptionViewItem& opcion, const QModelIndex& indice) const override {
@@ -130,7 +149,9 @@ public:
         QRect fila = opcion.rect;
         if (ultima) fila.setHeight(fila.height() - kCierreMasiva);
         pintarFondo(*p, fila, f.tipo == TipoFilaMasiva::cabecera, ultima);
-        if (f.tipo == TipoFilaMasiva::cabecera) pintarCabecera(*p, fila, *m, f);
+        const auto* vista = qobject_cast<const QAbstractItemView*>(opcion.widget);
+        const QRect visible = vista ? filaVisibleMasiva(fila, vista->viewport()->rect()) : fila;
+        if (f.tipo == TipoFilaMasiva::cabecera) pintarCabecera(*p, fila, visible, *m, f);
         else pintarEquipo(*p, fila, *m, i, f);
     }
 
@@ -172,8 +193,9 @@ private:
         p.restore();
     }
 
-    static void pintarCabecera(QPainter& p, const QRect& fila, const ModeloTablasMasivas& m, const ModeloTablasMasivas::Fila& f) {
-        const QRect i = interiorMasivo(fila);
+    static void pintarCabecera(QPainter& p, const QRect& fila, const QRect& visible, const ModeloTablasMasivas& m,
+                               const ModeloTablasMasivas::Fila& f) {
+        const QRect i = interiorMasivo(visible);
         const QString cuenta = QStringLiteral("%1 equipos").arg(f.cuantos);
         const QFont negrita = fuente(16, QFont::Bold);
         const int anchoCuenta = QFontMetrics(fuente(14, QFont::DemiBold)).horizontalAdvance(cuenta) + 4;
@@ -185,8 +207,8 @@ private:
                     QStringLiteral("Seleccione los equipos que recibirán la misma intervención."), fuente(13),
                     QColor(colores::grisTextoOscuro));
         const bool libre = !m.ocupado();
-        pintarBotonMasivo(p, botonSeleccionarEn(fila), m.textoSeleccionar(f.solicitudId), false, libre);
-        pintarBotonMasivo(p, botonIntervenirEn(fila), m.textoIntervenir(f.solicitudId), true, libre);
+        pintarBotonMasivo(p, botonSeleccionarEn(visible), m.textoSeleccionar(f.solicitudId), false, libre);
+        pintarBotonMasivo(p, botonIntervenirEn(visible), m.textoIntervenir(f.solicitudId), true, libre);
         const QRect titulos = cajaTituloColumnas(fila);
         p.fillRect(titulos, QColor(0xF1F3F6));
         const auto columnas = columnasMasivas(titulos);
@@ -238,49 +260,56 @@ private:
 
 ModeloTablasMasivas::ModeloTablasMasivas(QObject* padre) : QAbstractListModel(padre) {}
 
-QString ModeloTablasMasivas::claveDe(const Fila& f) {
-    return f.tipo == Tipo::cabecera ? QStringLiteral("c:") + f.solicitudId
-                                    : QStringLiteral("e:") + f.solicitudId + u':' + f.equipo.id.value_or(f.equipo.consecutivo);
-}
-
-bool ModeloTablasMasivas::igual(const Fila& a, const Fila& b) const {
-    if (a.tipo != b.tipo || a.solicitudId != b.solicitudId || a.cuantos != b.cuantos) return false;
-    if (a.tipo == Tipo::cabecera) return true;
-    return textosFilaMasiva(a.equipo) == textosFilaMasiva(b.equipo) && a.equipo.id == b.equipo.id;
+bool ModeloTablasMasivas::mismasFilas(const std::vector<rtl::GrupoMasivo>& grupos) const {
+    std::size_t i = 0;
+    for (const rtl::GrupoMasivo& g : grupos) {
+        if (i >= _filas.size()) return false;
+        const Fila& c = _filas[i++];
+        if (c.tipo != Tipo::cabecera || c.solicitudId != g.solicitudId || c.cuantos != static_cast<int>(g.equipos.size())) return false;
+        for (const EquipoEnServicioModel* e : g.equipos) {
+            if (i >= _filas.size()) return false;
+            const Fila& f = _filas[i++];
+            // An item is known by its id, else by its consecutive.
+            if (f.tipo != Tipo::equipo || f.solicitudId != g.solicitudId || f.equipo.id != e->id) return false;
+            if (!e->id && f.equipo.consecutivo != e->consecutivo) return false;
+        }
+    }
+    return i == _filas.size();
 }
 
 void ModeloTablasMasivas::establecer(const std::vector<rtl::GrupoMasivo>& grupos) {
-    std::vector<Fila> nuevas;
-    std::size_t total = grupos.size();
-    for (const rtl::GrupoMasivo& g : grupos) total += g.equipos.size();
-    nuevas.reserve(total);
-    for (const rtl::GrupoMasivo& g : grupos) {
-        (void)_seleccion[g.solicitudId];
-        nuevas.push_back({Tipo::cabecera, g.solicitudId, static_cast<int>(g.equipos.size()), {}});
-        for (const EquipoEnServicioModel* e : g.equipos) nuevas.push_back({Tipo::equipo, g.solicitudId, 0, *e});
-    }
-    bool mismasClaves = nuevas.size() == _filas.size();
-    for (std::size_t i = 0; mismasClaves && i < nuevas.size(); ++i) {
-        mismasClaves = nuevas[i].tipo == _filas[i].tipo && claveDe(nuevas[i]) == claveDe(_filas[i]);
-    }
-    if (!mismasClaves) {
-        beginResetModel();
-        _filas = std::move(nuevas);
-        _cabeceras.clear();
-        for (std::size_t i = 0; i < _filas.size(); ++i) {
-            if (_filas[i].tipo == Tipo::cabecera) _cabeceras.insert(_filas[i].solicitudId, static_cast<int>(i));
+    for (const rtl::GrupoMasivo& g : grupos) (void)_seleccion[g.solicitudId];
+    if (mismasFilas(grupos)) {
+        // The same rows: each is compared with its item where it stands and only the items that
+        // changed are copied in and announced, with their headings.
+        std::size_t i = 0;
+        for (const rtl::GrupoMasivo& g : grupos) {
+            ++i;
+            for (const EquipoEnServicioModel* e : g.equipos) {
+                Fila& f = _filas[i];
+                if (!(f.equipo == *e)) {
+                    f.equipo = *e;
+                    const QModelIndex indice = index(static_cast<int>(i));
+                    emit dataChanged(indice, indice);
+                    cambioEnSolicitud(f.solicitudId);
+                }
+                ++i;
+            }
         }
-        endResetModel();
         return;
     }
-    // The same rows: only those that show something else are announced, with their headings.
-    for (std::size_t i = 0; i < nuevas.size(); ++i) {
-        if (igual(nuevas[i], _filas[i])) continue;
-        _filas[i] = std::move(nuevas[i]);
-        const QModelIndex indice = index(static_cast<int>(i));
-        emit dataChanged(indice, indice);
-        cambioEnSolicitud(_filas[i].solicitudId);
+    std::size_t total = grupos.size();
+    for (const rtl::GrupoMasivo& g : grupos) total += g.equipos.size();
+    beginResetModel();
+    _filas.clear();
+    _filas.reserve(total);
+    _cabeceras.clear();
+    for (const rtl::GrupoMasivo& g : grupos) {
+        _cabeceras.insert(g.solicitudId, static_cast<int>(_filas.size()));
+        _filas.push_back({Tipo::cabecera, g.solicitudId, static_cast<int>(g.equipos.size()), {}});
+        for (const EquipoEnServicioModel* e : g.equipos) _filas.push_back({Tipo::equipo, g.solicitudId, 0, *e});
     }
+    endResetModel();
 }
 
 int ModeloTablasMasivas::rowCount(const QModelIndex& padre) const { return padre.isValid() ? 0 : static_cast<int>(_filas.size()); }
@@ -394,20 +423,24 @@ VistaTablasMasivas::VistaTablasMasivas(ModeloTablasMasivas* modelo, QWidget* pad
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::NoSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setMouseTracking(true);
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     viewport()->setAutoFillBackground(false);
     connect(modelo, &QAbstractItemModel::modelReset, this, [this] { scheduleDelayedItemsLayout(); });
+    // The headings stay in view while the rows move sideways: the whole viewport is drawn again
+    // instead of the moved pixels kept.
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
 }
 
 QRect VistaTablasMasivas::rectSeleccionar(int fila) const {
     const QRect r = visualRect(_modelo->index(fila));
-    return r.isEmpty() ? QRect() : botonSeleccionarEn(r);
+    return r.isEmpty() ? QRect() : botonSeleccionarEn(filaVisibleMasiva(r, viewport()->rect()));
 }
 QRect VistaTablasMasivas::rectIntervenir(int fila) const {
     const QRect r = visualRect(_modelo->index(fila));
-    return r.isEmpty() ? QRect() : botonIntervenirEn(r);
+    return r.isEmpty() ? QRect() : botonIntervenirEn(filaVisibleMasiva(r, viewport()->rect()));
 }
 QRect VistaTablasMasivas::rectCasilla(int fila) const {
     const QRect r = visualRect(_modelo->index(fila));

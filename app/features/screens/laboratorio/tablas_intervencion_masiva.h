@@ -33,8 +33,9 @@ public:
 
     explicit ModeloTablasMasivas(QObject* padre = nullptr);
 
-    // Takes the mass groups of a derived work list: rows in place when the same rows come back
-    // (only changed ones are announced), else the model is laid out again. A request's selection
+    // Takes the mass groups of a derived work list: when the same rows come back each is compared
+    // with its item in place and only the changed ones are copied and announced; else the model
+    // is laid out again. A request's selection
     // is created empty when its table first appears and kept while the screen lives.
     void establecer(const std::vector<reglas_trabajo_lab::GrupoMasivo>& grupos);
 
@@ -65,8 +66,8 @@ public:
     void establecerOcupado(bool ocupado);
 
 private:
-    static QString claveDe(const Fila& f);
-    bool igual(const Fila& a, const Fila& b) const;
+    // Whether `grupos` give the rows held, in their order (the same requests and items).
+    bool mismasFilas(const std::vector<reglas_trabajo_lab::GrupoMasivo>& grupos) const;
     void cambioEnSolicitud(const QString& solicitudId);
 
     std::vector<Fila> _filas;
