@@ -4,7 +4,6 @@
 
 #include <QPointer>
 
-#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
 #include <chrono>
@@ -15,25 +14,28 @@ namespace korvan {
 QCoro::Task<> CadenaEscrituras::agregar(std::function<void()> escribir) {
     const quint64 turno = _agregados++;
     const QPointer<CadenaEscrituras> yo(this);
-    // Never within the change that asked for it: one turn of the event loop first.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    while (yo && yo->_terminados != turno) co_await qCoro(yo.data(), &CadenaEscrituras::avanzo);
-    if (!yo) throw TareaAbandonada();
+    // Never within the change that asked for it: a turn of the event loop first, and more until
+    // every write before it has ended (each runs in one turn, so the wait is short).
+    do {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (!yo) throw TareaAbandonada();
+    } while (yo->_terminados != turno);
     std::exception_ptr error;
     try {
         escribir();
     } catch (...) {
         error = std::current_exception();
     }
-    ++yo->_terminados;
-    Q_EMIT yo->avanzo();
+    if (yo) ++yo->_terminados;
     if (error) std::rethrow_exception(error);
 }
 
 QCoro::Task<> CadenaEscrituras::terminada() {
     const QPointer<CadenaEscrituras> yo(this);
-    while (yo && yo->_terminados != yo->_agregados) co_await qCoro(yo.data(), &CadenaEscrituras::avanzo);
-    if (!yo) throw TareaAbandonada();
+    while (yo->_terminados != yo->_agregados) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (!yo) throw TareaAbandonada();
+    }
 }
 
 }  // namespace korvan

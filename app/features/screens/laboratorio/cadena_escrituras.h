@@ -24,9 +24,6 @@ public:
     // Writes added and not yet ended.
     int pendientes() const { return static_cast<int>(_agregados - _terminados); }
 
-signals:
-    void avanzo();
-
 private:
     quint64 _agregados = 0;
     quint64 _terminados = 0;
