@@ -349,3 +349,11 @@ TEST_F(ListasEquiposLab, ElHistorialSeLeeDelDispositivoEnOrdenYSinServidor) {
     ASSERT_NE(vacio, nullptr);
     EXPECT_EQ(vacio->text(), QStringLiteral("No hay registros de trazabilidad."));
 }
+
+TEST_F(ListasEquiposLab, LaCantidadPorEstadoCuentaElTextoExacto) {
+    item(QStringLiteral("e-1"), QStringLiteral("En intervención"));
+    item(QStringLiteral("e-2"), QStringLiteral(" En intervención"));
+    item(QStringLiteral("e-3"), QStringLiteral("en intervención"));
+    EXPECT_EQ(equipos().cantidadPorEstado(QStringLiteral("En intervención")), 1) << "mayúsculas y blancos cuentan";
+    EXPECT_EQ(equipos().cantidadPorEstado(QStringLiteral("Recibido")), 0);
+}
