@@ -25,6 +25,8 @@
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
 #include "screens/laboratorio/crear_solicitud_ingreso_screen.h"
+#include "screens/laboratorio/equipos_en_servicio_screen.h"
+#include "screens/laboratorio/trazabilidad_equipos_screen.h"
 #include "screens/menu/app_drawer.h"
 #include "widgets/comunes.h"
 #include "widgets/mensajes.h"
@@ -163,6 +165,7 @@ TEST(MenuLateral, CadaRolVeSusEntradasEnSuOrden) {
         {"Crear solicitud de ingreso", todos},
         {"Recibir equipos", solo({R::superAdministrador, R::controlInternoCalidad, R::directorServicios, R::ingenieraJunior})},
         {"Intervenir equipo", todos},
+        {"Trazabilidad de equipos", todos},
         {"Informes de Servicio", todos},
         {QString::fromUtf8("Calibración acreditada"), salvo(R::tecnico)},
         {"Hoja de vida de equipos", salvo(R::comercial)},
@@ -327,6 +330,27 @@ TEST(MenuLateral, ElGrupoDeLaboratorioAbreLaSolicitudDeIngreso) {
     EXPECT_FALSE(tablero->menu()->abierto());
     EXPECT_EQ(marco.navegador().count(), paginas + 1);
     EXPECT_NE(marco.actual<CrearSolicitudIngresoScreen>(), nullptr);
+}
+
+TEST(MenuLateral, LaTarjetaEquiposEnServicioYLaEntradaTrazabilidadAbrenSusListas) {
+    MarcoPrueba marco;
+    marco.iniciarSesion(pruebas::usuarioDePrueba(UserRole::tecnico));
+    DashboardScreen* tablero = abrirTablero(marco);
+    DashboardCard* equipos = tablero->tarjetas()[2];
+    ASSERT_EQ(equipos->item().titulo, QStringLiteral("Equipos en Servicio"));
+    QTest::mouseClick(equipos, Qt::LeftButton);
+    procesarEventos();
+    ASSERT_NE(marco.actual<EquiposEnServicioScreen>(), nullptr);
+    marco.navegador().retroceder();
+    procesarEventos();
+
+    tablero->abrirMenu();
+    AppDrawer* drawer = tablero->menu()->drawer();
+    QTest::mouseClick(drawer->entrada(QStringLiteral("Equipos en Laboratorio")), Qt::LeftButton);
+    QTest::mouseClick(drawer->entrada(QStringLiteral("Trazabilidad de equipos")), Qt::LeftButton);
+    procesarEventos();
+    EXPECT_FALSE(tablero->menu()->abierto());
+    EXPECT_NE(marco.actual<TrazabilidadEquiposScreen>(), nullptr);
 }
 
 TEST(MenuLateral, LaTarjetaServiciosHoyYLaEntradaAgendaAbrenLaAgenda) {

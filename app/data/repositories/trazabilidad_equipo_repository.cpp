@@ -34,6 +34,12 @@ std::vector<TrazabilidadEquipoModel> TrazabilidadEquipoRepository::obtenerTodos(
     return entradas;
 }
 
+std::vector<TrazabilidadEquipoModel> TrazabilidadEquipoRepository::obtenerPorEquipo(const QString& equipoId) {
+    const TrazabilidadesEquipoTable& t = _db.trazabilidadesEquipo();
+    return comoModelos<TrazabilidadEquipoModel>(
+        _db.seleccionar(t, {.donde = t.equipoEnServicioId().igual(equipoId), .orden = {t.fecha().asc(), Orden{QStringLiteral("rowid")}}}));
+}
+
 QCoro::Task<std::vector<TrazabilidadEquipoModel>> TrazabilidadEquipoRepository::obtenerTodosPorTramos(
     QPointer<QObject> dueno, QPointer<AppDatabase> db) {
     auto lectura = leerRegistrosPorTramos<TrazabilidadEquipoModel>(

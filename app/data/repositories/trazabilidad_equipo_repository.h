@@ -29,6 +29,9 @@ public:
     bool insertarSiNoExiste(const TrazabilidadEquipoModel& entrada);
     // Every entry, newest first (entries of one second in no defined order).
     std::vector<TrazabilidadEquipoModel> obtenerTodos();
+    // The entries of one item, oldest first (entries of one second in the order stored); an
+    // unknown id gives none.
+    std::vector<TrazabilidadEquipoModel> obtenerPorEquipo(const QString& equipoId);
     // The same read in slices with a turn of the event loop between them (leerPorTramos).
     static QCoro::Task<std::vector<TrazabilidadEquipoModel>> obtenerTodosPorTramos(QPointer<QObject> dueno,
                                                                                    QPointer<AppDatabase> db);

@@ -73,6 +73,11 @@ EquipoEnServicioProvider::EquipoEnServicioProvider(AppDatabase& db, Notificacion
       _trazabilidades(db),
       _servicio(SesionActual::de(db)) {}
 
+int EquipoEnServicioProvider::cantidadPorEstado(const QString& estado) const {
+    return static_cast<int>(std::count_if(_equipos.begin(), _equipos.end(),
+                                          [&estado](const EquipoEnServicioModel& e) { return e.estado == estado; }));
+}
+
 std::optional<EquipoEnServicioModel> EquipoEnServicioProvider::obtenerPorId(const QString& id) const {
     const auto it = std::find_if(_equipos.begin(), _equipos.end(), [&](const EquipoEnServicioModel& e) { return e.id == id; });
     if (it == _equipos.end()) return std::nullopt;

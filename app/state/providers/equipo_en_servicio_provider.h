@@ -38,6 +38,8 @@ public:
     const std::vector<EquipoEnServicioModel>& equipos() const { return _equipos; }
     // The first loaded item with that id; memory only.
     std::optional<EquipoEnServicioModel> obtenerPorId(const QString& id) const;
+    // How many loaded items have exactly the state `estado` (case and blanks count).
+    int cantidadPorEstado(const QString& estado) const;
 
     // Reads every item of the table (in slices) into the list and notifies.
     QCoro::Task<> cargarEquipos();

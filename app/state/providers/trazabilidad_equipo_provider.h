@@ -22,6 +22,10 @@ public:
 
     const std::vector<TrazabilidadEquipoModel>& trazabilidades() const { return _trazabilidades; }
 
+    // The entries of one item, oldest first, read from the table at each call (not the log in
+    // memory).
+    std::vector<TrazabilidadEquipoModel> obtenerPorEquipo(const QString& equipoId) { return _repositorio.obtenerPorEquipo(equipoId); }
+
     // Replaces the log with the table's entries, read in slices, and notifies.
     QCoro::Task<> cargarTrazabilidades();
     // The central download's step: every server entry is stored unless its id is (in batches,

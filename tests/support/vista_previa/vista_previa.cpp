@@ -80,6 +80,8 @@ std::map<QString, std::function<QImage()>> piezasVehiculos();
 std::map<QString, std::function<QImage()>> piezasReportesInventario();
 // The reception of instruments into the laboratory (piezas_laboratorio_recepcion.cpp).
 std::map<QString, std::function<QImage()>> piezasRecepcionLaboratorio();
+// The laboratory item lists and the walk-in reception (piezas_equipos_laboratorio.cpp).
+std::map<QString, std::function<QImage()>> piezasEquiposLaboratorio();
 // The service detail, its tabs and dialogs (piezas_servicios.cpp).
 std::map<QString, std::function<QImage()>> piezasServicios();
 // The services list and the services requiring a report (piezas_listas_servicios.cpp).
@@ -564,6 +566,7 @@ int main(int argc, char** argv) {
     piezas.merge(piezasVehiculos());
     piezas.merge(piezasReportesInventario());
     piezas.merge(piezasRecepcionLaboratorio());
+    piezas.merge(piezasEquiposLaboratorio());
     piezas.merge(piezasServicios());
     piezas.merge(piezasAgenda());
     piezas.merge(piezasListasServicios());

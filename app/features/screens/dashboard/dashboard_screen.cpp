@@ -10,6 +10,7 @@
 #include "screens/confirmacion_arranque_pantalla.h"
 #include "screens/dashboard/fuente_tablero.h"
 #include "screens/inventario/inventario_screen.h"
+#include "screens/laboratorio/equipos_en_servicio_screen.h"
 #include "screens/notificaciones/notificaciones_screen.h"
 #include "widgets/accion_pantalla.h"
 #include "theme.h"
@@ -94,6 +95,7 @@ DashboardScreen::DashboardScreen(QWidget* padre) : QWidget(padre) {
         if (t.icono == Icono::cajas) item.alTocar = [this] { abrirInventario(); };
         if (t.icono == Icono::tecnico) item.alTocar = [this] { abrirPantallaTablero(new ServiciosTecnicosScreen); };
         if (t.icono == Icono::articulo) item.alTocar = [this] { abrirPantallaTablero(new InformesServicioScreen); };
+        if (t.icono == Icono::instrumento) item.alTocar = [this] { abrirPantallaTablero(new EquiposEnServicioScreen); };
         auto* tarjeta = new DashboardCard(std::move(item));
         _rejilla->addWidget(tarjeta);
         _tarjetas << tarjeta;

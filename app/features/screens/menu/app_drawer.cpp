@@ -26,6 +26,7 @@
 #include "screens/inventario/inventarios_tecnicos_screen.h"
 #include "screens/laboratorio/crear_solicitud_ingreso_screen.h"
 #include "screens/laboratorio/intervencion_laboratorio_screen.h"
+#include "screens/laboratorio/trazabilidad_equipos_screen.h"
 #include "screens/laboratorio/reglas_recepcion.h"
 #include "screens/laboratorio/seguimiento_ingresos_screen.h"
 #include "providers/equipo_en_servicio_provider.h"
@@ -304,6 +305,8 @@ void AppDrawer::reconstruir() {
     }
     laboratorio->agregar(nuevaEntrada(Icono::llave, QStringLiteral("Intervenir equipo"),
                                       [this] { _abrirPantalla(new IntervencionLaboratorioScreen); }));
+    laboratorio->agregar(nuevaEntrada(Icono::historial, QStringLiteral("Trazabilidad de equipos"),
+                                      [this] { _abrirPantalla(new TrazabilidadEquiposScreen); }));
     columna->addWidget(laboratorio);
     agregar(Icono::articulo, QStringLiteral("Informes de Servicio"), [this] { _abrirPantalla(new InformesServicioScreen); });
     // Accredited calibration comes right after the logistics entry and before the equipment history.
