@@ -134,7 +134,9 @@ TEST(ReglasLogistica, BotonDePasoPorPermisoYEstado) {
         const std::optional<UserModel> u = c.rol ? std::optional(usuarioLog(*c.rol)) : std::nullopt;
         const auto paso = rl::pasoPara(procesoLog({{"estado", c.estado}}), rl::puedeActuar(u, permisos));
         ASSERT_EQ(paso.has_value(), c.boton != nullptr);
-        if (paso) EXPECT_EQ(paso->texto, u8Log(c.boton));
+        if (paso) {
+            EXPECT_EQ(paso->texto, u8Log(c.boton));
+        }
     }
     // A pill of a state outside the four keys shows the key as it is.
     EXPECT_EQ(ProcesoLogisticaModel::etiquetaEstado(QStringLiteral("en_bodega")), "en_bodega");
