@@ -96,7 +96,9 @@ struct EscenaLogistica {
         pruebas::procesarEventos(10);
         return s;
     }
-    ProcesoLogisticaModel proceso(const char* id) { return reglas_logistica::porId(marco.raiz().buscar<LogisticaProvider>().procesos(), t8Log(id)).value(); }
+    ProcesoLogisticaModel proceso(const char* id) {
+        return reglas_logistica::porId(marco.raiz().buscar<LogisticaProvider>().procesos(), t8Log(id)).value();
+    }
     QImage imagen() {
         pruebas::procesarEventos(10);
         return marco.ventana().grab().toImage();
@@ -114,7 +116,7 @@ QImage listaLogistica(int pestana, QSize tamano) {
 }
 
 QImage detalleLogistica() {
-    EscenaLogistica e({1100, 900});
+    EscenaLogistica e({1100, 1500});
     LogisticaScreen* s = e.abrir();
     s->abrirDetalle(e.proceso("p3"));
     return e.imagen();
