@@ -17,6 +17,7 @@
 #include "ajustes.h"
 #include "database/app_database.h"
 #include "providers/logistica_provider.h"
+#include "providers/user_provider.h"
 #include "repositories/modulo_documento_repository.h"
 #include "screens/logistica/logistica_screen.h"
 #include "screens/logistica/reglas_logistica.h"
