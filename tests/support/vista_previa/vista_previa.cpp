@@ -102,6 +102,8 @@ std::map<QString, std::function<QImage()>> piezasConsultas();
 std::map<QString, std::function<QImage()>> piezasCertificados();
 // The accredited-calibration screens and dialogs (piezas_calibracion.cpp).
 std::map<QString, std::function<QImage()>> piezasCalibracion();
+// The logistics screen, its detail and its step dialogs (piezas_logistica.cpp).
+std::map<QString, std::function<QImage()>> piezasLogistica();
 
 namespace {
 
@@ -576,6 +578,7 @@ int main(int argc, char** argv) {
     piezas.merge(piezasConsultas());
     piezas.merge(piezasCertificados());
     piezas.merge(piezasCalibracion());
+    piezas.merge(piezasLogistica());
 
     const QDir carpeta(argumentos.first());
     if (!carpeta.mkpath(QStringLiteral("."))) return 1;

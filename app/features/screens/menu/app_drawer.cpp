@@ -29,6 +29,7 @@
 #include "screens/laboratorio/trazabilidad_equipos_screen.h"
 #include "screens/laboratorio/reglas_recepcion.h"
 #include "screens/laboratorio/seguimiento_ingresos_screen.h"
+#include "screens/logistica/logistica_screen.h"
 #include "providers/equipo_en_servicio_provider.h"
 #include "providers/solicitud_ingreso_provider.h"
 #include "screens/perfil/perfil_screen.h"
@@ -305,10 +306,18 @@ void AppDrawer::reconstruir() {
     }
     laboratorio->agregar(nuevaEntrada(Icono::llave, QStringLiteral("Intervenir equipo"),
                                       [this] { _abrirPantalla(new IntervencionLaboratorioScreen); }));
+    laboratorio->agregar(nuevaEntrada(Icono::camion, QStringLiteral("Entrega de equipo"), [this] {
+        if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new LogisticaScreen(ContextoLogistica::de(*raiz)));
+    }));
     laboratorio->agregar(nuevaEntrada(Icono::historial, QStringLiteral("Trazabilidad de equipos"),
                                       [this] { _abrirPantalla(new TrazabilidadEquiposScreen); }));
     columna->addWidget(laboratorio);
     agregar(Icono::articulo, QStringLiteral("Informes de Servicio"), [this] { _abrirPantalla(new InformesServicioScreen); });
+    if (_usuarios->permisos().puedeVerLogistica(rol)) {
+        agregar(Icono::camion, QStringLiteral("Logística y entregas"), [this] {
+            if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new LogisticaScreen(ContextoLogistica::de(*raiz)));
+        });
+    }
     // Accredited calibration comes right after the logistics entry and before the equipment history.
     if (_usuarios->permisos().puedeVerCalibraciones(rol)) {
         agregar(Icono::premio, QStringLiteral("Calibración acreditada"), [this] {
