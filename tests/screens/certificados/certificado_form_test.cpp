@@ -279,10 +279,10 @@ TEST_F(FormCertificado, LaPildoraSigueLaConformidadYVenceComoFecha) {
 TEST_F(FormCertificado, UnCertificadoEmitidoMuestraSuNumeroYEsSoloLecturaSinPermiso) {
     // Issued through the service, then opened from the listed fields (the holder's list).
     const PlantillaCertificado& p = plantillaForm("pesaje_2026");
-    MapaTextos general = CertificadoService::valoresIniciales(p, origenForm(), QStringLiteral("Rosa"), std::nullopt);
+    MapaTextos valores = CertificadoService::valoresIniciales(p, origenForm(), QStringLiteral("Rosa"), std::nullopt);
     for (const auto& [k, v] : std::initializer_list<std::pair<const char*, const char*>>{
              {"resolucion", "0.1"}, {"sello", "57"}, {"carga_repetibilidad", "100"}, {"carga_excentricidad", "50"}, {"clase", "V"}}) {
-        general.poner(QString::fromLatin1(k), QString::fromLatin1(v));
+        valores.poner(QString::fromLatin1(k), QString::fromLatin1(v));
     }
     TablasTexto filas = CertificadoService::filasIniciales(p);
     filas.poner(QStringLiteral("repetibilidad"), {MapaTextos{{QStringLiteral("indicacion"), QStringLiteral("100.1")}},
@@ -290,7 +290,7 @@ TEST_F(FormCertificado, UnCertificadoEmitidoMuestraSuNumeroYEsSoloLecturaSinPerm
     filas.poner(QStringLiteral("errores_indicacion"),
                 {MapaTextos{{QStringLiteral("patron"), QStringLiteral("10")}, {QStringLiteral("indicacion"), QStringLiteral("10.1")}}});
     auto& certificados = marco->raiz().buscar<CertificadoProvider>();
-    const CertificadoEmitidoModel emitido = certificados.servicio().guardar(filas, general, std::nullopt, origenForm(), p);
+    const CertificadoEmitidoModel emitido = certificados.servicio().guardar(filas, valores, std::nullopt, origenForm(), p);
     runSync(certificados.cargar(false));
     const std::vector<CertificadoEmitidoModel> listados = certificados.delOrigen(QStringLiteral("equipo"), QStringLiteral("cat-7"));
     ASSERT_EQ(listados.size(), 1u);
@@ -371,7 +371,9 @@ TEST_F(FormCertificado, LosCamposFluyenSegunElAnchoDeLaVentana) {
         // A multi-line field spans the whole line.
         const QWidget* observaciones = f->findChild<QWidget*>(QStringLiteral("campo_observaciones"));
         EXPECT_EQ(observaciones->width(), observaciones->parentWidget()->width()) << c.ancho;
-        if (c.porLinea > 1) EXPECT_EQ(cliente->width(), nit->width());
+        if (c.porLinea > 1) {
+            EXPECT_EQ(cliente->width(), nit->width());
+        }
         marco->navegador().retroceder();
         procesarEventos(2);
     }
