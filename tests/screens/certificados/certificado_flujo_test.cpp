@@ -29,6 +29,7 @@
 #include "utils/json.h"
 #include "widgets/barra_titulo.h"
 #include "widgets/capa_modal.h"
+#include "widgets/mensajes.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -149,7 +150,12 @@ TEST_F(FlujoCertificado, DesdeLaTarjetaDelInforme) {
     llenarPesaje(f, QStringLiteral("57"));
     ASSERT_TRUE(f->resultado().faltantes.isEmpty()) << f->resultado().faltantes.join(u'|').toStdString();
     QPointer<CertificadoFormScreen> forma = f;
-    f->findChild<QPushButton*>(QStringLiteral("botonGuardarCertificado"))->click();
+    QPushButton* emitir = f->findChild<QPushButton*>(QStringLiteral("botonGuardarCertificado"));
+    emitir->click();
+    // Until the flow ends the button is off: a second press starts nothing.
+    ASSERT_TRUE(esperarFlujo([&] { return DialogoMensaje::abierto(ventana()) != nullptr; }));
+    EXPECT_TRUE(f->guardando());
+    EXPECT_FALSE(emitir->isEnabled());
     EXPECT_EQ(aceptarMensaje(ventana()), QStringLiteral("Certificado P20250314 - 57 emitido."));
     ASSERT_TRUE(esperarFlujo([&] { return marco->actual<VistaPreviaPdfScreen>() != nullptr; }));
     EXPECT_EQ(marco->actual<VistaPreviaPdfScreen>()->nombreArchivo(), QStringLiteral("P20250314-57.pdf"));
