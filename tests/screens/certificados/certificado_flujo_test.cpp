@@ -15,6 +15,8 @@
 #include "korvan_app.h"
 #include "navegador.h"
 #include "providers/certificado_provider.h"
+#include "providers/user_provider.h"
+#include "repositories/usuario_repository.h"
 #include "services/api/sesion_actual.h"
 #include "screens/certificados/certificado_form_screen.h"
 #include "screens/certificados/selector_certificado.h"
@@ -100,6 +102,15 @@ protected:
         entorno.api.responder("POST", "/certificados_emitidos.php", respuesta);
         marco = std::make_unique<MarcoPrueba>();
         marco->raiz().sesionActual().establecerTokenSesionActual(QStringLiteral("sesion-cert"));
+        // The directory: the approver is its first active director.
+        UsuarioRepository usuarios(marco->db());
+        UserModel retirado = usuarioDePrueba(UserRole::directorServicios, QStringLiteral("d-0"), QStringLiteral("Pedro Retirado"));
+        retirado.activo = false;
+        usuarios.guardarOActualizarUsuario(retirado);
+        usuarios.guardarOActualizarUsuario(usuarioDePrueba(UserRole::tecnico, QStringLiteral("t-5"), QStringLiteral("Tomás Ruiz")));
+        usuarios.guardarOActualizarUsuario(usuarioDePrueba(UserRole::directorServicios, QStringLiteral("d-1"), QStringLiteral("Rosa Quintero")));
+        usuarios.guardarOActualizarUsuario(usuarioDePrueba(UserRole::directorServicios, QStringLiteral("d-2"), QStringLiteral("Marta Díaz")));
+        marco->raiz().buscar<UserProvider>().cargarUsuariosDesdeBaseLocal();
     }
     void TearDown() override {
         entorno.api.liberar();
@@ -147,6 +158,7 @@ TEST_F(FlujoCertificado, DesdeLaTarjetaDelInforme) {
     ASSERT_TRUE(esperarFlujo([&] { return marco->actual<CertificadoFormScreen>() != nullptr; }));
     CertificadoFormScreen* f = marco->actual<CertificadoFormScreen>();
     EXPECT_EQ(f->findChild<BarraTitulo*>()->titulo(), QStringLiteral("Calibración de pesaje 2026"));
+    EXPECT_EQ(f->findChild<QLineEdit*>(QStringLiteral("general-aprobo"))->text(), QStringLiteral("Rosa Quintero"));
     llenarPesaje(f, QStringLiteral("57"));
     ASSERT_TRUE(f->resultado().faltantes.isEmpty()) << f->resultado().faltantes.join(u'|').toStdString();
     QPointer<CertificadoFormScreen> forma = f;

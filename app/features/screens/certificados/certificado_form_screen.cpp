@@ -557,7 +557,7 @@ void CertificadoFormScreen::_construir() {
         columna->addWidget(new TituloSeccion(tabla.titulo, icono(Icono::formulario)));
         auto* tarjeta = new Tarjeta;
         tarjeta->setObjectName(QStringLiteral("tabla_") + tabla.clave);
-        auto* v = new QVBoxLayout(tarjeta);
+        auto* v = static_cast<QVBoxLayout*>(tarjeta->layout());
         v->setSpacing(10);
         auto* filas = new QVBoxLayout;
         filas->setSpacing(10);
