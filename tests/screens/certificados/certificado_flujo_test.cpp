@@ -177,7 +177,10 @@ TEST_F(FlujoCertificado, DesdeLaTarjetaDelInforme) {
     EXPECT_EQ(marco->navegador().currentWidget(), informe);
 
     // The pass carries it; the server's copy comes back.
-    const QString id = QStringLiteral("cert:servicio:s1_cat-7:pesaje_2026");
+    const std::vector<CertificadoEmitidoModel>& lista = marco->raiz().buscar<CertificadoProvider>().certificados();
+    ASSERT_EQ(lista.size(), 1u);
+    EXPECT_EQ(lista.front().origenTipo(), QStringLiteral("servicio"));
+    const QString id = lista.front().id();
     responderConLoGuardado(id);
     entorno.api.liberar();
     ASSERT_TRUE(esperarFlujo([&] { return accionesEncoladas(marco->db()).isEmpty(); }));

@@ -17,6 +17,7 @@
 #include "providers/certificado_provider.h"
 #include "database/app_database.h"
 #include "providers/user_provider.h"
+#include "repositories/usuario_repository.h"
 #include "screens/certificados/certificado_form_screen.h"
 #include "screens/certificados/selector_certificado.h"
 #include "screens/informes/vista_previa_pdf_screen.h"
@@ -38,6 +39,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using namespace korvan;
 using namespace korvan::pruebas;
@@ -79,8 +82,10 @@ protected:
         reloj::fijar([] { return FechaHora::local(2025, 3, 14, 9, 0).microsegundosDesdeEpoca(); });
         entorno.api.responder("POST", "/certificados_emitidos.php", RespuestaGuion::json(500, R"({"status":"error"})"));
         marco = std::make_unique<MarcoPrueba>();
-        marco->iniciarSesion(usuarioDePrueba(UserRole::directorServicios, QStringLiteral("d-1"), QStringLiteral("Rosa Quintero"),
-                                             QStringLiteral("Directora")));
+        // The signed-in director is the directory's only one: the approver.
+        UsuarioRepository(marco->db()).guardarOActualizarUsuario(directora());
+        marco->raiz().buscar<UserProvider>().cargarUsuariosDesdeBaseLocal();
+        marco->iniciarSesion(directora());
     }
     void TearDown() override {
         marco->cerrarDialogo();
@@ -88,6 +93,9 @@ protected:
         reloj::restablecer();
     }
 
+    static UserModel directora() {
+        return usuarioDePrueba(UserRole::directorServicios, QStringLiteral("d-1"), QStringLiteral("Rosa Quintero"), QStringLiteral("Directora"));
+    }
     CertificadoFormScreen* abrir(const PlantillaCertificado& p, std::optional<CertificadoEmitidoModel> emitido = std::nullopt,
                                  CertificadoOrigen origen = origenForm()) {
         auto* f = new CertificadoFormScreen(p, std::move(origen), std::move(emitido));
@@ -279,7 +287,7 @@ TEST_F(FormCertificado, LaPildoraSigueLaConformidadYVenceComoFecha) {
 TEST_F(FormCertificado, UnCertificadoEmitidoMuestraSuNumeroYEsSoloLecturaSinPermiso) {
     // Issued through the service, then opened from the listed fields (the holder's list).
     const PlantillaCertificado& p = plantillaForm("pesaje_2026");
-    MapaTextos valores = CertificadoService::valoresIniciales(p, origenForm(), QStringLiteral("Rosa"), std::nullopt);
+    MapaTextos valores = CertificadoService::valoresIniciales(p, origenForm(), QStringLiteral("Rosa"), directora());
     for (const auto& [k, v] : std::initializer_list<std::pair<const char*, const char*>>{
              {"resolucion", "0.1"}, {"sello", "57"}, {"carga_repetibilidad", "100"}, {"carga_excentricidad", "50"}, {"clase", "V"}}) {
         valores.poner(QString::fromLatin1(k), QString::fromLatin1(v));
@@ -372,7 +380,8 @@ TEST_F(FormCertificado, LosCamposFluyenSegunElAnchoDeLaVentana) {
         const QWidget* observaciones = f->findChild<QWidget*>(QStringLiteral("campo_observaciones"));
         EXPECT_EQ(observaciones->width(), observaciones->parentWidget()->width()) << c.ancho;
         if (c.porLinea > 1) {
-            EXPECT_EQ(cliente->width(), nit->width());
+            // Equal shares of the line, up to the grid's rounding.
+            EXPECT_LE(std::abs(cliente->width() - nit->width()), 1) << c.ancho;
         }
         marco->navegador().retroceder();
         procesarEventos(2);
@@ -387,6 +396,9 @@ TEST_F(FormCertificado, UnPdfQueNoSePuedeGenerarTrasGuardarSeInformaYElFormulari
     for (const CampoDef& campo : PlantillasCertificado::camposGenerales(p)) {
         if (!campo.requerido) continue;
         if (QLineEdit* caja = general(f, campo.clave); caja && caja->text().trimmed().isEmpty()) escribirEn(caja, QStringLiteral("1"));
+        if (auto* lista = f->findChild<QComboBox*>(QStringLiteral("general-") + campo.clave); lista && lista->currentIndex() < 0) {
+            lista->setCurrentIndex(0);
+        }
     }
     for (const TablaDef& tabla : p.tablas) {
         for (int i = 0; i < tabla.minFilas; ++i) escribirEn(celda(f, tabla.clave, i, tabla.columnas.front().clave), QStringLiteral("Ajuste"));
@@ -402,9 +414,10 @@ TEST_F(FormCertificado, UnPdfQueNoSePuedeGenerarTrasGuardarSeInformaYElFormulari
 
 TEST_F(FormCertificado, ElMotivoCanceladoNoGuardaYElVacioSeRechaza) {
     const PlantillaCertificado& p = plantillaForm("servicio");
-    MapaTextos general = CertificadoService::valoresIniciales(p, origenForm(), QStringLiteral("Rosa"), std::nullopt);
+    MapaTextos general = CertificadoService::valoresIniciales(p, origenForm(), QStringLiteral("Rosa"), directora());
     general.poner(QStringLiteral("resolucion"), QStringLiteral("0.1"));
     general.poner(QStringLiteral("sello"), QStringLiteral("9"));
+    general.poner(QStringLiteral("tipo_servicio"), QStringLiteral("Diagnóstico"));
     TablasTexto filas = CertificadoService::filasIniciales(p);
     for (const TablaDef& tabla : p.tablas) {
         std::vector<MapaTextos> llenas;
@@ -472,9 +485,10 @@ TEST_F(FormCertificado, ElSelectorAbreComoEmitidoLoGuardadoYNadaSiSeDescartaOSeC
     auto& certificados = marco->raiz().buscar<CertificadoProvider>();
     runSync(certificados.cargar(false));
     // Stored behind the holder's back: not in the loaded list.
-    MapaTextos general = CertificadoService::valoresIniciales(p, origenForm(), QStringLiteral("Rosa"), std::nullopt);
+    MapaTextos general = CertificadoService::valoresIniciales(p, origenForm(), QStringLiteral("Rosa"), directora());
     general.poner(QStringLiteral("resolucion"), QStringLiteral("0.1"));
     general.poner(QStringLiteral("sello"), QStringLiteral("12"));
+    general.poner(QStringLiteral("tipo_servicio"), QStringLiteral("Diagnóstico"));
     TablasTexto filas;
     for (const TablaDef& tabla : p.tablas) {
         std::vector<MapaTextos> llenas;

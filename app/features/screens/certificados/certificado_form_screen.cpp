@@ -611,7 +611,11 @@ void CertificadoFormScreen::_reconstruirTabla(const QString& clave) {
     }
     if (!seccion) return;
     for (QWidget* linea : seccion->lineas) {
+        // The pressed button may be inside: the line goes later, its names at once, so that
+        // nothing finds a stale cell under a name the new lines use.
         linea->hide();
+        linea->setObjectName(QString());
+        for (QObject* hijo : linea->findChildren<QObject*>()) hijo->setObjectName(QString());
         linea->deleteLater();
     }
     seccion->lineas.clear();
@@ -808,7 +812,8 @@ void CertificadoFormScreen::_recalcular() {
             QLayout* capa = _partes->pildora->layout();
             while (capa->count() > 0) {
                 QLayoutItem* viejo = capa->takeAt(0);
-                if (QWidget* w = viejo->widget()) w->deleteLater();
+                // Never the sender of the change being handled: gone at once, so only one pill is there.
+                delete viejo->widget();
                 delete viejo;
             }
             auto* chip = new EstadoChip(pildora, color);
