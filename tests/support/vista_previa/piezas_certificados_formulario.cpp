@@ -10,6 +10,8 @@
 #include "certificados/plantillas_certificado.h"
 #include "navegador.h"
 #include "providers/certificado_provider.h"
+#include "providers/user_provider.h"
+#include "repositories/usuario_repository.h"
 #include "screens/certificados/certificado_form_screen.h"
 #include "screens/certificados/selector_certificado.h"
 #include "services/certificado_service.h"
@@ -52,8 +54,11 @@ struct EscenaCertificadoForm {
     EscenaCertificadoForm() : marco({}, QSize(1100, 820)) {
         diagnostico::establecerSalida([](const QString&) {});
         reloj::fijar([] { return FechaHora::local(2025, 3, 14, 9, 0).microsegundosDesdeEpoca(); });
-        marco.iniciarSesion(pruebas::usuarioDePrueba(UserRole::directorServicios, QStringLiteral("d-1"), QString::fromUtf8("Rosa Quintero"),
-                                                     QStringLiteral("Directora de servicios")));
+        const UserModel directora = pruebas::usuarioDePrueba(UserRole::directorServicios, QStringLiteral("d-1"),
+                                                             QString::fromUtf8("Rosa Quintero"), QStringLiteral("Directora de servicios"));
+        UsuarioRepository(marco.db()).guardarOActualizarUsuario(directora);
+        marco.raiz().buscar<UserProvider>().cargarUsuariosDesdeBaseLocal();
+        marco.iniciarSesion(directora);
         pagina = new QWidget;
         marco.navegador().apilar(pagina);
         pruebas::procesarEventos(3);
@@ -65,7 +70,8 @@ struct EscenaCertificadoForm {
     // A weighing certificate issued for the origin, as the service stores it.
     CertificadoEmitidoModel emitir() {
         const PlantillaCertificado& p = *PlantillasCertificado::porCodigo(u"pesaje_2026");
-        MapaTextos general = CertificadoService::valoresIniciales(p, origenVistaCert(), QString::fromUtf8("Rosa Quintero"), std::nullopt);
+        MapaTextos general = CertificadoService::valoresIniciales(p, origenVistaCert(), QString::fromUtf8("Rosa Quintero"),
+                                                                 marco.raiz().buscar<UserProvider>().usuarioActual());
         for (const auto& [k, v] : std::initializer_list<std::pair<const char*, const char*>>{
                  {"resolucion", "0.1"}, {"sello", "57"}, {"carga_repetibilidad", "100"}, {"carga_excentricidad", "50"}, {"emp", "0.5"},
                  {"clase", "III"}, {"unidad", "kg"}}) {
