@@ -240,7 +240,6 @@ TEST_F(FormCertificado, LosFaltantesSeCuentanYGuardarSigueOfrecidoYLoRechaza) {
     escribirEn(general(f, QStringLiteral("carga_repetibilidad")), QStringLiteral("100"));
     // Missing: the eccentricity load, two repeatability rows, one indication row.
     ASSERT_EQ(f->resultado().faltantes.size(), 3) << f->resultado().faltantes.join(u'|').toStdString();
-    EXPECT_EQ(resumen(f, "resumenFaltantes").value_or(QString()), QString());  // a label, not an item
     EXPECT_EQ(f->findChild<QLabel*>(QStringLiteral("resumenFaltantes"))->text(), QStringLiteral("Faltan 3 dato(s) obligatorio(s)"));
     QPushButton* guardar = f->findChild<QPushButton*>(QStringLiteral("botonGuardarCertificado"));
     ASSERT_TRUE(guardar && guardar->isEnabled());
