@@ -19,6 +19,7 @@
 #include "screens/informes/vista_previa_pdf_screen.h"
 #include "screens/servicios/firma_recepcion_dialog.h"
 #include "screens/servicios/servicio_detalle_screen.h"
+#include "services/api/sesion_actual.h"
 #include "sync/sync_manager.h"
 #include "widgets/comunes.h"
 #include "widgets/controles.h"
