@@ -4,7 +4,8 @@
 #include "providers/equipo_provider.h"
 #include "providers/ubicacion_provider.h"
 #include "raiz_app.h"
-#include "utils/diagnostico.h"
+#include "screens/certificados/selector_certificado.h"
+#include "services/certificado_service.h"
 #include "widgets/mensajes.h"
 
 #include <QPointer>
@@ -23,12 +24,11 @@ QCoro::Task<> abrirCertificadoServicio(QWidget* contexto, ServicioTecnicoModel s
     }
     const std::optional<EmpresaModel> empresa = raiz->buscar<EmpresaProvider>().buscarPorId(servicio.empresaId);
     const std::optional<UbicacionModel> ubicacion = raiz->buscar<UbicacionProvider>().buscarPorId(servicio.ubicacionId);
-    diagnostico::escribir(diagnostico::categoria::informes(), QStringLiteral("CERTIFICADO SERVICIO: "),
-                          QStringLiteral("selector de plantillas no disponible en esta versión"),
-                          {{QStringLiteral("EQUIPO"), equipoId},
-                           {QStringLiteral("SERVICIO"), servicio.id.value_or(QString())},
-                           {QStringLiteral("EMPRESA"), empresa ? empresa->nombre : QStringLiteral("-")},
-                           {QStringLiteral("UBICACION"), ubicacion ? ubicacion->nombre.value_or(QStringLiteral("-")) : QStringLiteral("-")}});
+    if (!quien) co_return;
+    const std::optional<ServicioDelOrigen> delServicio =
+        ServicioDelOrigen{.id = servicio.id.value_or(QString()), .consecutivo = servicio.consecutivo};
+    auto selector = abrirSelectorCertificado(quien, CertificadoService::desdeEquipo(*equipo, empresa, ubicacion, delServicio));
+    co_await std::move(selector);
 }
 
 }  // namespace korvan

@@ -13,8 +13,8 @@ namespace korvan {
 
 // Looks the catalogue instrument up on the device ("El equipo no está registrado en el
 // dispositivo." in the error dialog when it is not there), then the service's company and
-// location for the certificate's origin. The certificates' template selector is not part of the
-// application yet: nothing opens after the lookups (a log line says so).
+// location, and opens the template selector for the origin made of them (kind "servicio").
+// Completes when the selector, and any form opened from it, has closed.
 QCoro::Task<> abrirCertificadoServicio(QWidget* contexto, ServicioTecnicoModel servicio, QString equipoId);
 
 }  // namespace korvan

@@ -6,6 +6,7 @@
 #include "providers/logistica_provider.h"
 #include "providers/user_provider.h"
 #include "raiz_app.h"
+#include "screens/certificados/selector_certificado.h"
 #include "screens/consultas/hoja_vida_screen.h"
 #include "screens/informes/informe_general_screen.h"
 #include "screens/laboratorio/campos_ingreso.h"
@@ -118,11 +119,11 @@ QList<AccionFila> AccionesEquipoLaboratorio::acciones(QWidget* pantalla, const E
               },
               .color = kVerdeInformeLab});
     if (b.certificado) {
-        // Issuing from a laboratory item comes with the certificate form; until then the button
-        // shows the count and stays off.
         r.append({.icono = iconoCertificados(b.certificados),
                   .ayuda = rtl::kAyudaCertificado + (b.certificados > 0 ? QStringLiteral(" (%1)").arg(b.certificados) : QString()),
-                  .habilitada = false});
+                  .alPulsar = [donde, equipo] {
+                      if (donde) abrirCertificado(donde, equipo);
+                  }});
     }
     if (b.camion) {
         r.append({.icono = icono(Icono::camion), .ayuda = rtl::kAyudaLogistica, .alPulsar = [donde, equipo] {
@@ -155,6 +156,27 @@ void AccionesEquipoLaboratorio::abrirInforme(QWidget* pantalla, const EquipoEnSe
     } catch (...) {
         mostrarErrorSinEsperar(pantalla, QStringLiteral("No se pudo abrir el informe: ") + textoParaUsuario(std::current_exception()));
     }
+}
+
+void AccionesEquipoLaboratorio::abrirCertificado(QWidget* pantalla, const EquipoEnServicioModel& equipo) {
+    lanzarAccion(
+        pantalla,
+        [equipo](Dueno<QWidget> yo) -> QCoro::Task<> {
+            QString error;
+            try {
+                auto selector = abrirCertificadoLaboratorio(&yo.objeto(), equipo);
+                co_await std::move(selector);
+            } catch (const TareaAbandonada&) {
+                throw;
+            } catch (...) {
+                error = textoParaUsuario(std::current_exception());
+            }
+            if (error.isNull()) co_return;
+            exigirMostrada(yo);
+            auto aviso = avisarErrorAccionesLab(&yo.objeto(), QStringLiteral("No se pudo abrir el certificado: ") + error);
+            co_await std::move(aviso);
+        },
+        kEtiquetaAccionesLab);
 }
 
 void AccionesEquipoLaboratorio::pulsarLogistica(QWidget* pantalla, const EquipoEnServicioModel& equipo) {

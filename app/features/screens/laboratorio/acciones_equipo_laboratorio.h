@@ -37,6 +37,8 @@ public:
 
     // The flows behind the buttons.
     static void abrirInforme(QWidget* pantalla, const EquipoEnServicioModel& equipo, const std::optional<ServicioTecnicoModel>& servicio);
+    // The item's certificate selector; a failure shows "No se pudo abrir el certificado: " + its text.
+    static void abrirCertificado(QWidget* pantalla, const EquipoEnServicioModel& equipo);
     static void pulsarLogistica(QWidget* pantalla, const EquipoEnServicioModel& equipo);
     static void abrirHojaVida(QWidget* pantalla, const QString& serial);
     // The release dialog and `LogisticaProvider::liberar`.
