@@ -100,6 +100,8 @@ std::map<QString, std::function<QImage()>> piezasConsultas();
 std::map<QString, std::function<QImage()>> piezasCertificados();
 // The accredited-calibration screens and dialogs (piezas_calibracion.cpp).
 std::map<QString, std::function<QImage()>> piezasCalibracion();
+// The issued certificates' register, the certificate menu and traceability (piezas_registro_certificados.cpp).
+std::map<QString, std::function<QImage()>> piezasRegistroCertificados();
 
 namespace {
 
@@ -573,6 +575,7 @@ int main(int argc, char** argv) {
     piezas.merge(piezasConsultas());
     piezas.merge(piezasCertificados());
     piezas.merge(piezasCalibracion());
+    piezas.merge(piezasRegistroCertificados());
 
     const QDir carpeta(argumentos.first());
     if (!carpeta.mkpath(QStringLiteral("."))) return 1;

@@ -7,6 +7,8 @@
 #include "providers/ubicacion_provider.h"
 #include "providers/user_provider.h"
 #include "raiz_app.h"
+#include "screens/certificados/certificado_form_screen.h"
+#include "screens/certificados/selector_certificado.h"
 #include "screens/pantallas_comun.h"
 #include "screens/soporte/archivos_soporte_widget.h"
 #include "services/certificado_service.h"
@@ -58,17 +60,15 @@ void pintarEquipoNuevoCert(QPainter& p, const QRect& caja, const EquipoModel& e,
                              {rc::subtituloEquipo(e), fuente(13), QColor(colores::grisTextoOscuro), kAltoLineaEquipoCert}});
 }
 
-QCoro::Task<> selectorNoDisponibleCert(QWidget*, CertificadoOrigen origen) {
-    diagnostico::escribir(diagnostico::categoria::certificados(), kEtiquetaRegistroCert,
-                          QStringLiteral("el selector de plantillas no está disponible"), {{QStringLiteral("ORIGEN"), origen.origenId}});
-    co_return;
-}
-
-QCoro::Task<> formularioNoDisponibleCert(QWidget*, PlantillaCertificado plantilla, CertificadoOrigen, CertificadoEmitidoModel certificado) {
-    diagnostico::escribir(diagnostico::categoria::certificados(), kEtiquetaRegistroCert,
-                          QStringLiteral("el formulario de certificados no está disponible"),
-                          {{QStringLiteral("CERTIFICADO"), certificado.id()}, {QStringLiteral("PLANTILLA"), plantilla.codigo}});
-    co_return;
+// The form of a stored certificate, on the navigator of `contexto`, awaited until it is gone.
+QCoro::Task<> abrirFormularioCert(QWidget* contexto, PlantillaCertificado plantilla, CertificadoOrigen origen,
+                                  CertificadoEmitidoModel certificado) {
+    Navegador* navegador = Navegador::de(contexto);
+    if (!navegador) co_return;
+    auto* formulario = new CertificadoFormScreen(std::move(plantilla), std::move(origen), std::move(certificado));
+    navegador->apilar(formulario);
+    auto retiro = Navegador::esperarRetiro(formulario);
+    co_await std::move(retiro);
 }
 
 }  // namespace
@@ -79,8 +79,8 @@ ContextoCertificados ContextoCertificados::de(RaizApp& raiz) {
             .equipos = &raiz.buscar<EquipoProvider>(),
             .empresas = &raiz.buscar<EmpresaProvider>(),
             .ubicaciones = &raiz.buscar<UbicacionProvider>(),
-            .abrirSelector = &selectorNoDisponibleCert,
-            .abrirFormulario = &formularioNoDisponibleCert};
+            .abrirSelector = &abrirSelectorCertificado,
+            .abrirFormulario = &abrirFormularioCert};
 }
 
 // ---- The new-certificate dialog ----
