@@ -25,6 +25,7 @@
 #include "widgets/comunes.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -324,20 +325,24 @@ TEST_F(PantallasCertificados, UnCertificadoEmitidoSeVeEnSeguidaYTrasLaPasadaConS
     ASSERT_NE(d, nullptr);
     d->lista()->tocarMostrada(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return columna(s->lista(), 0) == QStringList{"Pendiente de sincronizar"}; }, 5000));
-    entorno.api.liberar();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return columna(s->lista(), 0) == QStringList{"K-0042"}; }, 10000));
 
     // Downloading saves the PDF under the number without blanks.
     QTemporaryDir carpeta;
-    marco->plataforma.archivos->respuestas.push_back({carpeta.filePath(QStringLiteral("elegido.pdf"))});
+    const QString destino = carpeta.filePath(QStringLiteral("elegido.pdf"));
+    marco->plataforma.archivos->respuestas.push_back({destino});
     s->lista()->pulsarAccion(0, 1);
-    EXPECT_EQ(mensaje(), u8C("Archivo guardado en ") + QDir::toNativeSeparators(carpeta.filePath(QStringLiteral("elegido.pdf"))));
+    EXPECT_EQ(mensaje(), u8C("Archivo guardado en ") + QDir::toNativeSeparators(destino));
     ASSERT_EQ(marco->plataforma.archivos->llamadas.size(), 1u);
-    EXPECT_TRUE(marco->plataforma.archivos->llamadas[0].nombreSugerido.endsWith(QStringLiteral(".pdf")));
-    EXPECT_FALSE(marco->plataforma.archivos->llamadas[0].nombreSugerido.contains(u' '));
-    QFile pdf(carpeta.filePath(QStringLiteral("elegido.pdf")));
+    const QString sugerido = marco->plataforma.archivos->llamadas[0].nombreSugerido;
+    EXPECT_TRUE(sugerido.endsWith(QStringLiteral(".pdf"))) << sugerido.toStdString();
+    EXPECT_FALSE(sugerido.contains(u' '));
+    QFile pdf(destino);
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.readAll().startsWith("%PDF"));
+
+    // After the pass, the server's consecutive.
+    entorno.api.liberar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return columna(s->lista(), 0) == QStringList{"K-0042"}; }, 10000));
 }
 
 TEST_F(PantallasCertificados, ElMenuDeCertificadosAbreSusTarjetasSegunElPermiso) {

@@ -192,7 +192,7 @@ TEST(ReglasCertificados, OrigenDeUnCertificado) {
     EXPECT_EQ(completo.informeRef, std::nullopt);
     EXPECT_EQ(completo.equipoId, QStringLiteral("eq-2"));
     EXPECT_EQ(completo.empresaId, QStringLiteral("15"));
-    EXPECT_TRUE(completo.valores.isEmpty());
+    EXPECT_TRUE(completo.valores.vacio());
 
     const CertificadoOrigen vacio = rc::origenDe(certificadoRegla("v", Json::object()));
     EXPECT_EQ(vacio, (CertificadoOrigen{.origenTipo = QString(), .origenId = QString()}));

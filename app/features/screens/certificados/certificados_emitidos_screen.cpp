@@ -1,6 +1,7 @@
 #include "screens/certificados/certificados_emitidos_screen.h"
 
 #include "navegador.h"
+#include "plataforma/servicios_plataforma.h"
 #include "providers/certificado_provider.h"
 #include "providers/empresa_provider.h"
 #include "providers/equipo_provider.h"
