@@ -35,12 +35,6 @@ public:
         }
         return nullptr;
     }
-    V* buscar(QStringView clave) {
-        for (Entrada& entrada : _entradas) {
-            if (entrada.first == clave) return &entrada.second;
-        }
-        return nullptr;
-    }
     bool contiene(QStringView clave) const { return buscar(clave) != nullptr; }
 
     void poner(const QString& clave, V valor) {

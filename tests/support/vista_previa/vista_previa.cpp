@@ -98,6 +98,7 @@ std::map<QString, std::function<QImage()>> piezasTrabajoLaboratorio();
 std::map<QString, std::function<QImage()>> piezasConsultas();
 // The first pages of the certificate documents (piezas_certificados.cpp).
 std::map<QString, std::function<QImage()>> piezasCertificados();
+std::map<QString, std::function<QImage()>> piezasCertificadosFormulario();
 // The accredited-calibration screens and dialogs (piezas_calibracion.cpp).
 std::map<QString, std::function<QImage()>> piezasCalibracion();
 // The issued certificates' register, the certificate menu and traceability (piezas_registro_certificados.cpp).
@@ -574,6 +575,7 @@ int main(int argc, char** argv) {
     piezas.merge(piezasTrabajoLaboratorio());
     piezas.merge(piezasConsultas());
     piezas.merge(piezasCertificados());
+    piezas.merge(piezasCertificadosFormulario());
     piezas.merge(piezasCalibracion());
     piezas.merge(piezasRegistroCertificados());
 

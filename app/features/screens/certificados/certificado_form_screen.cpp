@@ -65,6 +65,15 @@ bool filaConValor(const MapaTextos& fila) {
     return false;
 }
 
+// Changes the stored rows of one table (a copy put back: the rows of a form are few).
+template <class F>
+void cambiarFilasCert(TablasTexto& tablas, const QString& clave, F cambio) {
+    const std::vector<MapaTextos>* actuales = tablas.buscar(clave);
+    std::vector<MapaTextos> filas = actuales ? *actuales : std::vector<MapaTextos>{};
+    cambio(filas);
+    tablas.poner(clave, std::move(filas));
+}
+
 QString textoGeneral(const MapaTextos& general, QStringView clave) {
     const QString* valor = general.buscar(clave);
     return valor ? *valor : QString();
@@ -235,7 +244,7 @@ struct CertificadoFormScreen::Flujos {
             motivo = co_await mostrada(yo, std::move(dialogo));
             if (!motivo || yo->_guardando) co_return;
         }
-        ponerGuardando(*yo, true);
+        ponerGuardando(yo.objeto(), true);
         std::shared_ptr<CertificadoProvider> certificados = RaizApp::exigir(&yo.objeto()).compartido<CertificadoProvider>();
         const bool nuevo = !yo->esEmitido();
         std::optional<CertificadoEmitidoModel> guardado;
@@ -251,7 +260,7 @@ struct CertificadoFormScreen::Flujos {
         if (!guardado) {
             auto aviso = mostrarMensaje(&yo.objeto(), error, {.error = true});
             co_await mostrada(yo, std::move(aviso));
-            ponerGuardando(*yo, false);
+            ponerGuardando(yo.objeto(), false);
             co_return;
         }
         // Stored from here on: whatever follows, the form closes (what it holds is saved).
@@ -275,8 +284,8 @@ struct CertificadoFormScreen::Flujos {
             co_await mostrada(yo, std::move(avisoPdf));
         }
         exigirMostrada(yo);
-        ponerGuardando(*yo, false);
-        cerrar(*yo);
+        ponerGuardando(yo.objeto(), false);
+        cerrar(yo.objeto());
     }
 
     static QCoro::Task<> elegirFecha(Yo yo, QString clave, QPointer<QLineEdit> caja) {
@@ -559,19 +568,14 @@ void CertificadoFormScreen::_construir() {
             agregar->setFlat(true);
             const QString clave = tabla.clave;
             connect(agregar, &QPushButton::clicked, this, [this, clave] {
-                std::vector<MapaTextos>* filas = _filas.buscar(clave);
-                if (!filas) {
-                    _filas.poner(clave, {});
-                    filas = _filas.buscar(clave);
-                }
-                filas->emplace_back();
+                cambiarFilasCert(_filas, clave, [](std::vector<MapaTextos>& filas) { filas.emplace_back(); });
                 _reconstruirTabla(clave);
                 _recalcular();
             });
             v->addWidget(agregar, 0, Qt::AlignLeft);
         }
         columna->addWidget(tarjeta);
-        _partes->tablas.push_back({.tabla = &tabla, .filas = filas});
+        _partes->tablas.push_back({.tabla = &tabla, .filas = filas, .lineas = {}, .celdas = {}});
         _reconstruirTabla(tabla.clave);
     }
 
@@ -663,9 +667,10 @@ void CertificadoFormScreen::_reconstruirTabla(const QString& clave) {
                     QComboBox* combo = desplegableCert(columna.opciones, actual, _soloLectura);
                     combo->setObjectName(nombre);
                     connect(combo, &QComboBox::currentIndexChanged, this, [this, combo, clave, i, columnaClave](int indice) {
-                        std::vector<MapaTextos>* filas = _filas.buscar(clave);
-                        if (!filas || i >= filas->size()) return;
-                        (*filas)[i].poner(columnaClave, indice < 0 ? QString() : combo->itemText(indice));
+                        const QString texto = indice < 0 ? QString() : combo->itemText(indice);
+                        cambiarFilasCert(_filas, clave, [&](std::vector<MapaTextos>& filas) {
+                            if (i < filas.size()) filas[i].poner(columnaClave, texto);
+                        });
                         _recalcular();
                     });
                     v->addWidget(combo);
@@ -675,9 +680,9 @@ void CertificadoFormScreen::_reconstruirTabla(const QString& clave) {
                     caja->setReadOnly(_soloLectura);
                     if (columna.tipo == TipoCampo::numero) caja->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
                     connect(caja, &QLineEdit::textChanged, this, [this, clave, i, columnaClave](const QString& texto) {
-                        std::vector<MapaTextos>* filas = _filas.buscar(clave);
-                        if (!filas || i >= filas->size()) return;
-                        (*filas)[i].poner(columnaClave, texto);
+                        cambiarFilasCert(_filas, clave, [&](std::vector<MapaTextos>& filas) {
+                            if (i < filas.size()) filas[i].poner(columnaClave, texto);
+                        });
                         _recalcular();
                     });
                     v->addWidget(caja);
@@ -697,9 +702,9 @@ void CertificadoFormScreen::_reconstruirTabla(const QString& clave) {
             vq->setContentsMargins(0, 18, 0, 0);
             vq->addWidget(quitar);
             connect(quitar, &QPushButton::clicked, this, [this, clave, i] {
-                std::vector<MapaTextos>* filas = _filas.buscar(clave);
-                if (!filas || i >= filas->size()) return;
-                filas->erase(filas->begin() + static_cast<std::ptrdiff_t>(i));
+                cambiarFilasCert(_filas, clave, [i](std::vector<MapaTextos>& filas) {
+                    if (i < filas.size()) filas.erase(filas.begin() + static_cast<std::ptrdiff_t>(i));
+                });
                 ++_generacion;
                 _reconstruirTabla(clave);
                 _recalcular();
@@ -785,8 +790,9 @@ void CertificadoFormScreen::_recalcular() {
     fijar(_partes->consecutivo, consecutivo.isEmpty() ? QStringLiteral("No disponible") : consecutivo);
     const auto itemResumen = [&](const Partes::ItemResumen& item, QStringView clave, const std::function<QString(const ValorCalculado&)>& texto) {
         const ValorCalculado* valor = _resultado.resumen.buscar(clave);
-        if (valor) fijar(item.valor, texto(*valor));
-        if (item.item->isVisibleTo(this) != (valor != nullptr)) item.item->setVisible(valor != nullptr);
+        const bool hay = valor && !std::holds_alternative<std::monostate>(*valor);
+        if (hay) fijar(item.valor, texto(*valor));
+        if (item.item->isVisibleTo(this) != hay) item.item->setVisible(hay);
     };
     itemResumen(_partes->errorMaximo, u"error_maximo", [&](const ValorCalculado& v) { return textoCalculado(v, _decimales); });
     itemResumen(_partes->desviacion, u"desviacion_estandar", [&](const ValorCalculado& v) { return textoCalculado(v, _decimales + 1); });

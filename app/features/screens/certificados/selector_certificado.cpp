@@ -19,12 +19,16 @@
 
 namespace korvan {
 
-namespace selector_certificado {
-
 namespace {
 
 const QColor kAzulPlantillaSinEmitir(0x0D3B66);
 const QColor kVerdePlantillaEmitida(0x2E7D32);
+
+}  // namespace
+
+namespace selector_certificado {
+
+namespace {
 
 std::optional<QString> textoSiNoVacio(const std::optional<QString>& texto) {
     if (!texto || texto->isEmpty()) return std::nullopt;
@@ -65,7 +69,7 @@ std::vector<TarjetaPlantilla> tarjetas(const std::vector<CertificadoEmitidoModel
     }
     std::vector<TarjetaPlantilla> r;
     for (const PlantillaCertificado& p : PlantillasCertificado::todas()) {
-        TarjetaPlantilla t{.plantilla = &p, .titulo = p.nombre, .subtitulo = p.formato + QStringLiteral(" · ") + p.magnitud};
+        TarjetaPlantilla t{.plantilla = &p, .emitido = std::nullopt, .titulo = p.nombre, .subtitulo = p.formato + QStringLiteral(" · ") + p.magnitud, .accion = {}};
         if (const CertificadoEmitidoModel* c = porCodigo.value(p.codigo)) {
             t.emitido = *c;
             t.subtitulo += QStringLiteral(" · emitido: ") + c->numeroCertificado();
