@@ -120,7 +120,7 @@ struct FilaPlanaCertificado {
 
 QVariant celdaPlanaCertificado(const FilaPlanaCertificado& f, int columna) { return f.celdas[static_cast<std::size_t>(columna)]; }
 
-std::vector<FilaPlanaCertificado> filasPlanas(const std::vector<CertificadoEmitidoModel>& lista) {
+std::vector<FilaPlanaCertificado> filasPlanasRegistro(const std::vector<CertificadoEmitidoModel>& lista) {
     std::vector<FilaPlanaCertificado> r;
     r.reserve(lista.size());
     for (const CertificadoEmitidoModel& c : lista) {
@@ -187,7 +187,7 @@ struct BaseRegistro {
     }
     void abrir(const std::vector<CertificadoEmitidoModel>& lista) {
         vista.reset();
-        modelo.establecer(filasPlanas(lista));
+        modelo.establecer(filasPlanasRegistro(lista));
         vista = bench::vistaPlana(filtro, modelo, {1280, 720});
     }
     void filtrar(const QString& texto, int columna) {
@@ -196,7 +196,7 @@ struct BaseRegistro {
         vista->repaint();
     }
     void recargar(const std::vector<CertificadoEmitidoModel>& lista) {
-        modelo.establecer(filasPlanas(lista));
+        modelo.establecer(filasPlanasRegistro(lista));
         vista->repaint();
     }
     bench::ModeloTablaPlano<FilaPlanaCertificado> modelo;

@@ -9,7 +9,7 @@
 #include <functional>
 
 using namespace korvan;
-namespace rc = korvan::reglas_certificados;
+namespace rcr = korvan::reglas_certificados;
 
 namespace {
 
@@ -20,9 +20,9 @@ CertificadoEmitidoModel certificadoRegla(const char* id, Json campos) {
     return CertificadoEmitidoModel::fromMap(campos);
 }
 
-QStringList idsDe(const std::vector<rc::FilaCertificado>& filas) {
+QStringList idsReglasCert(const std::vector<rcr::FilaCertificado>& filas) {
     QStringList r;
-    for (const rc::FilaCertificado& f : filas) r << f.certificado.id();
+    for (const rcr::FilaCertificado& f : filas) r << f.certificado.id();
     return r;
 }
 
@@ -58,7 +58,7 @@ std::vector<CertificadoEmitidoModel> registroDePrueba() {
 }
 
 TEST(ReglasCertificados, FilasVisiblesPorFiltroYBusqueda) {
-    rc::FilasCertificados filas;
+    rcr::FilasCertificados filas;
     filas.actualizar(registroDePrueba());
     const struct {
         const char* plantilla;
@@ -87,7 +87,7 @@ TEST(ReglasCertificados, FilasVisiblesPorFiltroYBusqueda) {
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(std::string(caso.plantilla) + " / " + caso.busqueda);
-        EXPECT_EQ(idsDe(rc::visibles(filas.filas(), u8Cert(caso.plantilla), u8Cert(caso.busqueda))), caso.esperados);
+        EXPECT_EQ(idsReglasCert(rcr::visibles(filas.filas(), u8Cert(caso.plantilla), u8Cert(caso.busqueda))), caso.esperados);
     }
 }
 
@@ -103,17 +103,17 @@ TEST(ReglasCertificados, OrdenPorEmisionConFechasIlegibles) {
         conFecha("nuevo", "2026-04-01T08:00:00"), conFecha("2000", "2000-01-01T00:00:00.000"), conFecha("medio", "2010-06-15"),
         conFecha("vacio", ""),
     };
-    rc::FilasCertificados filas;
+    rcr::FilasCertificados filas;
     // Unreadable dates count as 1 January 2000: after every later one, before 1999; equal
     // instants keep the holder's order.
-    EXPECT_EQ(idsDe(filas.actualizar(lista)), (QStringList{"nuevo", "medio", "sin-fecha", "ilegible", "2000", "vacio", "viejo"}));
+    EXPECT_EQ(idsReglasCert(filas.actualizar(lista)), (QStringList{"nuevo", "medio", "sin-fecha", "ilegible", "2000", "vacio", "viejo"}));
 }
 
 TEST(ReglasCertificados, UnaRecargaRehaceSoloLoQueCambio) {
     std::vector<CertificadoEmitidoModel> lista = registroDePrueba();
-    rc::FilasCertificados filas;
+    rcr::FilasCertificados filas;
     filas.actualizar(lista);
-    ASSERT_EQ(filas.filas()[1].consecutivo, rc::kPendienteSincronizar);
+    ASSERT_EQ(filas.filas()[1].consecutivo, rcr::kPendienteSincronizar);
     // The push pass brought "a" back with its consecutive; a new certificate came first.
     lista[0] = certificadoRegla("a", {{"plantilla", "phmetro"},
                                       {"consecutivo", "K-0050"},
@@ -121,12 +121,12 @@ TEST(ReglasCertificados, UnaRecargaRehaceSoloLoQueCambio) {
                                       {"estado", "emitido"},
                                       {"fecha_emision", "2026-03-01T10:00:00.000"}});
     lista.insert(lista.begin(), certificadoRegla("d", {{"plantilla", "desconocida"}, {"fecha_emision", "2026-05-01"}}));
-    const std::vector<rc::FilaCertificado>& r = filas.actualizar(lista);
-    EXPECT_EQ(idsDe(r), (QStringList{"d", "b", "a", "c"}));
+    const std::vector<rcr::FilaCertificado>& r = filas.actualizar(lista);
+    EXPECT_EQ(idsReglasCert(r), (QStringList{"d", "b", "a", "c"}));
     EXPECT_EQ(r[2].consecutivo, "K-0050");
-    EXPECT_TRUE(rc::pasaFiltro(r[2], {}, QStringLiteral("k-0050")));
+    EXPECT_TRUE(rcr::pasaFiltro(r[2], {}, QStringLiteral("k-0050")));
     EXPECT_EQ(r[0].tipo, "desconocida");
-    EXPECT_EQ(r[1], rc::FilaCertificado::de(lista[2]));
+    EXPECT_EQ(r[1], rcr::FilaCertificado::de(lista[2]));
 }
 
 TEST(ReglasCertificados, TextosDeLasColumnas) {
@@ -147,7 +147,7 @@ TEST(ReglasCertificados, TextosDeLasColumnas) {
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.campos.dump());
-        const rc::FilaCertificado f = rc::FilaCertificado::de(certificadoRegla("id", caso.campos));
+        const rcr::FilaCertificado f = rcr::FilaCertificado::de(certificadoRegla("id", caso.campos));
         EXPECT_EQ(f.consecutivo, u8Cert(caso.consecutivo));
         if (caso.tipo) EXPECT_EQ(f.tipo, u8Cert(caso.tipo));
         else EXPECT_NE(f.tipo, "termohigrometro") << "a known template shows its name";
@@ -175,15 +175,15 @@ TEST(ReglasCertificados, AccionesPorRol) {
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(nombreRol(caso.rol).toStdString());
-        EXPECT_EQ(rc::accionesFila(rc::puedeEmitir(usuario(caso.rol), permisos)), caso.acciones);
+        EXPECT_EQ(rcr::accionesFila(rcr::puedeEmitir(usuario(caso.rol), permisos)), caso.acciones);
     }
-    EXPECT_EQ(rc::accionesFila(rc::puedeEmitir(std::nullopt, permisos)), ver) << "sin usuario";
+    EXPECT_EQ(rcr::accionesFila(rcr::puedeEmitir(std::nullopt, permisos)), ver) << "sin usuario";
     permisos.establecerPermisosServidor(UserRole::gerencia, {{QStringLiteral("certificados.emitir"), QStringLiteral("1")}});
-    EXPECT_TRUE(rc::puedeEmitir(usuario(UserRole::gerencia), permisos)) << "el mapa del servidor manda";
+    EXPECT_TRUE(rcr::puedeEmitir(usuario(UserRole::gerencia), permisos)) << "el mapa del servidor manda";
 }
 
 TEST(ReglasCertificados, OrigenDeUnCertificado) {
-    const CertificadoOrigen completo = rc::origenDe(certificadoRegla(
+    const CertificadoOrigen completo = rcr::origenDe(certificadoRegla(
         "c", {{"origen_tipo", "servicio"}, {"origen_id", "srv-1_eq-2"}, {"servicio_id", "srv-1"}, {"informe_ref", nullptr},
               {"equipo_id", "eq-2"}, {"empresa_id", 15}, {"datos", {{"general", {{"serial", "X"}}}}}}));
     EXPECT_EQ(completo.origenTipo, "servicio");
@@ -194,7 +194,7 @@ TEST(ReglasCertificados, OrigenDeUnCertificado) {
     EXPECT_EQ(completo.empresaId, QStringLiteral("15"));
     EXPECT_TRUE(completo.valores.vacio());
 
-    const CertificadoOrigen vacio = rc::origenDe(certificadoRegla("v", Json::object()));
+    const CertificadoOrigen vacio = rcr::origenDe(certificadoRegla("v", Json::object()));
     EXPECT_EQ(vacio, (CertificadoOrigen{.origenTipo = QString(), .origenId = QString()}));
 }
 
@@ -217,7 +217,7 @@ TEST(ReglasCertificados, EquiposParaUnNuevoCertificado) {
         for (const EquipoModel& e : r) l << *e.id;
         return l;
     };
-    const std::vector<EquipoModel> todos = rc::equiposParaNuevo(catalogo, {});
+    const std::vector<EquipoModel> todos = rcr::equiposParaNuevo(catalogo, {});
     ASSERT_EQ(todos.size(), 60u);
     EXPECT_EQ(*todos.front().id, "eq-0");
     EXPECT_EQ(*todos.back().id, "eq-59");
@@ -233,11 +233,11 @@ TEST(ReglasCertificados, EquiposParaUnNuevoCertificado) {
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.busqueda);
-        EXPECT_EQ(ids(rc::equiposParaNuevo(catalogo, u8Cert(caso.busqueda))), caso.esperados);
+        EXPECT_EQ(ids(rcr::equiposParaNuevo(catalogo, u8Cert(caso.busqueda))), caso.esperados);
     }
-    EXPECT_EQ(rc::tituloEquipo(catalogo[4]), "Balanza Metrolab B-4");
-    EXPECT_EQ(rc::subtituloEquipo(catalogo[4]), u8Cert("Serial SN-4 · CI-4"));
-    EXPECT_EQ(rc::subtituloEquipo(catalogo[5]), u8Cert("Serial — · CI-5"));
+    EXPECT_EQ(rcr::tituloEquipo(catalogo[4]), "Balanza Metrolab B-4");
+    EXPECT_EQ(rcr::subtituloEquipo(catalogo[4]), u8Cert("Serial SN-4 · CI-4"));
+    EXPECT_EQ(rcr::subtituloEquipo(catalogo[5]), u8Cert("Serial — · CI-5"));
 }
 
 TEST(ReglasCertificados, TrazabilidadBuscaYFiltraPorTecnico) {
@@ -245,7 +245,7 @@ TEST(ReglasCertificados, TrazabilidadBuscaYFiltraPorTecnico) {
     const auto ids = [&](const char* consulta, const QString& tecnico) {
         QStringList r;
         for (const CertificadoEmitidoModel& c : lista) {
-            if (rc::coincideTrazabilidad(c, rc::normalizarConsulta(u8Cert(consulta)), tecnico)) r << c.id();
+            if (rcr::coincideTrazabilidad(c, rcr::normalizarConsulta(u8Cert(consulta)), tecnico)) r << c.id();
         }
         return r;
     };
@@ -254,19 +254,19 @@ TEST(ReglasCertificados, TrazabilidadBuscaYFiltraPorTecnico) {
         QString tecnico;
         QStringList esperados;
     } casos[] = {
-        {"", rc::kTodosLosTecnicos, {"a", "b", "c"}},
-        {"carlos", rc::kTodosLosTecnicos, {"a"}},
-        {"k-0043", rc::kTodosLosTecnicos, {"c"}},
-        {"báscula", rc::kTodosLosTecnicos, {"c"}},
+        {"", rcr::kTodosLosTecnicos, {"a", "b", "c"}},
+        {"carlos", rcr::kTodosLosTecnicos, {"a"}},
+        {"k-0043", rcr::kTodosLosTecnicos, {"c"}},
+        {"báscula", rcr::kTodosLosTecnicos, {"c"}},
         {"lácteos", u8Cert("Ana Gómez"), {"c"}},
-        {"sn-abc", rc::kTodosLosTecnicos, {}},
+        {"sn-abc", rcr::kTodosLosTecnicos, {}},
         {"", u8Cert("Nadie"), {}},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.consulta);
         EXPECT_EQ(ids(caso.consulta, caso.tecnico), caso.esperados);
     }
-    EXPECT_EQ(rc::tecnicosDe(lista), (QStringList{u8Cert("Ana Gómez"), "Carlos Ruiz"}));
+    EXPECT_EQ(rcr::tecnicosDe(lista), (QStringList{u8Cert("Ana Gómez"), "Carlos Ruiz"}));
 }
 
 }  // namespace

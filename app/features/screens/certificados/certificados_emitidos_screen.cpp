@@ -42,7 +42,7 @@
 
 namespace korvan {
 
-namespace rc = reglas_certificados;
+namespace rcEmitidos = reglas_certificados;
 
 namespace {
 
@@ -50,15 +50,15 @@ const QString kEtiquetaRegistroCert = QStringLiteral("CERTIFICADOS: ");
 constexpr int kAltoTituloEquipoCert = 22;
 constexpr int kAltoLineaEquipoCert = 20;
 
-void pintarConsecutivoCert(QPainter& p, const QRect& caja, const rc::FilaCertificado& f, const EstadoPintura&) {
+void pintarConsecutivoCert(QPainter& p, const QRect& caja, const rcEmitidos::FilaCertificado& f, const EstadoPintura&) {
     pintarLinea(p, caja, f.consecutivo, fuente(14, QFont::DemiBold), QColor(colores::textoPrincipal));
 }
 
 void pintarEquipoNuevoCert(QPainter& p, const QRect& caja, const EquipoModel& e, const EstadoPintura&) {
     static const QIcon instrumento = icono(Icono::instrumento);
     pintarInsigniaConLineas(p, caja, 36, QColor(0xE8EDF3), QColor(colores::azulOscuro), instrumento, {},
-                            {{rc::tituloEquipo(e), fuente(15, QFont::DemiBold), QColor(colores::textoPrincipal), kAltoTituloEquipoCert},
-                             {rc::subtituloEquipo(e), fuente(13), QColor(colores::grisTextoOscuro), kAltoLineaEquipoCert}});
+                            {{rcEmitidos::tituloEquipo(e), fuente(15, QFont::DemiBold), QColor(colores::textoPrincipal), kAltoTituloEquipoCert},
+                             {rcEmitidos::subtituloEquipo(e), fuente(13), QColor(colores::grisTextoOscuro), kAltoLineaEquipoCert}});
 }
 
 // The form of a stored certificate, on the navigator of `contexto`, awaited until it is gone.
@@ -110,7 +110,7 @@ DialogoNuevoCertificado::DialogoNuevoCertificado(QWidget* contexto, std::vector<
     _paginas = new QStackedWidget;
     Lista::Propiedades p;
     p.columnas = {{.titulo = QStringLiteral("Equipo"),
-                   .texto = [](const EquipoModel& e) { return rc::tituloEquipo(e) + QStringLiteral(" · ") + rc::subtituloEquipo(e); }}};
+                   .texto = [](const EquipoModel& e) { return rcEmitidos::tituloEquipo(e) + QStringLiteral(" · ") + rcEmitidos::subtituloEquipo(e); }}};
     p.clave = [](const EquipoModel& e) { return e.id.value_or(QString()); };
     p.alTocar = [this](const EquipoModel& e) {
         _elegido = e;
@@ -134,7 +134,7 @@ DialogoNuevoCertificado::DialogoNuevoCertificado(QWidget* contexto, std::vector<
 }
 
 void DialogoNuevoCertificado::mostrarCoincidencias() {
-    std::vector<EquipoModel> filas = rc::equiposParaNuevo(_equipos, _busqueda->text());
+    std::vector<EquipoModel> filas = rcEmitidos::equiposParaNuevo(_equipos, _busqueda->text());
     const bool vacias = filas.empty();
     _lista->establecerFilas(std::move(filas));
     _paginas->setCurrentIndex(vacias ? 1 : 0);
@@ -194,7 +194,7 @@ CertificadosEmitidosScreen::CertificadosEmitidosScreen(ContextoCertificados cont
     _contenido = new QStackedWidget;
     _contenido->addWidget(paginaCargando());
 
-    using F = rc::FilaCertificado;
+    using F = rcEmitidos::FilaCertificado;
     Lista::Propiedades p;
     p.columnas = {
         {.titulo = QStringLiteral("Consecutivo"), .texto = [](const F& f) { return f.consecutivo; }, .pintar = &pintarConsecutivoCert, .anchoExtra = 12},
@@ -220,7 +220,7 @@ CertificadosEmitidosScreen::CertificadosEmitidosScreen(ContextoCertificados cont
     p.alTocar = [this](const F& f) { consultar(f.certificado); };
     _lista = new Lista(std::move(p));
     _lista->setObjectName(QStringLiteral("listaCertificados"));
-    _lista->establecerCriterio([this](const F& f) { return rc::pasaFiltro(f, _plantilla, _consulta); });
+    _lista->establecerCriterio([this](const F& f) { return rcEmitidos::pasaFiltro(f, _plantilla, _consulta); });
     _contenido->addWidget(_lista);
 
     auto* vacio = new QWidget;
@@ -244,7 +244,7 @@ CertificadosEmitidosScreen::CertificadosEmitidosScreen(ContextoCertificados cont
 }
 
 bool CertificadosEmitidosScreen::emite() const {
-    return _ctx.usuarios && rc::puedeEmitir(_ctx.usuarios->usuarioActual(), _ctx.usuarios->permisos());
+    return _ctx.usuarios && rcEmitidos::puedeEmitir(_ctx.usuarios->usuarioActual(), _ctx.usuarios->permisos());
 }
 
 void CertificadosEmitidosScreen::alCambiarCertificados() {
@@ -294,7 +294,7 @@ void CertificadosEmitidosScreen::alCambiarUsuarios() {
 }
 
 void CertificadosEmitidosScreen::aplicarBusqueda() {
-    _consulta = rc::normalizarConsulta(_busqueda->text());
+    _consulta = rcEmitidos::normalizarConsulta(_busqueda->text());
     _lista->reaplicarCriterio();
     mostrarContenido();
 }
@@ -338,7 +338,7 @@ void consultarCertificado(QWidget* pantalla, const ContextoCertificados& context
             if (!completo.completo() && certificados) {
                 if (std::optional<CertificadoEmitidoModel> leido = certificados->completo(certificado.id())) completo = *leido;
             }
-            CertificadoOrigen origen = rc::origenDe(completo);
+            CertificadoOrigen origen = rcEmitidos::origenDe(completo);
             auto formulario = abrir(&yo.objeto(), p, std::move(origen), std::move(completo));
             co_await mostrada(yo, std::move(formulario));
         },

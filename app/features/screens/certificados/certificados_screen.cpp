@@ -23,7 +23,7 @@
 
 namespace korvan {
 
-namespace rc = reglas_certificados;
+namespace rcMenu = reglas_certificados;
 
 namespace {
 
@@ -39,7 +39,7 @@ int altoDescripcionCert(const QString& texto, int ancho) {
     return m.boundingRect(QRect(0, 0, std::max(ancho, 1), 10000), Qt::TextWordWrap, texto).height();
 }
 
-void pintarConsecutivoTraz(QPainter& p, const QRect& caja, const rc::FilaCertificado& f, const EstadoPintura&) {
+void pintarConsecutivoTraz(QPainter& p, const QRect& caja, const rcMenu::FilaCertificado& f, const EstadoPintura&) {
     pintarLinea(p, caja, f.consecutivo, fuente(14, QFont::DemiBold), QColor(colores::textoPrincipal));
 }
 
@@ -169,7 +169,7 @@ CertificadosTrazabilidadScreen::CertificadosTrazabilidadScreen(ContextoCertifica
     _busqueda->setMinimumHeight(44);
     _busqueda->addAction(iconoTenido(icono(Icono::buscar), QColor(colores::grisTexto)), QLineEdit::LeadingPosition);
     connect(_busqueda, &QLineEdit::textChanged, this, [this] {
-        _consulta = rc::normalizarConsulta(_busqueda->text());
+        _consulta = rcMenu::normalizarConsulta(_busqueda->text());
         aplicarFiltros();
     });
     cuerpo->addWidget(_busqueda);
@@ -177,13 +177,13 @@ CertificadosTrazabilidadScreen::CertificadosTrazabilidadScreen(ContextoCertifica
     _tecnico->setObjectName(QStringLiteral("filtroTecnicoCertificados"));
     _tecnico->setMinimumHeight(44);
     connect(_tecnico, &QComboBox::activated, this, [this](int i) {
-        _tecnicoElegido = i < 0 ? rc::kTodosLosTecnicos : _tecnico->itemData(i).toString();
+        _tecnicoElegido = i < 0 ? rcMenu::kTodosLosTecnicos : _tecnico->itemData(i).toString();
         aplicarFiltros();
     });
     cuerpo->addWidget(conEtiqueta(QStringLiteral("Técnico"), _tecnico, 4));
 
     _contenido = new QStackedWidget;
-    using F = rc::FilaCertificado;
+    using F = rcMenu::FilaCertificado;
     Lista::Propiedades p;
     p.columnas = {
         {.titulo = QStringLiteral("Consecutivo"), .texto = [](const F& f) { return f.consecutivo; }, .pintar = &pintarConsecutivoTraz, .anchoExtra = 12},
@@ -201,7 +201,7 @@ CertificadosTrazabilidadScreen::CertificadosTrazabilidadScreen(ContextoCertifica
     p.alTocar = [this](const F& f) { consultarCertificado(this, _ctx, f.certificado); };
     _lista = new Lista(std::move(p));
     _lista->setObjectName(QStringLiteral("listaTrazabilidadCertificados"));
-    _lista->establecerCriterio([this](const F& f) { return rc::coincideTrazabilidad(f.certificado, _consulta, _tecnicoElegido); });
+    _lista->establecerCriterio([this](const F& f) { return rcMenu::coincideTrazabilidad(f.certificado, _consulta, _tecnicoElegido); });
     _contenido->addWidget(_lista);
     auto* vacio = new QWidget;
     auto* vv = new QVBoxLayout(vacio);
@@ -230,12 +230,12 @@ void CertificadosTrazabilidadScreen::actualizar() {
     static const std::vector<CertificadoEmitidoModel> kNingunoTraz;
     const std::vector<CertificadoEmitidoModel>& lista = ve ? _ctx.certificados->certificados() : kNingunoTraz;
     // The technicians' entries follow the list; the chosen one stays while it is still there.
-    const QStringList tecnicos = ve ? rc::tecnicosDe(lista) : QStringList();
+    const QStringList tecnicos = ve ? rcMenu::tecnicosDe(lista) : QStringList();
     _tecnico->blockSignals(true);
     _tecnico->clear();
-    _tecnico->addItem(QStringLiteral("Todos los técnicos"), rc::kTodosLosTecnicos);
+    _tecnico->addItem(QStringLiteral("Todos los técnicos"), rcMenu::kTodosLosTecnicos);
     for (const QString& t : tecnicos) _tecnico->addItem(t, t);
-    if (!tecnicos.contains(_tecnicoElegido)) _tecnicoElegido = rc::kTodosLosTecnicos;
+    if (!tecnicos.contains(_tecnicoElegido)) _tecnicoElegido = rcMenu::kTodosLosTecnicos;
     _tecnico->setCurrentIndex(ve ? std::max(0, _tecnico->findData(_tecnicoElegido)) : -1);
     _tecnico->setEnabled(ve && !lista.empty());
     _tecnico->blockSignals(false);
