@@ -162,7 +162,8 @@ TEST_F(PantallasCertificados, ElRegistroMuestraSusColumnasFiltraYBuscaComoTablaO
     EXPECT_EQ(columna(lista, 0), (QStringList{"K-0042", "Pendiente de sincronizar", "K-0001"}));
     EXPECT_EQ(columna(lista, 5), (QStringList{u8C("Ajuste y verificación de pesaje"), "Medidor de pH", "x"}));
     EXPECT_EQ(columna(lista, 6), (QStringList{"02/03/2026", "01/03/2026", u8C("—")}));
-    EXPECT_EQ(columna(lista, 8), (QStringList{"editado v3", "emitido", "emitido"}));
+    // The pill shows the state humanised, like every state pill.
+    EXPECT_EQ(columna(lista, 8), (QStringList{"Editado v3", "Emitido", "Emitido"}));
 
     const struct {
         const char* tipo;
@@ -243,14 +244,13 @@ TEST_F(PantallasCertificados, NuevoCertificadoEligeEntreSesentaEquiposYAbreElSel
                                             .modelo = u8C("B")});
     }
     CertificadosEmitidosScreen* s = abrirRegistro();
-    EXPECT_EQ(s->contenido(), CertificadosEmitidosScreen::Contenido::vacio);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s->contenido() == CertificadosEmitidosScreen::Contenido::vacio; }, 5000));
     s->botonNuevo()->click();
     procesarEventos(4);
     auto* d = qobject_cast<DialogoNuevoCertificado*>(CapaModal::superior(&marco->ventana()));
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->titulo(), "Seleccione el equipo");
-    EXPECT_EQ(d->width(), 520);
-    EXPECT_EQ(d->height(), 460);
+    EXPECT_EQ(d->caja().size(), QSize(520, 460));
     EXPECT_TRUE(d->busqueda()->hasFocus());
     EXPECT_EQ(d->lista()->modelo().rowCount(), 60);
     escribir(d->busqueda(), u8C("termó"));
