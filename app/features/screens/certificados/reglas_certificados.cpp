@@ -81,6 +81,7 @@ FilaCertificado FilaCertificado::de(const CertificadoEmitidoModel& c) {
 }
 
 bool FilaCertificado::operator==(const FilaCertificado& otra) const {
+    if (serie != 0 && otra.serie != 0) return serie == otra.serie;
     return orden == otra.orden && estado == otra.estado && tipo == otra.tipo && emision == otra.emision &&
            consecutivo == otra.consecutivo && mismosCamposListados(certificado, otra.certificado);
 }
@@ -108,6 +109,7 @@ const std::vector<FilaCertificado>& FilasCertificados::actualizar(const std::vec
             nuevas.back().certificado = c;
         } else {
             nuevas.push_back(FilaCertificado::de(c));
+            nuevas.back().serie = _siguienteSerie++;
         }
     }
     // Newest first; equal instants keep the holder's order.

@@ -51,6 +51,9 @@ struct FilaCertificado {
     QString emision;
     QString estado;
     std::int64_t orden = 0;
+    // Given by `FilasCertificados` to each row it computes (0: none); a row it kept from the
+    // previous list keeps its number, so two numbered rows compare by it alone.
+    std::uint64_t serie = 0;
 
     static FilaCertificado de(const CertificadoEmitidoModel& c);
     // Same shown content (the list redraws a row only when it changed).
@@ -72,6 +75,7 @@ public:
 private:
     std::vector<FilaCertificado> _filas;
     QHash<QString, std::size_t> _posicionDe;
+    std::uint64_t _siguienteSerie = 1;
 };
 
 // The rows that pass the filter and the query (the register's visible rows).
