@@ -13,6 +13,8 @@
 #include "repositories/usuario_repository.h"
 #include "run_sync.h"
 #include "screens/agenda/agenda_screen.h"
+#include "screens/certificados/certificados_emitidos_screen.h"
+#include "screens/certificados/certificados_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/inventario/consumo_mensual_screen.h"
 #include "screens/inventario/inventario_screen.h"
@@ -168,6 +170,7 @@ TEST(MenuLateral, CadaRolVeSusEntradasEnSuOrden) {
         {"Entrega de equipo", todos},
         {"Trazabilidad de equipos", todos},
         {"Informes de Servicio", todos},
+        {"Certificados", salvo(R::comercial)},
         {QString::fromUtf8("Logística y entregas"),
          solo({R::superAdministrador, R::controlInternoCalidad, R::directorServicios, R::gerencia, R::supervisorServicios,
                R::ingenieraJunior, R::logistica})},
@@ -315,6 +318,25 @@ TEST(MenuLateral, LaTarjetaInventarioYLaEntradaInventarioGeneralAbrenElInventari
     procesarEventos();
     EXPECT_FALSE(tablero->menu()->abierto());
     EXPECT_NE(marco.actual<InventarioScreen>(), nullptr);
+}
+
+TEST(MenuLateral, LaTarjetaCertificadosAbreElMenuYLaEntradaElRegistro) {
+    MarcoPrueba marco;
+    marco.iniciarSesion(pruebas::usuarioDePrueba(UserRole::tecnico));
+    DashboardScreen* tablero = abrirTablero(marco);
+    DashboardCard* certificados = tablero->tarjetas()[4];
+    ASSERT_EQ(certificados->item().titulo, QStringLiteral("Certificados"));
+    QTest::mouseClick(certificados, Qt::LeftButton);
+    procesarEventos();
+    ASSERT_NE(marco.actual<CertificadosScreen>(), nullptr);
+    marco.navegador().retroceder();
+    procesarEventos();
+
+    tablero->abrirMenu();
+    QTest::mouseClick(tablero->menu()->drawer()->entrada(QStringLiteral("Certificados")), Qt::LeftButton);
+    procesarEventos();
+    EXPECT_FALSE(tablero->menu()->abierto());
+    EXPECT_NE(marco.actual<CertificadosEmitidosScreen>(), nullptr);
 }
 
 TEST(MenuLateral, ElGrupoDeLaboratorioAbreLaSolicitudDeIngreso) {

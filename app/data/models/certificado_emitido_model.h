@@ -56,6 +56,8 @@ public:
     std::int64_t version() const;
     // "fecha_emision" read as a date-time; none when unreadable.
     std::optional<FechaHora> fechaEmision() const;
+    // "fecha_emision" as stored (its text form), the empty text when absent.
+    QString fechaEmisionTexto() const { return _texto(12); }
 
     // Whether the model holds the whole document (`fromMap`).
     bool completo() const;

@@ -8,6 +8,7 @@
 #include "informe_prueba.h"
 #include "marco_prueba.h"
 #include "run_sync.h"
+#include "services/api/sesion_actual.h"
 #include "teclado.h"
 
 #include "navegador.h"

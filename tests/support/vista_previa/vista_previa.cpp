@@ -103,6 +103,8 @@ std::map<QString, std::function<QImage()>> piezasCertificados();
 std::map<QString, std::function<QImage()>> piezasCertificadosFormulario();
 // The accredited-calibration screens and dialogs (piezas_calibracion.cpp).
 std::map<QString, std::function<QImage()>> piezasCalibracion();
+// The issued certificates' register, the certificate menu and traceability (piezas_registro_certificados.cpp).
+std::map<QString, std::function<QImage()>> piezasRegistroCertificados();
 // The logistics screen, its detail and its step dialogs (piezas_logistica.cpp).
 std::map<QString, std::function<QImage()>> piezasLogistica();
 
@@ -580,6 +582,7 @@ int main(int argc, char** argv) {
     piezas.merge(piezasCertificados());
     piezas.merge(piezasCertificadosFormulario());
     piezas.merge(piezasCalibracion());
+    piezas.merge(piezasRegistroCertificados());
     piezas.merge(piezasLogistica());
 
     const QDir carpeta(argumentos.first());

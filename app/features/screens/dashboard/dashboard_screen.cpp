@@ -7,6 +7,7 @@
 #include "providers/servicio_tecnico_provider.h"
 #include "providers/user_provider.h"
 #include "screens/agenda/agenda_screen.h"
+#include "screens/certificados/certificados_screen.h"
 #include "screens/confirmacion_arranque_pantalla.h"
 #include "screens/dashboard/fuente_tablero.h"
 #include "screens/inventario/inventario_screen.h"
@@ -95,6 +96,12 @@ DashboardScreen::DashboardScreen(QWidget* padre) : QWidget(padre) {
         if (t.icono == Icono::cajas) item.alTocar = [this] { abrirInventario(); };
         if (t.icono == Icono::tecnico) item.alTocar = [this] { abrirPantallaTablero(new ServiciosTecnicosScreen); };
         if (t.icono == Icono::articulo) item.alTocar = [this] { abrirPantallaTablero(new InformesServicioScreen); };
+        // "Certificados" opens the certificate menu.
+        if (t.icono == Icono::premio) {
+            item.alTocar = [this] {
+                if (RaizApp* raiz = RaizApp::de(this)) abrirPantallaTablero(new CertificadosScreen(ContextoCertificados::de(*raiz)));
+            };
+        }
         if (t.icono == Icono::instrumento) item.alTocar = [this] { abrirPantallaTablero(new EquiposEnServicioScreen); };
         auto* tarjeta = new DashboardCard(std::move(item));
         _rejilla->addWidget(tarjeta);

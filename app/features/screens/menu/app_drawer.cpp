@@ -13,6 +13,7 @@
 #include "screens/actualizaciones/actualizaciones_screen.h"
 #include "screens/agenda/agenda_screen.h"
 #include "screens/calibracion/calibraciones_screen.h"
+#include "screens/certificados/certificados_emitidos_screen.h"
 #include "screens/clientes/clientes_screen.h"
 #include "screens/clientes/historial_empresas_screen.h"
 #include "screens/consultas/hoja_vida_screen.h"
@@ -313,6 +314,11 @@ void AppDrawer::reconstruir() {
                                       [this] { _abrirPantalla(new TrazabilidadEquiposScreen); }));
     columna->addWidget(laboratorio);
     agregar(Icono::articulo, QStringLiteral("Informes de Servicio"), [this] { _abrirPantalla(new InformesServicioScreen); });
+    if (_usuarios->permisos().puedeVerCertificados(rol)) {
+        agregar(Icono::premio, QStringLiteral("Certificados"), [this] {
+            if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new CertificadosEmitidosScreen(ContextoCertificados::de(*raiz)));
+        });
+    }
     if (_usuarios->permisos().puedeVerLogistica(rol)) {
         agregar(Icono::camion, QStringLiteral("Logística y entregas"), [this] {
             if (RaizApp* raiz = RaizApp::de(this)) _abrirPantalla(new LogisticaScreen(ContextoLogistica::de(*raiz)));
