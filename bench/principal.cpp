@@ -1,6 +1,8 @@
 // Runs the benchmarks, then prints for each group the time of every variant beside its plain
 // baseline ("<group>/base") and their ratio.
 
+#include "utils/memoria_proceso.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -47,6 +49,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The same allocator settings as the program, so the figures are the program's.
+    korvan::memoria::ajustarAsignadorDelProceso();
     // Screens are measured too: a widget application, drawn offscreen unless told otherwise.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication aplicacion(argc, argv);

@@ -5,6 +5,7 @@
 #include "korvan_app.h"
 #include "main.h"
 #include "utils/diagnostico.h"
+#include "utils/memoria_proceso.h"
 
 #include "plataforma/registro.h"
 #include "ventana_principal.h"
@@ -34,6 +35,7 @@ QStringList argumentosDeLaAplicacion() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    korvan::memoria::ajustarAsignadorDelProceso();
     korvan::anfitrion::prepararConsola();
     korvan::anfitrion::iniciarCom();
 
