@@ -201,8 +201,13 @@ struct CertificadoFormScreen::Flujos {
         texto->setTabChangesFocus(true);
         const int linea = texto->fontMetrics().lineSpacing();
         texto->setFixedHeight(2 * linea + 18);
+        // Inside a plain container: the dialog's scrolling body shows its own widget without a frame.
+        auto* cuerpo = new QWidget;
+        auto* columna = new QVBoxLayout(cuerpo);
+        columna->setContentsMargins(0, 0, 0, 0);
+        columna->addWidget(texto);
         auto* dialogo = new CapaModal(contexto, {.titulo = QStringLiteral("Motivo de la edición"),
-                                                 .cuerpo = texto,
+                                                 .cuerpo = cuerpo,
                                                  .botones = {{QStringLiteral("Cancelar"), CapaModal::Rol::cancelar,
                                                               QStringLiteral("botonCancelarMotivo")},
                                                              {QStringLiteral("Guardar"), CapaModal::Rol::principal,
