@@ -10,7 +10,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QProgressBar>
+#include <QHBoxLayout>
 #include <QStackedLayout>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 namespace korvan {
@@ -120,6 +122,27 @@ QPushButton* nuevoChipFiltro(const QString& texto, bool eleccion, const QIcon& i
         "QPushButton[menu=\"true\"] { padding-right: 26px; }") +
                         estiloDeshabilitado(QStringLiteral("QPushButton")));
     return chip;
+}
+
+QWidget* bandaDePestanas(QTabBar* pestanas, const QString& nombre) {
+    pestanas->setExpanding(false);
+    pestanas->setDrawBase(false);
+    pestanas->setFont(fuente(14, QFont::DemiBold));
+    pestanas->setStyleSheet(QStringLiteral(
+        "QTabBar { background: #00172C; }"
+        "QTabBar::tab { background: #00172C; color: rgba(255, 255, 255, 170); padding: 10px 16px;"
+        " border: none; border-bottom: 3px solid transparent; }"
+        "QTabBar::tab:selected { color: white; border-bottom: 3px solid #F58220; }"));
+    auto* banda = new QWidget;
+    banda->setObjectName(nombre);
+    banda->setAttribute(Qt::WA_StyledBackground);
+    banda->setStyleSheet(QStringLiteral("#%1 { background: #00172C; }").arg(nombre));
+    auto* fila = new QHBoxLayout(banda);
+    fila->setContentsMargins(0, 0, 0, 0);
+    fila->addStretch(1);
+    fila->addWidget(pestanas);
+    fila->addStretch(1);
+    return banda;
 }
 
 }  // namespace korvan

@@ -20,6 +20,7 @@ class QAction;
 class QIcon;
 class QMenu;
 class QPushButton;
+class QTabBar;
 class QLayout;
 class QLoggingCategory;
 class QProgressBar;
@@ -88,5 +89,9 @@ QWidget* paginaCargando();
 // A rounded filter chip: checkable (a choice among several; the chosen one is marked) or plain
 // (it opens `menu`, or a dialog).
 QPushButton* nuevoChipFiltro(const QString& texto, bool eleccion, const QIcon& icono = {}, QMenu* menu = nullptr);
+
+// The dark band under the title bar holding `pestanas` centred, in the title bar's colours (white
+// texts, the chosen tab underlined in orange). The tabs' icons are added white by the caller.
+QWidget* bandaDePestanas(QTabBar* pestanas, const QString& nombre);
 
 }  // namespace korvan

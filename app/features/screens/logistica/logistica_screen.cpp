@@ -126,26 +126,9 @@ LogisticaScreen::LogisticaScreen(ContextoLogistica contexto, QWidget* padre) : Q
 
     _pestanas = new QTabBar;
     _pestanas->setObjectName(QStringLiteral("pestanasLogistica"));
-    _pestanas->setExpanding(false);
-    _pestanas->setDrawBase(false);
-    _pestanas->setFont(fuente(14, QFont::DemiBold));
     _pestanas->addTab(iconoTenido(icono(Icono::llave), Qt::white), rl::pestanas()[0].first);
     _pestanas->addTab(iconoTenido(icono(Icono::premio), Qt::white), rl::pestanas()[1].first);
-    _pestanas->setStyleSheet(QStringLiteral(
-        "QTabBar { background: #00172C; }"
-        "QTabBar::tab { background: #00172C; color: rgba(255, 255, 255, 170); padding: 10px 16px;"
-        " border: none; border-bottom: 3px solid transparent; }"
-        "QTabBar::tab:selected { color: white; border-bottom: 3px solid #F58220; }"));
-    auto* barraPestanas = new QWidget;
-    barraPestanas->setObjectName(QStringLiteral("barraPestanasLogistica"));
-    barraPestanas->setAttribute(Qt::WA_StyledBackground);
-    barraPestanas->setStyleSheet(QStringLiteral("#barraPestanasLogistica { background: #00172C; }"));
-    auto* filaPestanas = new QHBoxLayout(barraPestanas);
-    filaPestanas->setContentsMargins(0, 0, 0, 0);
-    filaPestanas->addStretch(1);
-    filaPestanas->addWidget(_pestanas);
-    filaPestanas->addStretch(1);
-    pagina->addWidget(barraPestanas);
+    pagina->addWidget(bandaDePestanas(_pestanas, QStringLiteral("barraPestanasLogistica")));
 
     _pilaPestanas = new QStackedWidget;
     for (std::size_t i = 0; i < _paginas.size(); ++i) {

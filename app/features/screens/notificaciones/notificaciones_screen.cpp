@@ -136,28 +136,10 @@ NotificacionesScreen::NotificacionesScreen(NotificacionProvider& notificaciones,
 
     _pestanas = new QTabBar;
     _pestanas->setObjectName(QStringLiteral("pestanasNotificaciones"));
-    _pestanas->setExpanding(false);
-    _pestanas->setDrawBase(false);
-    _pestanas->setFont(fuente(14, QFont::DemiBold));
     _pestanas->addTab(iconoTenido(icono(Icono::campana), Qt::white), QStringLiteral("En la aplicación"));
     _pestanas->addTab(iconoTenido(icono(Icono::correo), Qt::white), QStringLiteral("Correos al cliente"));
     _pestanas->setAutoFillBackground(true);
-    _pestanas->setStyleSheet(QStringLiteral(
-        "QTabBar { background: #00172C; }"
-        "QTabBar::tab { background: #00172C; color: rgba(255, 255, 255, 170); padding: 10px 16px;"
-        " border: none; border-bottom: 3px solid transparent; }"
-        "QTabBar::tab:selected { color: white; border-bottom: 3px solid #F58220; }"));
-    // The tabs centred on the bar's colour.
-    auto* barraPestanas = new QWidget;
-    barraPestanas->setObjectName(QStringLiteral("barraPestanas"));
-    barraPestanas->setAttribute(Qt::WA_StyledBackground);
-    barraPestanas->setStyleSheet(QStringLiteral("#barraPestanas { background: #00172C; }"));
-    auto* filaPestanas = new QHBoxLayout(barraPestanas);
-    filaPestanas->setContentsMargins(0, 0, 0, 0);
-    filaPestanas->addStretch(1);
-    filaPestanas->addWidget(_pestanas);
-    filaPestanas->addStretch(1);
-    disposicion->addWidget(barraPestanas);
+    disposicion->addWidget(bandaDePestanas(_pestanas, QStringLiteral("barraPestanas")));
 
     _paginas = new QStackedWidget;
     disposicion->addWidget(_paginas, 1);
