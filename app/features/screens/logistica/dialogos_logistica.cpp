@@ -86,10 +86,12 @@ QPlainTextEdit* campoObservacionesLog() {
 
 struct DialogoPasoLogistica::Flujos {
     static QCoro::Task<> confirmar(Dueno<DialogoPasoLogistica> yo);
+    static QCoro::Task<> elegirFoto(Dueno<DialogoPasoLogistica> yo, bool camara);
 };
 
 DialogoPasoLogistica::DialogoPasoLogistica(QWidget* contexto, LogisticaProvider& logistica, ProcesoLogisticaModel proceso,
-                                           const QString& titulo, const QString& textoConfirmar, const QString& nombreBoton)
+                                           const QString& titulo, const QString& textoConfirmar, const QString& nombreBoton,
+                                           plataforma::SelectorArchivos* selector)
     : CapaModal(contexto, {.titulo = titulo,
                            .botones = {{QStringLiteral("Cancelar"), Rol::cancelar, QStringLiteral("botonCancelarPaso")},
                                        {textoConfirmar, Rol::principal, nombreBoton}},
@@ -103,6 +105,7 @@ DialogoPasoLogistica::DialogoPasoLogistica(QWidget* contexto, LogisticaProvider&
                                confirmar();
                                return false;
                            }}),
+      _selector(selector),
       _logistica(&logistica),
       _proceso(std::move(proceso)) {}
 
@@ -122,6 +125,27 @@ void DialogoPasoLogistica::mostrarFalloSeleccion(std::exception_ptr error) {
             co_await yo(std::move(aviso));
         },
         kEtiquetaDialogosLog);
+}
+
+void DialogoPasoLogistica::elegirFoto(bool camara) {
+    lanzarSinEsperar(this, [camara](Dueno<DialogoPasoLogistica> yo) { return Flujos::elegirFoto(yo, camara); }, kEtiquetaDialogosLog);
+}
+
+QCoro::Task<> DialogoPasoLogistica::Flujos::elegirFoto(Dueno<DialogoPasoLogistica> yo, bool camara) {
+    if (!yo->_selector) co_return;
+    std::optional<Adjunto> foto;
+    try {
+        auto eleccion = SelectorAdjuntos::foto(*yo->_selector, camara);
+        foto = co_await yo(std::move(eleccion));
+    } catch (const TareaAbandonada&) {
+        throw;
+    } catch (...) {
+        yo->mostrarFalloSeleccion(std::current_exception());
+        co_return;
+    }
+    if (!foto) co_return;
+    yo->_fotos.push_back(std::move(*foto));
+    yo->refrescar();
 }
 
 void DialogoPasoLogistica::confirmar() {
@@ -209,14 +233,12 @@ struct DialogoEnvioLogistica::Flujos {
     using Yo = Dueno<DialogoEnvioLogistica>;
     static QCoro::Task<> elegirFechaHora(Yo yo);
     static QCoro::Task<> adjuntarGuia(Yo yo);
-    static QCoro::Task<> agregarFoto(Yo yo, bool camara);
 };
 
 DialogoEnvioLogistica::DialogoEnvioLogistica(QWidget* contexto, LogisticaProvider& logistica, ProcesoLogisticaModel proceso,
                                              plataforma::SelectorArchivos* selector)
     : DialogoPasoLogistica(contexto, logistica, std::move(proceso), QStringLiteral("Registrar envío"), QStringLiteral("Confirmar envío"),
-                           QStringLiteral("botonConfirmarEnvio")),
-      _selector(selector),
+                           QStringLiteral("botonConfirmarEnvio"), selector),
       _fecha(FechaHora::ahora().aLocal()),
       _directa(segmentoLog(icono(Icono::moto), QStringLiteral("Mensajería directa"), QStringLiteral("modalidad_") + kDirecta)),
       _empresa(segmentoLog(icono(Icono::camion), QStringLiteral("Empresa de mensajería"), QStringLiteral("modalidad_") + kTransportadora)),
@@ -350,24 +372,7 @@ QCoro::Task<> DialogoEnvioLogistica::Flujos::adjuntarGuia(Yo yo) {
 }
 
 void DialogoEnvioLogistica::agregarFoto(bool camara) {
-    lanzarSinEsperar(this, [camara](Flujos::Yo yo) { return Flujos::agregarFoto(yo, camara); }, kEtiquetaDialogosLog);
-}
-
-QCoro::Task<> DialogoEnvioLogistica::Flujos::agregarFoto(Yo yo, bool camara) {
-    if (!yo->_selector) co_return;
-    std::optional<Adjunto> foto;
-    try {
-        auto eleccion = SelectorAdjuntos::foto(*yo->_selector, camara);
-        foto = co_await yo(std::move(eleccion));
-    } catch (const TareaAbandonada&) {
-        throw;
-    } catch (...) {
-        yo->mostrarFalloSeleccion(std::current_exception());
-        co_return;
-    }
-    if (!foto) co_return;
-    yo->_fotos.push_back(std::move(*foto));
-    yo->refrescar();
+    elegirFoto(camara);
 }
 
 QCoro::Task<ProcesoLogisticaModel> DialogoEnvioLogistica::paso(LogisticaProvider& logistica, ProcesoLogisticaModel actual) {
@@ -387,14 +392,12 @@ QCoro::Task<ProcesoLogisticaModel> DialogoEnvioLogistica::paso(LogisticaProvider
 struct DialogoFinalizacionLogistica::Flujos {
     using Yo = Dueno<DialogoFinalizacionLogistica>;
     static QCoro::Task<> elegirDia(Yo yo);
-    static QCoro::Task<> agregarFoto(Yo yo);
 };
 
 DialogoFinalizacionLogistica::DialogoFinalizacionLogistica(QWidget* contexto, LogisticaProvider& logistica, ProcesoLogisticaModel proceso,
                                                            plataforma::SelectorArchivos* selector)
     : DialogoPasoLogistica(contexto, logistica, std::move(proceso), QStringLiteral("Finalizar entrega"), QStringLiteral("Finalizar"),
-                           QStringLiteral("botonFinalizarEntrega")),
-      _selector(selector),
+                           QStringLiteral("botonFinalizarEntrega"), selector),
       _fecha(FechaHora::ahora().aLocal()),
       _botonFecha(botonBordeLog(icono(Icono::calendario), QString(), QStringLiteral("botonFechaEntrega"))),
       _recibidoPor(campoLineaLog(QStringLiteral("campoRecibidoPor"))),
@@ -438,24 +441,7 @@ QCoro::Task<> DialogoFinalizacionLogistica::Flujos::elegirDia(Yo yo) {
 }
 
 void DialogoFinalizacionLogistica::agregarFoto() {
-    lanzarSinEsperar(this, [](Flujos::Yo yo) { return Flujos::agregarFoto(yo); }, kEtiquetaDialogosLog);
-}
-
-QCoro::Task<> DialogoFinalizacionLogistica::Flujos::agregarFoto(Yo yo) {
-    if (!yo->_selector) co_return;
-    std::optional<Adjunto> foto;
-    try {
-        auto eleccion = SelectorAdjuntos::foto(*yo->_selector, true);
-        foto = co_await yo(std::move(eleccion));
-    } catch (const TareaAbandonada&) {
-        throw;
-    } catch (...) {
-        yo->mostrarFalloSeleccion(std::current_exception());
-        co_return;
-    }
-    if (!foto) co_return;
-    yo->_fotos.push_back(std::move(*foto));
-    yo->refrescar();
+    elegirFoto(true);
 }
 
 QCoro::Task<ProcesoLogisticaModel> DialogoFinalizacionLogistica::paso(LogisticaProvider& logistica, ProcesoLogisticaModel actual) {

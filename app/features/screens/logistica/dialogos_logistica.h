@@ -37,6 +37,7 @@ public:
     QPushButton* botonConfirmar() const { return boton(1); }
     bool hecho() const { return _hecho; }
     bool ejecutando() const { return _ejecutando; }
+    const std::vector<Adjunto>& fotos() const { return _fotos; }
     // What the success dialog says once the step went through.
     virtual QString textoExito() const = 0;
 
@@ -50,13 +51,21 @@ public:
 
 protected:
     DialogoPasoLogistica(QWidget* contexto, LogisticaProvider& logistica, ProcesoLogisticaModel proceso, const QString& titulo,
-                         const QString& textoConfirmar, const QString& nombreBoton);
+                         const QString& textoConfirmar, const QString& nombreBoton,
+                         plataforma::SelectorArchivos* selector = nullptr);
     // Starts the step on `actual` with the dialog's inputs as they are now.
     virtual QCoro::Task<ProcesoLogisticaModel> paso(LogisticaProvider& logistica, ProcesoLogisticaModel actual) = 0;
     // The bold line "<equipment> · Serial <serial>".
     QWidget* lineaEquipo() const;
     // Shows a refused pick (its text form) over the dialog.
     void mostrarFalloSeleccion(std::exception_ptr error);
+    // Adds one photo picked through the platform (the camera's or the gallery's), then redraws.
+    void elegirFoto(bool camara);
+    // Redraws what depends on the dialog's inputs.
+    virtual void refrescar() {}
+
+    plataforma::SelectorArchivos* _selector;
+    std::vector<Adjunto> _fotos;
 
 private:
     struct Flujos;
@@ -101,8 +110,6 @@ public:
     const FechaHora& fecha() const { return _fecha; }
     void establecerFecha(const FechaHora& fecha);
     const std::optional<Adjunto>& guia() const { return _guia; }
-    const std::vector<Adjunto>& fotos() const { return _fotos; }
-
     QPushButton* botonModalidad(const QString& modalidad) const;
     QPushButton* botonFecha() const { return _botonFecha; }
     QLineEdit* mensajero() const { return _mensajero; }
@@ -123,13 +130,11 @@ protected:
 
 private:
     struct Flujos;
-    void refrescar();
+    void refrescar() override;
 
-    plataforma::SelectorArchivos* _selector;
     QString _modalidad = kDirecta;
     FechaHora _fecha;
     std::optional<Adjunto> _guia;
-    std::vector<Adjunto> _fotos;
     QPushButton* _directa;
     QPushButton* _empresa;
     QPushButton* _botonFecha;
@@ -154,7 +159,6 @@ public:
 
     const FechaHora& fecha() const { return _fecha; }
     void establecerFecha(const FechaHora& fecha);
-    const std::vector<Adjunto>& fotos() const { return _fotos; }
     QPushButton* botonFecha() const { return _botonFecha; }
     QLineEdit* recibidoPor() const { return _recibidoPor; }
     QPlainTextEdit* observaciones() const { return _observaciones; }
@@ -168,11 +172,9 @@ protected:
 
 private:
     struct Flujos;
-    void refrescar();
+    void refrescar() override;
 
-    plataforma::SelectorArchivos* _selector;
     FechaHora _fecha;
-    std::vector<Adjunto> _fotos;
     QPushButton* _botonFecha;
     QLineEdit* _recibidoPor;
     QPlainTextEdit* _observaciones;
