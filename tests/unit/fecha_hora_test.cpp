@@ -2,6 +2,10 @@
 
 #include <QDateTime>
 
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
 #include <gtest/gtest.h>
 
 using namespace korvan;
@@ -57,6 +61,11 @@ TEST(FechaHora, LeeLasFormasIsoQueUsaElSistema) {
         {"2024-03-05T24:00:00Z", Z::Local, "2024-03-06T00:00:00.000Z"},
         {" 2024-03-05T08:09:10Z ", Z::Local, "2024-03-05T08:09:10.000Z"},
         {"2024-02-29", Z::Utc, "2024-02-29T00:00:00.000Z"},
+        {"2024-03-05 03:09:10 -05:00", Z::Utc, "2024-03-05T08:09:10.000Z"},
+        {"2024-03-05T08:09:10 Z", Z::Local, "2024-03-05T08:09:10.000Z"},
+        {"2024-03-05T08:09:10.5", Z::Utc, "2024-03-05T08:09:10.500Z"},
+        {"2024-03-05T08", Z::Utc, "2024-03-05T08:00:00.000Z"},
+        {"2024-03-05T0809", Z::Utc, "2024-03-05T08:09:00.000Z"},
         // Not dates.
         {"", Z::Utc, "<nada>"},
         {"hoy", Z::Utc, "<nada>"},
@@ -67,6 +76,10 @@ TEST(FechaHora, LeeLasFormasIsoQueUsaElSistema) {
         {"2024-03-05T08:09:10+25:00", Z::Utc, "<nada>"},
         {"2024-03-05T08:09:10 hola", Z::Utc, "<nada>"},
         {"05/03/2024", Z::Utc, "<nada>"},
+        {"2024-03-05T08:09.5", Z::Utc, "<nada>"},
+        {"2024-03-05T08:09:10.", Z::Utc, "<nada>"},
+        {"2024-03-05T08:09:10+05:3", Z::Utc, "<nada>"},
+        {"2024-03-05 Z", Z::Utc, "<nada>"},
     };
     for (const auto& c : casos) {
         EXPECT_EQ(iso(FechaHora::parsear(QString::fromUtf8(c.texto), c.sinZona)), QString::fromUtf8(c.esperado))
@@ -126,4 +139,36 @@ TEST(FechaHora, ElRelojSePuedeFijar) {
     EXPECT_FALSE(FechaHora::ahora().esUtc());
     reloj::restablecer();
     EXPECT_GT(FechaHora::ahora().anio(), 2024);
+}
+
+TEST(FechaHora, LaHoraLocalCoincideConLaBibliotecaCCercaYLejosDeLosCambiosDeHora) {
+    // A zone with daylight saving: every half hour of the days around its two changes of 2025,
+    // and of ordinary days, gives the instant the C library gives (a time it moves, inside the
+    // skipped hour, is left out: the earlier test covers that rule).
+    const std::string antes = std::getenv("TZ") ? std::getenv("TZ") : "";
+    ::setenv("TZ", "Europe/Madrid", 1);
+    ::tzset();
+    const struct {
+        int mes, dia;
+    } dias[] = {{3, 29}, {3, 30}, {3, 31}, {10, 25}, {10, 26}, {10, 27}, {1, 15}, {7, 15}};
+    int comparados = 0;
+    for (const auto& d : dias) {
+        for (int minutos = 0; minutos < 24 * 60; minutos += 30) {
+            std::tm campos{};
+            campos.tm_year = 2025 - 1900;
+            campos.tm_mon = d.mes - 1;
+            campos.tm_mday = d.dia;
+            campos.tm_hour = minutos / 60;
+            campos.tm_min = minutos % 60;
+            campos.tm_isdst = -1;
+            const std::time_t t = std::mktime(&campos);
+            if (campos.tm_hour != minutos / 60 || campos.tm_min != minutos % 60) continue;
+            ++comparados;
+            EXPECT_EQ(FechaHora::local(2025, d.mes, d.dia, minutos / 60, minutos % 60).segundosDesdeEpoca(), static_cast<std::int64_t>(t))
+                << d.mes << "-" << d.dia << " " << minutos;
+        }
+    }
+    EXPECT_GT(comparados, 8 * 46);
+    ::setenv("TZ", antes.c_str(), 1);
+    ::tzset();
 }

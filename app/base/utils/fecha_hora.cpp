@@ -5,6 +5,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <ctime>
 #include <mutex>
@@ -101,8 +102,25 @@ std::optional<std::int64_t> utcPorBibliotecaC(const Civil& c, std::int64_t s) {
     return static_cast<std::int64_t>(t);
 }
 
+// UTC seconds of a wall-clock time of the local zone far from any change of the zone's offset:
+// the offset read at the wall-clock time holds a day before and a day after the instant it gives
+// (no zone changes its offset twice within two days), so that instant is the only one. Through localtime_r alone (mktime checks the zone file on disk on every call: a list of
+// thousands of dates spent most of its time there). None near a change, or outside the years
+// every library covers.
+std::optional<std::int64_t> utcLejosDeCambios(std::int64_t segundosIngenuos) {
+    constexpr std::int64_t kDia = 86400;
+    if (segundosIngenuos < kSegundosDesde1971 + 2 * kDia || segundosIngenuos >= kSegundosHasta3000 - 2 * kDia) return std::nullopt;
+    const std::int64_t desfase = desfaseLocalEn(segundosIngenuos);
+    const std::int64_t utc = segundosIngenuos - desfase;
+    if (desfaseLocalEn(utc - kDia) != desfase || desfaseLocalEn(utc + kDia) != desfase) {
+        return std::nullopt;
+    }
+    return utc;
+}
+
 // UTC seconds of a wall-clock time of the local zone given as seconds of a naive calendar.
 std::int64_t utcDesdeLocalIngenuo(std::int64_t segundosIngenuos) {
+    if (const std::optional<std::int64_t> utc = utcLejosDeCambios(segundosIngenuos)) return *utc;
     const Civil c = civilDesdeDias(divisionPiso(segundosIngenuos, 86400));
     const std::int64_t s = moduloPiso(segundosIngenuos, 86400);
     if (const std::optional<std::int64_t> utc = utcPorBibliotecaC(c, s)) return *utc;
@@ -247,16 +265,90 @@ QDateTime FechaHora::aQDateTime() const {
     return QDateTime::fromMSecsSinceEpoch(milisegundosDesdeEpoca(), _utc ? Qt::UTC : Qt::LocalTime);
 }
 
-std::optional<FechaHora> FechaHora::parsear(QStringView texto, SinZona sinZona) {
+namespace {
+
+// The pieces of an ISO-8601 text, as the pattern below numbers its groups (1 year ... 7 fraction,
+// 8 zone, 9 its sign, 10 and 11 its hours and minutes); an absent piece is empty.
+struct PartesIso {
+    std::array<QStringView, 12> grupo{};
+};
+
+bool digitosIso(QStringView t, qsizetype desde, qsizetype cuantos) {
+    if (desde < 0 || desde + cuantos > t.size()) return false;
+    for (qsizetype i = desde; i < desde + cuantos; ++i) {
+        if (t[i] < u'0' || t[i] > u'9') return false;
+    }
+    return true;
+}
+
+// The forms the system writes ("2024-03-05", "2024-03-05T08:09", "2024-03-05 08:09:10.123"
+// with "Z" or an offset after the time) read by hand: thousands of dates in a row spent most of
+// their time in the pattern. Anything else answers false and goes to the pattern, which reads
+// these forms the same way.
+bool partesComunes(QStringView t, PartesIso& p) {
+    const qsizetype n = t.size();
+    if (!digitosIso(t, 0, 4) || n < 10 || t[4] != u'-' || !digitosIso(t, 5, 2) || t[7] != u'-' || !digitosIso(t, 8, 2)) return false;
+    p.grupo[1] = t.sliced(0, 4);
+    p.grupo[2] = t.sliced(5, 2);
+    p.grupo[3] = t.sliced(8, 2);
+    if (n == 10) return true;
+    if ((t[10] != u'T' && t[10] != u' ') || !digitosIso(t, 11, 2) || n < 16 || t[13] != u':' || !digitosIso(t, 14, 2)) return false;
+    p.grupo[4] = t.sliced(11, 2);
+    p.grupo[5] = t.sliced(14, 2);
+    qsizetype i = 16;
+    if (i < n && t[i] == u':') {
+        if (!digitosIso(t, i + 1, 2)) return false;
+        p.grupo[6] = t.sliced(i + 1, 2);
+        i += 3;
+        if (i < n && (t[i] == u'.' || t[i] == u',')) {
+            qsizetype j = i + 1;
+            while (j < n && t[j] >= u'0' && t[j] <= u'9') ++j;
+            if (j == i + 1) return false;
+            p.grupo[7] = t.sliced(i + 1, j - i - 1);
+            i = j;
+        }
+    }
+    if (i == n) return true;
+    const qsizetype z = t[i] == u' ' ? i + 1 : i;
+    if (z < n && (t[z] == u'Z' || t[z] == u'z') && z + 1 == n) {
+        p.grupo[8] = t.sliced(i);
+        return true;
+    }
+    if (z >= n || (t[z] != u'+' && t[z] != u'-') || !digitosIso(t, z + 1, 2)) return false;
+    p.grupo[8] = t.sliced(i);
+    p.grupo[9] = t.sliced(z, 1);
+    p.grupo[10] = t.sliced(z + 1, 2);
+    qsizetype m = z + 3;
+    if (m == n) return true;
+    if (t[m] == u':') ++m;
+    if (!digitosIso(t, m, 2) || m + 2 != n) return false;
+    p.grupo[11] = t.sliced(m, 2);
+    return true;
+}
+
+bool partesPorPatron(QStringView t, PartesIso& p) {
     static const QRegularExpression patron(QStringLiteral(
         R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d))"
         R"((?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"
         R"(( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)"));
-    const auto m = patron.match(texto.trimmed());
-    if (!m.hasMatch()) return std::nullopt;
+    const auto m = patron.match(t);
+    if (!m.hasMatch()) return false;
+    p = {};
+    for (int g = 1; g < static_cast<int>(p.grupo.size()); ++g) {
+        if (m.capturedLength(g) > 0) p.grupo[static_cast<std::size_t>(g)] = t.sliced(m.capturedStart(g), m.capturedLength(g));
+    }
+    return true;
+}
 
-    const auto entero = [&](int grupo) -> std::int64_t {
-        const auto v = m.capturedView(grupo);
+}  // namespace
+
+std::optional<FechaHora> FechaHora::parsear(QStringView texto, SinZona sinZona) {
+    const QStringView t = texto.trimmed();
+    PartesIso partes;
+    if (!partesComunes(t, partes) && !partesPorPatron(t, partes)) return std::nullopt;
+
+    const auto entero = [&](std::size_t grupo) -> std::int64_t {
+        const QStringView v = partes.grupo[grupo];
         return v.isEmpty() ? 0 : v.toLongLong();
     };
     const std::int64_t anio = entero(1);
@@ -266,9 +358,8 @@ std::optional<FechaHora> FechaHora::parsear(QStringView texto, SinZona sinZona) 
     const std::int64_t minuto = entero(5);
     const std::int64_t segundo = entero(6);
     std::int64_t micro = 0;
-    if (m.capturedLength(7) > 0) {
-        QString fraccion = m.captured(7).left(6);
-        fraccion = fraccion.leftJustified(6, u'0');
+    if (!partes.grupo[7].isEmpty()) {
+        const QString fraccion = partes.grupo[7].left(6).toString().leftJustified(6, u'0');
         micro = fraccion.toLongLong();
     }
     // Reject impossible calendars instead of rolling them over.
@@ -277,16 +368,16 @@ std::optional<FechaHora> FechaHora::parsear(QStringView texto, SinZona sinZona) 
     if (hora > 24 || minuto > 59 || segundo > 59) return std::nullopt;
     if (hora == 24 && (minuto != 0 || segundo != 0 || micro != 0)) return std::nullopt;
 
-    const bool conZona = m.capturedLength(8) > 0;
+    const bool conZona = !partes.grupo[8].isEmpty();
     if (!conZona) {
         return desdeCampos(anio, mes, dia, hora, minuto, segundo, micro, sinZona == SinZona::Utc);
     }
     std::int64_t desfaseMin = 0;
-    if (m.capturedLength(9) > 0) {
+    if (!partes.grupo[9].isEmpty()) {
         const std::int64_t h = entero(10);
         const std::int64_t mi = entero(11);
         if (h > 23 || mi > 59) return std::nullopt;
-        desfaseMin = (h * 60 + mi) * (m.capturedView(9) == u"-" ? -1 : 1);
+        desfaseMin = (h * 60 + mi) * (partes.grupo[9] == u"-" ? -1 : 1);
     }
     const FechaHora ingenua = desdeCampos(anio, mes, dia, hora, minuto, segundo, micro, true);
     return FechaHora(ingenua._us - desfaseMin * 60 * kUsPorSegundo, true);

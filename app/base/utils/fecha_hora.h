@@ -50,7 +50,12 @@ public:
     FechaHora aUtc() const { return desdeMicrosegundos(_us, true); }
     FechaHora aLocal() const { return desdeMicrosegundos(_us, false); }
 
-    // Fields in the value's own zone.
+    // Fields in the value's own zone: all of them with one conversion, or one by one.
+    struct Campos {
+        std::int64_t anio;
+        int mes, dia, hora, minuto, segundo, microsegundo;
+    };
+    Campos campos() const;
     int anio() const;
     int mes() const;
     int dia() const;
@@ -83,11 +88,6 @@ public:
 private:
     FechaHora(std::int64_t us, bool utc) : _us(us), _utc(utc) {}
 
-    struct Campos {
-        std::int64_t anio;
-        int mes, dia, hora, minuto, segundo, microsegundo;
-    };
-    Campos campos() const;
     static FechaHora desdeCampos(std::int64_t anio, std::int64_t mes, std::int64_t dia, std::int64_t hora,
                                  std::int64_t minuto, std::int64_t segundo, std::int64_t microsegundo, bool utc);
 

@@ -4,9 +4,29 @@ namespace korvan {
 
 QString formatoFecha(const std::optional<FechaHora>& valor, bool conHora) {
     if (!valor) return QStringLiteral("—");
-    const auto dosCifras = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
-    QString texto = dosCifras(valor->dia()) + u'/' + dosCifras(valor->mes()) + u'/' + QString::number(valor->anio());
-    if (conHora) texto += u' ' + dosCifras(valor->hora()) + u':' + dosCifras(valor->minuto());
+    // One zone conversion for all the fields; long lists format thousands of dates.
+    const FechaHora::Campos c = valor->campos();
+    const auto dosCifras = [](QString& t, int n) {
+        if (n >= 0 && n < 100) {
+            t += QChar(u'0' + n / 10);
+            t += QChar(u'0' + n % 10);
+        } else {
+            t += QString::number(n);
+        }
+    };
+    QString texto;
+    texto.reserve(conHora ? 16 : 10);
+    dosCifras(texto, c.dia);
+    texto += u'/';
+    dosCifras(texto, c.mes);
+    texto += u'/';
+    texto += QString::number(static_cast<int>(c.anio));
+    if (conHora) {
+        texto += u' ';
+        dosCifras(texto, c.hora);
+        texto += u':';
+        dosCifras(texto, c.minuto);
+    }
     return texto;
 }
 
