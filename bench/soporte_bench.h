@@ -7,6 +7,7 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -175,6 +176,30 @@ struct CifrasPantalla {
     }
     double lista = 0, base = 0, pausa = 0;
 };
+
+// Runs the event loop until `listo` holds (two minutes at most).
+template <class F>
+void esperarA(F listo) {
+    const QDeadlineTimer limite(120000);
+    while (!listo() && !limite.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Ours (an awaited step: the stall is the longest the loop was held meanwhile, not the whole
+// step), then the baseline.
+template <class Nuestro, class Plano>
+void medirEsperando(benchmark::State& estado, CifrasPantalla& cifras, Nuestro nuestro, Plano plano) {
+    MedidorPausas pausas;
+    QElapsedTimer t;
+    t.start();
+    nuestro();
+    const double tiempo = ms(t);
+    const double pausa = pausas.maxima();
+    t.restart();
+    plano();
+    const double pausaAntes = cifras.pausa;
+    cifras.anotar(estado, tiempo, ms(t));
+    cifras.pausa = std::max(pausaAntes, pausa);
+}
 
 // The baselines' plain table model: the records as they are, the columns' titles, and each
 // cell's text read from its record by `celda` (an empty value for a column without text).

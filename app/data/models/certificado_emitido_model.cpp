@@ -23,7 +23,11 @@ MapaTextos textosDe(const Json& objeto) {
 
 }  // namespace
 
-CertificadoEmitidoModel::CertificadoEmitidoModel() : _d(std::make_shared<const Datos>()) {}
+CertificadoEmitidoModel::CertificadoEmitidoModel() {
+    // Every empty model shares one set of values: a list of placeholders allocates nothing per item.
+    static const std::shared_ptr<const Datos> vacio = std::make_shared<const Datos>();
+    _d = vacio;
+}
 
 CertificadoEmitidoModel CertificadoEmitidoModel::fromMap(const Json& mapa) {
     auto datos = std::make_shared<Datos>();
@@ -50,6 +54,10 @@ std::optional<QString> CertificadoEmitidoModel::consecutivo() const {
 std::int64_t CertificadoEmitidoModel::version() const {
     const std::optional<QString>& valor = _d->campos[11];
     if (!valor) return 1;
+    // A whole number as text, the usual form, read at once (lists read it for every row).
+    bool entero = false;
+    const qint64 n = QStringView(*valor).trimmed().toLongLong(&entero);
+    if (entero) return n;
     return json::enteroDe(Json(json::utf8(*valor))).value_or(1);
 }
 

@@ -61,6 +61,10 @@ public:
 
     // Whether the model holds the whole document (`fromMap`).
     bool completo() const;
+    // Whether both are copies of one model (the same stored values, not just equal ones).
+    bool mismoModelo(const CertificadoEmitidoModel& otro) const { return _d == otro._d; }
+    // What the copies of one model share, as a key (valid while a copy lives).
+    const void* identidad() const { return _d.get(); }
     // The whole document; ErrorEstado for a model of the listed fields.
     const Json& mapa() const;
     // "datos"."general" as texts (a null value as the empty text); empty when "datos" or

@@ -196,6 +196,46 @@ TEST_F(PantallasCertificados, ElRegistroMuestraSusColumnasFiltraYBuscaComoTablaO
     EXPECT_EQ(lista->forma(), ListaResponsivaBase::Forma::tarjetas);
 }
 
+TEST_F(PantallasCertificados, UnRegistroLargoMuestraPrimeroSusPrimerasFilasYLuegoTodasEnOrden) {
+    // More certificates than the register works out on the event loop: its rows are computed on
+    // the thread pool, the first ones shown first.
+    constexpr int kLargo = 2100;
+    {
+        ModuloDocumentoRepository repositorio(marco->db());
+        for (int i = 0; i < kLargo; ++i) {
+            Json d = {{"id", "L" + std::to_string(i)},
+                      {"plantilla", "pesaje"},
+                      {"consecutivo", "L-" + std::to_string(i)},
+                      {"numero_certificado", "N " + std::to_string(i)},
+                      {"estado", "emitido"},
+                      {"fecha_emision", FechaHora::local(2025, 1, 1).sumarSegundos(i * 60).aIso8601().toStdString()}};
+            repositorio.guardar(QStringLiteral("certificado"), QStringLiteral("L%1").arg(i), d);
+        }
+    }
+    runSync(titular().cargar(false));
+    auto* s = new CertificadosEmitidosScreen(contexto());
+    marco->navegador().apilar(s);
+    EXPECT_TRUE(s->rehaciendoFilas());
+    EXPECT_EQ(s->contenido(), CertificadosEmitidosScreen::Contenido::cargando);
+    ASSERT_TRUE(QTest::qWaitFor([s] { return s->filasVisibles() > 0; }, 20000));
+    // Newest first from the first rows shown on.
+    EXPECT_EQ(columna(s->lista(), 0).mid(0, 3), (QStringList{"L-2099", "L-2098", "L-2097"}));
+    EXPECT_EQ(s->contenido(), CertificadosEmitidosScreen::Contenido::lista);
+    ASSERT_TRUE(QTest::qWaitFor([s] { return !s->rehaciendoFilas(); }, 20000));
+    ASSERT_EQ(s->filasVisibles(), kLargo);
+    const QStringList todas = columna(s->lista(), 0);
+    EXPECT_EQ(todas.first(), "L-2099");
+    EXPECT_EQ(todas.last(), "L-0");
+
+    // One more, stored and announced: on top once its row is worked out, and found by the search.
+    guardar("nuevo", {{"plantilla", "pesaje"}, {"consecutivo", "L-9999"}, {"estado", "emitido"}, {"fecha_emision", "2026-01-01T08:00:00.000"}});
+    runSync(titular().cargar(false));
+    ASSERT_TRUE(QTest::qWaitFor([s] { return !s->rehaciendoFilas() && s->filasVisibles() == kLargo + 1; }, 20000));
+    EXPECT_EQ(columna(s->lista(), 0).first(), "L-9999");
+    escribir(s->busqueda(), QStringLiteral("l-9999"));
+    EXPECT_EQ(columna(s->lista(), 0), (QStringList{"L-9999"}));
+}
+
 TEST_F(PantallasCertificados, AccionesPorRolYCertificadoDePlantillaDesconocida) {
     guardarTres();
     CertificadosEmitidosScreen* s = abrirRegistro();

@@ -107,6 +107,9 @@ TEST(ReglasCertificados, OrdenPorEmisionConFechasIlegibles) {
     // Unreadable dates count as 1 January 2000: after every later one, before 1999; equal
     // instants keep the holder's order.
     EXPECT_EQ(idsReglasCert(filas.actualizar(lista)), (QStringList{"nuevo", "medio", "sin-fecha", "ilegible", "2000", "vacio", "viejo"}));
+    // The first rows alone, as a long register shows them first, in the same order.
+    EXPECT_EQ(idsReglasCert(rcr::primerasFilas(lista, 4)), (QStringList{"nuevo", "medio", "sin-fecha", "ilegible"}));
+    EXPECT_EQ(idsReglasCert(rcr::primerasFilas(lista, 100)), idsReglasCert(filas.filas()));
 }
 
 TEST(ReglasCertificados, UnaRecargaRehaceSoloLoQueCambio) {
@@ -114,6 +117,8 @@ TEST(ReglasCertificados, UnaRecargaRehaceSoloLoQueCambio) {
     rcr::FilasCertificados filas;
     filas.actualizar(lista);
     ASSERT_EQ(filas.filas()[1].consecutivo, rcr::kPendienteSincronizar);
+    const std::uint64_t serieB = filas.filas()[0].serie;
+    const std::uint64_t serieA = filas.filas()[1].serie;
     // The push pass brought "a" back with its consecutive; a new certificate came first.
     lista[0] = certificadoRegla("a", {{"plantilla", "phmetro"},
                                       {"consecutivo", "K-0050"},
@@ -127,6 +132,13 @@ TEST(ReglasCertificados, UnaRecargaRehaceSoloLoQueCambio) {
     EXPECT_TRUE(rcr::pasaFiltro(r[2], {}, QStringLiteral("k-0050")));
     EXPECT_EQ(r[0].tipo, "desconocida");
     EXPECT_EQ(r[1], rcr::FilaCertificado::de(lista[2]));
+    // "b" kept its row; "a", read again, got a new one.
+    EXPECT_EQ(r[1].serie, serieB);
+    EXPECT_NE(r[2].serie, serieA);
+    // The same list again changes nothing.
+    EXPECT_TRUE(filas.deLaLista(lista));
+    EXPECT_EQ(&filas.actualizar(lista), &filas.filas());
+    EXPECT_EQ(filas.filas()[1].serie, serieB);
 }
 
 TEST(ReglasCertificados, TextosDeLasColumnas) {

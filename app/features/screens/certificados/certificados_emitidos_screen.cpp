@@ -16,6 +16,7 @@
 #include "theme.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
+#include "utils/segundo_plano.h"
 #include "utils/tareas.h"
 #include "widgets/accion_pantalla.h"
 #include "widgets/banner_sincronizacion.h"
@@ -49,6 +50,10 @@ namespace {
 const QString kEtiquetaRegistroCert = QStringLiteral("CERTIFICADOS: ");
 constexpr int kAltoTituloEquipoCert = 22;
 constexpr int kAltoLineaEquipoCert = 20;
+// The register's rows of a list up to this long are computed at once, on the event loop.
+constexpr std::size_t kFilasCertEnElLazo = 2000;
+// An empty register shows this many first rows of a long list while the whole is worked out.
+constexpr std::size_t kPrimerasFilasCert = 200;
 
 void pintarConsecutivoCert(QPainter& p, const QRect& caja, const rcEmitidos::FilaCertificado& f, const EstadoPintura&) {
     pintarLinea(p, caja, f.consecutivo, fuente(14, QFont::DemiBold), QColor(colores::textoPrincipal));
@@ -146,6 +151,7 @@ struct CertificadosEmitidosScreen::Flujos {
     using Yo = Dueno<CertificadosEmitidosScreen>;
     static QCoro::Task<> descargar(Yo yo, CertificadoEmitidoModel certificado);
     static QCoro::Task<> nuevo(Yo yo);
+    static QCoro::Task<> rehacerFilas(Yo yo);
 };
 
 CertificadosEmitidosScreen::CertificadosEmitidosScreen(ContextoCertificados contexto, QWidget* padre)
@@ -221,6 +227,8 @@ CertificadosEmitidosScreen::CertificadosEmitidosScreen(ContextoCertificados cont
     _lista = new Lista(std::move(p));
     _lista->setObjectName(QStringLiteral("listaCertificados"));
     _lista->establecerCriterio([this](const F& f) { return rcEmitidos::pasaFiltro(f, _plantilla, _consulta); });
+    // A long list is taken over turns of the event loop: what the screen shows is settled at its end.
+    connect(_lista, &Lista::filasTomadas, this, &CertificadosEmitidosScreen::mostrarContenido);
     _contenido->addWidget(_lista);
 
     auto* vacio = new QWidget;
@@ -267,9 +275,59 @@ void CertificadosEmitidosScreen::alCambiarCertificados() {
     }
     _banner = banner;
     establecerOcupada(_actualizar, p.cargando());
-    // The order and the rows' texts, once per change of the list.
-    _lista->establecerFilas(_filas.actualizar(p.certificados()));
+    // The order and the rows' texts, once per change of the list: a short list at once, a long one
+    // on the thread pool (the list keeps its rows until the new ones are ready).
+    if (!_calculandoFilas && _filas.deLaLista(p.certificados())) {
+        // The list did not change (only what the banner shows).
+    } else if (!_calculandoFilas && p.certificados().size() <= kFilasCertEnElLazo) {
+        _lista->establecerFilas(_filas.actualizar(p.certificados()));
+    } else {
+        _filasPendientes = true;
+        if (!_calculandoFilas) rehacerFilas();
+    }
     mostrarContenido();
+}
+
+void CertificadosEmitidosScreen::rehacerFilas() {
+    _calculandoFilas = true;
+    lanzarSinEsperar(this, [](Flujos::Yo yo) { return Flujos::rehacerFilas(yo); }, kEtiquetaRegistroCert);
+}
+
+QCoro::Task<> CertificadosEmitidosScreen::Flujos::rehacerFilas(Yo yo) {
+    struct Hechas {
+        rcEmitidos::FilasCertificados filas;
+        std::vector<rcEmitidos::FilaCertificado> paraLista;
+    };
+    try {
+        while (yo->_filasPendientes && yo->_ctx.certificados) {
+            yo->_filasPendientes = false;
+            if (yo->_filas.deLaLista(yo->_ctx.certificados->certificados())) break;
+            if (yo->_lista->modeloBase()->rowCount() == 0) {
+                // Nothing shown yet: the first rows come first.
+                auto primeras = enSegundoPlano([lista = yo->_ctx.certificados->certificados()] {
+                    return rcEmitidos::primerasFilas(lista, kPrimerasFilasCert);
+                });
+                std::vector<rcEmitidos::FilaCertificado> filas = co_await yo(std::move(primeras));
+                yo->_lista->establecerFilas(std::move(filas));
+                yo->mostrarContenido();
+            }
+            // The models are shared read-only values: the pool works on its own copies, and the
+            // rows it drops are released there.
+            auto trabajo = enSegundoPlano([filas = std::move(yo->_filas), lista = yo->_ctx.certificados->certificados()]() mutable {
+                filas.actualizar(lista);
+                std::vector<rcEmitidos::FilaCertificado> copia = filas.filas();
+                return Hechas{std::move(filas), std::move(copia)};
+            });
+            Hechas hechas = co_await yo(std::move(trabajo));
+            yo->_filas = std::move(hechas.filas);
+            yo->_lista->establecerFilas(std::move(hechas.paraLista));
+        }
+    } catch (...) {
+        if (yo.vive()) yo->_calculandoFilas = false;
+        throw;
+    }
+    yo->_calculandoFilas = false;
+    yo->mostrarContenido();
 }
 
 void CertificadosEmitidosScreen::alCambiarUsuarios() {
@@ -301,7 +359,8 @@ void CertificadosEmitidosScreen::aplicarBusqueda() {
 
 void CertificadosEmitidosScreen::mostrarContenido() {
     Contenido c = Contenido::vacio;
-    if (_ctx.certificados && _ctx.certificados->cargando() && _ctx.certificados->certificados().empty()) {
+    if ((_ctx.certificados && _ctx.certificados->cargando() && _ctx.certificados->certificados().empty()) ||
+        (rehaciendoFilas() && _lista->modeloBase()->rowCount() == 0)) {
         c = Contenido::cargando;
     } else if (filasVisibles() > 0) {
         c = Contenido::lista;
@@ -314,6 +373,8 @@ CertificadosEmitidosScreen::Contenido CertificadosEmitidosScreen::contenido() co
 }
 
 int CertificadosEmitidosScreen::filasVisibles() const { return _lista->filasMostradas()->rowCount(); }
+
+bool CertificadosEmitidosScreen::rehaciendoFilas() const { return _calculandoFilas || _lista->tomandoFilas(); }
 
 void CertificadosEmitidosScreen::consultar(const CertificadoEmitidoModel& certificado) { consultarCertificado(this, _ctx, certificado); }
 

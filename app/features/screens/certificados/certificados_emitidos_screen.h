@@ -103,6 +103,8 @@ public:
     Contenido contenido() const;
     // The number of rows shown.
     int filasVisibles() const;
+    // Whether the rows of the last change of the list are still being computed or taken by the list.
+    bool rehaciendoFilas() const;
 
     // The screen's operations on one certificate, and the new certificate.
     void consultar(const CertificadoEmitidoModel& certificado);
@@ -121,8 +123,14 @@ private:
     void mostrarContenido();
     bool emite() const;
 
+    // The rows of a long list are computed on the thread pool (`_filas` travels there and back);
+    // a change meanwhile is taken once they are back.
+    void rehacerFilas();
+
     ContextoCertificados _ctx;
     reglas_certificados::FilasCertificados _filas;
+    bool _calculandoFilas = false;
+    bool _filasPendientes = false;
     QString _plantilla;
     QString _consulta;
     bool _pintada = false;

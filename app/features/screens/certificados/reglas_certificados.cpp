@@ -20,6 +20,7 @@ constexpr QChar kSeparadorBusquedaCert(0x1F);
 const std::int64_t kInstanteSinFechaCert = FechaHora::local(2000, 1, 1).microsegundosDesdeEpoca();
 
 bool mismosCamposListados(const CertificadoEmitidoModel& a, const CertificadoEmitidoModel& b) {
+    if (a.mismoModelo(b)) return true;
     return a.id() == b.id() && a.plantilla() == b.plantilla() && a.origenTipo() == b.origenTipo() && a.origenId() == b.origenId() &&
            a.consecutivo() == b.consecutivo() && a.numeroCertificado() == b.numeroCertificado() && a.serial() == b.serial() &&
            a.equipoDescripcion() == b.equipoDescripcion() && a.empresaNombre() == b.empresaNombre() &&
@@ -91,22 +92,21 @@ bool pasaFiltro(const FilaCertificado& fila, const QString& plantilla, const QSt
     return consulta.isEmpty() || fila.busqueda.contains(consulta);
 }
 
+bool FilasCertificados::deLaLista(const std::vector<CertificadoEmitidoModel>& lista) const {
+    return std::equal(lista.begin(), lista.end(), _lista.begin(), _lista.end(),
+                      [](const CertificadoEmitidoModel& a, const CertificadoEmitidoModel& b) { return a.mismoModelo(b); });
+}
+
 const std::vector<FilaCertificado>& FilasCertificados::actualizar(const std::vector<CertificadoEmitidoModel>& lista) {
+    if (deLaLista(lista)) return _filas;
     std::vector<FilaCertificado> nuevas;
     nuevas.reserve(lista.size());
-    QHash<QString, std::size_t> posiciones;
-    posiciones.reserve(static_cast<qsizetype>(lista.size()));
     for (const CertificadoEmitidoModel& c : lista) {
         // Taken out, so a row is reused once.
-        const auto previa = _posicionDe.find(c.id());
-        std::optional<std::size_t> posicion;
+        const auto previa = _posicionDe.find(c.identidad());
         if (previa != _posicionDe.end()) {
-            posicion = *previa;
+            nuevas.push_back(std::move(_filas[*previa]));
             _posicionDe.erase(previa);
-        }
-        if (posicion && mismosCamposListados(_filas[*posicion].certificado, c)) {
-            nuevas.push_back(std::move(_filas[*posicion]));
-            nuevas.back().certificado = c;
         } else {
             nuevas.push_back(FilaCertificado::de(c));
             nuevas.back().serie = _siguienteSerie++;
@@ -118,12 +118,31 @@ const std::vector<FilaCertificado>& FilasCertificados::actualizar(const std::vec
     std::stable_sort(orden.begin(), orden.end(), [&](std::size_t a, std::size_t b) { return nuevas[a].orden > nuevas[b].orden; });
     _filas.clear();
     _filas.reserve(nuevas.size());
+    QHash<const void*, std::size_t> posiciones;
+    posiciones.reserve(static_cast<qsizetype>(nuevas.size()));
     for (std::size_t i : orden) {
-        posiciones.insert(nuevas[i].certificado.id(), _filas.size());
+        posiciones.insert(nuevas[i].certificado.identidad(), _filas.size());
         _filas.push_back(std::move(nuevas[i]));
     }
     _posicionDe = std::move(posiciones);
+    // Last: the previous list keeps the models of the rows just left alive until here.
+    _lista = lista;
     return _filas;
+}
+
+std::vector<FilaCertificado> primerasFilas(const std::vector<CertificadoEmitidoModel>& lista, std::size_t cuantas) {
+    // Newest first, ties in the holder's order: the order `FilasCertificados` gives.
+    std::vector<std::pair<std::int64_t, std::size_t>> claves;
+    claves.reserve(lista.size());
+    for (std::size_t i = 0; i < lista.size(); ++i) claves.emplace_back(instanteOrden(lista[i]), i);
+    const auto fin = claves.begin() + static_cast<std::ptrdiff_t>(std::min(cuantas, claves.size()));
+    std::partial_sort(claves.begin(), fin, claves.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    std::vector<FilaCertificado> r;
+    r.reserve(static_cast<std::size_t>(fin - claves.begin()));
+    for (auto it = claves.begin(); it != fin; ++it) r.push_back(FilaCertificado::de(lista[it->second]));
+    return r;
 }
 
 std::vector<FilaCertificado> visibles(const std::vector<FilaCertificado>& filas, const QString& plantilla, const QString& textoBusqueda) {

@@ -66,17 +66,29 @@ bool pasaFiltro(const FilaCertificado& fila, const QString& plantilla, const QSt
 
 // The register's rows of the holder's list, newest issue first, ties in the holder's order.
 // Each change of the list rebuilds them; a certificate whose listed fields did not change keeps
-// the row computed before, so a save re-reads only what it touched.
+// the row computed before (found by the model it was made of: the holder keeps a certificate's
+// model until it is stored again), so a save re-reads only what it touched. It may work on any thread:
+// what it holds are shared read-only values.
 class FilasCertificados {
 public:
     const std::vector<FilaCertificado>& actualizar(const std::vector<CertificadoEmitidoModel>& lista);
     const std::vector<FilaCertificado>& filas() const { return _filas; }
+    // Whether the rows are those of `lista` already: the same models in the same order (a change
+    // of the holder that left its list as it was).
+    bool deLaLista(const std::vector<CertificadoEmitidoModel>& lista) const;
 
 private:
     std::vector<FilaCertificado> _filas;
-    QHash<QString, std::size_t> _posicionDe;
+    // The list the rows were made of (it keeps their models, and so their keys, alive).
+    std::vector<CertificadoEmitidoModel> _lista;
+    // A model's key (`CertificadoEmitidoModel::identidad`) -> its row.
+    QHash<const void*, std::size_t> _posicionDe;
     std::uint64_t _siguienteSerie = 1;
 };
+
+// The first `cuantas` rows of `lista` in the register's order, computed alone: what a long list
+// shows while its whole is worked out.
+std::vector<FilaCertificado> primerasFilas(const std::vector<CertificadoEmitidoModel>& lista, std::size_t cuantas);
 
 // The rows that pass the filter and the query (the register's visible rows).
 std::vector<FilaCertificado> visibles(const std::vector<FilaCertificado>& filas, const QString& plantilla,
