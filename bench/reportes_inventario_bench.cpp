@@ -202,30 +202,6 @@ struct BasePlana {
     }
 };
 
-// Runs the event loop until `listo` holds.
-template <class F>
-void esperarA(F listo) {
-    const QDeadlineTimer limite(120000);
-    while (!listo() && !limite.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-// Ours (an awaited step: the stall is the longest the loop was held meanwhile, not the whole
-// step), then the baseline.
-template <class Nuestro, class Plano>
-void medirEsperando(benchmark::State& estado, CifrasPantalla& cifras, Nuestro nuestro, Plano plano) {
-    MedidorPausas pausas;
-    QElapsedTimer t;
-    t.start();
-    nuestro();
-    const double tiempo = ms(t);
-    const double pausa = pausas.maxima();
-    t.restart();
-    plano();
-    const double pausaAntes = cifras.pausa;
-    cifras.anotar(estado, tiempo, ms(t));
-    cifras.pausa = std::max(pausaAntes, pausa);
-}
-
 // --- the movement log ---
 
 DatosReportes& datosMovimientos() {
@@ -248,10 +224,20 @@ struct LogAbierto {
         t.start();
         pantalla = new MovimientosInventarioScreen(d.contexto);
         paginas.abrir(pantalla);
-        esperarA([this] { return pantalla->vista() == MovimientosInventarioScreen::Vista::contenido && !d.movimientos.cargando(); });
+        // The screen loads after its first frame: up to the rows of that load.
+        esperarA([this] { return d.movimientos.cargando(); });
+        esperarA([this] {
+            return pantalla->vista() == MovimientosInventarioScreen::Vista::contenido && !d.movimientos.cargando() &&
+                   pantalla->lista()->modeloBase()->rowCount() > 0;
+        });
         dibujar(paginas.ventana);
         primeraPintura = ms(t);
         esperarTodas();
+    }
+    // The table painted again (what a change of a filter redraws), as the baseline paints its view.
+    void repintarTabla() {
+        QCoreApplication::processEvents();
+        pantalla->lista()->repaint();
     }
     void esperarTodas() {
         esperarA([this] { return !pantalla->lista()->tomandoFilas(); });
@@ -287,7 +273,7 @@ void movimientosTipo(benchmark::State& estado) {
             estado,
             [&] {
                 log.pantalla->filtroTipo()->setCurrentIndex(i);
-                dibujar(log.paginas.ventana);
+                log.repintarTabla();
             },
             [&] {
                 log.base.filtro.tipo = rr::opcionesTipo()[i].valor == QStringLiteral("CONSUMO_SERVICIO")      ? QStringLiteral("consumo_servicio")
@@ -324,7 +310,7 @@ void movimientosFechas(benchmark::State& estado) {
                 } else {
                     log.pantalla->elegirHasta(pick.dia);
                 }
-                dibujar(log.paginas.ventana);
+                log.repintarTabla();
             },
             [&] {
                 (pick.desde ? desdeBase : hastaBase) = pick.dia;

@@ -14,7 +14,7 @@ namespace korvan {
 
 namespace {
 
-constexpr int kFilasConsumoPorTramo = 5000;
+constexpr int kFilasConsumoPorTramo = 2000;
 
 // The WHERE of one kind within the bounds, with its values in order.
 struct CondicionConsumo {

@@ -1,9 +1,11 @@
 #include "providers/consumo_mensual_provider.h"
 
 #include "database/app_database.h"
+#include "utils/soltar_por_turnos.h"
 #include "utils/tareas.h"
 
 #include <exception>
+#include <utility>
 
 namespace korvan {
 
@@ -17,7 +19,8 @@ QCoro::Task<> ConsumoMensualProvider::cargarConsumos(FiltroConsumo filtro) {
     try {
         auto lectura = ConsumoMensualRepository::obtenerConsumosServicioPorTramos(this, &_db, std::move(filtro));
         std::vector<MovimientoInventarioModel> leidos = co_await yo(std::move(lectura));
-        yo->_consumos = std::move(leidos);
+        // The previous list (up to a hundred thousand records) is released over turns of the loop.
+        soltarPorTurnos(std::exchange(yo->_consumos, std::move(leidos)));
     } catch (const TareaAbandonada&) {
         throw;
     } catch (...) {

@@ -5,9 +5,11 @@
 #include "services/api/sesion_actual.h"
 #include "services/servicios_inventario.h"
 #include "utils/diagnostico.h"
+#include "utils/soltar_por_turnos.h"
 #include "utils/tareas.h"
 
 #include <memory>
+#include <utility>
 
 namespace korvan {
 
@@ -43,7 +45,8 @@ QCoro::Task<> MovimientosInventarioProvider::cargarMovimientosPorTramos() {
     try {
         auto lectura = MovimientosInventarioRepository::obtenerMovimientosPorTramos(this, &_db);
         std::vector<MovimientoInventarioModel> todos = co_await yo(std::move(lectura));
-        yo->_movimientos = std::move(todos);
+        // The previous list (up to a hundred thousand records) is released over turns of the loop.
+        soltarPorTurnos(std::exchange(yo->_movimientos, std::move(todos)));
     } catch (const TareaAbandonada&) {
         throw;
     } catch (...) {

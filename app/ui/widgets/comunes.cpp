@@ -101,9 +101,12 @@ void pintarInsigniaConLineas(QPainter& p, const QRect& caja, int diametro, const
 QStringList partirTexto(const QString& texto, const QFont& fuente, int ancho, int maxLineas) {
     QStringList resultado;
     if (texto.isEmpty() || ancho <= 0) return resultado;
+    const QFontMetrics metricas(fuente);
+    // A text of one line that fits needs no layout (lists draw this for every row in sight).
+    const bool unaLinea = !texto.contains(u'\n') && !texto.contains(QChar::LineSeparator) && !texto.contains(QChar::ParagraphSeparator);
+    if (unaLinea && metricas.horizontalAdvance(texto) <= ancho) return {texto.trimmed()};
     QString contenido = texto;
     contenido.replace(u'\n', QChar::LineSeparator);
-    const QFontMetrics metricas(fuente);
     QTextLayout disposicion(contenido, fuente);
     QTextOption opcion;
     opcion.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

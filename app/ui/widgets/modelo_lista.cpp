@@ -32,6 +32,26 @@ void ModeloListaBase::detenerTurnos() {
     if (_turno) _turno->stop();
 }
 
+void ModeloListaBase::adoptarIndiceClaves(QHash<QString, int> indice) {
+    QHash<QString, int> previo = std::exchange(_filaDeClave, std::move(indice));
+    _indiceValido = true;
+    if (previo.size() <= static_cast<qsizetype>(kFilasPorTrozo)) return;
+    _indicesPorSoltar.push_back(std::move(previo));
+    if (_indicesPorSoltar.size() == 1) QTimer::singleShot(0, this, &ModeloListaBase::soltarIndices);
+}
+
+void ModeloListaBase::soltarIndices() {
+    QElapsedTimer reloj;
+    reloj.start();
+    while (!_indicesPorSoltar.empty() && reloj.elapsed() < kMsPorTurno) {
+        QHash<QString, int>& h = _indicesPorSoltar.back();
+        auto it = h.begin();
+        for (std::size_t n = 0; n < kFilasPorTrozo && it != h.end(); ++n) it = h.erase(it);
+        if (h.isEmpty()) _indicesPorSoltar.pop_back();
+    }
+    if (!_indicesPorSoltar.empty()) QTimer::singleShot(0, this, &ModeloListaBase::soltarIndices);
+}
+
 int ModeloListaBase::rowCount(const QModelIndex& padre) const { return padre.isValid() ? 0 : filas(); }
 
 int ModeloListaBase::columnCount(const QModelIndex& padre) const {

@@ -8,10 +8,12 @@
 
 #include "utils/formato.h"
 #include "utils/colores_korvan.h"
+#include "utils/soltar_por_turnos.h"
 
 #include <QAbstractProxyModel>
 #include <QAbstractTableModel>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QPainter>
 #include <QRect>
 #include <QColor>
@@ -192,11 +194,9 @@ protected:
     // Keeps the key index and the search cache in step with the rows; called by the typed
     // model around every change of its rows.
     void rehacerIndiceClaves() { _indiceValido = false; }
-    // The key index as a delivery left it (key -> row).
-    void adoptarIndiceClaves(QHash<QString, int> indice) {
-        _filaDeClave = std::move(indice);
-        _indiceValido = true;
-    }
+    // The key index as a delivery left it (key -> row). The previous one, as large as the list,
+    // is released over turns of the event loop.
+    void adoptarIndiceClaves(QHash<QString, int> indice);
     // The next turn of a delivery: `seguirEntrega` after a turn of the event loop.
     void programarTurno();
     void detenerTurnos();
@@ -211,11 +211,14 @@ protected:
 
 private:
     QString textoBusquedaDe(int fila) const;
+    void soltarIndices();
 
     QStringList _titulos;
     QList<TipoCelda> _tipos;
     bool _conAcciones;
     mutable QHash<QString, int> _filaDeClave;
+    // Key indexes being released, some thousand keys per turn (`adoptarIndiceClaves`).
+    std::vector<QHash<QString, int>> _indicesPorSoltar;
     mutable bool _indiceValido = false;
     mutable std::vector<std::optional<QString>> _busqueda;
     DibujoLista _dibujo;
@@ -332,6 +335,8 @@ private:
     void establecerDesde(Filas& nuevas) {
         // A newer delivery supersedes one still being applied: it starts from the rows held now.
         ++_entregas;
+        // Its incoming rows, tens of thousands maybe, are released over turns of the event loop.
+        if (_entrega) soltarPorTurnos(std::move(_entrega->propias));
         _entrega.reset();
         detenerTurnos();
         auto e = std::make_unique<Entrega>();
@@ -371,9 +376,12 @@ private:
             _entrega = std::move(entrega);
             programarTurno();
         }
+        // A delivery done with: the incoming rows it did not take (equal to those held) go in turns.
+        if (entrega && entrega->enTurnos) soltarPorTurnos(std::move(entrega->propias));
         emit entregaAplicada();
         if (terminada && vigente) emit entregaTerminada();
     }
+
 
     // An empty model has nothing to compare: the rows go in as their keys are read, at the end,
     // all in one insertion when applied at once.

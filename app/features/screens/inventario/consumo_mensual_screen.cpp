@@ -7,6 +7,7 @@
 #include "screens/pantallas_comun.h"
 #include "theme.h"
 #include "utils/formato.h"
+#include "utils/segundo_plano.h"
 #include "widgets/barra_titulo.h"
 #include "widgets/comunes.h"
 #include "widgets/controles.h"
@@ -46,6 +47,8 @@ namespace {
 const QString kEtiquetaConsumo = QStringLiteral("CONSUMO MENSUAL: ");
 // The reads of one slice of related data before the event loop gets a turn.
 constexpr int kMsPorTramoServicios = 8;
+// Services read between two looks at the clock.
+constexpr std::size_t kIdsEntreMedidas = 1024;
 const QColor kVerdeRecibido(0x2E7D32);
 const QColor kNaranjaPendiente(0xEF6C00);
 
@@ -348,16 +351,45 @@ QCoro::Task<> ConsumoMensualScreen::Flujos::pasos(Yo yo, FiltroConsumo filtro, i
     auto carga = yo->_contexto.consumos->cargarConsumos(std::move(filtro));
     co_await mostrada(yo, std::move(carga));
     if (generacion != yo->_generacion || !yo->_contexto.consumos) co_return;
+    // Each step in a turn of its own: the last slice of the query was read in this one.
+    auto turno = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await std::move(turno);
+    exigirMostrada(yo);
+    if (generacion != yo->_generacion || !yo->_contexto.consumos) co_return;
     // 2. Every write-off, newest first.
     if (RepuestoDadoDeBajaProvider* bajas = yo->_contexto.bajas) yo->_todasLasBajas = bajas->cargarTodos();
     yo->mostrarBajas();
+    turno = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await std::move(turno);
+    exigirMostrada(yo);
+    if (generacion != yo->_generacion || !yo->_contexto.consumos) co_return;
     // 3. The related data of the consumption (the lookups emptied first), then of the
     //    write-offs' services not read yet.
     yo->_datos = {};
     yo->_leidos.clear();
+    // Their services, read a slice per turn of the event loop (the list holds up to a hundred
+    // thousand rows; a new query makes this action stop).
     std::vector<std::optional<QString>> ids;
-    for (const MovimientoInventarioModel& m : yo->_contexto.consumos->consumos()) ids.push_back(m.servicioId);
-    auto deConsumos = datosRelacionados(yo, rr::serviciosDistintos(ids), generacion);
+    ids.reserve(yo->_contexto.consumos->consumos().size());
+    while (ids.size() < yo->_contexto.consumos->consumos().size()) {
+        QElapsedTimer reloj;
+        reloj.start();
+        const std::vector<MovimientoInventarioModel>& consumos = yo->_contexto.consumos->consumos();
+        while (ids.size() < consumos.size() && reloj.elapsed() < kMsPorTramoServicios) {
+            const std::size_t fin = std::min(consumos.size(), ids.size() + kIdsEntreMedidas);
+            for (std::size_t i = ids.size(); i < fin; ++i) ids.push_back(consumos[i].servicioId);
+        }
+        if (ids.size() >= consumos.size()) break;
+        auto otro = QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_await std::move(otro);
+        exigirMostrada(yo);
+        if (generacion != yo->_generacion || !yo->_contexto.consumos || yo->_contexto.consumos->cargando()) co_return;
+    }
+    // The distinct services of up to a hundred thousand rows, off the event loop.
+    auto distintos = enSegundoPlano([ids = std::move(ids)] { return rr::serviciosDistintos(ids); });
+    std::vector<QString> servicios = co_await yo(std::move(distintos));
+    if (generacion != yo->_generacion) co_return;
+    auto deConsumos = datosRelacionados(yo, std::move(servicios), generacion);
     co_await std::move(deConsumos);
     if (generacion != yo->_generacion) co_return;
     auto filas = hacerConsumos(yo);
