@@ -5,8 +5,12 @@
 #include "models/documento_laboratorio.h"
 #include "pdf/documento_pdf.h"
 #include "pdf/maquetacion_pdf.h"
+#include "providers/laboratorio_provider.h"
+#include "utils/errores.h"
 #include "utils/formato.h"
+#include "utils/segundo_plano.h"
 
+#include <map>
 #include <utility>
 
 namespace korvan {
@@ -96,6 +100,22 @@ QString primeroNoVacioLab(std::initializer_list<QString> valores) {
 }
 
 }  // namespace
+
+QCoro::Task<QByteArray> LaboratorioPdfService::masivoDeSolicitud(QPointer<LaboratorioProvider> laboratorio, QString solicitudId,
+                                                                 std::vector<EquipoEnServicioModel> items, QString consecutivoEquipo) {
+    if (!laboratorio) throw ErrorEstado(QStringLiteral("El laboratorio no está disponible."));
+    std::vector<QString> ids;
+    for (const EquipoEnServicioModel& x : items) ids.push_back(x.id.value_or(QString()));
+    auto carga = laboratorio->cargarSolicitud(std::move(solicitudId), ids);
+    co_await std::move(carga);
+    if (!laboratorio) throw ErrorEstado(QStringLiteral("El laboratorio no está disponible."));
+    std::map<QString, Json> documentos;
+    for (const QString& x : ids) documentos[x] = laboratorio->doc(x).mapa();
+    auto hechura = enSegundoPlano([general = consecutivoGeneral(consecutivoEquipo), items = std::move(items),
+                                   documentos = std::move(documentos)] { return masivo(general, items, documentos); });
+    QByteArray bytes = co_await std::move(hechura);
+    co_return bytes;
+}
 
 QString LaboratorioPdfService::consecutivoGeneral(const QString& consecutivo) {
     const qsizetype punto = consecutivo.lastIndexOf(u'.');

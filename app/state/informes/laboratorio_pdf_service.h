@@ -11,7 +11,10 @@
 #include "utils/json.h"
 
 #include <QByteArray>
+#include <QPointer>
 #include <QString>
+
+#include <qcoro/qcorotask.h>
 
 #include <map>
 #include <optional>
@@ -19,6 +22,8 @@
 #include <vector>
 
 namespace korvan {
+
+class LaboratorioProvider;
 
 class LaboratorioPdfService {
 public:
@@ -42,6 +47,12 @@ public:
     static QByteArray masivo(const QString& consecutivo, const std::vector<EquipoEnServicioModel>& items,
                              const std::map<QString, Json>& documentos,
                              const pdf::CargadorLogo& cargarLogo = pdf::cargarLogoEmpaquetado);
+
+    // The request's mass report: its items' documents pulled through the laboratory holder
+    // (`cargarSolicitud`), then the PDF of `items` in their order built on the thread pool, titled
+    // by the request part of `consecutivoEquipo`. ErrorEstado when the holder is gone.
+    static QCoro::Task<QByteArray> masivoDeSolicitud(QPointer<LaboratorioProvider> laboratorio, QString solicitudId,
+                                                     std::vector<EquipoEnServicioModel> items, QString consecutivoEquipo);
 
 private:
     // "dd/MM/yyyy HH:mm" of a date-time, or of a text read as ISO-8601, from the value's own

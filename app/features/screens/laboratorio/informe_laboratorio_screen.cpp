@@ -45,7 +45,6 @@
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
-#include <map>
 
 namespace korvan {
 
@@ -378,19 +377,9 @@ QCoro::Task<> InformeLaboratorioScreen::Flujos::informe(Yo yo) {
             auto hechura = QtConcurrent::run([e, documento] { return LaboratorioPdfService::individual(e, documento); });
             bytes = co_await std::move(hechura);
         } else {
-            const std::vector<EquipoEnServicioModel> items = rtl::equiposDeSolicitud(yo->_equipos->equipos(), e);
-            std::vector<QString> ids;
-            for (const EquipoEnServicioModel& x : items) ids.push_back(x.id.value_or(QString()));
-            auto carga = yo->_laboratorio->cargarSolicitud(e.solicitudId.value_or(QString()), ids);
-            co_await std::move(carga);
-            exigirMostrada(yo);
-            std::map<QString, Json> documentos;
-            for (const QString& x : ids) documentos[x] = yo->_laboratorio->doc(x).mapa();
-            const QString consecutivo = LaboratorioPdfService::consecutivoGeneral(e.consecutivo);
-            auto hechura = QtConcurrent::run([consecutivo, items, documentos] {
-                return LaboratorioPdfService::masivo(consecutivo, items, documentos);
-            });
-            bytes = co_await std::move(hechura);
+            auto informe = LaboratorioPdfService::masivoDeSolicitud(yo->_laboratorio, e.solicitudId.value_or(QString()),
+                                                                    rtl::equiposDeSolicitud(yo->_equipos->equipos(), e), e.consecutivo);
+            bytes = co_await yo(std::move(informe));
         }
     } catch (const TareaAbandonada&) {
         throw;

@@ -46,7 +46,6 @@
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
-#include <map>
 
 namespace korvan {
 
@@ -338,16 +337,8 @@ QCoro::Task<> LogisticaScreen::Flujos::informeLab(Yo yo, ProcesoLogisticaModel p
         } else {
             const QString solicitud = equipo->solicitudId.value_or(QString()).trimmed();
             if (solicitud.isEmpty()) throw Fallo(QStringLiteral("No se encontró el identificador del ingreso masivo."));
-            std::vector<QString> ids;
-            for (const EquipoEnServicioModel& x : items) ids.push_back(x.id.value_or(QString()));
-            auto carga = laboratorio->cargarSolicitud(solicitud, ids);
-            co_await yo(std::move(carga));
-            std::map<QString, Json> documentos;
-            for (const QString& x : ids) documentos[x] = laboratorio->doc(x).mapa();
-            const QString general = LaboratorioPdfService::consecutivoGeneral(equipo->consecutivo);
-            auto hechura = QtConcurrent::run([general, items, documentos] { return LaboratorioPdfService::masivo(general, items, documentos); });
-            bytes = co_await std::move(hechura);
-            yo.comprobar();
+            auto informe = LaboratorioPdfService::masivoDeSolicitud(laboratorio.get(), solicitud, items, equipo->consecutivo);
+            bytes = co_await yo(std::move(informe));
         }
     } catch (const TareaAbandonada&) {
         throw;
