@@ -5,7 +5,8 @@
 //   taken by the list; `primera_pintura_ms`: up to the first rows painted); the baseline reads
 //   the log, works out every cell's text and paints its view.
 // - movimientos_tipo / movimientos_fechas: a change of the kind (going round the five entries) and
-//   of a day bound, one pick at a time (one day, a week, none), up to the table painted again.
+//   of a day bound, one pick at a time (one day, a week, none), up to the table painted again
+//   (`pintarPendiente`, the same for both: what the change left due, then the window's paint).
 // - movimientos_recarga: the holder's reload up to the table painted again; the baseline reads the
 //   log again and resets its model.
 // - consumo_consulta: 100,000 consumption rows of 5,000 services: "Consultar" up to both tables
@@ -196,10 +197,6 @@ struct BasePlana {
         modelo.establecer(std::move(filas));
         vista = vistaPlana(filtro, modelo, kVentanaReportes);
     }
-    void repintar() {
-        QCoreApplication::sendPostedEvents();
-        vista->repaint();
-    }
 };
 
 // --- the movement log ---
@@ -233,11 +230,6 @@ struct LogAbierto {
         dibujar(paginas.ventana);
         primeraPintura = ms(t);
         esperarTodas();
-    }
-    // The table painted again (what a change of a filter redraws), as the baseline paints its view.
-    void repintarTabla() {
-        QCoreApplication::processEvents();
-        pantalla->lista()->repaint();
     }
     void esperarTodas() {
         esperarA([this] { return !pantalla->lista()->tomandoFilas(); });
@@ -273,14 +265,14 @@ void movimientosTipo(benchmark::State& estado) {
             estado,
             [&] {
                 log.pantalla->filtroTipo()->setCurrentIndex(i);
-                log.repintarTabla();
+                pintarPendiente();
             },
             [&] {
                 log.base.filtro.tipo = rr::opcionesTipo()[i].valor == QStringLiteral("CONSUMO_SERVICIO")      ? QStringLiteral("consumo_servicio")
                                        : rr::opcionesTipo()[i].valor == QStringLiteral("DEVOLUCION_SERVICIO") ? QStringLiteral("devolucion_servicio")
                                                                                                               : rr::opcionesTipo()[i].valor;
                 log.base.filtro.volverAFiltrar();
-                log.base.repintar();
+                pintarPendiente();
             });
     }
     cifras.publicar(estado);
@@ -310,13 +302,13 @@ void movimientosFechas(benchmark::State& estado) {
                 } else {
                     log.pantalla->elegirHasta(pick.dia);
                 }
-                log.repintarTabla();
+                pintarPendiente();
             },
             [&] {
                 (pick.desde ? desdeBase : hastaBase) = pick.dia;
                 log.base.filtro.dias = rr::RangoDias::de(desdeBase, hastaBase);
                 log.base.filtro.volverAFiltrar();
-                log.base.repintar();
+                pintarPendiente();
             });
     }
     cifras.publicar(estado);

@@ -53,6 +53,15 @@ inline void dibujar(QWidget& w) {
     w.repaint();
 }
 
+// What a change leaves due painted as the window paints it: one pass of the event loop (the
+// timers and posted events it left: a view's delayed layout, a layout request), then the events
+// that pass posted (the window's update request, which paints what is dirty). Both sides of a
+// benchmark that measures a change "up to painted again" end with it.
+inline void pintarPendiente() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+}
+
 inline double ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
 
 // Keystroke `paso` of typing `texto` letter by letter and then erasing it: the letter typed

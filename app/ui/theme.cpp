@@ -1,6 +1,7 @@
 #include "theme.h"
 
 #include <QApplication>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleFactory>
@@ -36,26 +37,80 @@ MargenSombra margenDeSombra(const Sombra& sombra) {
     return {medio, qMax(0, medio - dy), medio, medio + dy};
 }
 
+namespace {
+
+// The layered boxes of a blurred shadow, approximated by rounded boxes whose alphas add up to the
+// shadow colour in the middle and fade towards the edge of the blur.
+void pintarCapasSombra(QPainter& pintor, const QRectF& caja, qreal radio, const Sombra& sombra) {
+    const int capas = qMax(2, static_cast<int>(std::ceil(sombra.desenfoque)));
+    const QRectF base = caja.translated(0, sombra.desplazamientoY);
+    for (int i = 0; i < capas; ++i) {
+        const qreal expansion = sombra.desenfoque / 2.0 * (1.0 - static_cast<qreal>(i) / capas);
+        QColor capa = sombra.color;
+        capa.setAlphaF(sombra.color.alphaF() / capas * 1.6f);
+        pintor.setBrush(capa);
+        pintor.drawRoundedRect(base.adjusted(-expansion, -expansion, expansion, expansion), radio + expansion, radio + expansion);
+    }
+}
+
+// The part of an opaque box with whole-pixel sides, painted on whole device pixels, that its
+// rounded corners leave square: two crossed rectangles, each pixel of which the rounded box covers
+// fully. Empty when the box is not such a box.
+QRegion cruzCubierta(const QPainter& pintor, const QRectF& caja, qreal radio, const QColor& relleno) {
+    if (relleno.alpha() != 255 || QRectF(caja.toRect()) != caja) return {};
+    const QTransform t = pintor.deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::round(t.dx()) || t.dy() != std::round(t.dy())) return {};
+    const QRect r = caja.toRect();
+    const int esquina = static_cast<int>(std::ceil(qMax<qreal>(0, radio)));
+    if (2 * esquina >= r.width() || 2 * esquina >= r.height()) return {};
+    return QRegion(r.adjusted(esquina, 0, -esquina, 0)) + QRegion(r.adjusted(0, esquina, 0, -esquina));
+}
+
+// Whether any of `zona` (in the painter's coordinates) lies in what is being painted now.
+bool alcanzaLoPintado(const QPainter& pintor, const QRegion& zona) {
+    if (zona.isEmpty()) return false;
+    const QPaintEngine* motor = pintor.paintEngine();
+    const QRegion sistema = motor ? motor->systemClip() : QRegion();
+    return sistema.isEmpty() || sistema.intersects(pintor.deviceTransform().map(zona));
+}
+
+}  // namespace
+
 void pintarCaja(QPainter& pintor, const QRectF& caja, qreal radio, const QColor& relleno, const Sombra& sombra) {
     pintor.save();
     pintor.setRenderHint(QPainter::Antialiasing);
     pintor.setPen(Qt::NoPen);
-    if (sombra.color.alpha() > 0 && sombra.desenfoque > 0) {
-        // A blurred shadow approximated by layered rounded boxes whose alphas add up to the
-        // shadow colour in the middle and fade towards the edge of the blur.
-        const int capas = qMax(2, static_cast<int>(std::ceil(sombra.desenfoque)));
-        const QRectF base = caja.translated(0, sombra.desplazamientoY);
-        for (int i = 0; i < capas; ++i) {
-            const qreal expansion = sombra.desenfoque / 2.0 * (1.0 - static_cast<qreal>(i) / capas);
-            QColor capa = sombra.color;
-            capa.setAlphaF(sombra.color.alphaF() / capas * 1.6f);
-            pintor.setBrush(capa);
-            pintor.drawRoundedRect(base.adjusted(-expansion, -expansion, expansion, expansion), radio + expansion,
-                                   radio + expansion);
+    const bool conSombra = sombra.color.alpha() > 0 && sombra.desenfoque > 0;
+    // Under an opaque box the shadow never shows, and the box's square middle needs no rounded
+    // fill: the shadow and the rounded corners are painted only outside that middle, which is
+    // filled plainly (a rounded fill as large as a table costs many times a plain one), and
+    // nothing of it when the part being painted does not reach them. The pixels are the same.
+    const QRegion cruz = cruzCubierta(pintor, caja, radio, relleno);
+    if (cruz.isEmpty()) {
+        if (conSombra) pintarCapasSombra(pintor, caja, radio, sombra);
+        pintor.setBrush(relleno);
+        pintor.drawRoundedRect(caja, radio, radio);
+        pintor.restore();
+        return;
+    }
+    if (conSombra) {
+        const qreal medio = sombra.desenfoque / 2.0;
+        const QRect exterior = caja.translated(0, sombra.desplazamientoY).adjusted(-medio, -medio, medio, medio).toAlignedRect();
+        const QRegion fuera = QRegion(exterior.united(caja.toRect()).adjusted(-1, -1, 1, 1)) - cruz;
+        if (alcanzaLoPintado(pintor, fuera)) {
+            pintor.save();
+            pintor.setClipRegion(fuera, Qt::IntersectClip);
+            pintarCapasSombra(pintor, caja, radio, sombra);
+            pintor.restore();
         }
     }
-    pintor.setBrush(relleno);
-    pintor.drawRoundedRect(caja, radio, radio);
+    for (const QRect& r : cruz) pintor.fillRect(r, relleno);
+    const QRegion esquinas = QRegion(caja.toRect()) - cruz;
+    if (alcanzaLoPintado(pintor, esquinas)) {
+        pintor.setClipRegion(esquinas, Qt::IntersectClip);
+        pintor.setBrush(relleno);
+        pintor.drawRoundedRect(caja, radio, radio);
+    }
     pintor.restore();
 }
 

@@ -1,14 +1,17 @@
 #include "reloj_manual.h"
+#include "theme.h"
 #include "run_sync.h"
 #include "widgets/aviso_breve.h"
 #include "widgets/banner_sincronizacion.h"
 #include "widgets/comunes.h"
 #include "widgets/iconos.h"
 #include "widgets/kpi.h"
+#include "widgets/tarjeta.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -55,6 +58,58 @@ TEST(AvisoBreve, AbajoEnLaVentanaSinTomarNadaYSeVaALosCuatroSegundos) {
     EXPECT_EQ(AvisoBreve::visible(&ventana), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(ventana.findChildren<AvisoBreve*>().isEmpty());
+}
+
+// A card repainted in part (a table over it repaints only the table's area) must show there
+// exactly what the whole card shows: its shadow and rounded corners are left out only where the
+// part does not reach them.
+TEST(Tarjeta, PintadaEnPartesIgualQueEntera) {
+    Tarjeta tarjeta;
+    tarjeta.resize(320, 220);
+    const QColor fondo(0xF5F7FA);
+    auto pintar = [&](const QRegion& zona) {
+        QImage imagen(tarjeta.size(), QImage::Format_ARGB32_Premultiplied);
+        imagen.fill(fondo);
+        tarjeta.render(&imagen, zona.boundingRect().topLeft(), zona, QWidget::RenderFlags());
+        return imagen;
+    };
+    const QImage entera = pintar(QRegion(tarjeta.rect()));
+    const QRect caja = tarjeta.caja().toRect();
+    // The same box painted in one rounded fill over its shadow's layers (a transform that is not
+    // a plain translation, here one off by a billionth, always takes that way).
+    QImage deUnaVez(tarjeta.size(), QImage::Format_ARGB32_Premultiplied);
+    deUnaVez.fill(fondo);
+    {
+        QPainter p(&deUnaVez);
+        p.setTransform(QTransform(1, 1e-9, 0, 1, 0, 0));
+        pintarCaja(p, tarjeta.caja(), 18, Qt::white, sombraDeElevacion(3));
+    }
+    EXPECT_EQ(entera, deUnaVez);
+    // Inside the box, the shadow and the corners are painted at all.
+    EXPECT_NE(entera.pixelColor(caja.center()), entera.pixelColor(caja.center().x(), caja.bottom() + 3));
+    EXPECT_NE(entera.pixelColor(caja.topLeft()), QColor(Qt::white));
+    const struct {
+        const char* caso;
+        QRegion zona;
+    } partes[] = {
+        {"banda de abajo con sus esquinas", QRegion(caja.left(), caja.top() + 60, caja.width(), caja.height() - 60)},
+        {"solo el centro", QRegion(caja.adjusted(30, 30, -30, -30))},
+        {"esquina de arriba a la izquierda", QRegion(caja.left() - 4, caja.top() - 4, 24, 24)},
+        {"franja sobre la sombra de la derecha", QRegion(caja.right() - 40, caja.top() + 20, 60, 40)},
+        {"dos trozos", QRegion(0, 0, 40, 40) + QRegion(caja.adjusted(50, 50, -50, -50))},
+    };
+    for (const auto& parte : partes) {
+        const QImage enParte = pintar(parte.zona);
+        int distintos = 0;
+        for (const QRect& r : parte.zona) {
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    if (enParte.pixel(x, y) != entera.pixel(x, y)) ++distintos;
+                }
+            }
+        }
+        EXPECT_EQ(distintos, 0) << parte.caso;
+    }
 }
 
 TEST(EstadoChip, TextoLegibleYColorDelEstado) {

@@ -6,6 +6,7 @@
 #include "widgets/tarjeta.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
@@ -239,11 +240,24 @@ bool pintarCelda(QPainter& p, const QRect& cajaCelda, const QModelIndex& indice,
     return visible != texto;
 }
 
+// The width of a text in a font, remembered: the columns are measured again after every change
+// of the rows shown, mostly over texts measured before (a few thousand kept, per font).
+int anchoTexto(const QString& texto, const QFont& fuenteTexto) {
+    constexpr qsizetype kAnchosGuardados = 8192;
+    static QHash<QFont, QHash<QString, int>> porFuente;
+    QHash<QString, int>& anchos = porFuente[fuenteTexto];
+    if (const auto guardado = anchos.constFind(texto); guardado != anchos.cend()) return *guardado;
+    if (anchos.size() >= kAnchosGuardados) anchos.clear();
+    const int ancho = QFontMetrics(fuenteTexto).horizontalAdvance(texto);
+    anchos.insert(texto, ancho);
+    return ancho;
+}
+
 int anchoNaturalCelda(const QModelIndex& indice, const QFont& fuenteTexto) {
     const QString texto = indice.data(Qt::DisplayRole).toString();
     if (tipoDe(indice) == TipoCelda::chip) return texto.isEmpty() ? 0 : tamanoChip(texto, fuenteChip()).width();
     const int casilla = marcadaEn(indice) ? kCasilla + kEspacioCasilla : 0;
-    return casilla + QFontMetrics(fuenteTexto).horizontalAdvance(texto) + 1;
+    return casilla + anchoTexto(texto, fuenteTexto) + 1;
 }
 
 // The tooltip of a cell or a button; nothing when there is no text to show.
