@@ -104,9 +104,10 @@ std::optional<std::int64_t> utcPorBibliotecaC(const Civil& c, std::int64_t s) {
 
 // UTC seconds of a wall-clock time of the local zone far from any change of the zone's offset:
 // the offset read at the wall-clock time holds a day before and a day after the instant it gives
-// (no zone changes its offset twice within two days), so that instant is the only one. Through localtime_r alone (mktime checks the zone file on disk on every call: a list of
-// thousands of dates spent most of its time there). None near a change, or outside the years
-// every library covers.
+// (no zone changes its offset twice within two days), so that instant is the only one. Through
+// localtime_r alone (mktime checks the zone file on disk on every call: a list of thousands of
+// dates spent most of its time there). None near a change, or outside the years every library
+// covers.
 std::optional<std::int64_t> utcLejosDeCambios(std::int64_t segundosIngenuos) {
     constexpr std::int64_t kDia = 86400;
     if (segundosIngenuos < kSegundosDesde1971 + 2 * kDia || segundosIngenuos >= kSegundosHasta3000 - 2 * kDia) return std::nullopt;

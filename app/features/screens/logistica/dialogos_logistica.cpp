@@ -86,7 +86,7 @@ QPlainTextEdit* campoObservacionesLog() {
 
 struct DialogoPasoLogistica::Flujos {
     static QCoro::Task<> confirmar(Dueno<DialogoPasoLogistica> yo);
-    static QCoro::Task<> elegirFoto(Dueno<DialogoPasoLogistica> yo, bool camara);
+    static QCoro::Task<> elegirAdjunto(Dueno<DialogoPasoLogistica> yo, EleccionAdjunto eleccion, std::function<void(DialogoPasoLogistica&, Adjunto)> tomar);
 };
 
 DialogoPasoLogistica::DialogoPasoLogistica(QWidget* contexto, LogisticaProvider& logistica, ProcesoLogisticaModel proceso,
@@ -127,25 +127,36 @@ void DialogoPasoLogistica::mostrarFalloSeleccion(std::exception_ptr error) {
         kEtiquetaDialogosLog);
 }
 
-void DialogoPasoLogistica::elegirFoto(bool camara) {
-    lanzarSinEsperar(this, [camara](Dueno<DialogoPasoLogistica> yo) { return Flujos::elegirFoto(yo, camara); }, kEtiquetaDialogosLog);
+void DialogoPasoLogistica::elegirAdjunto(EleccionAdjunto eleccion, std::function<void(DialogoPasoLogistica&, Adjunto)> tomar) {
+    lanzarSinEsperar(
+        this,
+        [eleccion = std::move(eleccion), tomar = std::move(tomar)](Dueno<DialogoPasoLogistica> yo) {
+            return Flujos::elegirAdjunto(yo, eleccion, tomar);
+        },
+        kEtiquetaDialogosLog);
 }
 
-QCoro::Task<> DialogoPasoLogistica::Flujos::elegirFoto(Dueno<DialogoPasoLogistica> yo, bool camara) {
+QCoro::Task<> DialogoPasoLogistica::Flujos::elegirAdjunto(Dueno<DialogoPasoLogistica> yo, EleccionAdjunto eleccion,
+                                                          std::function<void(DialogoPasoLogistica&, Adjunto)> tomar) {
     if (!yo->_selector) co_return;
-    std::optional<Adjunto> foto;
+    std::optional<Adjunto> adjunto;
     try {
-        auto eleccion = SelectorAdjuntos::foto(*yo->_selector, camara);
-        foto = co_await yo(std::move(eleccion));
+        auto pide = eleccion(*yo->_selector);
+        adjunto = co_await yo(std::move(pide));
     } catch (const TareaAbandonada&) {
         throw;
     } catch (...) {
         yo->mostrarFalloSeleccion(std::current_exception());
         co_return;
     }
-    if (!foto) co_return;
-    yo->_fotos.push_back(std::move(*foto));
+    if (!adjunto) co_return;
+    tomar(yo.objeto(), std::move(*adjunto));
     yo->refrescar();
+}
+
+void DialogoPasoLogistica::elegirFoto(bool camara) {
+    elegirAdjunto([camara](plataforma::SelectorArchivos& s) { return SelectorAdjuntos::foto(s, camara); },
+                  [](DialogoPasoLogistica& d, Adjunto foto) { d._fotos.push_back(std::move(foto)); });
 }
 
 void DialogoPasoLogistica::confirmar() {
@@ -232,7 +243,6 @@ QCoro::Task<ProcesoLogisticaModel> DialogoRecepcionLogistica::paso(LogisticaProv
 struct DialogoEnvioLogistica::Flujos {
     using Yo = Dueno<DialogoEnvioLogistica>;
     static QCoro::Task<> elegirFechaHora(Yo yo);
-    static QCoro::Task<> adjuntarGuia(Yo yo);
 };
 
 DialogoEnvioLogistica::DialogoEnvioLogistica(QWidget* contexto, LogisticaProvider& logistica, ProcesoLogisticaModel proceso,
@@ -351,24 +361,8 @@ QCoro::Task<> DialogoEnvioLogistica::Flujos::elegirFechaHora(Yo yo) {
 }
 
 void DialogoEnvioLogistica::adjuntarGuia() {
-    lanzarSinEsperar(this, [](Flujos::Yo yo) { return Flujos::adjuntarGuia(yo); }, kEtiquetaDialogosLog);
-}
-
-QCoro::Task<> DialogoEnvioLogistica::Flujos::adjuntarGuia(Yo yo) {
-    if (!yo->_selector) co_return;
-    std::optional<Adjunto> archivo;
-    try {
-        auto eleccion = SelectorAdjuntos::documento(*yo->_selector);
-        archivo = co_await yo(std::move(eleccion));
-    } catch (const TareaAbandonada&) {
-        throw;
-    } catch (...) {
-        yo->mostrarFalloSeleccion(std::current_exception());
-        co_return;
-    }
-    if (!archivo) co_return;
-    yo->_guia = std::move(archivo);
-    yo->refrescar();
+    elegirAdjunto([](plataforma::SelectorArchivos& s) { return SelectorAdjuntos::documento(s); },
+                  [](DialogoPasoLogistica& d, Adjunto guia) { static_cast<DialogoEnvioLogistica&>(d)._guia = std::move(guia); });
 }
 
 void DialogoEnvioLogistica::agregarFoto(bool camara) {

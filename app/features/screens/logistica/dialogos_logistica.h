@@ -16,6 +16,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -59,6 +60,11 @@ protected:
     QWidget* lineaEquipo() const;
     // Shows a refused pick (its text form) over the dialog.
     void mostrarFalloSeleccion(std::exception_ptr error);
+    // One attachment picked through the platform's selector with `eleccion`, handed to `tomar`
+    // with the dialog (still open), then a redraw; a refused pick is shown over the dialog, a
+    // cancelled one does nothing.
+    using EleccionAdjunto = std::function<QCoro::Task<std::optional<Adjunto>>(plataforma::SelectorArchivos&)>;
+    void elegirAdjunto(EleccionAdjunto eleccion, std::function<void(DialogoPasoLogistica&, Adjunto)> tomar);
     // Adds one photo picked through the platform (the camera's or the gallery's), then redraws.
     void elegirFoto(bool camara);
     // Redraws what depends on the dialog's inputs.
