@@ -3,9 +3,9 @@
 //   "srv-2026-1" and erasing it): the filter's tests, the sort by consecutive, the list model fed
 //   in place and the window painted; beside the same tests and the same sort over a plain array of
 //   structs. Goal: well under 50 ms.
-// - servicios_excel: the workbook of 20,000 rows (the eight parts built as text and zipped in
-//   memory); beside zipping the same eight prebuilt texts with libzip straight (Deflate, the same
-//   order, in memory).
+// - servicios_excel: the workbook of 20,000 rows written by the services writer (the texts
+//   cleaned, the file read back); beside the same workbook from the same rows written by a plain
+//   loop of libxlsxwriter calls.
 // Each reports `lista_ms` (also the benchmark's time), `base_ms` and `razon`.
 
 #include "marco_prueba.h"
@@ -26,7 +26,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <zip.h>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <xlsxwriter.h>
+
+#include <deque>
 
 #include <algorithm>
 #include <limits>
@@ -150,40 +155,68 @@ std::vector<FilaXlsx> filasExcel() {
     return filas;
 }
 
-// libzip straight: the texts as they are, each a Deflate entry in order, in memory.
-std::size_t comprimirPlano(const std::vector<std::pair<QByteArray, QByteArray>>& partes) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* fuente = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_t* archivo = zip_open_from_source(fuente, ZIP_TRUNCATE, &error);
-    zip_source_keep(fuente);
-    for (const auto& [nombre, texto] : partes) {
-        zip_source_t* parte = zip_source_buffer(archivo, texto.constData(), static_cast<zip_uint64_t>(texto.size()), 0);
-        const zip_int64_t i = zip_file_add(archivo, nombre.constData(), parte, ZIP_FL_ENC_UTF_8);
-        zip_set_file_compression(archivo, static_cast<zip_uint64_t>(i), ZIP_CM_DEFLATE, 0);
+// The baseline: the same workbook from rows whose texts are already there, in a plain loop of
+// library calls; the file read back as the export does.
+QByteArray libroPlano(const std::vector<FilaXlsx>& filas) {
+    QTemporaryDir carpeta;
+    const QByteArray ruta = QFile::encodeName(carpeta.filePath(QStringLiteral("base.xlsx")));
+    QByteArray temporales = QFile::encodeName(carpeta.path());
+    lxw_workbook_options opciones{};
+    opciones.tmpdir = temporales.data();
+    lxw_workbook* libro = workbook_new_opt(ruta.constData(), &opciones);
+    lxw_worksheet* hoja = workbook_add_worksheet(libro, "Servicios");
+    lxw_format* cabecera = workbook_add_format(libro);
+    format_set_bold(cabecera);
+    format_set_font_color(cabecera, 0xFFFFFF);
+    format_set_pattern(cabecera, LXW_PATTERN_SOLID);
+    format_set_bg_color(cabecera, 0x011930);
+    lxw_format* fecha = workbook_add_format(libro);
+    format_set_num_format(fecha, "dd/mm/yyyy hh:mm");
+    std::deque<QByteArray> titulos;
+    std::vector<lxw_table_column> columnas(14);
+    std::vector<lxw_table_column*> punteros;
+    for (std::size_t i = 0; i < 14; ++i) {
+        const auto& c = XlsxWriter::columnas()[i];
+        columnas[i].header = titulos.emplace_back(c.titulo.toUtf8()).data();
+        columnas[i].header_format = cabecera;
+        punteros.push_back(&columnas[i]);
+        worksheet_set_column(hoja, static_cast<lxw_col_t>(i), static_cast<lxw_col_t>(i), (c.ancho * 7.0 - 5.0) / 7.0, nullptr);
     }
-    zip_close(archivo);
-    zip_source_open(fuente);
-    zip_source_seek(fuente, 0, SEEK_END);
-    const auto tamano = static_cast<std::size_t>(zip_source_tell(fuente));
-    QByteArray bytes(static_cast<qsizetype>(tamano), Qt::Uninitialized);
-    zip_source_seek(fuente, 0, SEEK_SET);
-    zip_source_read(fuente, bytes.data(), tamano);
-    zip_source_close(fuente);
-    zip_source_free(fuente);
-    zip_error_fini(&error);
-    return static_cast<std::size_t>(bytes.size());
+    punteros.push_back(nullptr);
+    QByteArray nombre("Servicios");
+    lxw_table_options tabla{};
+    tabla.name = nombre.data();
+    tabla.style_type = LXW_TABLE_STYLE_TYPE_MEDIUM;
+    tabla.style_type_number = 2;
+    tabla.columns = punteros.data();
+    worksheet_add_table(hoja, 0, 0, static_cast<lxw_row_t>(filas.size()), 13, &tabla);
+    worksheet_freeze_panes(hoja, 1, 0);
+    lxw_row_t r = 0;
+    for (const FilaXlsx& fila : filas) {
+        ++r;
+        for (std::size_t i = 0; i < fila.size(); ++i) {
+            const auto c = static_cast<lxw_col_t>(i);
+            if (const auto* f = std::get_if<FechaHora>(&fila[i])) {
+                lxw_datetime dt{f->anio(), f->mes(), f->dia(), f->hora(), f->minuto(), static_cast<double>(f->segundo())};
+                worksheet_write_datetime(hoja, r, c, &dt, fecha);
+            } else if (const auto* texto = std::get_if<QString>(&fila[i]); texto && !texto->isEmpty()) {
+                worksheet_write_string(hoja, r, c, texto->toUtf8().constData(), nullptr);
+            }
+        }
+    }
+    workbook_close(libro);
+    QFile archivo(carpeta.filePath(QStringLiteral("base.xlsx")));
+    archivo.open(QIODevice::ReadOnly);
+    return archivo.readAll();
 }
 
 void BM_ServiciosExcel(benchmark::State& estado) {
     const std::vector<FilaXlsx> filas = filasExcel();
-    std::vector<std::pair<QByteArray, QByteArray>> prehechas;
-    for (const auto& [nombre, texto] : XlsxWriter::partes(filas)) prehechas.emplace_back(nombre.toUtf8(), texto.toUtf8());
     double tiempo = 0, base = 0;
     std::size_t bytes = 0, bytesBase = 0;
     for (auto _ : estado) {
         medir(estado, tiempo, base, [&] { bytes = static_cast<std::size_t>(XlsxWriter::generar(filas).size()); },
-              [&] { bytesBase = comprimirPlano(prehechas); });
+              [&] { bytesBase = static_cast<std::size_t>(libroPlano(filas).size()); });
     }
     informar(estado, tiempo, base);
     estado.counters["kib"] = static_cast<double>(bytes) / 1024.0;
