@@ -20,10 +20,12 @@
 #include "screens/notificaciones/dialogos_notificaciones.h"
 #include "screens/servicios/informes_servicio_screen.h"
 #include "screens/servicios/servicios_tecnicos_screen.h"
+#include "widgets/barra_titulo.h"
 #include "widgets/capa_modal.h"
 #include "widgets/comunes.h"
 #include "widgets/mensajes.h"
 
+#include <QAction>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QFile>
@@ -107,6 +109,12 @@ protected:
     T* hijo(QWidget* padre, const char* nombre) {
         return padre->findChild<T*>(QString::fromLatin1(nombre));
     }
+    // The button of the screen's title bar showing `texto`, if any.
+    QToolButton* botonBarra(QWidget* pantalla, const QString& texto) {
+        for (QToolButton* b : pantalla->findChild<BarraTitulo*>()->findChildren<QToolButton*>())
+            if (b->text() == texto) return b;
+        return nullptr;
+    }
 
     pruebas::MarcoPrueba marco;
 };
@@ -153,7 +161,7 @@ TEST_F(ListasServicios, UnTecnicoVeSoloLosSuyosSinDesplegablesNiCasillas) {
     EXPECT_FALSE(hijo<QComboBox>(pantalla, "filtroEmpresa")->isVisibleTo(pantalla));
     EXPECT_TRUE(hijo<QComboBox>(pantalla, "filtroEstado")->isVisibleTo(pantalla));
     // A technician may not export: no button, no boxes, no "Seleccionar / quitar todos".
-    EXPECT_TRUE(hijo<QPushButton>(pantalla, "exportarExcel")->isHidden());
+    EXPECT_FALSE(hijo<QAction>(pantalla, "exportarExcel")->isVisible());
     EXPECT_TRUE(hijo<QPushButton>(pantalla, "seleccionarTodos")->isHidden());
     auto* lista = pantalla->findChild<ListaResponsivaBase*>();
     EXPECT_TRUE(lista->casillaMostrada(0).isNull());
@@ -174,9 +182,13 @@ TEST_F(ListasServicios, CasillasRangoDeFechasYExportacion) {
     entrarComo(UserRole::directorServicios, QStringLiteral("d-1"));
     auto* pantalla = abrir<ServiciosTecnicosScreen>(4);
     auto* lista = pantalla->findChild<ListaResponsivaBase*>();
-    auto* exportar = hijo<QPushButton>(pantalla, "exportarExcel");
+    auto* exportar = hijo<QAction>(pantalla, "exportarExcel");
     EXPECT_TRUE(hijo<QComboBox>(pantalla, "filtroTecnico")->isVisibleTo(pantalla));
     EXPECT_EQ(exportar->text(), QStringLiteral("Excel (todo el filtro)"));
+    // The export is a text button of the title bar.
+    QToolButton* enBarra = botonBarra(pantalla, QStringLiteral("Excel (todo el filtro)"));
+    ASSERT_NE(enBarra, nullptr);
+    EXPECT_TRUE(enBarra->isVisible());
 
     // A box in the table, then one on the cards, each ticks its service without opening it.
     const int paginas = marco.navegador().count();
@@ -189,6 +201,7 @@ TEST_F(ListasServicios, CasillasRangoDeFechasYExportacion) {
     procesarEventos();
     EXPECT_EQ(pantalla->seleccion(), (QSet<QString>{"4", "3"}));  // newest consecutive first
     EXPECT_EQ(exportar->text(), QStringLiteral("Excel (2)"));
+    EXPECT_EQ(enBarra->text(), QStringLiteral("Excel (2)"));
     EXPECT_EQ(marco.navegador().count(), paginas);
     marco.ventana().resize(1280, 720);
     procesarEventos();
@@ -226,7 +239,7 @@ TEST_F(ListasServicios, CasillasRangoDeFechasYExportacion) {
     QTemporaryDir carpeta;
     const QString ruta = carpeta.filePath(QStringLiteral("servicios.xlsx"));
     marco.plataforma.archivos->respuestas.push_back({ruta});
-    exportar->click();
+    exportar->trigger();
     DialogoMensaje* d = mensaje();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(textoDialogo(d), QStringLiteral("Excel guardado (1 servicios)."));

@@ -29,6 +29,7 @@
 #include "widgets/iconos.h"
 #include "widgets/mensajes.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QDate>
@@ -58,11 +59,16 @@ ServiciosTecnicosScreen::ServiciosTecnicosScreen(QWidget* padre) : QWidget(padre
         _ubicaciones = &raiz->buscar<UbicacionProvider>();
     }
     QVBoxLayout* pagina = prepararPantalla(this, QStringLiteral("serviciosTecnicosScreen"));
+    // The export is a text action of the title bar (the bar shows an action's icon or its text,
+    // and the label says what goes out).
+    _exportar = new QAction(QString(), this);
+    _exportar->setObjectName(QStringLiteral("exportarExcel"));
+    connect(_exportar, &QAction::triggered, this, &ServiciosTecnicosScreen::exportar);
     auto* actualizar = new QAction(icono(Icono::actualizar), QStringLiteral("Actualizar"), this);
     connect(actualizar, &QAction::triggered, this, [this] {
         if (_servicios) lanzarSinEsperarDelProceso(_servicios->cargarServicios(), kEtiquetaServiciosTecnicos);
     });
-    pagina->addWidget(new BarraTitulo(QStringLiteral("Servicios técnicos"), {actualizar}));
+    pagina->addWidget(new BarraTitulo(QStringLiteral("Servicios técnicos"), {_exportar, actualizar}));
     auto* cuerpo = new QVBoxLayout;
     cuerpo->setContentsMargins(16, 12, 16, 12);
     pagina->addLayout(cuerpo, 1);
@@ -113,10 +119,6 @@ ServiciosTecnicosScreen::ServiciosTecnicosScreen(QWidget* padre) : QWidget(padre
     for (const QString& e : rs::estadosFiltro()) _estado->addItem(e, e);
     _tecnico = combo("filtroTecnico", QStringLiteral("Técnico"), &_filtro.tecnicoId);
     _empresa = combo("filtroEmpresa", QStringLiteral("Empresa"), &_filtro.empresaId);
-    _exportar = new QPushButton(icono(Icono::descargar), QString());
-    _exportar->setObjectName(QStringLiteral("exportarExcel"));
-    connect(_exportar, &QPushButton::clicked, this, &ServiciosTecnicosScreen::exportar);
-    filtros->addWidget(_exportar);
     cuerpo->addWidget(filaFiltros);
 
     auto* fila = new QHBoxLayout;

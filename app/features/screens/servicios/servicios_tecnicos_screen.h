@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QWidget>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -64,7 +65,7 @@ private:
     std::vector<ServicioTecnicoModel> _visibles;
     bool _puedeExportar = false;
     bool _pintada = false;
-    QPushButton* _exportar = nullptr;
+    QAction* _exportar = nullptr;
     QLineEdit* _busqueda = nullptr;
     QPushButton* _rango = nullptr;
     QToolButton* _quitarFechas = nullptr;
