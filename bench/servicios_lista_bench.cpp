@@ -3,9 +3,12 @@
 //   "srv-2026-1" and erasing it): the filter's tests, the sort by consecutive, the list model fed
 //   in place and the window painted; beside the same tests and the same sort over a plain array of
 //   structs. Goal: well under 50 ms.
-// - servicios_excel: the workbook of 20,000 rows written by the services writer (the texts
-//   cleaned, the file read back); beside the same workbook from the same rows written by a plain
-//   loop of libxlsxwriter calls.
+// - servicios_excel: the export of the whole list of 20,000 services (with 500 companies, 800
+//   locations, 40 technicians and 20,000 instruments for the lookups) on the screen, from the
+//   press of "Excel" until the save dialog is asked for: the rows copied and the workbook built
+//   on the thread pool; `pausa_max_ms` is the longest the event loop was held meanwhile (goal:
+//   under 100 ms). Beside the same workbook written from the same rows (their texts looked up
+//   beforehand) by a plain loop of libxlsxwriter calls, on this thread.
 // Each reports `lista_ms` (also the benchmark's time), `base_ms` and `razon`.
 
 #include "marco_prueba.h"
@@ -13,21 +16,29 @@
 #include "soporte_bench.h"
 
 #include "database/app_database.h"
+#include "providers/empresa_provider.h"
+#include "providers/equipo_provider.h"
 #include "providers/servicio_tecnico_provider.h"
+#include "providers/ubicacion_provider.h"
 #include "providers/user_provider.h"
+#include "repositories/empresa_repository.h"
+#include "repositories/equipo_repository.h"
 #include "repositories/servicio_tecnico_repository.h"
+#include "repositories/ubicacion_repository.h"
+#include "repositories/usuario_repository.h"
 #include "reportes/xlsx_writer.h"
 #include "screens/servicios/reglas_servicios_tecnicos.h"
 #include "screens/servicios/servicios_tecnicos_screen.h"
 #include "utils/diagnostico.h"
+#include "widgets/barra_titulo.h"
 
+#include <QAction>
+#include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <xlsxwriter.h>
 
@@ -72,15 +83,54 @@ struct ServicioPlano {
 
 // ---- one keystroke ----
 
+// The companies, locations, technicians and instruments the services point at.
+void catalogoLista(AppDatabase& db) {
+    EmpresaRepository empresas(db);
+    UbicacionRepository ubicaciones(db);
+    UsuarioRepository usuarios(db);
+    EquipoRepository equipos(db);
+    db.transaccion([&] {
+        for (int i = 0; i < 500; ++i) {
+            empresas.guardarOActualizarDesdeApi({.id = QStringLiteral("e%1").arg(i), .nombre = QStringLiteral("Empresa %1 S.A.S. & Cía").arg(i),
+                                                 .nit = QStringLiteral("900%1-1").arg(i, 6, 10, QChar(u'0')),
+                                                 .fechaCreacion = FechaHora::local(2024, 1, 1)});
+        }
+        for (int i = 0; i < 800; ++i) {
+            ubicaciones.guardarOActualizarDesdeApi({.id = QStringLiteral("u%1").arg(i), .tipo = TipoUbicacion::sede,
+                                                    .empresaId = QStringLiteral("e%1").arg(i % 500), .nombre = QStringLiteral("Sede %1").arg(i),
+                                                    .direccion = QStringLiteral("Calle %1").arg(i), .ciudad = QStringLiteral("Bogotá"),
+                                                    .departamento = QStringLiteral("Cundinamarca")});
+        }
+        for (int i = 0; i < 40; ++i) {
+            usuarios.guardarOActualizarUsuario(pruebas::usuarioDePrueba(UserRole::tecnico, QStringLiteral("t-%1").arg(i),
+                                                                        QStringLiteral("Técnico %1").arg(i)));
+        }
+        for (int i = 0; i < kServiciosLista; ++i) {
+            equipos.guardarOActualizarDesdeApi({.id = QStringLiteral("eq-%1").arg(i), .empresaId = QStringLiteral("e%1").arg(i % 500),
+                                                .ubicacionId = QStringLiteral("u%1").arg(i % 800), .codigoInterno = QStringLiteral("CI-%1").arg(i),
+                                                .serial = QStringLiteral("SN-%1").arg(i), .nombre = QStringLiteral("Balanza <%1>").arg(i),
+                                                .tipo = QStringLiteral("Balanza"), .marca = QStringLiteral("Marca"), .modelo = QStringLiteral("M-1")});
+        }
+    });
+}
+
 struct ListaServicios {
-    ListaServicios() : marco({}, {1280, 760}) {
+    // `conCatalogo`: with the records the lookups find (the export's fixture).
+    explicit ListaServicios(bool conCatalogo = false) : marco({}, {1280, 760}) {
         diagnostico::establecerSalida([](const QString&) {});
         AppDatabase& db = marco.db();
         ServicioTecnicoRepository repositorio(db);
         db.transaccion([&] {
             for (int i = 0; i < kServiciosLista; ++i) repositorio.guardarOActualizarDesdeApi(servicioLista(i));
         });
+        if (conCatalogo) catalogoLista(db);
         marco.iniciarSesion(pruebas::usuarioDePrueba(UserRole::directorServicios, QStringLiteral("d-1")));
+        if (conCatalogo) {
+            marco.raiz().buscar<UserProvider>().cargarUsuariosDesdeBaseLocal();
+            marco.raiz().buscar<EmpresaProvider>().cargarEmpresas();
+            marco.raiz().buscar<UbicacionProvider>().cargarUbicaciones();
+            marco.raiz().buscar<EquipoProvider>().cargarEquipos();
+        }
         pruebas::runSync(marco.raiz().buscar<ServicioTecnicoProvider>().cargarServicios());
         pantalla = new ServiciosTecnicosScreen;
         marco.navegador().apilar(pantalla);
@@ -141,20 +191,6 @@ void BM_ServiciosTecla(benchmark::State& estado) {
 
 // ---- the export ----
 
-std::vector<FilaXlsx> filasExcel() {
-    const BusquedasServicio busquedas{
-        [](const QString& id) { return QStringLiteral("Empresa ") + id + QStringLiteral(" S.A.S. & Cía"); },
-        [](const QString& id) { return QStringLiteral("900") + id; },
-        [](const QString& id) { return QStringLiteral("Sede ") + id; },
-        [](const QString& id) { return QStringLiteral("Técnico ") + id; },
-        [](const ServicioTecnicoModel& s) { return QStringList{QStringLiteral("Balanza <") + s.equiposIds.front() + u'>'}; },
-        [](const ServicioTecnicoModel& s) { return QStringList{QStringLiteral("SN-") + s.equiposIds.front()}; }};
-    std::vector<FilaXlsx> filas;
-    filas.reserve(kServiciosLista);
-    for (int i = 0; i < kServiciosLista; ++i) filas.push_back(reglas_servicios::filaExcel(servicioLista(i), busquedas));
-    return filas;
-}
-
 // The baseline: the same workbook from rows whose texts are already there, in a plain loop of
 // library calls; the file read back as the export does.
 QByteArray libroPlano(const std::vector<FilaXlsx>& filas) {
@@ -211,15 +247,33 @@ QByteArray libroPlano(const std::vector<FilaXlsx>& filas) {
 }
 
 void BM_ServiciosExcel(benchmark::State& estado) {
-    const std::vector<FilaXlsx> filas = filasExcel();
-    double tiempo = 0, base = 0;
-    std::size_t bytes = 0, bytesBase = 0;
+    asegurarAplicacion();
+    ListaServicios lista(true);
+    dibujar(lista.marco.ventana());
+    auto* exportar = lista.pantalla->findChild<QAction*>(QStringLiteral("exportarExcel"));
+    auto& archivos = *lista.marco.plataforma.archivos;  // no answer: the dialog is cancelled
+    // The baseline's rows: the same services and texts, looked up once, outside the timing.
+    RaizApp& raiz = lista.marco.raiz();
+    auto listas = std::make_shared<ListasBusqueda>(ListasBusqueda{
+        raiz.buscar<EmpresaProvider>().empresas(), raiz.buscar<UbicacionProvider>().ubicaciones(),
+        raiz.buscar<UserProvider>().usuarios(), raiz.buscar<EquipoProvider>().equipos()});
+    const std::vector<FilaXlsx> filas = reglas_servicios::filasLibro(lista.pantalla->filasAExportar(), {},
+                                                                     reglas_servicios::busquedasSobre(listas));
+    CifrasPantalla cifras;
+    std::size_t bytesBase = 0;
     for (auto _ : estado) {
-        medir(estado, tiempo, base, [&] { bytes = static_cast<std::size_t>(XlsxWriter::generar(filas).size()); },
-              [&] { bytesBase = static_cast<std::size_t>(libroPlano(filas).size()); });
+        const std::size_t antes = archivos.llamadas.size();
+        medirEsperando(
+            estado, cifras,
+            [&] {
+                exportar->trigger();
+                esperarA([&] { return archivos.llamadas.size() > antes; });
+            },
+            [&] { bytesBase = static_cast<std::size_t>(libroPlano(filas).size()); });
+        esperarA([&] { return !accionOcupada(exportar); });
     }
-    informar(estado, tiempo, base);
-    estado.counters["kib"] = static_cast<double>(bytes) / 1024.0;
+    cifras.publicar(estado);
+    estado.counters["filas"] = static_cast<double>(filas.size());
     estado.counters["kib_base"] = static_cast<double>(bytesBase) / 1024.0;
 }
 

@@ -1,8 +1,10 @@
 // The services list and the services requiring a report on a frame: the side menu's entries and
 // the dashboard's two cards open them; a technician's own list; the check boxes, the counter,
-// "Seleccionar / quitar todos", the date range and the export through the save dialog; the report
-// cards with their actions on fakes (the PDF, the instrument chooser).
+// "Seleccionar / quitar todos", the date range and the export through the save dialog (built off
+// the event loop, read back by a real reader); the report cards with their actions on fakes (the
+// PDF, the instrument chooser).
 
+#include "lector_xlsx.h"
 #include "marco_prueba.h"
 #include "run_sync.h"
 
@@ -13,6 +15,7 @@
 #include "repositories/empresa_repository.h"
 #include "repositories/servicio_tecnico_repository.h"
 #include "repositories/usuario_repository.h"
+#include "reportes/xlsx_writer.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/informes/informe_general_screen.h"
 #include "screens/informes/vista_previa_pdf_screen.h"
@@ -34,6 +37,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -255,6 +260,62 @@ TEST_F(ListasServicios, CasillasRangoDeFechasYExportacion) {
     quitar->click();
     EXPECT_EQ(lista->filasMostradas()->rowCount(), 4);
     EXPECT_EQ(rango->text(), QStringLiteral("Rango de fechas"));
+}
+
+// The workbook is built on the thread pool: the click returns at once with the action busy, the
+// event loop keeps turning (a zero-interval timer fires) until the save dialog opens, and the file
+// stored reads back as the one the screen's rows and lookups gave when written at once.
+TEST_F(ListasServicios, ElExcelSeConstruyeSinDetenerLaVentanaYGuardaLoMismo) {
+    entrarComo(UserRole::directorServicios, QStringLiteral("d-1"));
+    auto* pantalla = abrir<ServiciosTecnicosScreen>(4);
+    auto* exportar = hijo<QAction>(pantalla, "exportarExcel");
+    std::vector<FilaXlsx> filas;
+    for (const auto& s : pantalla->filasAExportar()) filas.push_back(reglas_servicios::filaExcel(s, pantalla->busquedas()));
+    const Json antes = pruebas::leerLibroXlsx(XlsxWriter::generar(filas));
+    ASSERT_EQ(antes["filas"].size(), 4u);
+    EXPECT_EQ(antes["filas"][0][2], "Básculas Ñandú S.A.S.");
+    EXPECT_EQ(antes["filas"][0][8], "t-9");
+
+    QTemporaryDir carpeta;
+    const QString ruta = carpeta.filePath(QStringLiteral("servicios.xlsx"));
+    pruebas::SelectorArchivosFalso* archivos = marco.plataforma.archivos.get();
+    archivos->respuestas.push_back({ruta});
+    int turnosAntesDelDialogo = 0;
+    QTimer turno;
+    turno.setInterval(0);
+    QObject::connect(&turno, &QTimer::timeout, [&] {
+        if (archivos->llamadas.empty()) ++turnosAntesDelDialogo;
+    });
+    turno.start();
+    exportar->trigger();
+    EXPECT_TRUE(archivos->llamadas.empty()) << "the dialog waits for the workbook";
+    EXPECT_TRUE(accionOcupada(exportar));
+    EXPECT_FALSE(exportar->isEnabled());
+    exportar->trigger();  // a second press while busy starts nothing
+    DialogoMensaje* d = mensaje();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(textoDialogo(d), QStringLiteral("Excel guardado (4 servicios)."));
+    EXPECT_GT(turnosAntesDelDialogo, 0);
+    EXPECT_EQ(archivos->llamadas.size(), 1u);
+    EXPECT_FALSE(accionOcupada(exportar));
+    EXPECT_TRUE(exportar->isEnabled());
+    d->terminar();
+    procesarEventos();
+    QFile archivo(ruta);
+    ASSERT_TRUE(archivo.open(QIODevice::ReadOnly));
+    EXPECT_EQ(pruebas::leerLibroXlsx(archivo.readAll()), antes);
+}
+
+// A screen closed while its workbook is built is not touched: no dialog, no message.
+TEST_F(ListasServicios, UnaPantallaCerradaDuranteElExcelNoSeToca) {
+    entrarComo(UserRole::directorServicios, QStringLiteral("d-1"));
+    auto* pantalla = abrir<ServiciosTecnicosScreen>(4);
+    hijo<QAction>(pantalla, "exportarExcel")->trigger();
+    marco.navegador().retroceder();
+    QThreadPool::globalInstance()->waitForDone();
+    procesarEventos(5);
+    EXPECT_TRUE(marco.plataforma.archivos->llamadas.empty());
+    EXPECT_EQ(DialogoMensaje::abierto(&marco.ventana()), nullptr);
 }
 
 TEST_F(ListasServicios, TarjetasDeInformesYSusAccionesConFalsos) {
