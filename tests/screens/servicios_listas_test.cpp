@@ -1,13 +1,14 @@
 // The services list and the services requiring a report on a frame: the side menu's entries and
 // the dashboard's two cards open them; a technician's own list; the check boxes, the counter,
 // "Seleccionar / quitar todos", the date range and the export through the save dialog (built off
-// the event loop, read back by a real reader); the report cards with their actions on fakes (the
-// PDF, the instrument chooser).
+// the event loop, read back by a real reader), its error texts and the report's; the report cards
+// with their actions on fakes (the PDF, the instrument chooser).
 
 #include "lector_xlsx.h"
 #include "marco_prueba.h"
 #include "run_sync.h"
 
+#include "informes/hoja_servicio_pdf_service.h"
 #include "navegador.h"
 #include "providers/empresa_provider.h"
 #include "providers/servicio_tecnico_provider.h"
@@ -23,6 +24,7 @@
 #include "screens/notificaciones/dialogos_notificaciones.h"
 #include "screens/servicios/informes_servicio_screen.h"
 #include "screens/servicios/servicios_tecnicos_screen.h"
+#include "utils/errores.h"
 #include "widgets/barra_titulo.h"
 #include "widgets/capa_modal.h"
 #include "widgets/comunes.h"
@@ -316,6 +318,66 @@ TEST_F(ListasServicios, UnaPantallaCerradaDuranteElExcelNoSeToca) {
     procesarEventos(5);
     EXPECT_TRUE(marco.plataforma.archivos->llamadas.empty());
     EXPECT_EQ(DialogoMensaje::abierto(&marco.ventana()), nullptr);
+}
+
+// The list's two error texts: each is its prefix and the failure's own text, in the error form.
+TEST_F(ListasServicios, TextosDeErrorDelExcelYDelInforme) {
+    entrarComo(UserRole::directorServicios, QStringLiteral("d-1"));
+    auto* pantalla = abrir<ServiciosTecnicosScreen>(4);
+    auto* lista = pantalla->findChild<ListaResponsivaBase*>();
+    auto* exportar = hijo<QAction>(pantalla, "exportarExcel");
+    const ServicioTecnicoModel primero = pantalla->filasAExportar().front();  // SRV-0004, the first row
+    QTemporaryDir carpeta;
+    const struct {
+        const char* caso;
+        std::function<QString()> provocar;  // gives the failure's text
+        QString prefijo;
+    } casos[] = {
+        {"el diálogo falla",
+         [&] {
+             marco.plataforma.archivos->fallo = QStringLiteral("el selector de archivos no respondió");
+             exportar->trigger();
+             return QStringLiteral("el selector de archivos no respondió");
+         },
+         QStringLiteral("No se pudo guardar el Excel: ")},
+        {"el archivo no se puede escribir",
+         [&] {
+             const QString ruta = carpeta.filePath(QStringLiteral("no-existe/servicios.xlsx"));
+             marco.plataforma.archivos->respuestas.push_back({ruta});
+             exportar->trigger();
+             QFile archivo(ruta);
+             EXPECT_FALSE(archivo.open(QIODevice::WriteOnly));
+             return archivo.errorString();
+         },
+         QStringLiteral("No se pudo guardar el Excel: ")},
+        {"el informe falla",
+         [&] {
+             // The sheet reads the handled instruments from the database: without their table it fails.
+             marco.db().ejecutar(QStringLiteral("DROP TABLE equipo_intervenidos"));
+             QString texto;
+             try {
+                 (void)runSync(marco.raiz().buscar<HojaServicioPdfService>().generar(primero));
+             } catch (...) {
+                 texto = textoParaUsuario(std::current_exception());
+             }
+             lista->pulsarAccion(0, 1);  // "Descargar informe SRV-0004"
+             return texto;
+         },
+         QStringLiteral("No se pudo generar el informe: ")},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.caso);
+        const QString fallo = caso.provocar();
+        ASSERT_FALSE(fallo.isEmpty());
+        DialogoMensaje* d = mensaje();
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->tipo(), TipoMensajeKorvan::error);
+        EXPECT_EQ(textoDialogo(d), caso.prefijo + fallo);
+        d->terminar();
+        procesarEventos();
+        EXPECT_EQ(lista->filasMostradas()->rowCount(), 4);
+    }
+    EXPECT_EQ(primero.consecutivo, QStringLiteral("SRV-0004"));
 }
 
 TEST_F(ListasServicios, TarjetasDeInformesYSusAccionesConFalsos) {
