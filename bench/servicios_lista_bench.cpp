@@ -131,10 +131,18 @@ struct ListaServicios {
             marco.raiz().buscar<UbicacionProvider>().cargarUbicaciones();
             marco.raiz().buscar<EquipoProvider>().cargarEquipos();
         }
-        pruebas::runSync(marco.raiz().buscar<ServicioTecnicoProvider>().cargarServicios());
+        auto& servicios = marco.raiz().buscar<ServicioTecnicoProvider>();
+        pruebas::runSync(servicios.cargarServicios());
+        // The loads the screen starts after its first frame (the services again, the companies,
+        // locations and instruments) end before anything is timed.
+        bool recargada = false;
+        const auto conexion = QObject::connect(&servicios, &ServicioTecnicoProvider::cambiado, [&recargada] { recargada = true; });
         pantalla = new ServiciosTecnicosScreen;
         marco.navegador().apilar(pantalla);
         marco.ventana().show();
+        dibujar(marco.ventana());
+        esperarA([&recargada] { return recargada; });
+        QObject::disconnect(conexion);
         dibujar(marco.ventana());
         campo = pantalla->findChild<QLineEdit*>(QStringLiteral("busquedaServicios"));
         campo->setFocus();
