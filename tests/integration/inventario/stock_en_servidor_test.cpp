@@ -1,5 +1,6 @@
 // The stock as the server ends up with it once the push engine has sent what the device queued,
-// against a stand-in that does the server's stock arithmetic.
+// against a stand-in that does the server's stock arithmetic; and downloads whose answer is held
+// while a push pass would deliver the change the download's guard keeps.
 
 #include "base_inventario.h"
 
@@ -83,6 +84,19 @@ protected:
         for (int i = 0; i < 3 && !idsCola().isEmpty(); ++i) runSync(motor->sincronizarPendientes(true));
     }
 
+    // Starts a download whose answer to GET `ruta` is held, runs a push pass meanwhile, then lets
+    // the answer go and waits for the download to end.
+    void pasadaDuranteLaDescarga(const std::string& ruta, const Json& respuesta, const std::function<QCoro::Task<>()>& descargar) {
+        RespuestaGuion retenida = RespuestaGuion::json(200, respuesta.dump());
+        retenida.esperarLiberacion = true;
+        api.responder("GET", ruta, retenida);
+        QCoro::Task<> descarga = descargar();
+        ASSERT_TRUE(esperarCondicion([&] { return !api.peticionesA(ruta).empty(); }));
+        runSync(motor->sincronizarPendientes(true));
+        api.liberar();
+        runSync(std::move(descarga));
+    }
+
     // "METHOD /path" of every request so far.
     std::vector<std::string> peticiones() const {
         std::vector<std::string> r;
@@ -133,6 +147,42 @@ TEST_F(StockEnServidor, UnaParteCreadaMovidaYRenombradaSinEnviarTerminaConElMism
         EXPECT_EQ(servidor.stock("C1"), stockDe(QStringLiteral("C1")));
         EXPECT_EQ(peticiones(), (std::vector<std::string>{"POST /inventarios.php", "POST " + c.ruta})) << "the creation first, each once";
     }
+}
+
+TEST_F(StockEnServidor, UnSaldoRecienEntregadoNoLoPisaLaCopiaViejaDelServidor) {
+    // 4 assigned on the device; the server still has 0 when it answers the download, and a pass
+    // is asked for while that answer is on its way.
+    parte(QStringLiteral("p1"), 10);
+    servicio.asignarRepuestoATecnico(QStringLiteral("p1"), QStringLiteral("t1"), 4);
+    responder("POST", "/asignar_repuesto_tecnico.php", {{"status", "ok"}});
+    pasadaDuranteLaDescarga("/inventarios_tecnicos.php",
+                            {{"status", "ok"}, {"data", {{{"id", "t1_p1"}, {"inventario_id", "p1"}, {"tecnico_id", "t1"}, {"cantidad", 0}}}}},
+                            [&] { return tecnicos.sincronizarDesdeApi(); });
+    EXPECT_EQ(saldoDe(QStringLiteral("t1_p1")), QStringLiteral("4.0"));
+    EXPECT_FALSE(contexto.suspension().estaSuspendida());
+
+    // The pass held back goes once the download is over.
+    runSync(motor->sincronizarPendientes(true));
+    EXPECT_EQ(api.peticionesA("/asignar_repuesto_tecnico.php").size(), 1u);
+    EXPECT_TRUE(idsCola().isEmpty());
+    EXPECT_EQ(saldoDe(QStringLiteral("t1_p1")), QStringLiteral("4.0"));
+}
+
+TEST_F(StockEnServidor, UnaBajaRecienEntregadaNoLaPisaLaCopiaViejaDelServidor) {
+    // The write-off was changed from 2 to 3 on the device; the server answers with its 2.
+    saldo(QStringLiteral("t1"), QStringLiteral("p1"), 5);
+    baja(QStringLiteral("b1"), QStringLiteral("s1"), QStringLiteral("t1"), QStringLiteral("p1"), 3);
+    encolarCon(modulos::repuestosDadosDeBaja, QStringLiteral("BAJA_SYNC_b1"), QStringLiteral("b1"), {{"id", "b1"}, {"cantidad", 3}},
+               TipoOperacion::actualizar);
+    responder("PUT", "/repuestos_dados_de_baja.php", {{"status", "ok"}});
+    pasadaDuranteLaDescarga("/repuestos_dados_de_baja.php",
+                            {{"status", "ok"},
+                             {"data",
+                              {{{"id", "b1"}, {"servicioId", "s1"}, {"tecnicoId", "t1"}, {"inventarioId", "p1"}, {"cantidad", 2},
+                                {"fecha", "2025-02-01T10:00:00"}, {"estado", "PENDIENTE"}}}}},
+                            [&] { return bajas.cargarPorServicio(QStringLiteral("s1")); });
+    EXPECT_EQ(valor(QStringLiteral("repuestos_dados_de_baja"), QStringLiteral("cantidad"), QStringLiteral("b1")), QStringLiteral("3.0"));
+    EXPECT_FALSE(contexto.suspension().estaSuspendida());
 }
 
 }  // namespace
