@@ -181,6 +181,17 @@ TEST(CertificadoPdf, PesajeConSusTablasResultadosYConformidad) {
     }
 }
 
+TEST(CertificadoPdf, ElErrorMaximoEncontradoEsElDeLaPrimeraTablaEntreIguales) {
+    // +0.3 in the repeatability table, -0.3 in the indication table.
+    pruebas::CertificadoPrueba c = pruebas::certificadoPesajePdf();
+    c.datos.filas.poner(QStringLiteral("repetibilidad"), pruebas::filasPdf("indicacion", {"100.3", "100.0"}));
+    c.datos.filas.poner(QStringLiteral("errores_indicacion"),
+                        std::vector<MapaTextos>{pruebas::textosPdf({{"patron", "50"}, {"indicacion", "49.7"}})});
+    const QByteArray pdf = pdfDe(c);
+    EXPECT_EQ(lineasCert(pdf, QStringLiteral("Error máximo encontrado")), QStringList{QStringLiteral("Error máximo encontrado 0.30")});
+    EXPECT_EQ(lineasCert(pdf, QStringLiteral("Error máximo de indicación")), QStringList{QStringLiteral("Error máximo de indicación -0.30")});
+}
+
 TEST(CertificadoPdf, TemperaturaConCorregidoYFechasComoSeGuardan) {
     const QByteArray bytes = pdfDe(pruebas::certificadoTemperaturaPdf());
     EXPECT_EQ(lineasEntreCert(bytes, QStringLiteral("Ítem"), QStringLiteral("RESULTADOS")),
