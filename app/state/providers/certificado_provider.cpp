@@ -1,7 +1,9 @@
 #include "providers/certificado_provider.h"
 
 #include "certificados/certificado_pdf_service.h"
+#include "cola/modulos_api.h"
 #include "database/app_database.h"
+#include "database/consulta_vigilada.h"
 #include "providers/recargas_en_serie.h"
 #include "repositories/certificado_repository.h"
 #include "services/certificado_service.h"
@@ -34,6 +36,7 @@ CertificadoProvider::CertificadoProvider(AppDatabase& db, PasadaPush pasadaPush,
       _pasadaPush(std::move(pasadaPush)),
       _recargas(new RecargasEnSerie(this)) {
     cargarTrasCrear(this, kEtiquetaCertificados);
+    _colaVigilada = seguirColaDe(db, modulos::certificados.endpoint, _pendientes, _errores, [this] { Q_EMIT cambiado(); });
 }
 
 CertificadoProvider::~CertificadoProvider() = default;
