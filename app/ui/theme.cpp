@@ -171,6 +171,8 @@ QPushButton[flat="true"] {
 QPushButton[flat="true"]:hover { background: rgba(1, 25, 48, 15); }
 QDialogButtonBox QPushButton { min-height: 0; padding: 8px 18px; border-radius: 8px; }
 QToolTip { background: %2; color: white; border: none; padding: 4px 8px; }
+/* A drop-down list opens below (or above) its field, never over the field's own text. */
+QComboBox { combobox-popup: 0; }
 QScrollArea { background: transparent; border: none; }
 QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }
 QScrollBar:horizontal { background: transparent; height: 10px; margin: 0; }

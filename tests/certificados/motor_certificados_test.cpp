@@ -197,6 +197,38 @@ TEST(MotorCertificados, MasasPatron) {
     EXPECT_EQ(resultado.numero, QStringLiteral("M250314-57"));
 }
 
+TEST(MotorCertificados, MasaConvencionalConSuValorNominal) {
+    // Below 1 g the nominal keeps its own decimals (sets go down to 1 mg); from 1 g up, whole grams.
+    const std::pair<const char*, const char*> casos[] = {
+        {"0,5", "0.5 g + 0.012 mg"}, {"0.001", "0.001 g + 0.012 mg"}, {"0.05", "0.05 g + 0.012 mg"},
+        {"1", "1 g + 0.012 mg"},     {"20", "20 g + 0.012 mg"},       {"500", "500 g + 0.012 mg"},
+    };
+    for (const auto& [nominal, masa] : casos) {
+        const TablasTexto tablas{{"masas", {{{"nominal_g", nominal}, {"desviacion_mg", "0.012"}}}}};
+        const auto resultado = calcular("masas_patron", generalCompleto(), tablas);
+        const ValorCalculado* valor = resultado.tablas.buscar(u"masas")->front().buscar(u"masa_convencional");
+        ASSERT_NE(valor, nullptr) << nominal;
+        EXPECT_EQ(mostrar(*valor), u'"' + QString::fromUtf8(masa) + u'"') << nominal;
+    }
+    // A negative deviation on a milligram mass.
+    const auto miligramo = calcular("masas_patron", generalCompleto(),
+                                    TablasTexto{{"masas", {{{"nominal_g", "0.001"}, {"desviacion_mg", "-0.002"}}}}});
+    EXPECT_EQ(mostrar(*miligramo.tablas.buscar(u"masas")->front().buscar(u"masa_convencional")),
+              QStringLiteral("\"0.001 g \u2212 0.002 mg\""));
+}
+
+TEST(MotorCertificados, ErroresIgualesDeSignoContrarioDejanElPrimero) {
+    // Repeatability 100.3 against 100: +0.3; indication 49.7 against 50: -0.3. Equal magnitudes:
+    // the first table's error is the largest one found.
+    const MapaTextos general = generalCompleto({{"carga_repetibilidad", "100"}, {"carga_excentricidad", "50"}});
+    const TablasTexto tablas{{"repetibilidad", {{{"indicacion", "100.3"}}, {{"indicacion", "100"}}}},
+                             {"excentricidad", {{{"posicion", "1"}, {"indicacion", "50.1"}}}},
+                             {"errores_indicacion", {{{"patron", "50"}, {"indicacion", "49.7"}}}}};
+    const auto resultado = calcular("pesaje_2026", general, tablas);
+    EXPECT_EQ(mostrar(*resultado.resumen.buscar(u"error_maximo")), QStringLiteral("0.3"));
+    EXPECT_EQ(mostrar(*resultado.resumen.buscar(u"error_max_indicacion")), QStringLiteral("-0.3"));
+}
+
 TEST(MotorCertificados, ConformidadDelResumen) {
     // Each mass has its own limit, so rows may be judged or not: unjudged rows are ignored.
     const MapaTextos si{{"nominal_g", "10"}, {"desviacion_mg", "0.1"}, {"emp_mg", "0.2"}};
@@ -350,6 +382,9 @@ TEST(MotorCertificados, TemperaturaExtremosYVencimiento) {
         // A span over 29 February ends one day earlier.
         {"termometro_punzon", generalCompleto({{"fecha", "2024-01-15"}}),
          R"(error_maximo=nada conforme=nada temp_max_corregida=nada temp_min_corregida=nada hum_max_corregida=nada hum_min_corregida=nada fecha_emision="2024-01-15" fecha_vencimiento="2025-01-14")"},
+        // A date-time with a zone expires a year after the day as written.
+        {"termometro_punzon", generalCompleto({{"fecha", "2025-03-14T23:30:00-05:00"}}),
+         R"(error_maximo=nada conforme=nada temp_max_corregida=nada temp_min_corregida=nada hum_max_corregida=nada hum_min_corregida=nada fecha_emision="2025-03-14T23:30:00-05:00" fecha_vencimiento="2026-03-14")"},
         {"termometro_punzon", generalCompleto({{"fecha", "ayer"}}),
          R"(error_maximo=nada conforme=nada temp_max_corregida=nada temp_min_corregida=nada hum_max_corregida=nada hum_min_corregida=nada fecha_emision="ayer" fecha_vencimiento=nada)"},
         // The punch thermometer corrects the humidity extremes too.
@@ -400,6 +435,10 @@ TEST_F(MotorCertificadosReloj, NumeroConFechaYSello) {
         {"2025-03-14", "  ", "pH250314-1", 0},
         {"2025-03-14", " 57 ", "pH250314-57", 0},
         {"2025-03-14T10:00:00", "57", "pH250314-57", 0},
+        // The day as written, whatever the zone after it.
+        {"2025-03-14T23:30:00-05:00", "57", "pH250314-57", 0},
+        {"2025-03-14T00:30:00+09:00", "57", "pH250314-57", 0},
+        {"2025-03-14T23:30:00Z", "57", "pH250314-57", 0},
         // Unreadable or missing: today's local date from the project's clock.
         {"14/03/2025", "57", "pH250630-57", 1},
         {"", "57", "pH250630-57", 1},

@@ -724,6 +724,82 @@ TEST(ListaResponsiva, UnaColumnaConAnchoMaximoCortaSuTexto) {
     EXPECT_GT(lista.vistaTabla()->horizontalScrollBar()->maximum(), 0) << "it scrolls sideways";
 }
 
+// A table wider than its space keeps the buttons' column in view at its right edge: the other
+// columns scroll sideways beneath it, its rows scroll with the table's, its buttons act on their
+// own row; a table that fits shows its buttons in place.
+TEST(ListaResponsiva, LaColumnaDeAccionesQuedaALaVistaEnUnaTablaAncha) {
+    QStringList pulsadas, tocadas;
+    Lista::Propiedades p;
+    p.columnas = columnasEquipo();
+    for (int i = 0; i < 5; ++i) {
+        p.columnas.append({QStringLiteral("Dato %1").arg(i),
+                           [i](const Equipo& e) { return QStringLiteral("Un valor de columna bastante largo %1 de ").arg(i) + e.serial; }});
+    }
+    p.clave = [](const Equipo& e) { return e.serial; };
+    p.acciones = [&pulsadas](const Equipo& e) {
+        return QList<AccionFila>{{QStringLiteral("Ver"), {}, {}, [&pulsadas, s = e.serial] { pulsadas << QStringLiteral("Ver ") + s; }},
+                                 {QStringLiteral("PDF"), {}, {}, [&pulsadas, s = e.serial] { pulsadas << QStringLiteral("PDF ") + s; }}};
+    };
+    p.alTocar = [&tocadas](const Equipo& e) { tocadas << e.serial; };
+    p.anchoMinimo = 0;
+    Lista lista(p);
+    std::vector<Equipo> filas;
+    for (int i = 0; i < 40; ++i) filas.push_back(equipo(QStringLiteral("SN-%1").arg(i, 3, 10, QChar(u'0'))));
+    lista.establecerFilas(filas);
+    mostrarConAncho(lista, 700, 400);
+
+    QTableView* tabla = lista.vistaTabla();
+    ASSERT_GT(tabla->horizontalScrollBar()->maximum(), 0) << "the columns are wider than the view";
+    auto* fija = tabla->findChild<QTableView*>(QStringLiteral("vistaAccionesFija"));
+    ASSERT_NE(fija, nullptr);
+    ASSERT_TRUE(fija->isVisible());
+    const int acciones = tabla->model()->columnCount() - 1;
+    EXPECT_EQ(fija->model(), tabla->model()) << "the same rows";
+    EXPECT_EQ(fija->selectionModel(), tabla->selectionModel()) << "one selection";
+    for (int c = 0; c < acciones; ++c) EXPECT_TRUE(fija->isColumnHidden(c)) << c;
+    EXPECT_EQ(fija->model()->headerData(acciones, Qt::Horizontal).toString(), QStringLiteral("Acciones"));
+    EXPECT_EQ(fija->width(), tabla->horizontalHeader()->sectionSize(acciones));
+    for (const int x : {0, tabla->horizontalScrollBar()->maximum() / 2, tabla->horizontalScrollBar()->maximum()}) {
+        SCOPED_TRACE(x);
+        tabla->horizontalScrollBar()->setValue(x);
+        procesarEventos();
+        EXPECT_EQ(fija->geometry().right(), tabla->viewport()->geometry().right()) << "at the right edge of the view";
+        EXPECT_EQ(fija->geometry().bottom(), tabla->viewport()->geometry().bottom());
+        EXPECT_EQ(fija->geometry().top(), tabla->horizontalHeader()->geometry().top()) << "its heading beside the others";
+    }
+    tabla->horizontalScrollBar()->setValue(0);
+
+    // Its rows follow the table's vertical scroll, row for row.
+    tabla->verticalScrollBar()->setValue(tabla->verticalScrollBar()->maximum() / 2 + 7);
+    procesarEventos();
+    for (const int y : {5, 100, 250}) EXPECT_EQ(fija->rowAt(y), tabla->rowAt(y)) << y;
+
+    // Its buttons act on their own row; a click beside them taps the row.
+    const int fila = fija->rowAt(120);
+    ASSERT_GE(fila, 0);
+    const QRect celda = fija->visualRect(fija->model()->index(fila, acciones));
+    QTest::mouseClick(fija->viewport(), Qt::LeftButton, {}, QPoint(celda.left() + 16 + 60, celda.center().y()));
+    procesarEventos();
+    const QString serial = tabla->model()->index(fila, 0).data().toString();
+    EXPECT_EQ(pulsadas, QStringList{QStringLiteral("PDF ") + serial});
+    QTest::mouseClick(fija->viewport(), Qt::LeftButton, {}, QPoint(celda.right() - 4, celda.center().y()));
+    procesarEventos();
+    EXPECT_EQ(tocadas, QStringList{serial});
+    EXPECT_EQ(lista.claveActual(), serial);
+    EXPECT_EQ(tabla->horizontalScrollBar()->value(), 0) << "the other columns stay where they were";
+
+    // Wide enough for every column: the buttons are in their own place again; narrow again: kept.
+    lista.resize(3000, 400);
+    procesarEventos();
+    EXPECT_EQ(tabla->horizontalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(fija->isVisible());
+    lista.resize(700, 400);
+    procesarEventos();
+    EXPECT_TRUE(fija->isVisible());
+    EXPECT_EQ(fija->selectionModel(), tabla->selectionModel());
+    EXPECT_EQ(fija->geometry().right(), tabla->viewport()->geometry().right());
+}
+
 // A watched query re-delivers every row after each write; the list changes in place, so what
 // the user sees, the selection and the focus stay.
 TEST(ListaResponsiva, ConsultaVigiladaCambiaLaListaEnSuSitio) {

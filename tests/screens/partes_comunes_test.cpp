@@ -8,8 +8,14 @@
 #include "widgets/kpi.h"
 #include "widgets/tarjeta.h"
 
+#include "screens/informes/partes_informe.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
 #include <QMainWindow>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -110,6 +116,55 @@ TEST(Tarjeta, PintadaEnPartesIgualQueEntera) {
         }
         EXPECT_EQ(distintos, 0) << parte.caso;
     }
+}
+
+TEST(Desplegable, LaListaAbiertaNoTapaElTextoDeSuCampo) {
+    AppTheme::aplicar();
+    QWidget ventana;
+    ventana.resize(420, 520);
+    auto* combo = new QComboBox(&ventana);
+    combo->setGeometry(20, 30, 320, 40);
+    combo->addItems({QStringLiteral("Ana Ruiz"), QStringLiteral("Luis Mora"), QStringLiteral("Rosa Quintero")});
+    combo->setCurrentIndex(1);
+    ventana.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+    combo->showPopup();
+    procesarEventos();
+    const QWidget* lista = combo->view()->window();
+    ASSERT_TRUE(lista->isVisible());
+    const QRect campo(combo->mapToGlobal(QPoint(0, 0)), combo->size());
+    // Below the field (sharing at most its bottom edge), not over its text.
+    EXPECT_GE(lista->geometry().top(), campo.bottom()) << "la lista se abre sobre el campo";
+    combo->hidePopup();
+}
+
+TEST(SeccionDesplegable, UnTituloQueSeParteCabeEnSuCabecera) {
+    QWidget ventana;
+    auto* columna = new QVBoxLayout(&ventana);
+    auto* seccion = new SeccionDesplegable(QStringLiteral("Estado del equipo: Fuera de servicio por falla de la celda de carga"),
+                                           QStringLiteral("Mínimo 2 fotografías por equipo"), false, QStringLiteral("seccion_prueba"));
+    columna->addWidget(seccion);
+    columna->addStretch();
+    ventana.resize(260, 500);
+    ventana.show();
+    procesarEventos();
+    const QToolButton* cabecera = seccion->cabecera();
+    for (const char* nombre : {"tituloSeccion", "subtituloSeccion"}) {
+        SCOPED_TRACE(nombre);
+        const auto* texto = cabecera->findChild<QLabel*>(QString::fromLatin1(nombre));
+        ASSERT_NE(texto, nullptr);
+        EXPECT_GE(texto->height(), texto->heightForWidth(texto->width())) << "todas sus líneas";
+        EXPECT_TRUE(cabecera->rect().contains(texto->geometry())) << "dentro de la cabecera";
+    }
+    const auto* titulo = cabecera->findChild<QLabel*>(QStringLiteral("tituloSeccion"));
+    EXPECT_GT(titulo->height(), 2 * QFontMetrics(titulo->font()).height() - 2) << "el título ocupa dos líneas o más";
+
+    // A longer title later grows the header again.
+    const int alto = cabecera->height();
+    seccion->establecerTitulo(titulo->text() + QStringLiteral(" principal y del indicador digital"));
+    procesarEventos();
+    EXPECT_GT(cabecera->height(), alto);
+    EXPECT_TRUE(cabecera->rect().contains(titulo->geometry()));
 }
 
 TEST(EstadoChip, TextoLegibleYColorDelEstado) {

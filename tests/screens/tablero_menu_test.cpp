@@ -1,7 +1,10 @@
 // The dashboard, the side menu and the root object's shared objects, on a frame over a database in
 // a temporary folder.
 
+#include "../certificados/apoyo_certificados.h"
+
 #include "database/app_database.h"
+#include "providers/certificado_provider.h"
 #include "database/tablas/notificaciones.h"
 #include "database/tablas/sync_pendientes.h"
 #include "korvan_app.h"
@@ -29,6 +32,11 @@
 #include "screens/laboratorio/crear_solicitud_ingreso_screen.h"
 #include "screens/laboratorio/equipos_en_servicio_screen.h"
 #include "screens/laboratorio/trazabilidad_equipos_screen.h"
+#include "screens/calibracion/calibraciones_screen.h"
+#include "screens/laboratorio/intervencion_laboratorio_screen.h"
+#include "screens/laboratorio/seguimiento_ingresos_screen.h"
+#include "screens/logistica/logistica_screen.h"
+#include "screens/vehiculos/vehiculos_screen.h"
 #include "screens/menu/app_drawer.h"
 #include "widgets/comunes.h"
 #include "widgets/mensajes.h"
@@ -127,6 +135,29 @@ TEST(Tablero, LosServiciosSalenDelTitularQueSeRecargaTrasElPrimerCuadro) {
     // A change through the holder is drawn as it announces it.
     servicios.actualizarServicio(servicios.servicios().front().copyWith({.estado = QStringLiteral("Finalizado")}));
     EXPECT_EQ(tablero->tarjetas()[0]->item().valor, QStringLiteral("0"));
+}
+
+TEST(Tablero, LaTarjetaCertificadosCuentaLosServiciosQueLoRequierenNoLosEmitidos) {
+    MarcoPrueba marco;
+    pruebas::agregarServicio(marco.db(), QStringLiteral("s1"), QStringLiteral("t-1"), QStringLiteral("Programado"),
+                             FechaHora::ahora(), true, true);
+    pruebas::agregarServicio(marco.db(), QStringLiteral("s2"), QStringLiteral("t-1"), QStringLiteral("Programado"),
+                             FechaHora::ahora(), true, false);
+    marco.iniciarSesion(pruebas::usuarioDePrueba(UserRole::directorServicios));
+    DashboardScreen* tablero = abrirTablero(marco);
+    ASSERT_EQ(tablero->tarjetas()[4]->item().titulo, QStringLiteral("Certificados"));
+    EXPECT_EQ(tablero->tarjetas()[4]->item().valor, QStringLiteral("1"));
+
+    // A certificate issued on this device is no service that requires one: the card stays.
+    const PlantillaCertificado& p = pruebas::plantilla("phmetro");
+    CertificadoOrigen origen;
+    origen.origenTipo = QStringLiteral("equipo");
+    origen.origenId = QStringLiteral("eq-1");
+    runSync(marco.raiz().buscar<CertificadoProvider>().guardar(pruebas::filasNuevas(p), pruebas::generalCompleto(), std::nullopt,
+                                                                 origen, p));
+    procesarEventos(5);
+    EXPECT_EQ(marco.raiz().buscar<CertificadoProvider>().certificados().size(), 1u);
+    EXPECT_EQ(tablero->tarjetas()[4]->item().valor, QStringLiteral("1"));
 }
 
 TEST(Tablero, ElAnchoDeLaVentanaEligeColumnasYTamanoDeTarjetas) {
@@ -356,6 +387,44 @@ TEST(MenuLateral, ElGrupoDeLaboratorioAbreLaSolicitudDeIngreso) {
     EXPECT_FALSE(tablero->menu()->abierto());
     EXPECT_EQ(marco.navegador().count(), paginas + 1);
     EXPECT_NE(marco.actual<CrearSolicitudIngresoScreen>(), nullptr);
+}
+
+TEST(MenuLateral, CadaEntradaAbreSuPantalla) {
+    MarcoPrueba marco;
+    marco.iniciarSesion(pruebas::usuarioDePrueba(UserRole::superAdministrador));
+    DashboardScreen* tablero = abrirTablero(marco);
+    const struct {
+        const char* entrada;
+        bool enLaboratorio;
+        std::function<bool(MarcoPrueba&)> abierta;
+        const char* pantalla;
+    } casos[] = {
+        {"Recibir equipos", true, [](MarcoPrueba& m) { return m.actual<SeguimientoIngresosScreen>() != nullptr; }, "SeguimientoIngresosScreen"},
+        {"Intervenir equipo", true, [](MarcoPrueba& m) { return m.actual<IntervencionLaboratorioScreen>() != nullptr; },
+         "IntervencionLaboratorioScreen"},
+        {"Entrega de equipo", true, [](MarcoPrueba& m) { return m.actual<LogisticaScreen>() != nullptr; }, "LogisticaScreen"},
+        {"Logística y entregas", false, [](MarcoPrueba& m) { return m.actual<LogisticaScreen>() != nullptr; }, "LogisticaScreen"},
+        {"Calibración acreditada", false, [](MarcoPrueba& m) { return m.actual<CalibracionesScreen>() != nullptr; }, "CalibracionesScreen"},
+        {"Vehículos", false, [](MarcoPrueba& m) { return m.actual<VehiculosScreen>() != nullptr; }, "VehiculosScreen"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.entrada);
+        tablero->abrirMenu();
+        AppDrawer* drawer = tablero->menu()->drawer();
+        if (caso.enLaboratorio) QTest::mouseClick(drawer->entrada(QStringLiteral("Equipos en Laboratorio")), Qt::LeftButton);
+        EntradaMenu* entrada = drawer->entrada(QString::fromUtf8(caso.entrada));
+        ASSERT_NE(entrada, nullptr);
+        ASSERT_TRUE(entrada->isVisibleTo(drawer));
+        const int paginas = marco.navegador().count();
+        QTest::mouseClick(entrada, Qt::LeftButton);
+        procesarEventos();
+        EXPECT_FALSE(tablero->menu()->abierto());
+        EXPECT_EQ(marco.navegador().count(), paginas + 1);
+        EXPECT_TRUE(caso.abierta(marco)) << "se esperaba " << caso.pantalla;
+        marco.navegador().retroceder();
+        procesarEventos();
+        ASSERT_EQ(marco.actual<DashboardScreen>(), tablero);
+    }
 }
 
 TEST(MenuLateral, LaTarjetaEquiposEnServicioYLaEntradaTrazabilidadAbrenSusListas) {

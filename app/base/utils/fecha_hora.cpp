@@ -343,7 +343,11 @@ bool partesPorPatron(QStringView t, PartesIso& p) {
 
 }  // namespace
 
-std::optional<FechaHora> FechaHora::parsear(QStringView texto, SinZona sinZona) {
+std::optional<FechaHora> FechaHora::parsear(QStringView texto, SinZona sinZona) { return _leer(texto, sinZona, true); }
+
+std::optional<FechaHora> FechaHora::parsearComoEscrita(QStringView texto) { return _leer(texto, SinZona::Utc, false); }
+
+std::optional<FechaHora> FechaHora::_leer(QStringView texto, SinZona sinZona, bool aplicarZona) {
     const QStringView t = texto.trimmed();
     PartesIso partes;
     if (!partesComunes(t, partes) && !partesPorPatron(t, partes)) return std::nullopt;
@@ -381,6 +385,7 @@ std::optional<FechaHora> FechaHora::parsear(QStringView texto, SinZona sinZona) 
         desfaseMin = (h * 60 + mi) * (partes.grupo[9] == u"-" ? -1 : 1);
     }
     const FechaHora ingenua = desdeCampos(anio, mes, dia, hora, minuto, segundo, micro, true);
+    if (!aplicarZona) return ingenua;
     return FechaHora(ingenua._us - desfaseMin * 60 * kUsPorSegundo, true);
 }
 

@@ -41,6 +41,10 @@ public:
     // "20240305T080910", with "Z", "+hh:mm", "-hh:mm", "+hhmm" or "+hh" after the time. A text
     // with a zone gives a UTC value; one without a zone is read as `sinZona` says.
     static std::optional<FechaHora> parsear(QStringView texto, SinZona sinZona = SinZona::Local);
+    // The same reading, with the day and time as written: a zone designator is checked but not
+    // applied ("2025-03-14T23:30:00-05:00" is 14 March at 23:30). A UTC value, so its fields read
+    // back as written.
+    static std::optional<FechaHora> parsearComoEscrita(QStringView texto);
 
     std::int64_t microsegundosDesdeEpoca() const { return _us; }
     std::int64_t milisegundosDesdeEpoca() const;  // rounded toward minus infinity
@@ -88,6 +92,7 @@ public:
 private:
     FechaHora(std::int64_t us, bool utc) : _us(us), _utc(utc) {}
 
+    static std::optional<FechaHora> _leer(QStringView texto, SinZona sinZona, bool aplicarZona);
     static FechaHora desdeCampos(std::int64_t anio, std::int64_t mes, std::int64_t dia, std::int64_t hora,
                                  std::int64_t minuto, std::int64_t segundo, std::int64_t microsegundo, bool utc);
 

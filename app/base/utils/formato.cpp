@@ -49,4 +49,14 @@ QString humanizar(const QString& texto) {
     return resultado.left(largo).toUpper() + resultado.mid(largo);
 }
 
+QString unirPresentes(std::initializer_list<QString> valores, QStringView separador) {
+    QString resultado;
+    for (const QString& valor : valores) {
+        if (valor.trimmed().isEmpty()) continue;
+        if (!resultado.isEmpty()) resultado += separador;
+        resultado += valor;
+    }
+    return resultado;
+}
+
 }  // namespace korvan

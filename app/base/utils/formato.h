@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <initializer_list>
 #include <optional>
 
 namespace korvan {
@@ -24,5 +25,9 @@ QString formatoFecha(const Json& valor, bool conHora = false);
 // An internal code as a readable label: every "_" becomes a blank and the first character is
 // put in upper case ("en_proceso" -> "En proceso"). The empty text stays empty.
 QString humanizar(const QString& texto);
+
+// The values that are not blank, in order, joined with `separador` (" · "): an empty value
+// leaves no separator behind ("Serial SN-1", not "Serial SN-1 · "). The empty text when none is.
+QString unirPresentes(std::initializer_list<QString> valores, QStringView separador = u" · ");
 
 }  // namespace korvan

@@ -73,7 +73,8 @@ ResultadoCertificado MotorCertificados::calcular(const PlantillaCertificado& pla
     }
 
     const QString* textoFecha = general.buscar(u"fecha");
-    const std::optional<FechaHora> fecha = textoFecha ? FechaHora::parsear(*textoFecha) : std::nullopt;
+    // The calibration day as written, whatever zone follows it.
+    const std::optional<FechaHora> fecha = textoFecha ? FechaHora::parsearComoEscrita(*textoFecha) : std::nullopt;
     const QString* textoSello = general.buscar(u"sello");
     const QString sello = enBlanco(textoSello) ? QStringLiteral("1") : textoSello->trimmed();
     if (plantilla.numero) resultado.numero = plantilla.numero(fecha ? *fecha : FechaHora::ahora(), sello);

@@ -38,6 +38,17 @@ std::vector<std::optional<double>> erroresDe(const std::vector<ValoresCalculados
     return errores;
 }
 
+// The nominal value of a mass as a certificate prints it: whole grams from 1 g up; below 1 g with
+// the decimals the value has (0.5 g, 0.001 g), up to the microgram, so a milligram mass never
+// prints as "0 g" or "1 g".
+QString nominalImpreso(double nominal) {
+    constexpr int kMaxDecimalesNominal = 6;
+    if (std::fabs(nominal) >= 1) return Calculos::formatear(0, nominal);
+    int decimales = 0;
+    while (decimales < kMaxDecimalesNominal && std::fabs(Calculos::redondear(decimales, nominal) - nominal) > 1e-12) ++decimales;
+    return Calculos::formatear(decimales, nominal);
+}
+
 const std::vector<ValoresCalculados>& filasDe(const TablasCalculadas& tablas, QStringView clave) {
     static const std::vector<ValoresCalculados> ninguna;
     const std::vector<ValoresCalculados>* filas = tablas.buscar(clave);
@@ -113,7 +124,7 @@ ValoresCalculados PlantillasCertificado::_masaConvencional(const MapaTextos& fil
     const QString signo = Calculos::redondear(3, *desviacion) >= 0 ? QStringLiteral("+") : QStringLiteral("\u2212");
     ValoresCalculados resultado;
     resultado.poner(QStringLiteral("masa_convencional"),
-                    valorTexto(Calculos::formatear(0, *nominal) + QStringLiteral(" g ") + signo + u' ' +
+                    valorTexto(nominalImpreso(*nominal) + QStringLiteral(" g ") + signo + u' ' +
                                Calculos::formatear(3, std::fabs(*desviacion)) + QStringLiteral(" mg")));
     resultado.poner(QStringLiteral("error"), valorReal(desviacion));
     resultado.poner(QStringLiteral("conforme"), siNoDe(juicio));
@@ -179,7 +190,7 @@ ValoresCalculados PlantillasCertificado::_resumenTemperatura(const MapaTextos& g
     const QString* fecha = general.buscar(u"fecha");
     resumen.poner(QStringLiteral("fecha_emision"), fecha ? valorTexto(*fecha) : ValorCalculado{});
     // 365 days after the calibration date (a span over 29 February ends one day earlier).
-    const auto calibracion = fecha ? FechaHora::parsear(*fecha) : std::nullopt;
+    const auto calibracion = fecha ? FechaHora::parsearComoEscrita(*fecha) : std::nullopt;
     resumen.poner(QStringLiteral("fecha_vencimiento"),
                   calibracion ? valorTexto(_f(FechaHora::utc(calibracion->anio(), calibracion->mes(), calibracion->dia() + 365),
                                               QStringLiteral("yyyy-MM-dd")))

@@ -1,6 +1,8 @@
 #include "providers/calibracion_acreditada_provider.h"
 
+#include "cola/modulos_api.h"
 #include "database/app_database.h"
+#include "database/consulta_vigilada.h"
 #include "providers/recargas_en_serie.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
@@ -25,6 +27,7 @@ CalibracionAcreditadaProvider::CalibracionAcreditadaProvider(AppDatabase& db, Pa
                                                              QObject* padre)
     : QObject(padre), _servicio(new CalibracionAcreditadaService(db, limites, this)), _pasadaPush(std::move(pasadaPush)) {
     cargarTrasCrear(this, kEtiquetaCalibracion);
+    _colaVigilada = seguirColaDe(db, modulos::calibraciones.endpoint, _pendientes, _errores, [this] { Q_EMIT cambiado(); });
 }
 
 CalibracionAcreditadaProvider::~CalibracionAcreditadaProvider() = default;

@@ -1,7 +1,9 @@
 #include "providers/certificado_provider.h"
 
 #include "certificados/certificado_pdf_service.h"
+#include "cola/modulos_api.h"
 #include "database/app_database.h"
+#include "database/consulta_vigilada.h"
 #include "providers/recargas_en_serie.h"
 #include "repositories/certificado_repository.h"
 #include "services/certificado_service.h"
@@ -34,6 +36,7 @@ CertificadoProvider::CertificadoProvider(AppDatabase& db, PasadaPush pasadaPush,
       _pasadaPush(std::move(pasadaPush)),
       _recargas(new RecargasEnSerie(this)) {
     cargarTrasCrear(this, kEtiquetaCertificados);
+    _colaVigilada = seguirColaDe(db, modulos::certificados.endpoint, _pendientes, _errores, [this] { Q_EMIT cambiado(); });
 }
 
 CertificadoProvider::~CertificadoProvider() = default;
@@ -191,22 +194,21 @@ QCoro::Task<CertificadoEmitidoModel> CertificadoProvider::guardar(TablasTexto fi
                           {{QStringLiteral("ID"), guardado.id()},
                            {QStringLiteral("ESTADO"), guardado.estado()},
                            {QStringLiteral("VERSION"), QString::number(guardado.version())}});
-    auto recarga = _recargarLocal();
-    co_await yo(std::move(recarga));
+    // Stored from here on: nothing that follows turns the save into a failure, or a repeat of it
+    // would be refused (the document is there) or become another version. A reload that fails
+    // is logged; the next one reads what it missed.
+    try {
+        auto recarga = _recargarLocal();
+        co_await yo(std::move(recarga));
+    } catch (const TareaAbandonada&) {
+        throw;
+    } catch (...) {
+        avisarFallo(QStringLiteral("recarga tras guardar no completada: "));
+    }
     if (yo->_pasadaPush) {
-        lanzarSinEsperar(&yo.objeto(), [](Dueno<CertificadoProvider> p) -> QCoro::Task<> {
-            try {
-                auto pasada = p->_pasadaPush();
-                co_await p(std::move(pasada));
-            } catch (const TareaAbandonada&) {
-                throw;
-            } catch (...) {
-                // A failed send shows later in `pendientes` and `errores`.
-                avisarFallo(QStringLiteral("envío tras guardar no completado: "));
-            }
-            auto recargaTrasEnvio = p->_recargarLocal();
-            co_await p(std::move(recargaTrasEnvio));
-        }, kEtiquetaCertificados);
+        pasadaYRecarga<CertificadoProvider>(
+            &yo.objeto(), yo->_pasadaPush, [](CertificadoProvider& p) { return p._recargarLocal(); }, &avisarFallo,
+            kEtiquetaCertificados);
     }
     co_return guardado;
 }

@@ -15,10 +15,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace korvan {
+
+class ConsultaVigilada;
 
 class AppDatabase;
 class CertificadoService;
@@ -73,7 +76,8 @@ public:
 
     // Saves through the service (its refusals and store failures reach the caller, and nothing
     // else happens), reloads, then starts a push pass without waiting for it; when that pass
-    // (the one that carries the saved operation) ends, reloads again. Gives the saved document.
+    // (the one that carries the saved operation) ends, reloads again. Gives the saved document
+    // once it is stored: a reload that fails afterwards is only logged.
     QCoro::Task<CertificadoEmitidoModel> guardar(TablasTexto filas, MapaTextos general, std::optional<QString> motivo,
                                                  CertificadoOrigen origen, PlantillaCertificado plantilla);
 
@@ -96,6 +100,8 @@ private:
     bool _sinConexion = false;
     std::int64_t _pendientes = 0;
     QHash<QString, QString> _errores;
+    // Keeps `_pendientes` and `_errores` in step with the queue (`seguirColaDe`).
+    std::unique_ptr<ConsultaVigilada> _colaVigilada;
 
     // The loaded documents, the most recently stored first, with their rowids (descending) at
     // the same places; the rowid of each stored id; the rowids of each origin id (whose kind is

@@ -1,5 +1,7 @@
 #include "providers/laboratorio_provider.h"
 
+#include "cola/modulos_api.h"
+#include "database/consulta_vigilada.h"
 #include "providers/recargas_en_serie.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
@@ -21,7 +23,9 @@ void avisarFalloLaboratorio(const QString& que, const QString& equipoId) {
 }  // namespace
 
 LaboratorioProvider::LaboratorioProvider(AppDatabase& db, PasadaPush pasadaPush, LimitesApi limites, QObject* padre)
-    : QObject(padre), _servicio(new LaboratorioService(db, limites, this)), _pasadaPush(std::move(pasadaPush)) {}
+    : QObject(padre), _servicio(new LaboratorioService(db, limites, this)), _pasadaPush(std::move(pasadaPush)) {
+    _colaVigilada = seguirColaDe(db, modulos::laboratorio.endpoint, _pendientes, _errores, [this] { Q_EMIT cambiado(); });
+}
 
 LaboratorioProvider::~LaboratorioProvider() = default;
 

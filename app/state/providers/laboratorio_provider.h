@@ -12,10 +12,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
 namespace korvan {
+
+class ConsultaVigilada;
 
 class AppDatabase;
 
@@ -77,6 +80,8 @@ private:
     bool _sinConexion = false;
     std::int64_t _pendientes = 0;
     QHash<QString, QString> _errores;
+    // Keeps `_pendientes` and `_errores` in step with the queue (`seguirColaDe`).
+    std::unique_ptr<ConsultaVigilada> _colaVigilada;
 };
 
 }  // namespace korvan

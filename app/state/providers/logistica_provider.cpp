@@ -1,6 +1,8 @@
 #include "providers/logistica_provider.h"
 
+#include "cola/modulos_api.h"
 #include "database/app_database.h"
+#include "database/consulta_vigilada.h"
 #include "providers/recargas_en_serie.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
@@ -32,6 +34,7 @@ LogisticaProvider::LogisticaProvider(AppDatabase& db, PasadaPush pasadaPush, Lim
       _pasadaPush(std::move(pasadaPush)),
       _recargas(new RecargasEnSerie(this)) {
     cargarTrasCrear(this, kEtiquetaLogistica);
+    _colaVigilada = seguirColaDe(db, modulos::logistica.endpoint, _pendientes, _errores, [this] { Q_EMIT cambiado(); });
 }
 
 LogisticaProvider::~LogisticaProvider() = default;

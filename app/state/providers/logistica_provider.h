@@ -14,10 +14,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace korvan {
+
+class ConsultaVigilada;
 
 class AppDatabase;
 class RecargasEnSerie;
@@ -96,6 +99,8 @@ private:
     bool _sinConexion = false;
     std::int64_t _pendientes = 0;
     QHash<QString, QString> _errores;
+    // Keeps `_pendientes` and `_errores` in step with the queue (`seguirColaDe`).
+    std::unique_ptr<ConsultaVigilada> _colaVigilada;
 
     // The loaded processes, the most recently stored first, with their rowids at the same
     // places; the rowid of each stored id; the stored ids that are not JSON objects; the highest

@@ -1,5 +1,8 @@
 #include "providers/recargas_en_serie.h"
 
+#include "database/app_database.h"
+#include "database/consulta_vigilada.h"
+#include "repositories/modulo_documento_repository.h"
 #include "utils/diagnostico.h"
 #include "utils/guarda.h"
 
@@ -32,6 +35,21 @@ QCoro::Task<> RecargasEnSerie::pedir(Lectura leer) {
         yo->_hechas = cubre;
     }
     if (!yo) throw TareaAbandonada();
+}
+
+std::unique_ptr<ConsultaVigilada> seguirColaDe(AppDatabase& db, QString endpoint, std::int64_t& pendientes,
+                                               QHash<QString, QString>& errores, std::function<void()> alCambiar) {
+    auto leer = [&db, endpoint = std::move(endpoint), &pendientes, &errores, alCambiar = std::move(alCambiar)] {
+        ModuloDocumentoRepository cola(db);
+        const std::int64_t n = cola.contarPendientes(endpoint);
+        QHash<QString, QString> e = cola.erroresPendientes(endpoint);
+        if (n == pendientes && e == errores) return;
+        pendientes = n;
+        errores = std::move(e);
+        if (alCambiar) alCambiar();
+    };
+    return std::make_unique<ConsultaVigilada>(db, QSet<QString>{QStringLiteral("sync_pendientes")}, std::move(leer),
+                                              std::function<void(std::exception_ptr)>{});
 }
 
 void avisarFalloDeTitular(const QLoggingCategory& categoria, const QString& etiqueta, const QString& que, const QString& id) {

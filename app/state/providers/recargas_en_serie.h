@@ -14,10 +14,16 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QHash>
+
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace korvan {
+
+class AppDatabase;
+class ConsultaVigilada;
 
 // Reloads of one holder, one at a time: one asked for while another runs waits for it (signal
 // `terminada`) and then runs, unless a reading that started after it was asked for already
@@ -110,6 +116,14 @@ Guarda contarCarga(T* dueno, int T::*cargas) {
         Q_EMIT yo->cambiado();
     });
 }
+
+// The queued operations of a holder's endpoint as its screens show them: their number and, per
+// record, the error of those that carry one. Read now and again after every change of the queue
+// made through the database, so what a screen's banner shows follows the queue whoever sent or
+// failed the operations (a later retry of the push engine), without a reload. `alCambiar` runs
+// when either changed. The holder keeps the watch; the two values are its own members.
+std::unique_ptr<ConsultaVigilada> seguirColaDe(AppDatabase& db, QString endpoint, std::int64_t& pendientes,
+                                               QHash<QString, QString>& errores, std::function<void()> alCambiar);
 
 // A failure a holder shows through its state (`sinConexion`, `pendientes`, `errores`): logged as
 // a warning with the exception being handled.

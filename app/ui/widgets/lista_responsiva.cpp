@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <utility>
 
@@ -327,6 +328,8 @@ public:
 
 protected:
     ListaResponsivaBase* lista() const { return _lista; }
+    // The row or button under the pointer changed.
+    virtual void alCambiarSobre() {}
 
     int accionEn(int fila, const QPoint& punto) const {
         if (fila < 0) return -1;
@@ -436,6 +439,7 @@ private:
             _filaSobre = fila;
             _accionSobre = accion;
             this->viewport()->update();
+            alCambiarSobre();
         }
         const bool mano = accion >= 0 || (fila >= 0 && (_lista->tocable() || rectCasilla(fila).contains(punto)));
         this->viewport()->setCursor(mano ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -472,7 +476,9 @@ int margenesCelda(int columna, int columnas) {
 
 class EncabezadoTabla : public QHeaderView {
 public:
-    explicit EncabezadoTabla(const Tarjeta* tarjeta) : QHeaderView(Qt::Horizontal), _tarjeta(tarjeta) {
+    // `opaco`: the header of the actions column kept in view, over the other columns' header.
+    explicit EncabezadoTabla(const Tarjeta* tarjeta, bool opaco = false)
+        : QHeaderView(Qt::Horizontal), _tarjeta(tarjeta), _opaco(opaco) {
         setObjectName(QStringLiteral("encabezadoTabla"));
         setSectionsClickable(false);
         setHighlightSections(false);
@@ -489,9 +495,16 @@ protected:
             QPainter p(viewport());
             p.setRenderHint(QPainter::Antialiasing);
             p.setClipPath(contornoEn(_tarjeta, viewport()));
+            if (_opaco) p.fillRect(viewport()->rect(), Qt::white);
             p.fillRect(viewport()->rect(), conOpacidad(azul(), 0.06));
         }
         QHeaderView::paintEvent(evento);
+        if (_opaco) {
+            // The edge the other columns' headings scroll under.
+            QPainter p(viewport());
+            p.setPen(QPen(kDivisor, 1));
+            p.drawLine(0, 0, 0, viewport()->height());
+        }
     }
 
     void paintSection(QPainter* p, const QRect& rect, int seccion) const override {
@@ -527,6 +540,7 @@ protected:
 
 private:
     const Tarjeta* _tarjeta;
+    bool _opaco;
 };
 
 class DelegadoTabla : public QAbstractItemDelegate {
@@ -593,11 +607,18 @@ private:
     const ModeloListaBase* _modelo;
 };
 
+// The table. When its columns are wider than its space and the list has row buttons, the
+// buttons' column stays in view at the right edge while the others scroll sideways beneath it: a
+// second table over the same rows and selection (`_fija`), showing only that column, laid over
+// the right end of the first one, its rows scrolled with the first one's. The two draw the
+// pointer's row, the selection and the focus ring as one row.
 class VistaTabla : public VistaLista<QTableView> {
 public:
-    VistaTabla(ListaResponsivaBase* lista, Tarjeta* tarjeta) : VistaLista<QTableView>(lista), _tarjeta(tarjeta) {
-        setObjectName(QStringLiteral("vistaTabla"));
-        setHorizontalHeader(new EncabezadoTabla(tarjeta));
+    VistaTabla(ListaResponsivaBase* lista, Tarjeta* tarjeta, VistaTabla* principal = nullptr)
+        : VistaLista<QTableView>(lista), _tarjeta(tarjeta), _principal(principal),
+          _conAcciones(lista->modeloBase()->columnaAcciones() >= 0) {
+        setObjectName(principal ? QStringLiteral("vistaAccionesFija") : QStringLiteral("vistaTabla"));
+        setHorizontalHeader(new EncabezadoTabla(tarjeta, principal != nullptr));
         verticalHeader()->hide();
         verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         verticalHeader()->setMinimumSectionSize(kAltoFila);
@@ -606,10 +627,19 @@ public:
         setWordWrap(false);
         setCornerButtonEnabled(false);
         setItemDelegate(new DelegadoTabla(lista->modeloBase(), this));
+        if (principal) {
+            setParent(principal);
+            setFocusPolicy(Qt::NoFocus);
+            setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            // Its rows scroll only with the main table's (see `colocarFija`).
+            setAutoScroll(false);
+        }
     }
 
     void setModel(QAbstractItemModel* modelo) override {
         QTableView::setModel(modelo);
+        if (_principal || !modelo) return;
         auto medir = [this] { _medir = true; };
         connect(modelo, &QAbstractItemModel::modelReset, this, medir);
         // Rows that come or go are measured again when they touch the rows measured.
@@ -633,7 +663,7 @@ public:
 
     QRect rectCasilla(int fila) const override {
         const int columna = lista()->modeloBase()->columnaCasilla();
-        if (columna < 0) return {};
+        if (columna < 0 || _principal) return {};
         const QModelIndex indice = model()->index(fila, columna);
         if (!marcadaEn(indice)) return {};
         return cajaCasilla(interiorCelda(visualRect(indice), columna, model()->columnCount()));
@@ -642,15 +672,68 @@ public:
     // Height of the table with `filas` rows, when it is `ancho` wide.
     int altoPara(int filas) const { return kAltoEncabezado + filas * kAltoFila; }
 
+    // The buttons' column kept in view, when it is shown.
+    VistaTabla* accionesFijas() const { return _fija && _fija->isVisible() ? _fija : nullptr; }
+
+    // The pointer's row and button as the pair of tables shows them: the one under the pointer.
+    int filaSobre() const override {
+        const VistaTabla* otra = companera();
+        return VistaLista::filaSobre() < 0 && otra ? otra->VistaLista::filaSobre() : VistaLista::filaSobre();
+    }
+    int accionSobre() const override {
+        const VistaTabla* otra = companera();
+        return VistaLista::filaSobre() < 0 && otra ? otra->VistaLista::accionSobre() : VistaLista::accionSobre();
+    }
+    // The focus ring is the main table's.
+    bool anilloFoco() const override { return _principal ? _principal->anilloFoco() : VistaLista::anilloFoco(); }
+    void establecerAnilloFoco(bool mostrar) override {
+        VistaLista::establecerAnilloFoco(mostrar);
+        if (VistaTabla* otra = companera()) otra->viewport()->update();
+    }
+
+    // A row's button column brought into view does not scroll the other columns away.
+    void scrollTo(const QModelIndex& indice, ScrollHint pista = EnsureVisible) override {
+        if (accionesFijas() && indice.column() == model()->columnCount() - 1) {
+            const int x = horizontalScrollBar()->value();
+            QTableView::scrollTo(indice, pista);
+            horizontalScrollBar()->setValue(x);
+            return;
+        }
+        QTableView::scrollTo(indice, pista);
+    }
+
 protected:
     void updateGeometries() override {
         ajustarColumnas();
         QTableView::updateGeometries();
+        colocarFija();
+        // The kept column's scroll range may follow a change of rows after the main table's.
+        if (_principal) verticalScrollBar()->setValue(_principal->verticalScrollBar()->value());
+    }
+
+    void wheelEvent(QWheelEvent* evento) override {
+        // The wheel over the kept column scrolls the main table (and so both).
+        if (_principal) {
+            QCoreApplication::sendEvent(_principal->viewport(), evento);
+            return;
+        }
+        VistaLista::wheelEvent(evento);
     }
 
     void resizeEvent(QResizeEvent* evento) override {
         QTableView::resizeEvent(evento);
         ajustarColumnas();
+        colocarFija();
+    }
+
+    void alCambiarSobre() override {
+        if (VistaTabla* otra = companera()) otra->viewport()->update();
+    }
+
+    void mousePressEvent(QMouseEvent* evento) override {
+        // A press on the kept column works the main table as a press on its row would.
+        if (_principal && _principal->focusPolicy() != Qt::NoFocus) _principal->setFocus(Qt::MouseFocusReason);
+        VistaLista::mousePressEvent(evento);
     }
 
     void paintEvent(QPaintEvent* evento) override {
@@ -659,16 +742,20 @@ protected:
         int ultima = rowAt(viewport()->height() - 1);
         if (ultima < 0) ultima = filas - 1;
         const QItemSelectionModel* seleccion = selectionModel();
+        const int sobre = filaSobre();
+        const bool sobreAccion = accionSobre() >= 0;
         {
-            // Row backgrounds and dividers under the cells, inside the card's outline.
+            // Row backgrounds and dividers under the cells, inside the card's outline; the kept
+            // column hides what scrolls beneath it.
             QPainter p(viewport());
             p.setRenderHint(QPainter::Antialiasing);
             p.setClipPath(contornoEn(_tarjeta, viewport()));
+            if (_principal) p.fillRect(viewport()->rect(), Qt::white);
             for (int fila = primera; fila <= ultima && fila < filas; ++fila) {
                 const QRect r(0, rowViewportPosition(fila), viewport()->width(), rowHeight(fila));
                 if (seleccion && seleccion->isRowSelected(fila)) {
                     p.fillRect(r, conOpacidad(azul(), 0.08));
-                } else if (fila == filaSobre() && accionSobre() < 0 && tocable()) {
+                } else if (fila == sobre && !sobreAccion && tocable()) {
                     p.fillRect(r, conOpacidad(azul(), 0.04));
                 }
                 p.setRenderHint(QPainter::Antialiasing, false);
@@ -685,8 +772,7 @@ protected:
             for (int fila = primera; fila <= ultima && fila < filas; ++fila) {
                 const QColor color = lista()->modeloBase()->contornoDe(filaFuente(model()->index(fila, 0)));
                 if (!color.isValid()) continue;
-                const QRect r(0, rowViewportPosition(fila), viewport()->width(), rowHeight(fila));
-                pintarContorno(p, QRectF(r).adjusted(2, 2, -2, -2), 6, color);
+                pintarContorno(p, QRectF(cajaFila(fila)).adjusted(2, 2, -2, -2), 6, color);
             }
         }
         const QModelIndex actual = currentIndex();
@@ -696,13 +782,26 @@ protected:
             p.setClipPath(contornoEn(_tarjeta, viewport()));
             p.setPen(QPen(QColor(colores::naranjaPrimario), 2));
             p.setBrush(Qt::NoBrush);
-            const QRect r(0, rowViewportPosition(actual.row()), viewport()->width(), rowHeight(actual.row()));
-            p.drawRoundedRect(QRectF(r).adjusted(1, 1, -1, -1), 4, 4);
+            p.drawRoundedRect(QRectF(cajaFila(actual.row())).adjusted(1, 1, -1, -1), 4, 4);
+        }
+        if (_principal) {
+            // The edge the other columns scroll under.
+            QPainter p(viewport());
+            p.setPen(QPen(kDivisor, 1));
+            p.drawLine(0, 0, 0, viewport()->height());
         }
     }
 
 private:
     bool tocable() const { return lista()->tocable(); }
+    // The other table of the pair, when the kept column is shown.
+    VistaTabla* companera() const { return _principal ? _principal : accionesFijas(); }
+    // A row's box for the outlines drawn around it: the kept column's box runs on past its left
+    // edge, so the two tables draw one outline.
+    QRect cajaFila(int fila) const {
+        const int salida = _principal ? 16 : 0;
+        return QRect(-salida, rowViewportPosition(fila), viewport()->width() + salida, rowHeight(fila));
+    }
     // The last row that may be in sight (past the end when the rows do not fill the view).
     int ultimaFilaVista() const { return qMax(0, rowAt(0)) + viewport()->height() / kAltoFila + 1; }
 
@@ -710,7 +809,7 @@ private:
     // sight) ask, up to a maximum; the width left over is shared equally, so the table is never
     // narrower than its space and scrolls sideways when it is wider.
     void ajustarColumnas() {
-        if (_ajustando || !model()) return;
+        if (_principal || _ajustando || !model()) return;
         _ajustando = true;
         const int columnas = model()->columnCount();
         if (_medir || static_cast<int>(_naturales.size()) != columnas) medirColumnas();
@@ -723,6 +822,55 @@ private:
             if (horizontalHeader()->sectionSize(c) != ancho) horizontalHeader()->resizeSection(c, ancho);
         }
         _ajustando = false;
+    }
+
+    // Shows the buttons' column over the right end of the table while the columns are wider than
+    // the view, else hides it. Made at its first need; it follows the rows only while shown.
+    void colocarFija() {
+        // Not while hidden: a list being destroyed hides its table first.
+        if (_principal || !model() || !isVisible()) return;
+        const int columnas = model()->columnCount();
+        const bool conAcciones = _conAcciones && columnas > 1;
+        const bool ancha = conAcciones && horizontalHeader()->length() > viewport()->width();
+        if (!ancha) {
+            if (_fija && _fija->isVisible()) {
+                // Hidden, it stops following the rows.
+                _fija->hide();
+                _fija->setModel(nullptr);
+                viewport()->update();
+            }
+            return;
+        }
+        if (!_fija) {
+            _fija = new VistaTabla(lista(), _tarjeta, this);
+            connect(verticalScrollBar(), &QScrollBar::valueChanged, _fija, [this](int valor) {
+                if (_fija->isVisible()) _fija->verticalScrollBar()->setValue(valor);
+            });
+        }
+        if (_fija->model() != model()) {
+            // The selection model that detaching left (of no model), then the one attaching makes:
+            // both give way to the main table's.
+            QItemSelectionModel* sinModelo = _fija->selectionModel();
+            _fija->setModel(model());
+            QItemSelectionModel* propia = _fija->selectionModel();
+            _fija->setSelectionModel(selectionModel());
+            delete propia;
+            if (sinModelo && sinModelo != selectionModel()) sinModelo->deleteLater();
+            for (int c = 0; c < columnas - 1; ++c) _fija->setColumnHidden(c, true);
+        }
+        const int ancho = horizontalHeader()->sectionSize(columnas - 1);
+        if (_fija->horizontalHeader()->sectionSize(columnas - 1) != ancho) _fija->horizontalHeader()->resizeSection(columnas - 1, ancho);
+        const QRect vista = viewport()->geometry();
+        const QRect caja(vista.right() + 1 - ancho, vista.top() - horizontalHeader()->height(), ancho,
+                         vista.height() + horizontalHeader()->height());
+        if (_fija->geometry() != caja) _fija->setGeometry(caja);
+        if (!_fija->isVisible()) {
+            _fija->show();
+            _fija->raise();
+        }
+        if (_fija->verticalScrollBar()->value() != verticalScrollBar()->value()) {
+            _fija->verticalScrollBar()->setValue(verticalScrollBar()->value());
+        }
     }
 
     void medirColumnas() {
@@ -750,6 +898,10 @@ private:
     }
 
     Tarjeta* _tarjeta;
+    // The main table, for the kept column; null for the main table itself.
+    VistaTabla* _principal;
+    bool _conAcciones;
+    VistaTabla* _fija = nullptr;
     std::vector<int> _naturales;
     bool _medir = true;
     bool _ajustando = false;

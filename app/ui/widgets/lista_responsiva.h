@@ -121,8 +121,10 @@ public:
         QList<ColumnaLista<Fila>> columnas{};  // at least one
         // What identifies a row from one reading to the next (its primary key).
         std::function<QString(const Fila&)> clave{};
-        // The action buttons of a row; without it the list has no "Acciones" column.
+        // The action buttons of a row; without it the list has no action column.
         std::function<QList<AccionFila>(const Fila&)> acciones{};
+        // The action column's heading; empty: "Acciones".
+        QString tituloAcciones{};
         // Called with a row when it is tapped, once the tap's event has been handled (so it may
         // replace or remove the list). Without it rows do not react to taps.
         std::function<void(const Fila&)> alTocar{};
@@ -170,7 +172,7 @@ protected:
 
 private:
     static ModeloLista<Fila>* nuevoModelo(const Propiedades& p) {
-        return new ModeloLista<Fila>({p.columnas, p.clave, p.acciones, p.tarjeta, p.contorno});
+        return new ModeloLista<Fila>({p.columnas, p.clave, p.acciones, p.tarjeta, p.contorno, p.tituloAcciones});
     }
 
     ModeloLista<Fila>* _modeloTipado;

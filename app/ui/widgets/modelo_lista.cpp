@@ -61,7 +61,7 @@ int ModeloListaBase::columnCount(const QModelIndex& padre) const {
 QVariant ModeloListaBase::headerData(int seccion, Qt::Orientation orientacion, int rol) const {
     if (orientacion != Qt::Horizontal || seccion < 0 || seccion >= columnCount()) return {};
     if (rol != Qt::DisplayRole && rol != Qt::AccessibleTextRole) return {};
-    return seccion == columnaAcciones() ? QString::fromLatin1(kTituloAcciones) : _titulos[seccion];
+    return seccion == columnaAcciones() ? _tituloAcciones : _titulos[seccion];
 }
 
 Qt::ItemFlags ModeloListaBase::flags(const QModelIndex& indice) const {

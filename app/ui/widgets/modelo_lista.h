@@ -208,6 +208,8 @@ protected:
     // the persistent indexes, inside a layout change. `mover` reorders the typed rows.
     void reordenar(const std::vector<int>& orden, const std::function<void()>& mover);
     void establecerDibujo(DibujoLista dibujo) { _dibujo = std::move(dibujo); }
+    // The heading of the action column (`kTituloAcciones` unless the list names it).
+    void establecerTituloAcciones(QString titulo) { _tituloAcciones = std::move(titulo); }
 
 private:
     QString textoBusquedaDe(int fila) const;
@@ -216,6 +218,7 @@ private:
     QStringList _titulos;
     QList<TipoCelda> _tipos;
     bool _conAcciones;
+    QString _tituloAcciones = QString::fromLatin1(kTituloAcciones);
     mutable QHash<QString, int> _filaDeClave;
     // Key indexes being released, some thousand keys per turn (`adoptarIndiceClaves`).
     std::vector<QHash<QString, int>> _indicesPorSoltar;
@@ -239,6 +242,8 @@ public:
         TarjetaLista<Fila> tarjeta{};
         // The colour of a row's outline in both forms (invalid: none); without it no row has one.
         std::function<QColor(const Fila&)> contorno{};
+        // The heading of the action column; empty: "Acciones".
+        QString tituloAcciones{};
     };
 
     explicit ModeloLista(Definicion definicion, QObject* padre = nullptr)
@@ -258,6 +263,7 @@ public:
         d.accionesEnMenu = _def.tarjeta.accionesEnMenu;
         d.conContorno = static_cast<bool>(_def.contorno);
         establecerDibujo(std::move(d));
+        if (!_def.tituloAcciones.isEmpty()) establecerTituloAcciones(_def.tituloAcciones);
     }
 
     void pintarCelda(QPainter& p, const QRect& caja, int i, int columna, const EstadoPintura& estado) const override {

@@ -359,6 +359,33 @@ TEST_F(ProviderCertificados, UnaRecargaEnVariosTramosReemplazaLoGuardadoOtraVez)
     EXPECT_TRUE(proveedor->delOrigen(QStringLiteral("servicio"), QStringLiteral("eq-3")).empty());
 }
 
+TEST_F(ProviderCertificados, UnaRecargaQueFallaTrasGuardarNoConvierteLoGuardadoEnError) {
+    // A holder without push pass. A reading is running when the certificate is saved (a turn of
+    // the event loop after every statement of 250 rows), so the save's reload waits for it; from
+    // then on the listing cannot be read (a table of the same name hides the documents).
+    CertificadoProvider solo(db);
+    contexto.establecerDuracionLoteDescarga(std::chrono::milliseconds(0));
+    for (int i = 0; i < 300; ++i) {
+        const QString id = QStringLiteral("c%1").arg(i);
+        documentos.guardar(kModuloCertificado, id, Json{{"id", json::utf8(id)}, {"origen_tipo", "equipo"}, {"origen_id", "eq-x"}});
+    }
+    auto lectura = solo.cargar(false);
+    const PlantillaCertificado& p = plantilla("phmetro");
+    auto guardado = solo.guardar(filasNuevas(p), generalCompleto(), std::nullopt, origenEquipo("eq-1"), p);
+    db.ejecutar(QStringLiteral("CREATE TEMP TABLE modulo_documentos (id TEXT)"));
+    EXPECT_ANY_THROW(runSync(std::move(lectura)));
+    // What was stored is given back; a repeat is not needed, so no second version is made.
+    const CertificadoEmitidoModel emitido = runSync(std::move(guardado));
+    db.ejecutar(QStringLiteral("DROP TABLE temp.modulo_documentos"));
+    EXPECT_EQ(emitido.id(), QStringLiteral("cert:equipo:eq-1:phmetro"));
+    EXPECT_EQ(emitido.version(), 1);
+    ASSERT_EQ(cola().size(), 1u);
+    EXPECT_EQ(cola()[0].payload["accion"], "emitir");
+    // The next reload reads what the failed one missed.
+    runSync(solo.cargar(false));
+    EXPECT_EQ(solo.delOrigen(QStringLiteral("equipo"), QStringLiteral("eq-1")).size(), 1u);
+}
+
 TEST_F(ProviderCertificados, LosCamposListadosSonLosDelDocumento) {
     const Json documento = Json::parse(R"({"id": "x", "plantilla": "phmetro", "origen_tipo": "equipo", "origen_id": "eq-9",
         "consecutivo": null, "numero_certificado": 1.50, "serial": "S\"1 ñ", "equipo_descripcion": ["a", 2],

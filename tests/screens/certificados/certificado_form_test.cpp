@@ -473,7 +473,18 @@ TEST(SelectorCertificado, LasTarjetasMuestranLoEmitido) {
         }
     }
     EXPECT_EQ(selector_certificado::lineaOrigen(origenForm()), QStringLiteral("Serial AB12-XZ · Básculas del Café Ltda."));
-    EXPECT_EQ(selector_certificado::lineaOrigen(CertificadoOrigen{}), QStringLiteral("Serial  · "));
+    // Only the values present are joined: no dangling separator.
+    const struct {
+        const char* serial;
+        const char* cliente;
+        const char* linea;
+    } casos[] = {{"SN-A1", "", "Serial SN-A1"}, {"", "Básculas del Café Ltda.", "Básculas del Café Ltda."}, {" ", " ", ""}};
+    for (const auto& caso : casos) {
+        CertificadoOrigen o;
+        o.valores = {{QStringLiteral("serial"), QString::fromUtf8(caso.serial)}, {QStringLiteral("cliente"), QString::fromUtf8(caso.cliente)}};
+        EXPECT_EQ(selector_certificado::lineaOrigen(o), QString::fromUtf8(caso.linea)) << caso.serial << "|" << caso.cliente;
+    }
+    EXPECT_EQ(selector_certificado::lineaOrigen(CertificadoOrigen{}), QString());
 }
 
 TEST_F(FormCertificado, ElSelectorAbreComoEmitidoLoGuardadoYNadaSiSeDescartaOSeCierraQuienLlama) {

@@ -288,6 +288,11 @@ TEST_F(ListasEquiposLab, LosContadoresDeTrazabilidadAlternanElFiltro) {
     item(QStringLiteral("e-3"), QStringLiteral("En diagnostico"), "Kern");
     item(QStringLiteral("e-4"), QStringLiteral("Recibido"));
     auto* p = abrir<TrazabilidadEquiposScreen>();
+    // The seven headings, the documents' column last.
+    QStringList encabezados;
+    const auto* filas = p->lista()->filasMostradas();
+    for (int c = 0; c < filas->columnCount(); ++c) encabezados << filas->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(encabezados, (QStringList{"CONSECUTIVO", "EMPRESA", "NIT", "SERIAL", "EQUIPO", "ESTADO", "PDF"}));
     EXPECT_EQ(p->contadores()[4]->valor(), 2);
     EXPECT_EQ(p->contadores()[2]->valor(), 0) << "sin tilde no cuenta";
     QTest::mouseClick(p->contadores()[4], Qt::LeftButton);

@@ -22,12 +22,15 @@
 #include "services/api/sesion_actual.h"
 #include "utils/diagnostico.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include <functional>
@@ -181,6 +184,48 @@ QImage formularioServicio(bool lleno) {
     return p.imagen();
 }
 
+// The open list of the requester picker (contacts of two and three lines), drawn over the form as
+// the window shows it: below its field, the field's text in sight.
+QImage desplegableContactos() {
+    // Within the offscreen screen (800 x 600), so the list is placed as on a real one.
+    Programacion p({780, 580}, false);
+    ContactoRepository contactos(p.marco.db());
+    contactos.guardarOActualizarDesdeApi({.id = QStringLiteral("c3"), .ubicacionId = QStringLiteral("u2"),
+                                          .tipo = TipoContacto::solicitante, .nombre = QStringLiteral("Camilo Andrés Restrepo"),
+                                          .telefono = QStringLiteral("3001234567"), .correo = QStringLiteral("calidad@nandu.co")});
+    contactos.guardarOActualizarDesdeApi({.id = QStringLiteral("c4"), .ubicacionId = QStringLiteral("u2"),
+                                          .tipo = TipoContacto::solicitante, .nombre = QStringLiteral("Sofía Gutiérrez"),
+                                          .telefono = QStringLiteral("3209876543")});
+    auto* formulario = new NuevoServicioScreen(ContextoAgenda::de(p.marco.raiz()));
+    p.marco.navegador().apilar(formulario);
+    pruebas::procesarEventos(5);
+    QTest::keyClicks(formulario->busqueda(), QStringLiteral("900123"));
+    formulario->resultados()->tocarMostrada(0);
+    pruebas::procesarEventos(3);
+    emit formulario->selectorSede()->activated(0);
+    QComboBox* selector = formulario->selectorSolicita();
+    emit selector->activated(0);
+    pruebas::procesarEventos(3);
+    for (QWidget* w = selector->parentWidget(); w; w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(w)) {
+            area->ensureWidgetVisible(selector, 0, 120);
+            break;
+        }
+    }
+    pruebas::procesarEventos(3);
+    selector->showPopup();
+    pruebas::procesarEventos(3);
+    QWidget& ventana = p.marco.ventana();
+    QImage imagen = ventana.grab().toImage();
+    QWidget* lista = selector->view()->window();
+    {
+        QPainter pintor(&imagen);
+        pintor.drawImage(ventana.mapFromGlobal(lista->geometry().topLeft()), lista->grab().toImage());
+    }
+    selector->hidePopup();
+    return imagen;
+}
+
 }  // namespace
 
 std::map<QString, std::function<QImage()>> piezasAgenda() {
@@ -191,5 +236,6 @@ std::map<QString, std::function<QImage()>> piezasAgenda() {
         {QStringLiteral("agenda_dia_vacio"), [] { return diaDeServicios(false); }},
         {QStringLiteral("nuevo_servicio_vacio"), [] { return formularioServicio(false); }},
         {QStringLiteral("nuevo_servicio_lleno"), [] { return formularioServicio(true); }},
+        {QStringLiteral("nuevo_servicio_desplegable"), [] { return desplegableContactos(); }},
     };
 }

@@ -123,6 +123,13 @@ QImage listaEquipos(bool conItems) {
     return e.captura();
 }
 
+QImage trazabilidadLista() {
+    EscenaEquiposLab e({1280, 720});
+    e.items();
+    e.marco->navegador().apilar(new TrazabilidadEquiposScreen);
+    return e.captura();
+}
+
 QImage trazabilidadConHistorial() {
     EscenaEquiposLab e({1200, 860});
     e.items();
@@ -222,6 +229,7 @@ std::map<QString, std::function<QImage()>> piezasEquiposLaboratorio() {
     return {
         {QStringLiteral("laboratorio_equipos_en_servicio"), [] { return listaEquipos(true); }},
         {QStringLiteral("laboratorio_equipos_en_servicio_vacio"), [] { return listaEquipos(false); }},
+        {QStringLiteral("laboratorio_trazabilidad"), [] { return trazabilidadLista(); }},
         {QStringLiteral("laboratorio_trazabilidad_historial"), [] { return trazabilidadConHistorial(); }},
         {QStringLiteral("laboratorio_recepcion_individual_arriba"), [] { return recepcionIndividual(VistaRecepcion::arriba); }},
         {QStringLiteral("laboratorio_recepcion_individual_inspeccion"), [] { return recepcionIndividual(VistaRecepcion::inspeccion); }},

@@ -207,6 +207,20 @@ QImage tarjetaConSecciones() {
     return f.captura(f.pantalla->tarjeta(0)->seccion(QStringLiteral("magnitud")));
 }
 
+// A narrow window: section titles that wrap onto two lines (several service types, the state)
+// keep every line inside their header.
+QImage tarjetaSeccionesAngosta() {
+    FormularioDePrueba f;
+    f.llenar(0);
+    f.pantalla->estado().modificarBloque(0, [](BloqueEquipo& b) {
+        b.tiposServicio = {QStringLiteral("Mantenimiento preventivo"), QStringLiteral("Calibración por Trazabilidad")};
+        b.estado = QStringLiteral("Fuera de servicio por falla de la celda de carga");
+    });
+    f.marco.ventana().resize(420, 900);
+    pruebas::procesarEventos(5);
+    return f.captura(f.pantalla->tarjeta(0)->seccion(QStringLiteral("tipo")));
+}
+
 QImage tarjetaRepuestosYFotos() {
     FormularioDePrueba f;
     f.llenar(0);
@@ -312,5 +326,6 @@ std::map<QString, std::function<QImage()>> piezasInformes() {
         {QStringLiteral("informe_danados"), seccionDanadosConEntradas},
         {QStringLiteral("informe_coincidencias_serial"), coincidenciasDelSerial},
         {QStringLiteral("informe_vista_previa_guardado"), vistaPreviaTrasGuardar},
+        {QStringLiteral("informe_tarjeta_secciones_angosta"), tarjetaSeccionesAngosta},
     };
 }

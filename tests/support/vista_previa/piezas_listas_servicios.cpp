@@ -129,6 +129,7 @@ QImage seleccioneEquipo() {
 std::map<QString, std::function<QImage()>> piezasListasServicios() {
     return {
         {QStringLiteral("servicios_tecnicos_tabla"), [] { return listaServicios({1400, 820}); }},
+        {QStringLiteral("servicios_tecnicos_tabla_1280"), [] { return listaServicios({1280, 720}); }},
         {QStringLiteral("servicios_tecnicos_tarjetas"), [] { return listaServicios({620, 1000}); }},
         {QStringLiteral("servicios_tecnicos_exportando"), [] { return listaServicios({1400, 820}, true); }},
         {QStringLiteral("informes_servicio"), [] { return informesServicio(true); }},

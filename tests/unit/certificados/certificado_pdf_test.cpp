@@ -181,6 +181,35 @@ TEST(CertificadoPdf, PesajeConSusTablasResultadosYConformidad) {
     }
 }
 
+TEST(CertificadoPdf, ElErrorMaximoEncontradoEsElDeLaPrimeraTablaEntreIguales) {
+    // +0.3 in the repeatability table, -0.3 in the indication table.
+    pruebas::CertificadoPrueba c = pruebas::certificadoPesajePdf();
+    c.datos.filas.poner(QStringLiteral("repetibilidad"), pruebas::filasPdf("indicacion", {"100.3", "100.0"}));
+    c.datos.filas.poner(QStringLiteral("errores_indicacion"),
+                        std::vector<MapaTextos>{pruebas::textosPdf({{"patron", "50"}, {"indicacion", "49.7"}})});
+    const QByteArray pdf = pdfDe(c);
+    EXPECT_EQ(lineasCert(pdf, QStringLiteral("Error máximo encontrado")), QStringList{QStringLiteral("Error máximo encontrado 0.30")});
+    EXPECT_EQ(lineasCert(pdf, QStringLiteral("Error máximo de indicación")), QStringList{QStringLiteral("Error máximo de indicación -0.30")});
+}
+
+TEST(CertificadoPdf, LaMasaConvencionalLlevaElValorNominalConSusDecimales) {
+    // A set of masses: below 1 g the nominal keeps its decimals, from 1 g up whole grams.
+    MapaTextos general = pruebas::generalPdf("0.01 mg");
+    pruebas::ponerTodos(general, {{"clase", "F1"}, {"valor_nominal", "1 mg a 20 g"}});
+    std::vector<MapaTextos> masas;
+    for (const char* nominal : {"0,5", "0.001", "1", "20"}) {
+        masas.push_back(pruebas::textosPdf({{"nominal_g", nominal}, {"desviacion_mg", "0.012"}, {"emp_mg", "0.1"}}));
+    }
+    TablasTexto filas;
+    filas.poner(QStringLiteral("masas"), std::move(masas));
+    const pruebas::CertificadoPrueba c{pruebas::plantillaPdf("masas_patron"), {std::move(general), std::move(filas), 1, QStringLiteral("M250307-57")}};
+    const QString plano = planoCert(pdfDe(c));
+    for (const char* masa : {"0.5 g + 0.012 mg", "0.001 g + 0.012 mg", "1 g + 0.012 mg", "20 g + 0.012 mg"}) {
+        EXPECT_TRUE(plano.contains(QString::fromUtf8(masa))) << masa << "\n" << plano.toStdString();
+    }
+    EXPECT_FALSE(plano.contains(QStringLiteral(" 0 g +"))) << "a milligram mass never prints as 0 g";
+}
+
 TEST(CertificadoPdf, TemperaturaConCorregidoYFechasComoSeGuardan) {
     const QByteArray bytes = pdfDe(pruebas::certificadoTemperaturaPdf());
     EXPECT_EQ(lineasEntreCert(bytes, QStringLiteral("Ítem"), QStringLiteral("RESULTADOS")),

@@ -250,6 +250,9 @@ TEST(ReglasCertificados, EquiposParaUnNuevoCertificado) {
     EXPECT_EQ(rcr::tituloEquipo(catalogo[4]), "Balanza Metrolab B-4");
     EXPECT_EQ(rcr::subtituloEquipo(catalogo[4]), u8Cert("Serial SN-4 · CI-4"));
     EXPECT_EQ(rcr::subtituloEquipo(catalogo[5]), u8Cert("Serial — · CI-5"));
+    EquipoModel sinCodigo = catalogo[4];
+    sinCodigo.codigoInterno.clear();
+    EXPECT_EQ(rcr::subtituloEquipo(sinCodigo), u8Cert("Serial SN-4"));
 }
 
 TEST(ReglasCertificados, TrazabilidadBuscaYFiltraPorTecnico) {

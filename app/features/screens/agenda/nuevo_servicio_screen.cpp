@@ -30,6 +30,7 @@
 #include <QAbstractItemView>
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -40,6 +41,7 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 
+#include <algorithm>
 #include <limits>
 
 namespace korvan {
@@ -66,20 +68,29 @@ class DelegadoContactoServicio : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    QSize sizeHint(const QStyleOptionViewItem& opcion, const QModelIndex& indice) const override {
-        const int lineas = 1 + static_cast<int>(indice.data(kRolDetalleContactoServicio).toString().count(QLatin1Char('\n'))) + 1;
-        return QSize(QStyledItemDelegate::sizeHint(opcion, indice).width(), 10 + lineas * 19);
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& indice) const override {
+        const QStringList detalle = indice.data(kRolDetalleContactoServicio).toString().split(QLatin1Char('\n'));
+        int ancho = QFontMetrics(fuente(14, QFont::DemiBold)).horizontalAdvance(indice.data().toString());
+        for (const QString& linea : detalle) ancho = std::max(ancho, QFontMetrics(fuente(12)).horizontalAdvance(linea));
+        return QSize(ancho + 24, 10 + (1 + static_cast<int>(detalle.size())) * 19);
+    }
+    // The entry's background and selection only: its name and details are painted below, once.
+    void initStyleOption(QStyleOptionViewItem* opcion, const QModelIndex& indice) const override {
+        QStyledItemDelegate::initStyleOption(opcion, indice);
+        opcion->text.clear();
     }
     void paint(QPainter* p, const QStyleOptionViewItem& opcion, const QModelIndex& indice) const override {
-        QStyleOptionViewItem base = opcion;
-        base.text.clear();
-        QStyledItemDelegate::paint(p, base, indice);
+        QStyledItemDelegate::paint(p, opcion, indice);
+        // On the highlighted entry the texts take the highlight's text colour.
+        const bool resaltada = opcion.state & QStyle::State_Selected;
+        const QColor resalte = opcion.palette.color(QPalette::HighlightedText);
         const QRect caja = opcion.rect.adjusted(12, 5, -12, -5);
         pintarLinea(*p, QRect(caja.left(), caja.top(), caja.width(), 19), indice.data().toString(), fuente(14, QFont::DemiBold),
-                    QColor(colores::textoPrincipal));
+                    resaltada ? resalte : QColor(colores::textoPrincipal));
         int y = caja.top() + 19;
         for (const QString& linea : indice.data(kRolDetalleContactoServicio).toString().split(QLatin1Char('\n'))) {
-            pintarLinea(*p, QRect(caja.left(), y, caja.width(), 19), linea, fuente(12), QColor(colores::grisTextoOscuro));
+            pintarLinea(*p, QRect(caja.left(), y, caja.width(), 19), linea, fuente(12),
+                        resaltada ? resalte : QColor(colores::grisTextoOscuro));
             y += 19;
         }
     }

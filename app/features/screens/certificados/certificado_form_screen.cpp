@@ -294,7 +294,7 @@ struct CertificadoFormScreen::Flujos {
     }
 
     static QCoro::Task<> elegirFecha(Yo yo, QString clave, QPointer<QLineEdit> caja) {
-        const std::optional<FechaHora> actual = FechaHora::parsear(textoGeneral(yo->_general, clave));
+        const std::optional<FechaHora> actual = FechaHora::parsearComoEscrita(textoGeneral(yo->_general, clave));
         const QDate inicial = actual ? QDate(actual->anio(), actual->mes(), actual->dia()) : QDate::currentDate();
         QString titulo;
         for (const CampoDef& campo : PlantillasCertificado::camposGenerales(yo->_p)) {
@@ -397,7 +397,7 @@ void CertificadoFormScreen::_construir() {
     QList<QAction*> acciones;
     QString titulo = _p.nombre;
     if (_emitido) {
-        titulo += QStringLiteral(" · ") + _emitido->numeroCertificado();
+        titulo = unirPresentes({titulo, _emitido->numeroCertificado()});
         _partes->accionPdf = new QAction(QStringLiteral("Ver PDF"), this);
         _partes->accionPdf->setObjectName(QStringLiteral("accionVerPdf"));
         _partes->accionPdf->setToolTip(QStringLiteral("Ver PDF"));

@@ -16,6 +16,7 @@
 #include "theme.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
+#include "utils/formato.h"
 #include "utils/segundo_plano.h"
 #include "utils/tareas.h"
 #include "widgets/accion_pantalla.h"
@@ -115,7 +116,7 @@ DialogoNuevoCertificado::DialogoNuevoCertificado(QWidget* contexto, std::vector<
     _paginas = new QStackedWidget;
     Lista::Propiedades p;
     p.columnas = {{.titulo = QStringLiteral("Equipo"),
-                   .texto = [](const EquipoModel& e) { return rcEmitidos::tituloEquipo(e) + QStringLiteral(" · ") + rcEmitidos::subtituloEquipo(e); }}};
+                   .texto = [](const EquipoModel& e) { return unirPresentes({rcEmitidos::tituloEquipo(e), rcEmitidos::subtituloEquipo(e)}); }}};
     p.clave = [](const EquipoModel& e) { return e.id.value_or(QString()); };
     p.alTocar = [this](const EquipoModel& e) {
         _elegido = e;

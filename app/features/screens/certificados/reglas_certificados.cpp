@@ -196,7 +196,7 @@ QString tituloEquipo(const EquipoModel& e) { return QStringList{e.nombre, e.marc
 
 QString subtituloEquipo(const EquipoModel& e) {
     const QString serial = e.serial.value_or(QString());
-    return QStringLiteral("Serial ") + (serial.isEmpty() ? QStringLiteral("—") : serial) + QStringLiteral(" · ") + e.codigoInterno;
+    return unirPresentes({QStringLiteral("Serial ") + (serial.isEmpty() ? QStringLiteral("—") : serial), e.codigoInterno});
 }
 
 bool coincideTrazabilidad(const CertificadoEmitidoModel& c, const QString& consulta, const QString& tecnico) {

@@ -1,5 +1,7 @@
 #include "screens/certificados/selector_certificado.h"
 
+#include "utils/formato.h"
+
 #include "navegador.h"
 #include "providers/certificado_provider.h"
 #include "raiz_app.h"
@@ -59,7 +61,8 @@ EquipoLaboratorioDelOrigen origenDeEquipo(const EquipoEnServicioModel& equipo) {
 QString lineaOrigen(const CertificadoOrigen& origen) {
     const QString* serial = origen.valores.buscar(u"serial");
     const QString* cliente = origen.valores.buscar(u"cliente");
-    return QStringLiteral("Serial ") + (serial ? *serial : QString()) + QStringLiteral(" · ") + (cliente ? *cliente : QString());
+    const bool conSerial = serial && !serial->trimmed().isEmpty();
+    return unirPresentes({conSerial ? QStringLiteral("Serial ") + *serial : QString(), cliente ? *cliente : QString()});
 }
 
 std::vector<TarjetaPlantilla> tarjetas(const std::vector<CertificadoEmitidoModel>& emitidos) {
@@ -109,6 +112,7 @@ QWidget* cuerpoSelectorCertificado(const CertificadoOrigen& origen, const std::v
     linea->setTextFormat(Qt::PlainText);
     linea->setWordWrap(true);
     linea->setStyleSheet(QStringLiteral("color: #616161;"));
+    linea->setVisible(!linea->text().isEmpty());
     columna->addWidget(linea);
     for (const sc::TarjetaPlantilla& t : tarjetas) {
         const bool emitido = t.emitido.has_value();

@@ -47,7 +47,7 @@ struct TarjetaPlantilla {
     QString titulo, subtitulo, accion;               // name; "formato · magnitud[ · emitido: n]"; "Generar" / "Consultar / editar"
 };
 
-// "Serial " + serial + " · " + client (missing values as empty text).
+// "Serial " + serial and the client, joined with " · ", each left out when blank.
 QString lineaOrigen(const CertificadoOrigen& origen);
 // One card per template of the catalogue, in order; `emitidos` the certificates of the origin (the
 // first of a template code counts).

@@ -9,10 +9,46 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace korvan {
+
+namespace {
+
+// A tool button does not ask its layout for a size; this header does, for the width it gets, so
+// a title or subtitle that wraps onto more lines gets their room.
+class CabeceraDesplegable : public QToolButton {
+public:
+    CabeceraDesplegable() {
+        QSizePolicy politica(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        politica.setHeightForWidth(true);
+        setSizePolicy(politica);
+    }
+    bool hasHeightForWidth() const override { return layout() != nullptr; }
+    int heightForWidth(int ancho) const override {
+        return layout() ? layout()->totalHeightForWidth(ancho) : QToolButton::heightForWidth(ancho);
+    }
+    // As high as its texts ask at its present width (a layout never makes a fixed height taller
+    // than the hint); a change of width asks again.
+    QSize sizeHint() const override {
+        if (!layout()) return QToolButton::sizeHint();
+        const QSize natural = layout()->totalSizeHint();
+        return width() > 0 ? QSize(natural.width(), heightForWidth(width())) : natural;
+    }
+    QSize minimumSizeHint() const override { return layout() ? layout()->totalMinimumSize() : QToolButton::minimumSizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent* evento) override {
+        QToolButton::resizeEvent(evento);
+        if (evento->size().width() != evento->oldSize().width() && layout() && heightForWidth(width()) != height()) {
+            updateGeometry();
+        }
+    }
+};
+
+}  // namespace
 
 SeccionDesplegable::SeccionDesplegable(const QString& titulo, const QString& subtitulo, bool abierta, const QString& nombre,
                                        QWidget* padre)
@@ -21,11 +57,10 @@ SeccionDesplegable::SeccionDesplegable(const QString& titulo, const QString& sub
     auto* columna = new QVBoxLayout(this);
     columna->setContentsMargins(0, 0, 0, 0);
     columna->setSpacing(6);
-    _cabecera = new QToolButton;
+    _cabecera = new CabeceraDesplegable;
     _cabecera->setObjectName(nombre + QStringLiteral("Cabecera"));
     _cabecera->setCursor(Qt::PointingHandCursor);
     _cabecera->setAutoRaise(true);
-    _cabecera->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     _cabecera->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid #E0E0E0; border-radius: 10px; background: #FAFAFA; }"
                                             "QToolButton:hover { background: #F2F4F7; }"));
     auto* fila = new QHBoxLayout(_cabecera);
@@ -78,10 +113,10 @@ void SeccionDesplegable::establecerSubtitulo(const QString& subtitulo) {
     _ajustarAltoCabecera();
 }
 
-// A tool button does not ask its layout for a size: the header is as high as its texts.
+// The header is as high as its texts ask at its width (CabeceraDesplegable).
 void SeccionDesplegable::_ajustarAltoCabecera() {
     _cabecera->layout()->invalidate();
-    _cabecera->setMinimumHeight(_cabecera->layout()->sizeHint().height());
+    _cabecera->updateGeometry();
 }
 
 QString SeccionDesplegable::titulo() const { return _titulo->text(); }

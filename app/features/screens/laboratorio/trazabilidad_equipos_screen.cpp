@@ -104,6 +104,7 @@ TrazabilidadEquiposScreen::TrazabilidadEquiposScreen(QWidget* padre) : QWidget(p
         return QList<AccionFila>{{.icono = icono(Icono::documento), .ayuda = QStringLiteral("Hoja de Servicio"), .habilitada = false},
                                  {.icono = icono(Icono::premio), .ayuda = QStringLiteral("Certificado"), .habilitada = false}};
     };
+    p.tituloAcciones = QStringLiteral("PDF");
     p.alTocar = [this](const F& f) { mostrarHistorial(f.equipo); };
     p.anchoMinimo = 0;  // fixed columns, scrolled sideways when narrow
     _lista = new ListaResponsiva<F>(std::move(p));
