@@ -12,6 +12,7 @@
 #include "providers/laboratorio_provider.h"
 #include "providers/user_provider.h"
 #include "repositories/equipo_en_servicio_repository.h"
+#include "repositories/solicitud_ingreso_repository.h"
 #include "repositories/usuario_repository.h"
 #include "screens/laboratorio/acciones_equipo_laboratorio.h"
 #include "screens/laboratorio/dialogos_laboratorio.h"
@@ -29,6 +30,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <tuple>
 
 using namespace korvan;
 
@@ -69,12 +71,27 @@ struct EscenaTrabajoLab {
             {"i2", "sol-52", "Finalizado", "Termohigrómetro", "Testo", "608-H1", "T-89"},
             {"w1", "", "Recibido", "Pipeta monocanal", "Eppendorf", "Research plus", "P-301"},
         };
+        // The two admission requests as this device stores them: the client named, no contact.
+        for (const auto& [id, consecutivo, cliente] : {std::tuple{"sol-41", "LAB-0041", "Industrias Lácteas del Valle S.A."},
+                                                       std::tuple{"sol-52", "LAB-0052", "Laboratorio Clínico Andino"}}) {
+            SolicitudIngresoModel s;
+            s.id = QString::fromUtf8(id);
+            s.consecutivo = QString::fromUtf8(consecutivo);
+            s.solicitadoPorId = QStringLiteral("director-001");
+            s.aNombreDe = QString::fromUtf8(cliente);
+            s.nit = QStringLiteral("900.481.552-1");
+            s.tipoSolicitud = QStringLiteral("MASIVA");
+            s.estado = QStringLiteral("SOLICITADA");
+            SolicitudIngresoRepository(marco->db()).insertar(s);
+        }
         int orden = 0;
         for (const Muestra& m : muestras) {
             EquipoEnServicioModel e;
             e.id = QString::fromUtf8(m.id);
             e.solicitudId = QString::fromUtf8(m.solicitud);
-            const QString base = e.solicitudId->isEmpty() ? QStringLiteral("LAB-0077") : QStringLiteral("LAB-0041");
+            const QString base = e.solicitudId->isEmpty()            ? QStringLiteral("LAB-0077")
+                                 : *e.solicitudId == QStringLiteral("sol-52") ? QStringLiteral("LAB-0052")
+                                                                              : QStringLiteral("LAB-0041");
             e.consecutivo = base + u'.' + QString::number(++orden);
             e.fechaIngreso = FechaHora::local(2026, 3, 5, 9, orden * 3);
             e.estado = QString::fromUtf8(m.estado);
