@@ -141,7 +141,9 @@ void SyncPendientesRepository::_insertar(const OperacionCola& operacion, ModoIns
                                                   .registroId = operacion.registroId,
                                                   .operacion = textoOperacion(operacion.operacion),
                                                   .endpoint = operacion.endpoint,
-                                                  .payload = json::texto(operacion.payload),
+                                                  .payload = operacion.payloadTexto.isEmpty()
+                                                                 ? json::texto(operacion.payload)
+                                                                 : QString::fromUtf8(operacion.payloadTexto),
                                                   .creadoEn = FechaHora::ahora()}),
                  modo);
 }

@@ -44,6 +44,9 @@ struct OperacionCola {
     QString id;
     Json payload;
     QString registroId;
+    // When not empty: the payload already written as JSON text (UTF-8), off the event loop, for
+    // a payload of megabytes; `payload` is then not read.
+    QByteArray payloadTexto{};
 };
 
 // The two queue columns that only plain SQL knows.
