@@ -569,7 +569,9 @@ TEST_F(TrabajoLaboratorio, ElClienteDeLaSolicitudSeMuestraYSeCopia) {
     EXPECT_TRUE(ayudas(s->filaAcciones()).contains(QStringLiteral("Generar certificado metrológico")))
         << ayudas(s->filaAcciones()).join(u'|').toStdString();
 
-    botonConAyuda(s->filaAcciones(), QStringLiteral("Generar certificado metrológico"))->click();
+    QToolButton* certificado = botonConAyuda(s->filaAcciones(), QStringLiteral("Generar certificado metrológico"));
+    ASSERT_NE(certificado, nullptr);
+    certificado->click();
     auto* hoja = dialogo<CapaModal>();
     ASSERT_NE(hoja, nullptr);
     QStringList textos;
