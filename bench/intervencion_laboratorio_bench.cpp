@@ -187,7 +187,7 @@ std::vector<RegistroActualizacion> registrosMasiva(AppDatabase& db, const QStrin
 }
 
 // The baseline: the same documents and queue rows, the Base64 and the JSON written in the step,
-// in one transaction.
+// in one transaction (nothing read, nothing checked).
 void masivaPlana(sqlite3* db, const std::vector<RegistroActualizacion>& registros) {
     exigirSqliteMasiva(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
     sqlite3_stmt* documento = nullptr;
@@ -197,8 +197,9 @@ void masivaPlana(sqlite3* db, const std::vector<RegistroActualizacion>& registro
                                           "VALUES ('laboratorio_plano', ?, ?, '2026-03-06T09:30:00.000', 'local')",
                                           -1, &documento, nullptr),
                        db);
+    // The owner written with the row, as ours writes it (the owner trigger then leaves the row alone).
     exigirSqliteMasiva(sqlite3_prepare_v2(db, "INSERT INTO sync_pendientes (id, entidad, registro_id, operacion, endpoint, payload, "
-                                              "creado_en) VALUES (?, 'laboratorio_plano', ?, 'CREAR', 'plano.php', ?, 0)",
+                                              "creado_en, usuario_id) VALUES (?, 'laboratorio_plano', ?, 'CREAR', 'plano.php', ?, 0, 'u-1')",
                                           -1, &cola, nullptr),
                        db);
     for (const RegistroActualizacion& r : registros) {

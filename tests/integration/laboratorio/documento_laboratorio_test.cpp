@@ -339,6 +339,33 @@ TEST_F(ProviderLab, ConDosFotosYTrasLaPasadaQuedaLaCopiaDelServidor) {
     EXPECT_EQ(campos.at(0), (std::pair<std::string, std::string>("accion", "registrar")));
 }
 
+// The rows of several updates stored together belong to the signed-in user, as a single update's
+// row does (the push engine sends a user's own rows only), and hold the payload as text.
+TEST_F(ProviderLab, VariasQuedanEncoladasAlUsuarioActivoComoUna) {
+    const Suspension retenido = contexto.suspension().suspender();
+    for (const char* id : {"v1", "v2", "v3"}) item(textoDoc(id), QStringLiteral("Recibido"));
+    std::vector<RegistroActualizacion> varios;
+    for (const char* id : {"v1", "v2"}) {
+        RegistroActualizacion r = registro(textoDoc(id), QStringLiteral("Recibido"), QStringLiteral("diagnostico"), QStringLiteral("Celda"));
+        r.fotos = {Adjunto(QStringLiteral("celda.jpg"), QByteArray(70000, 'c'))};
+        varios.push_back(std::move(r));
+    }
+    for (const std::exception_ptr& e : runSync(laboratorio->registrarVarios(varios))) EXPECT_FALSE(e);
+    RegistroActualizacion suelto = varios[0];
+    suelto.equipoId = QStringLiteral("v3");
+    laboratorio->registrar(suelto);
+    const std::vector<FilaSql> filas = db.consultar(
+        QStringLiteral("SELECT registro_id, usuario_id, typeof(payload) AS tipo FROM sync_pendientes WHERE endpoint = "
+                       "'laboratorio_intervenciones.php' ORDER BY registro_id"));
+    ASSERT_EQ(filas.size(), 3u);
+    for (const FilaSql& f : filas) {
+        SCOPED_TRACE(f.texto(u"registro_id").value_or(QString()).toStdString());
+        EXPECT_EQ(f.texto(u"usuario_id"), QStringLiteral("u1"));
+        EXPECT_EQ(f.texto(u"tipo"), QStringLiteral("text"));
+    }
+    EXPECT_EQ(colaLab().at(0).payload["datos"]["evidencias"][0]["base64"], QByteArray(70000, 'c').toBase64().toStdString());
+}
+
 TEST_F(ProviderLab, ElPullNoPisaLoEncoladoYSinConexionCargaLoLocal) {
     // The push is held back: the queued operation stays while the pull runs.
     const Suspension retenido = contexto.suspension().suspender();

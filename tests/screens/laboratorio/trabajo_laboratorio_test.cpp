@@ -32,6 +32,7 @@
 #include <QComboBox>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -640,6 +641,35 @@ TEST_F(TrabajoLaboratorio, MasivaConUnFalloSeRepiteSinDuplicar) {
     aceptar();
     for (const char* id : {"r1", "r2", "r3"}) EXPECT_EQ(actualizacionesDe(QString::fromLatin1(id)), 1u) << id;
     EXPECT_EQ(actualizacionesDe(QStringLiteral("r0")), 0u);
+}
+
+
+// The screen closed while a mass intervention runs: the updates are all stored, and nothing is
+// shown over the page left behind.
+TEST_F(TrabajoLaboratorio, MasivaConLaPantallaCerradaGuardaTodoSinMostrarNada) {
+    for (int i = 0; i < 5; ++i) item(QStringLiteral("z%1").arg(i), QStringLiteral("Recibido"), QStringLiteral("sol-9"), {}, i);
+    IntervencionLaboratorioScreen* lista = abrirLista();
+    ModeloTablasMasivas* m = lista->modeloMasivo();
+    m->alternarTodos(QStringLiteral("sol-9"));
+    lista->intervenirMasiva(QStringLiteral("sol-9"));
+    auto* d = dialogo<DialogoIntervencionMasiva>();
+    ASSERT_NE(d, nullptr);
+    d->campoDiagnostico()->setPlainText(QStringLiteral("Revisión general"));
+    d->agregarFoto(Adjunto(QStringLiteral("celda.jpg"), QByteArray(300000, 'c')));
+    QPointer<IntervencionLaboratorioScreen> vigilada = lista;
+    d->boton(DialogoIntervencionMasiva::kRegistrar)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vigilada && vigilada->ocupado(); }, 10000));
+    marco->navegador().retroceder();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (int i = 0; i < 5; ++i) {
+            if (actualizacionesDe(QStringLiteral("z%1").arg(i)) != 1) return false;
+        }
+        return true;
+    }, 20000));
+    procesarEventos();
+    EXPECT_TRUE(vigilada.isNull());
+    EXPECT_EQ(DialogoMensaje::abierto(&marco->ventana()), nullptr);
+    EXPECT_EQ(marco->actual<VistaPreviaPdfScreen>(), nullptr);
 }
 
 }  // namespace
