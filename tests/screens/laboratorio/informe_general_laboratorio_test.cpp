@@ -8,11 +8,13 @@
 #include "marco_prueba.h"
 #include "run_sync.h"
 
+#include "database/app_database.h"
 #include "providers/informe_laboratorio_provider.h"
 #include "repositories/informe_laboratorio_repository.h"
 #include "screens/laboratorio/informe_general_laboratorio_screen.h"
 #include "screens/informes/vista_previa_pdf_screen.h"
 #include "utils/diagnostico.h"
+#include "utils/json.h"
 #include "widgets/comunes.h"
 #include "widgets/controles.h"
 #include "widgets/mensajes.h"
@@ -249,6 +251,51 @@ TEST_F(InformeGeneralLaboratorio, DosFormulariosDelMismoEquipoGuardanUnSoloInfor
     debajo->guardar();
     EXPECT_EQ(mensaje(), QStringLiteral("Informe de laboratorio guardado correctamente."));
     EXPECT_EQ(InformeLaboratorioRepository(marco->db()).obtenerTodos().size(), 1u);
+}
+
+// A save cut off before its write (the form closed under it) or refused by the store reports no
+// success and stores nothing; saved again it stores the one report with its two photos, and a
+// further save replaces it under the same id, the photos not doubled.
+TEST_F(InformeGeneralLaboratorio, UnGuardadoCortadoOFallidoSeRepiteSinDuplicar) {
+    InformeGeneralLaboratorioScreen* s = abrir({.guardarInforme = false});
+    const auto llenar = [this](InformeGeneralLaboratorioScreen* p) {
+        p->campoTrabajo()->setPlainText(QStringLiteral("Ajuste de la celda"));
+        agregarFoto(p, 10);
+        agregarFoto(p, 200);
+    };
+    llenar(s);
+    // Cut off: the form goes before its save reaches the store.
+    s->botonGuardar()->click();
+    marco->navegador().retroceder();
+    procesarEventos();
+    EXPECT_EQ(DialogoMensaje::abierto(&marco->ventana()), nullptr);
+    EXPECT_FALSE(guardado().has_value());
+
+    s = new InformeGeneralLaboratorioScreen(escena.equipo);
+    marco->navegador().apilar(s);
+    ASSERT_TRUE(QTest::qWaitFor([s] { return !s->cargando(); }, 20000));
+    procesarEventos();
+    llenar(s);
+    // Refused by the store: the error, and the PDF still waits for a first save.
+    marco->db().ejecutar(QStringLiteral("CREATE TRIGGER prueba_sin_espacio BEFORE INSERT ON informes_laboratorio "
+                                        "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END"));
+    s->botonGuardar()->click();
+    EXPECT_TRUE(mensaje().startsWith(QStringLiteral("Error al guardar el informe: ")));
+    EXPECT_FALSE(guardado().has_value());
+    EXPECT_FALSE(s->botonPdf()->isEnabled());
+    marco->db().ejecutar(QStringLiteral("DROP TRIGGER prueba_sin_espacio"));
+
+    for (int vez = 0; vez < 2; ++vez) {
+        SCOPED_TRACE(vez);
+        s->botonGuardar()->click();
+        EXPECT_EQ(mensaje(), QStringLiteral("Informe de laboratorio guardado correctamente."));
+        const std::vector<InformeLaboratorioModel> todos = InformeLaboratorioRepository(marco->db()).obtenerTodos();
+        ASSERT_EQ(todos.size(), 1u);
+        const std::optional<Json> fotos = json::parsear(todos[0].fotos);
+        ASSERT_TRUE(fotos && fotos->is_array());
+        EXPECT_EQ(fotos->size(), 2u);
+    }
+    EXPECT_TRUE(s->botonPdf()->isEnabled());
 }
 
 }  // namespace
