@@ -1,11 +1,13 @@
 // The laboratory's work for korvan_vista_previa: the per-item screen with its history and both
 // its dialogs and its history with the files of an update, the work list with a mass table and
-// cards (also in a narrow window, scrolled sideways), the mass dialog and the release dialog.
+// cards (also in a narrow window, scrolled sideways), the mass dialog, the release dialog and the
+// logistics list with the process a release made.
 
 #include "entorno_api.h"
 #include "marco_prueba.h"
 #include "run_sync.h"
 
+#include "cola/contexto_sincronizacion.h"
 #include "database/app_database.h"
 #include "navegador.h"
 #include "providers/equipo_en_servicio_provider.h"
@@ -19,9 +21,12 @@
 #include "screens/laboratorio/informe_laboratorio_screen.h"
 #include "screens/laboratorio/intervencion_laboratorio_screen.h"
 #include "screens/laboratorio/tablas_intervencion_masiva.h"
+#include "screens/logistica/logistica_screen.h"
 #include "utils/diagnostico.h"
+#include "widgets/mensajes.h"
 
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -217,6 +222,28 @@ QImage liberacionLab() {
     return e.captura();
 }
 
+// The item "i2" (its request names the client, the item none) released from its row, then the
+// logistics list: the new process names the request's client under "Empresa".
+QImage liberadoEnLogisticaLab() {
+    EscenaTrabajoLab e;
+    e.entorno.api.responder("GET", "/logistica.php", pruebas::RespuestaGuion::json(200, R"({"status":"ok","data":[]})"));
+    // The new process waits in the queue, as it does until the next push.
+    const Suspension enCola = ContextoSincronizacion::de(e.marco->db()).suspension().suspender();
+    InformeLaboratorioScreen* s = e.abrirEquipo(QStringLiteral("i2"));
+    for (QToolButton* b : s->filaAcciones()->findChildren<QToolButton*>()) {
+        if (b->toolTip() == QStringLiteral("Enviar a Logística para entrega")) b->click();
+    }
+    QPushButton* enviar = nullptr;
+    (void)QTest::qWaitFor([&] { return (enviar = e.marco->ventana().findChild<QPushButton*>(QStringLiteral("botonEnviarLogistica"))); },
+                          5000);
+    if (enviar) enviar->click();
+    (void)QTest::qWaitFor([&] { return DialogoMensaje::abierto(&e.marco->ventana()) != nullptr; }, 5000);
+    if (DialogoMensaje* m = DialogoMensaje::abierto(&e.marco->ventana())) m->findChild<QPushButton*>(QStringLiteral("botonAceptar"))->click();
+    procesarEventos(4);
+    e.marco->navegador().apilar(new LogisticaScreen(ContextoLogistica::de(e.marco->raiz())));
+    return e.captura();
+}
+
 }  // namespace
 
 std::map<QString, std::function<QImage()>> piezasTrabajoLaboratorio() {
@@ -229,5 +256,6 @@ std::map<QString, std::function<QImage()>> piezasTrabajoLaboratorio() {
         {QStringLiteral("laboratorio_intervencion_masiva"), [] { return listaTrabajoLab(true); }},
         {QStringLiteral("laboratorio_intervencion_angosta"), [] { return listaAngostaLab(); }},
         {QStringLiteral("laboratorio_liberacion"), [] { return liberacionLab(); }},
+        {QStringLiteral("laboratorio_liberado_logistica"), [] { return liberadoEnLogisticaLab(); }},
     };
 }
