@@ -41,7 +41,7 @@ EscenaInformeLab sembrarInformeLaboratorio(AppDatabase& db, OpcionesInformeLab o
     e.solicitud.consecutivo = QStringLiteral("LAB-125");
     e.solicitud.empresaId = QStringLiteral("emp-1");
     e.solicitud.ubicacionId = QStringLiteral("ubi-1");
-    e.solicitud.contactoId = QStringLiteral("con-1");
+    if (!opciones.sinContacto) e.solicitud.contactoId = QStringLiteral("con-1");
     e.solicitud.solicitadoPorId = QStringLiteral("u-1");
     e.solicitud.tipoSolicitud = QStringLiteral("INDIVIDUAL");
     e.solicitud.estado = QStringLiteral("SOLICITADA");

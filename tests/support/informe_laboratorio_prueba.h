@@ -26,6 +26,8 @@ struct OpcionesInformeLab {
     bool guardarInforme = true;
     // The item's own company, site and contact ids (otherwise blank: the request's are used).
     bool idsPropios = false;
+    // The request names no contact, as one made on this device (its form has no contact field).
+    bool sinContacto = false;
 };
 
 struct EscenaInformeLab {

@@ -34,4 +34,12 @@ ClienteEquipo clienteDeEquipo(const EquipoEnServicioModel& equipo, const IndiceS
     return clienteDeEquipo(equipo, solicitudId.isEmpty() ? nullptr : solicitudes.porId(solicitudId));
 }
 
+EquipoEnServicioModel conCliente(EquipoEnServicioModel equipo, const SolicitudIngresoModel* solicitud) {
+    ClienteEquipo cliente = clienteDeEquipo(equipo, solicitud);
+    if (!cliente.nombre.isEmpty()) equipo.cliente = std::move(cliente.nombre);
+    if (!cliente.nit.isEmpty()) equipo.nit = std::move(cliente.nit);
+    if (!conTexto(equipo.empresaId) && solicitud && conTexto(solicitud->empresaId)) equipo.empresaId = solicitud->empresaId;
+    return equipo;
+}
+
 }  // namespace korvan

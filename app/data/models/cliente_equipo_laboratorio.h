@@ -39,4 +39,10 @@ ClienteEquipo clienteDeEquipo(const EquipoEnServicioModel& equipo, const Solicit
 // The same, finding the request by the item's `solicitudId` in `solicitudes`.
 ClienteEquipo clienteDeEquipo(const EquipoEnServicioModel& equipo, const IndiceSolicitudes& solicitudes);
 
+// The item carrying its client: the name and NIT of `clienteDeEquipo` written into `cliente` and
+// `nit`, and the request's company id into `empresaId` when the item has none of its own. What
+// the laboratory screens show of an item, and what its reports, its certificate and its release
+// to logistics copy from it.
+EquipoEnServicioModel conCliente(EquipoEnServicioModel equipo, const SolicitudIngresoModel* solicitud);
+
 }  // namespace korvan

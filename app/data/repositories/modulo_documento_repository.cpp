@@ -63,10 +63,12 @@ void ModuloDocumentoRepository::guardarYEncolar(const AccionModulo& accion) {
                        .entidad = accion.modulo,
                        .operacion = operacionDeAccion(accion.accion),
                        .id = accion.operacionId,
-                       .payload = Json{{"accion", json::utf8(accion.accion)},
-                                       {"op_id", json::utf8(accion.operacionId)},
-                                       {"datos", accion.datos}},
-                       .registroId = accion.registroId});
+                       .payload = accion.payloadTexto.isEmpty() ? Json{{"accion", json::utf8(accion.accion)},
+                                                                       {"op_id", json::utf8(accion.operacionId)},
+                                                                       {"datos", accion.datos}}
+                                                                 : Json(),
+                       .registroId = accion.registroId,
+                       .payloadTexto = accion.payloadTexto});
     });
 }
 

@@ -33,6 +33,9 @@ struct AccionModulo {
     QString modulo;       // "laboratorio", "logistica", "calibracion", "certificado"
     QString operacionId;  // the queue id (Ids::operacion())
     QString registroId;   // the document's id
+    // When not empty: the whole queued payload {"accion", "op_id", "datos"} already written as
+    // JSON text (UTF-8) off the event loop; `datos` is then not read.
+    QByteArray payloadTexto{};
 };
 
 class ModuloDocumentoRepository {

@@ -143,13 +143,31 @@ void SyncPendientesRepository::agregar(const OperacionCola& operacion) {
 void SyncPendientesRepository::_insertar(const OperacionCola& operacion, ModoInsercion modo, std::optional<FechaHora> creadoEn) {
     // intentos and ultimo_error are left out: a new row takes the defaults, a rewritten one keeps
     // them. The triggers stamp the owner from the active queue user.
+    if (!operacion.payloadTexto.isEmpty() && modo == ModoInsercion::InsertarOActualizar) {
+        // A payload of megabytes goes in as its UTF-8 text with the active queue user already
+        // written as its owner: the insert trigger would otherwise rewrite the whole row, payload
+        // and all, right after it (a clash still re-stamps it through the update trigger).
+        _db.ejecutarCambio(
+            QStringLiteral("INSERT INTO sync_pendientes (id, entidad, registro_id, operacion, endpoint, payload, creado_en, usuario_id) "
+                           "VALUES (?, ?, ?, ?, ?, CAST(? AS TEXT), ?, "
+                           "(SELECT valor FROM korvan_contexto WHERE clave = 'usuario_activo')) "
+                           "ON CONFLICT (id) DO UPDATE SET entidad = excluded.entidad, registro_id = excluded.registro_id, "
+                           "operacion = excluded.operacion, endpoint = excluded.endpoint, payload = excluded.payload, "
+                           "creado_en = excluded.creado_en"),
+            {operacion.id, operacion.entidad, operacion.registroId, textoOperacion(operacion.operacion), operacion.endpoint,
+             operacion.payloadTexto, creadoEn.value_or(FechaHora::ahora()).segundosDesdeEpoca()},
+            {&_db.syncPendientes()});
+        return;
+    }
     _db.insertar(_db.syncPendientes(),
                  SyncPendientesCompanion::insert({.id = operacion.id,
                                                   .entidad = operacion.entidad,
                                                   .registroId = operacion.registroId,
                                                   .operacion = textoOperacion(operacion.operacion),
                                                   .endpoint = operacion.endpoint,
-                                                  .payload = json::texto(operacion.payload),
+                                                  .payload = operacion.payloadTexto.isEmpty()
+                                                                 ? json::texto(operacion.payload)
+                                                                 : QString::fromUtf8(operacion.payloadTexto),
                                                   .creadoEn = creadoEn.value_or(FechaHora::ahora())}),
                  modo);
 }

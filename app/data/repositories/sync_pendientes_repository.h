@@ -49,6 +49,9 @@ struct OperacionCola {
     // since: for records whose later rows of other records (a part's stock operations) need the
     // creation on the server first.
     bool conservarLugarDeCreacion = false;
+    // When not empty: the payload already written as JSON text (UTF-8), off the event loop, for
+    // a payload of megabytes; `payload` is then not read.
+    QByteArray payloadTexto{};
 };
 
 // The two queue columns that only plain SQL knows.

@@ -67,13 +67,49 @@ std::optional<QString> LaboratorioService::validar(const QString& tipo, const QS
     return std::nullopt;
 }
 
+Json LaboratorioService::datosDe(const RegistroActualizacion& r, const QString& entradaId) {
+    Json datos = Json::object();
+    datos["id"] = json::utf8(entradaId);
+    datos["equipo_en_servicio_id"] = json::utf8(r.equipoId);
+    datos["tipo"] = json::utf8(r.tipo);
+    ponerSiHay(datos, "tecnico_id", r.tecnicoId);
+    ponerSiHay(datos, "diagnostico", r.diagnostico);
+    ponerSiHay(datos, "trabajo_realizado", r.trabajoRealizado);
+    ponerSiHay(datos, "observaciones", r.observaciones);
+    datos["ocurrido_en"] = json::utf8(r.ocurridoEn.aLocal().aIso8601());
+    return datos;
+}
+
+ActualizacionPreparada LaboratorioService::preparar(QString entradaId, QString operacionId, Json datos, const std::vector<Adjunto>& fotos) {
+    if (!fotos.empty()) {
+        Json evidencias = Json::array();
+        for (const Adjunto& foto : fotos) evidencias.push_back(foto.toPayload());
+        datos["evidencias"] = std::move(evidencias);
+    }
+    const Json payload{{"accion", json::utf8(kRegistrar)}, {"op_id", json::utf8(operacionId)}, {"datos", std::move(datos)}};
+    return {.entradaId = std::move(entradaId), .operacionId = std::move(operacionId),
+            .payload = QByteArray::fromStdString(json::textoUtf8(payload))};
+}
+
 Json LaboratorioService::registrar(const RegistroActualizacion& r) {
-    Json nuevo;
+    const QString entradaId = r.entradaId && !r.entradaId->isEmpty() ? *r.entradaId : Ids::nuevo(QStringLiteral("lab"));
+    return registrarPreparada(r, preparar(entradaId, Ids::operacion(), datosDe(r, entradaId), r.fotos)).documento;
+}
+
+LaboratorioService::Registrada LaboratorioService::registrarPreparada(const RegistroActualizacion& r, const ActualizacionPreparada& p) {
+    Registrada hecho;
     // Read, extend and write with no wait in between, and the item's new state in the same
     // transaction as the document and its queued operation.
     _db.transaccion([&] {
         const Json actual = documento(r.equipoId);
         std::vector<Json> entradas = actualizaciones(actual);
+        const bool guardada = std::any_of(entradas.begin(), entradas.end(), [&p](const Json& e) {
+            return json::textoFormaDe(e, "id") == p.entradaId;
+        });
+        if (guardada) {
+            hecho = {actual, true};
+            return;
+        }
         if (const std::optional<QString> rechazo = validar(r.tipo, r.estadoActual, entradas, r.diagnostico, r.enLogistica,
                                                            r.observaciones, r.trabajoRealizado)) {
             throw ErrorEstado(*rechazo);
@@ -82,48 +118,35 @@ Json LaboratorioService::registrar(const RegistroActualizacion& r) {
         const std::optional<QString> resultante =
             propuesto ? std::optional<QString>(EstadosLaboratorio::resultante(r.estadoActual, *propuesto)) : std::nullopt;
 
-        Json datos = Json::object();
-        datos["id"] = json::utf8(Ids::nuevo(QStringLiteral("lab")));
-        datos["equipo_en_servicio_id"] = json::utf8(r.equipoId);
-        datos["tipo"] = json::utf8(r.tipo);
-        ponerSiHay(datos, "tecnico_id", r.tecnicoId);
-        ponerSiHay(datos, "diagnostico", r.diagnostico);
-        ponerSiHay(datos, "trabajo_realizado", r.trabajoRealizado);
-        ponerSiHay(datos, "observaciones", r.observaciones);
-        datos["ocurrido_en"] = json::utf8(r.ocurridoEn.aLocal().aIso8601());
-
-        Json entrada = datos;
+        Json entrada = datosDe(r, p.entradaId);
         entrada["estado_anterior"] = json::utf8(r.estadoActual);
         entrada["estado_resultante"] = json::utf8(resultante.value_or(r.estadoActual));
         entrada["tecnico_nombre"] = json::utf8(r.tecnicoNombre.value_or(r.usuarioNombre));
         entrada["usuario_id"] = json::utf8(r.usuarioId);
         entrada["usuario_nombre"] = json::utf8(r.usuarioNombre);
         Json archivos = Json::array();
-        Json evidencias = Json::array();
-        for (const Adjunto& foto : r.fotos) {
-            archivos.push_back(foto.metadatoLocal(QStringLiteral("evidencia")));
-            evidencias.push_back(foto.toPayload());
-        }
+        for (const Adjunto& foto : r.fotos) archivos.push_back(foto.metadatoLocal(QStringLiteral("evidencia")));
         entrada["archivos"] = std::move(archivos);
         entrada["_pendiente"] = true;
-        if (!r.fotos.empty()) datos["evidencias"] = std::move(evidencias);
 
         entradas.push_back(std::move(entrada));
-        nuevo = actual;
+        Json nuevo = actual;
         nuevo["estado"] = json::utf8(resultante.value_or(r.estadoActual));
         nuevo["actualizaciones"] = Json(std::move(entradas));
         nuevo["_pendiente"] = true;
 
         _documentos.guardarYEncolar({.accion = kRegistrar,
-                                     .datos = std::move(datos),
+                                     .datos = {},  // written into the prepared payload
                                      .documento = nuevo,
                                      .endpoint = modulos::laboratorio.endpoint,
                                      .modulo = kModuloLaboratorio,
-                                     .operacionId = Ids::operacion(),
-                                     .registroId = r.equipoId});
+                                     .operacionId = p.operacionId,
+                                     .registroId = r.equipoId,
+                                     .payloadTexto = p.payload});
         if (resultante && *resultante != r.estadoActual) _equipos.cambiarEstado(r.equipoId, *resultante);
+        hecho = {std::move(nuevo), false};
     });
-    return nuevo;
+    return hecho;
 }
 
 Json LaboratorioService::asignarTecnicos(const QString& equipoId, const std::vector<std::pair<QString, QString>>& tecnicos) {

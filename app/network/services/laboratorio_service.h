@@ -42,6 +42,18 @@ struct RegistroActualizacion {
     QString usuarioNombre{};
     bool enLogistica = false;  // the item has an open logistics process
     std::vector<Adjunto> fotos{};
+    // The entry's id when the caller made it (a repeat gives the one of its first attempt, so
+    // that an update already stored is found); none: a new one.
+    std::optional<QString> entradaId{};
+};
+
+// A registration's parts that need no database, made before it is stored: the entry's id, the
+// queue id and the queued payload {"accion": "registrar", "op_id", "datos"} as JSON text (UTF-8),
+// the photos' Base64 under "evidencias" of its data.
+struct ActualizacionPreparada {
+    QString entradaId;
+    QString operacionId;
+    QByteArray payload;
 };
 
 class LaboratorioService : public QObject {
@@ -68,6 +80,21 @@ public:
     // ErrorEstado with the rule's text), the document stored with its queued "registrar", and the
     // item's state column set when the update moves it; any failure leaves all three as they were.
     Json registrar(const RegistroActualizacion& registro);
+    // The entry's data keys (id, item, type, technician, the three texts, when it took place),
+    // those without a value left out.
+    static Json datosDe(const RegistroActualizacion& registro, const QString& entradaId);
+    // The registration prepared under `entradaId` and `operacionId` with its data `datos`
+    // (`datosDe`): the payload written with the photos' Base64. Touches nothing shared: the mass
+    // registration runs it on the thread pool.
+    static ActualizacionPreparada preparar(QString entradaId, QString operacionId, Json datos, const std::vector<Adjunto>& fotos);
+    // What `registrar` stores, with the parts prepared beforehand. When the item's document
+    // already holds an entry with the prepared id (an earlier attempt stored this update), nothing
+    // is validated or written: the stored document is given and `yaGuardada` is set.
+    struct Registrada {
+        Json documento;
+        bool yaGuardada = false;
+    };
+    Registrada registrarPreparada(const RegistroActualizacion& registro, const ActualizacionPreparada& preparada);
     // Replaces the assigned technicians (id, name), in order, and queues "asignar_tecnicos" with
     // their ids; an empty list clears them. Gives the new document.
     Json asignarTecnicos(const QString& equipoId, const std::vector<std::pair<QString, QString>>& tecnicos);

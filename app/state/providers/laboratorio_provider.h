@@ -6,11 +6,13 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -60,6 +62,17 @@ public:
     // The same for the assigned technicians.
     void asignarTecnicos(const QString& equipoId, const std::vector<std::pair<QString, QString>>& tecnicos);
 
+    // Registers several updates (the mass intervention) without holding the event loop: their
+    // payloads, with the photos' Base64, are written on the thread pool, then the updates are
+    // stored in order in batches, each batch one transaction with a turn of the event loop
+    // between two. An update whose entry id (`RegistroActualizacion::entradaId`, made here when
+    // none is given) its item's document already holds was stored by an earlier attempt and is
+    // not written again. Gives, per update, none when it is stored (now or before) or its
+    // refusal or failure; when a batch cannot be committed, its updates and those after it get
+    // that error. The work is the holder's: it goes on when the screen that asked for it closes.
+    // Then, once: the documents kept, the count refreshed, `cambiado`, one background push.
+    QCoro::Task<std::vector<std::exception_ptr>> registrarVarios(std::vector<RegistroActualizacion> registros);
+
     LaboratorioService& servicio() { return *_servicio; }
 
 Q_SIGNALS:
@@ -69,9 +82,12 @@ private:
     // Awaits a pull: success clears `sinConexion`, a failure sets it and is only logged.
     QCoro::Task<> _traer(QCoro::Task<> pull, QString id);
     void _guardado(const QString& equipoId, Json documento);
-    // One push pass, then the item's local reload; failures are only logged.
-    void _sincronizar(const QString& equipoId);
+    // One push pass, then the local reload of the items; failures are only logged.
+    void _sincronizar(std::vector<QString> equipoIds);
+    // The items' stored documents, the count and the errors read again; `cambiado` once.
+    QCoro::Task<> _recargarLocales(std::vector<QString> equipoIds);
 
+    QPointer<AppDatabase> _db;
     LaboratorioService* _servicio;
     PasadaPush _pasadaPush;
 

@@ -12,6 +12,10 @@
 #include "sync/sync_manager.h"
 #include "utils/errores.h"
 
+#include <QTimer>
+
+#include <map>
+
 using namespace korvan;
 using namespace korvan::pruebas;
 
@@ -162,6 +166,118 @@ TEST_F(DocumentoLab, AsignarTecnicosReemplazaLaListaEnOrden) {
     EXPECT_EQ(filas[1].payload["datos"], Json::parse(R"({"id": "eq-1", "tecnicos": []})"));
 }
 
+// The entry and the queued row of a registration with what differs between two items (their ids,
+// the item's id, the queue id) blanked, to compare what two ways of storing leave.
+Json sinIdentidad(Json valor) {
+    for (const char* clave : {"id", "equipo_en_servicio_id", "op_id"}) {
+        if (valor.is_object() && valor.contains(clave)) valor[clave] = "-";
+    }
+    if (valor.is_object()) {
+        for (auto& [clave, hijo] : valor.items()) {
+            if (hijo.is_structured()) hijo = sinIdentidad(hijo);
+        }
+    } else if (valor.is_array()) {
+        for (Json& hijo : valor) hijo = sinIdentidad(hijo);
+    }
+    return valor;
+}
+
+// Several updates stored in batches (the payloads made on the thread pool) leave what storing
+// them one by one leaves, while a zero-interval timer keeps firing; a refusal is that update's
+// outcome and the others are stored.
+TEST_F(DocumentoLab, VariasEnLotesDejanLoMismoQueUnaAUnaYLaVentanaResponde) {
+    LaboratorioProvider lab(db);
+    const std::vector<Adjunto> fotos{Adjunto(QStringLiteral("celda.jpg"), QByteArray(300000, 'a')),
+                                     Adjunto(QStringLiteral("placa.jpg"), QByteArray(200001, 'b'))};
+    std::vector<RegistroActualizacion> varios;
+    for (int i = 1; i <= 5; ++i) {
+        item(QStringLiteral("m%1").arg(i), QStringLiteral("Recibido"));
+        item(QStringLiteral("u%1").arg(i), QStringLiteral("Recibido"));
+        // The fifth asks for a certification the item is not ready for.
+        RegistroActualizacion r = registro(QStringLiteral("m%1").arg(i), QStringLiteral("Recibido"),
+                                           i < 5 ? QStringLiteral("diagnostico") : QStringLiteral("certificacion"), QStringLiteral("Celda"));
+        r.trabajoRealizado = QStringLiteral("Ajuste");
+        r.tecnicoId = QStringLiteral("t1");
+        r.tecnicoNombre = QStringLiteral("Bea");
+        r.fotos = fotos;
+        varios.push_back(std::move(r));
+    }
+    int latidos = 0;
+    QTimer latido;
+    latido.setInterval(0);
+    QObject::connect(&latido, &QTimer::timeout, [&latidos] { ++latidos; });
+    latido.start();
+    const std::vector<std::exception_ptr> errores = runSync(lab.registrarVarios(varios));
+    latido.stop();
+    EXPECT_GE(latidos, 4) << "el ciclo de eventos no tuvo turnos durante el guardado";
+
+    ASSERT_EQ(errores.size(), 5u);
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(errores[i]) << i;
+    EXPECT_EQ(textoParaUsuario(errores[4]), QStringLiteral("La certificación requiere que la intervención esté finalizada."));
+    EXPECT_FALSE(guardado(QStringLiteral("m5")));
+    EXPECT_EQ(lab.pendientes(), 4);
+    EXPECT_EQ(lab.doc(QStringLiteral("m2")).mapa(), *guardado(QStringLiteral("m2")));
+
+    // The same updates one by one, as the per-item dialog stores them.
+    for (int i = 0; i < 4; ++i) {
+        RegistroActualizacion r = varios[i];
+        r.equipoId = QStringLiteral("u%1").arg(i + 1);
+        servicio.registrar(r);
+    }
+    std::map<QString, Json> payloads;
+    for (const FilaEncolada& f : colaLab()) payloads[json::qs(f.payload["datos"]["equipo_en_servicio_id"].get<std::string>())] = f.payload;
+    ASSERT_EQ(payloads.size(), 8u);
+    for (int i = 1; i <= 4; ++i) {
+        const QString m = QStringLiteral("m%1").arg(i), u = QStringLiteral("u%1").arg(i);
+        SCOPED_TRACE(m.toStdString());
+        EXPECT_EQ(sinIdentidad(*guardado(m)), sinIdentidad(*guardado(u)));
+        EXPECT_EQ(sinIdentidad(payloads.at(m)), sinIdentidad(payloads.at(u)));
+        EXPECT_EQ(columnaEquipo("estado", m), QStringLiteral("En diagnóstico"));
+        EXPECT_EQ((*guardado(m))["actualizaciones"][0]["id"], payloads.at(m)["datos"]["id"]);
+    }
+    EXPECT_EQ(payloads.at(QStringLiteral("m1"))["datos"]["evidencias"][1]["base64"],
+              QByteArray(200001, 'b').toBase64().toStdString());
+}
+
+// A run cut off when its holder goes keeps what its committed batches stored; repeated with the
+// same entry ids it stores the rest and none twice.
+TEST_F(DocumentoLab, UnaTandaCortadaYRepetidaNoRegistraDosVeces) {
+    std::vector<RegistroActualizacion> varios;
+    for (int i = 1; i <= 4; ++i) {
+        item(QStringLiteral("c%1").arg(i), QStringLiteral("Recibido"));
+        RegistroActualizacion r = registro(QStringLiteral("c%1").arg(i), QStringLiteral("Recibido"), QStringLiteral("intervencion"),
+                                           QStringLiteral("Cambio de celda"));
+        r.entradaId = QStringLiteral("lab-corte-%1").arg(i);
+        varios.push_back(std::move(r));
+    }
+    auto lab = std::make_unique<LaboratorioProvider>(db);
+    // The holder goes once two updates are stored (one batch each).
+    QTimer vigia;
+    vigia.setInterval(0);
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        if (lab && colaLab().size() >= 2) lab.reset();
+    });
+    vigia.start();
+    EXPECT_THROW(runSync(lab->registrarVarios(varios)), TareaAbandonada);
+    vigia.stop();
+    const std::size_t primeras = colaLab().size();
+    ASSERT_GE(primeras, 2u);
+    ASSERT_LT(primeras, 4u);
+
+    LaboratorioProvider otro(db);
+    const std::vector<std::exception_ptr> errores = runSync(otro.registrarVarios(varios));
+    for (const std::exception_ptr& e : errores) EXPECT_FALSE(e);
+    EXPECT_EQ(colaLab().size(), 4u);
+    for (int i = 1; i <= 4; ++i) {
+        const Json doc = *guardado(QStringLiteral("c%1").arg(i));
+        ASSERT_EQ(doc["actualizaciones"].size(), 1u) << i;
+        EXPECT_EQ(doc["actualizaciones"][0]["id"], QStringLiteral("lab-corte-%1").arg(i).toStdString());
+    }
+    // A third run of the same updates finds them all and writes nothing.
+    runSync(otro.registrarVarios(varios));
+    EXPECT_EQ(colaLab().size(), 4u);
+}
+
 // The state holder with the push engine behind it.
 class ProviderLab : public DocumentoLab {
 protected:
@@ -221,6 +337,33 @@ TEST_F(ProviderLab, ConDosFotosYTrasLaPasadaQuedaLaCopiaDelServidor) {
     EXPECT_FALSE(laboratorio->cargando());
     const auto campos = camposFormulario(api.peticionesA(kRutaLab)[0].cuerpo);
     EXPECT_EQ(campos.at(0), (std::pair<std::string, std::string>("accion", "registrar")));
+}
+
+// The rows of several updates stored together belong to the signed-in user, as a single update's
+// row does (the push engine sends a user's own rows only), and hold the payload as text.
+TEST_F(ProviderLab, VariasQuedanEncoladasAlUsuarioActivoComoUna) {
+    const Suspension retenido = contexto.suspension().suspender();
+    for (const char* id : {"v1", "v2", "v3"}) item(textoDoc(id), QStringLiteral("Recibido"));
+    std::vector<RegistroActualizacion> varios;
+    for (const char* id : {"v1", "v2"}) {
+        RegistroActualizacion r = registro(textoDoc(id), QStringLiteral("Recibido"), QStringLiteral("diagnostico"), QStringLiteral("Celda"));
+        r.fotos = {Adjunto(QStringLiteral("celda.jpg"), QByteArray(70000, 'c'))};
+        varios.push_back(std::move(r));
+    }
+    for (const std::exception_ptr& e : runSync(laboratorio->registrarVarios(varios))) EXPECT_FALSE(e);
+    RegistroActualizacion suelto = varios[0];
+    suelto.equipoId = QStringLiteral("v3");
+    laboratorio->registrar(suelto);
+    const std::vector<FilaSql> filas = db.consultar(
+        QStringLiteral("SELECT registro_id, usuario_id, typeof(payload) AS tipo FROM sync_pendientes WHERE endpoint = "
+                       "'laboratorio_intervenciones.php' ORDER BY registro_id"));
+    ASSERT_EQ(filas.size(), 3u);
+    for (const FilaSql& f : filas) {
+        SCOPED_TRACE(f.texto(u"registro_id").value_or(QString()).toStdString());
+        EXPECT_EQ(f.texto(u"usuario_id"), QStringLiteral("u1"));
+        EXPECT_EQ(f.texto(u"tipo"), QStringLiteral("text"));
+    }
+    EXPECT_EQ(colaLab().at(0).payload["datos"]["evidencias"][0]["base64"], QByteArray(70000, 'c').toBase64().toStdString());
 }
 
 TEST_F(ProviderLab, ElPullNoPisaLoEncoladoYSinConexionCargaLoLocal) {

@@ -170,6 +170,31 @@ TEST_F(EquiposEnServicio, LosCasosDelTitularDejanLoQueDebenEnTablaColaTrazabilid
          [](Yo& t) {
              EXPECT_EQ(t.payloadDe(QStringLiteral("EquipoEnServicio_e1_ACTUALIZAR"))["observacionesGenerales"], "segunda");
          }},
+        {"una copia de la lista, sin imágenes, encola la foto y las firmas guardadas",
+         [](Yo& t) {
+             EquipoEnServicioModel e = equipo(QStringLiteral("e1"), QStringLiteral("Recibido"));
+             e.fotoEquipo = kBase64;
+             e.firmaRecibeCliente = kBase64;
+             e.firmaRecibeLuxandrivo = QStringLiteral("archivo:firma_lab.png");
+             t.repositorio.insertar(e);
+             runSync(t.proveedor.cargarEquipos());
+         },
+         [&](Yo& t) {
+             EquipoEnServicioModel deLista = *t.proveedor.obtenerPorId(e1);
+             ASSERT_FALSE(deLista.imagenesLeidas);
+             deLista.observacionesGenerales = QStringLiteral("Golpe leve");
+             t.proveedor.actualizarEquipo(deLista);
+         },
+         {}, {"equipos_en_servicio.php ACTUALIZAR"}, 0, 0,
+         [](Yo& t) {
+             const Json payload = t.payloadDe(QStringLiteral("EquipoEnServicio_e1_ACTUALIZAR"));
+             EXPECT_EQ(payload["observacionesGenerales"], "Golpe leve");
+             EXPECT_EQ(payload["fotoEquipo"], kBase64.toStdString());
+             EXPECT_EQ(payload["firmaRecibeCliente"], kBase64.toStdString());
+             EXPECT_EQ(payload["firmaRecibeLuxandrivo"], "archivo:firma_lab.png");
+             EXPECT_EQ(payload["firmaEntrega"], nullptr);
+             EXPECT_EQ(t.columnaEquipo("foto_equipo", QStringLiteral("e1")), kBase64);
+         }},
         {"el estado previo de la fila guardada cuando la lista no está cargada",
          [](Yo& t) { t.repositorio.insertar(equipo(QStringLiteral("e1"), QStringLiteral("Entregado"))); },
          [&](Yo& t) { t.proveedor.actualizarEquipo(equipo(e1, QStringLiteral("Recibido"))); },

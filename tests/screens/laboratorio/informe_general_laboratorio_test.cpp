@@ -4,13 +4,17 @@
 // button off until the first save, then the preview of the saved report.
 
 #include "informe_laboratorio_prueba.h"
+#include "lectura_pdf.h"
 #include "marco_prueba.h"
 #include "run_sync.h"
 
+#include "database/app_database.h"
 #include "providers/informe_laboratorio_provider.h"
+#include "repositories/informe_laboratorio_repository.h"
 #include "screens/laboratorio/informe_general_laboratorio_screen.h"
 #include "screens/informes/vista_previa_pdf_screen.h"
 #include "utils/diagnostico.h"
+#include "utils/json.h"
 #include "widgets/comunes.h"
 #include "widgets/controles.h"
 #include "widgets/mensajes.h"
@@ -20,6 +24,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -85,11 +90,19 @@ TEST_F(InformeGeneralLaboratorio, PrimerGuardadoConIdsDeLaSolicitudYDosFotos) {
     ASSERT_NE(s->botonPdf(), nullptr);
     EXPECT_FALSE(s->botonPdf()->isEnabled());
 
-    // The description is checked first, at its field.
+    // The description is checked first, at its field: its card, closed until now, opens and the
+    // page scrolls to the field, so that the error is seen.
+    ASSERT_FALSE(s->tarjetas()[2]->abierta());
     s->botonGuardar()->click();
     procesarEventos();
     EXPECT_EQ(s->errorTrabajo(), QStringLiteral("Este campo es obligatorio"));
     EXPECT_EQ(DialogoMensaje::abierto(&marco->ventana()), nullptr);
+    EXPECT_TRUE(s->tarjetas()[2]->abierta());
+    EXPECT_TRUE(s->campoTrabajo()->isVisible());
+    EXPECT_TRUE(s->campoTrabajo()->hasFocus());
+    const QWidget* vista = s->findChild<QScrollArea*>(QStringLiteral("paginaInformeLaboratorio"))->viewport();
+    const QRect campo(s->campoTrabajo()->mapTo(vista, QPoint(0, 0)), s->campoTrabajo()->size());
+    EXPECT_TRUE(vista->rect().contains(campo)) << "el campo queda fuera de la vista";
     s->campoTrabajo()->setPlainText(QStringLiteral("  Ajuste de la celda  "));
     s->casilla(ril::kTiposServicio, QStringLiteral("Garantía"))->setChecked(true);
     s->casillaOtro(ril::kTiposServicio)->setChecked(true);
@@ -187,6 +200,102 @@ TEST_F(InformeGeneralLaboratorio, UnInformeGuardadoVuelveASusCasillasYConservaLo
     ASSERT_TRUE(QTest::qWaitFor([this] { return marco->actual<VistaPreviaPdfScreen>() != nullptr; }, 30000));
     EXPECT_EQ(marco->actual<VistaPreviaPdfScreen>()->nombreArchivo(), QStringLiteral("Informe_Laboratorio_LAB-125.3.pdf"));
     EXPECT_TRUE(marco->actual<VistaPreviaPdfScreen>()->bytes().startsWith("%PDF-"));
+}
+
+// A request made on this device names no contact: the report is saved with the contact blank and
+// its PDF prints "-" beside "Contacto".
+TEST_F(InformeGeneralLaboratorio, UnaSolicitudSinContactoSeGuardaEImprime) {
+    InformeGeneralLaboratorioScreen* s = abrir({.guardarInforme = false, .sinContacto = true});
+    s->campoTrabajo()->setPlainText(QStringLiteral("Ajuste de la celda"));
+    agregarFoto(s, 10);
+    agregarFoto(s, 200);
+    s->botonGuardar()->click();
+    EXPECT_EQ(mensaje(), QStringLiteral("Informe de laboratorio guardado correctamente."));
+    const std::optional<InformeLaboratorioModel> i = guardado();
+    ASSERT_TRUE(i.has_value());
+    EXPECT_EQ(i->contactoId, QString());
+    EXPECT_EQ(i->empresaId, QStringLiteral("emp-1"));
+
+    s->botonPdf()->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return marco->actual<VistaPreviaPdfScreen>() != nullptr; }, 30000));
+    const QString pagina = pruebas::textosPaginasPdf(marco->actual<VistaPreviaPdfScreen>()->bytes()).value(0);
+    EXPECT_TRUE(pagina.contains(QStringLiteral("Contacto"))) << pagina.toStdString();
+    EXPECT_FALSE(pagina.contains(QStringLiteral("3001234567"))) << "el teléfono de un contacto que la solicitud no nombra";
+}
+
+// Two forms of one item opened before either saved: the second save finds the report the first
+// stored and replaces it under its id (before, it failed on the item's second report).
+TEST_F(InformeGeneralLaboratorio, DosFormulariosDelMismoEquipoGuardanUnSoloInforme) {
+    InformeGeneralLaboratorioScreen* debajo = abrir({.guardarInforme = false});
+    auto* encima = new InformeGeneralLaboratorioScreen(escena.equipo);
+    marco->navegador().apilar(encima);
+    ASSERT_TRUE(QTest::qWaitFor([encima] { return !encima->cargando(); }, 20000));
+    procesarEventos();
+    for (auto [pantalla, texto] : {std::pair{encima, "Primera versión"}, std::pair{debajo, "Segunda versión"}}) {
+        pantalla->campoTrabajo()->setPlainText(QString::fromUtf8(texto));
+        agregarFoto(pantalla, 10);
+        agregarFoto(pantalla, 200);
+    }
+    encima->guardar();
+    EXPECT_EQ(mensaje(), QStringLiteral("Informe de laboratorio guardado correctamente."));
+    const QString id = guardado()->id;
+    marco->navegador().retroceder();
+    procesarEventos();
+    debajo->guardar();
+    EXPECT_EQ(mensaje(), QStringLiteral("Informe de laboratorio guardado correctamente."));
+    const std::vector<InformeLaboratorioModel> todos = InformeLaboratorioRepository(marco->db()).obtenerTodos();
+    ASSERT_EQ(todos.size(), 1u);
+    EXPECT_EQ(todos[0].id, id);
+    EXPECT_EQ(todos[0].trabajoRealizado, QStringLiteral("Segunda versión"));
+    // Saved again from the same form: still the one report.
+    debajo->guardar();
+    EXPECT_EQ(mensaje(), QStringLiteral("Informe de laboratorio guardado correctamente."));
+    EXPECT_EQ(InformeLaboratorioRepository(marco->db()).obtenerTodos().size(), 1u);
+}
+
+// A save cut off before its write (the form closed under it) or refused by the store reports no
+// success and stores nothing; saved again it stores the one report with its two photos, and a
+// further save replaces it under the same id, the photos not doubled.
+TEST_F(InformeGeneralLaboratorio, UnGuardadoCortadoOFallidoSeRepiteSinDuplicar) {
+    InformeGeneralLaboratorioScreen* s = abrir({.guardarInforme = false});
+    const auto llenar = [this](InformeGeneralLaboratorioScreen* p) {
+        p->campoTrabajo()->setPlainText(QStringLiteral("Ajuste de la celda"));
+        agregarFoto(p, 10);
+        agregarFoto(p, 200);
+    };
+    llenar(s);
+    // Cut off: the form goes before its save reaches the store.
+    s->botonGuardar()->click();
+    marco->navegador().retroceder();
+    procesarEventos();
+    EXPECT_EQ(DialogoMensaje::abierto(&marco->ventana()), nullptr);
+    EXPECT_FALSE(guardado().has_value());
+
+    s = new InformeGeneralLaboratorioScreen(escena.equipo);
+    marco->navegador().apilar(s);
+    ASSERT_TRUE(QTest::qWaitFor([s] { return !s->cargando(); }, 20000));
+    procesarEventos();
+    llenar(s);
+    // Refused by the store: the error, and the PDF still waits for a first save.
+    marco->db().ejecutar(QStringLiteral("CREATE TRIGGER prueba_sin_espacio BEFORE INSERT ON informes_laboratorio "
+                                        "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END"));
+    s->botonGuardar()->click();
+    EXPECT_TRUE(mensaje().startsWith(QStringLiteral("Error al guardar el informe: ")));
+    EXPECT_FALSE(guardado().has_value());
+    EXPECT_FALSE(s->botonPdf()->isEnabled());
+    marco->db().ejecutar(QStringLiteral("DROP TRIGGER prueba_sin_espacio"));
+
+    for (int vez = 0; vez < 2; ++vez) {
+        SCOPED_TRACE(vez);
+        s->botonGuardar()->click();
+        EXPECT_EQ(mensaje(), QStringLiteral("Informe de laboratorio guardado correctamente."));
+        const std::vector<InformeLaboratorioModel> todos = InformeLaboratorioRepository(marco->db()).obtenerTodos();
+        ASSERT_EQ(todos.size(), 1u);
+        const std::optional<Json> fotos = json::parsear(todos[0].fotos);
+        ASSERT_TRUE(fotos && fotos->is_array());
+        EXPECT_EQ(fotos->size(), 2u);
+    }
+    EXPECT_TRUE(s->botonPdf()->isEnabled());
 }
 
 }  // namespace

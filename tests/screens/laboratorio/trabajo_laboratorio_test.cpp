@@ -10,9 +10,12 @@
 
 #include "database/app_database.h"
 #include "providers/equipo_en_servicio_provider.h"
+#include "providers/certificado_provider.h"
 #include "providers/laboratorio_provider.h"
 #include "providers/logistica_provider.h"
 #include "repositories/equipo_en_servicio_repository.h"
+#include "repositories/modulo_documento_repository.h"
+#include "repositories/solicitud_ingreso_repository.h"
 #include "repositories/usuario_repository.h"
 #include "providers/user_provider.h"
 #include "screens/informes/vista_previa_pdf_screen.h"
@@ -29,6 +32,7 @@
 #include <QComboBox>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -57,6 +61,17 @@ protected:
         usuarios.guardarOActualizarUsuario(usuarioDePrueba(UserRole::comercial, QStringLiteral("comercial-001"), QStringLiteral("Ventas")));
         buscar<UserProvider>().cargarUsuariosDesdeBaseLocal();
         marco->iniciarSesion(director);
+        // The admission request "sol-9" as this device stores it: the client named, no contact.
+        SolicitudIngresoModel solicitud;
+        solicitud.id = QStringLiteral("sol-9");
+        solicitud.consecutivo = QStringLiteral("LAB-9");
+        solicitud.solicitadoPorId = QStringLiteral("director-001");
+        solicitud.empresaId = QStringLiteral("emp-9");
+        solicitud.aNombreDe = QStringLiteral("Lácteos del Valle S.A.");
+        solicitud.nit = QStringLiteral("900123456-7");
+        solicitud.tipoSolicitud = QStringLiteral("MASIVA");
+        solicitud.estado = QStringLiteral("SOLICITADA");
+        SolicitudIngresoRepository(db()).insertar(solicitud);
     }
     void TearDown() override {
         marco->cerrarDialogo();
@@ -126,6 +141,17 @@ protected:
         QStringList r;
         for (const AccionFila& a : fila->acciones()) r << a.ayuda;
         return r;
+    }
+    // The row of the item `id` in the mass model (-1 when it is not there).
+    static int filaDe(const ModeloTablasMasivas* m, const QString& id) {
+        for (int f = 0; f < m->filas(); ++f) {
+            if (m->fila(f).equipo.id == id) return f;
+        }
+        return -1;
+    }
+    // The updates the item's stored document holds.
+    std::size_t actualizacionesDe(const QString& id) {
+        return buscar<LaboratorioProvider>().servicio().documento(id)["actualizaciones"].size();
     }
     int cuantasEnCola(const char* accion) {
         int n = 0;
@@ -467,6 +493,183 @@ TEST_F(TrabajoLaboratorio, TablaMasivaAngostaSeDesplazaDeLadoConSuAccionIndividu
     auto* s = marco->actual<InformeLaboratorioScreen>();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->equipoActual().id, v->modelo()->fila(1).equipo.id);
+}
+
+// An item with an open logistics process accepts only notes, whichever way the update comes in:
+// a diagnosis is refused with the rule's text, "Actualización de intervención" is stored.
+TEST_F(TrabajoLaboratorio, EnLogisticaSoloSeAdmitenAnotacionesPorAmbasEntradas) {
+    for (int i = 0; i < 5; ++i) {
+        const QString id = QStringLiteral("g%1").arg(i);
+        item(id, QStringLiteral("Recibido"), QStringLiteral("sol-9"), {}, i);
+        (void)runSync(buscar<LogisticaProvider>().liberar({.tipoProceso = QStringLiteral("intervenido"),
+                                                     .origenTipo = QStringLiteral("equipo_en_servicio"),
+                                                     .origenId = id,
+                                                     .serial = QStringLiteral("SN-") + id,
+                                                     .usuarioId = QStringLiteral("director-001"),
+                                                     .informeRef = QStringLiteral("LAB-9.") + id}));
+    }
+    const QString kSoloAnotaciones = QStringLiteral("El equipo está listo para entrega o en Logística: solo admite anotaciones.");
+    struct Caso {
+        bool masiva;
+        const char* id;
+        const char* tipo;
+        QString mensaje;
+        std::size_t actualizaciones;  // stored on the item afterwards
+    };
+    const Caso casos[] = {
+        {false, "g0", "diagnostico", kSoloAnotaciones, 0},
+        {false, "g0", "actualizacion", QStringLiteral("Actualización de intervención registrada."), 1},
+        {true, "g1", "diagnostico", QStringLiteral("Intervenciones guardadas: 0 de 1.\nNo guardados:\n• LAB-9.g1: ") + kSoloAnotaciones, 0},
+        {true, "g1", "actualizacion", QStringLiteral("Intervenciones guardadas: 1 de 1."), 1},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.masiva ? "masiva " : "diálogo ") + c.tipo);
+        const QString id = QString::fromLatin1(c.id);
+        if (c.masiva) {
+            IntervencionLaboratorioScreen* lista = abrirLista();
+            ModeloTablasMasivas* m = lista->modeloMasivo();
+            ASSERT_GT(filaDe(m, id), 0);
+            m->alternar(filaDe(m, id));
+            lista->intervenirMasiva(QStringLiteral("sol-9"));
+            auto* d = dialogo<DialogoIntervencionMasiva>();
+            ASSERT_NE(d, nullptr);
+            d->campoTipo()->setCurrentIndex(d->campoTipo()->findData(QString::fromLatin1(c.tipo)));
+            d->campoDiagnostico()->setPlainText(QStringLiteral("Revisión"));
+            d->boton(DialogoIntervencionMasiva::kRegistrar)->click();
+        } else {
+            InformeLaboratorioScreen* s = abrirEquipo(buscar<EquipoEnServicioProvider>().obtenerPorId(id).value());
+            s->registrar();
+            auto* d = dialogo<DialogoRegistroLaboratorio>();
+            ASSERT_NE(d, nullptr);
+            d->campoTipo()->setCurrentIndex(d->campoTipo()->findData(QString::fromLatin1(c.tipo)));
+            d->campoDiagnostico()->setPlainText(QStringLiteral("Revisión"));
+            d->boton(DialogoRegistroLaboratorio::kGuardar)->click();
+        }
+        EXPECT_EQ(mensaje(), c.mensaje);
+        aceptar();
+        marco->cerrarDialogo();
+        EXPECT_EQ(actualizacionesDe(id), c.actualizaciones);
+        // Back to the first page (a general report printed after a mass success is on top).
+        while (marco->navegador().count() > 1) marco->navegador().retroceder();
+        procesarEventos();
+    }
+}
+
+// The client an item shows and hands on is its request's: on the item's card, in the certificate
+// selector, and in the logistics process its release opens. The certificate button keeps its
+// text; its count is the icon's badge.
+TEST_F(TrabajoLaboratorio, ElClienteDeLaSolicitudSeMuestraYSeCopia) {
+    const EquipoEnServicioModel e = item(QStringLiteral("k1"), QStringLiteral("Finalizado"));
+    ModuloDocumentoRepository(db()).guardar(
+        QStringLiteral("certificado"), QStringLiteral("cert-1"),
+        Json{{"id", "cert-1"}, {"plantilla", "masa_balanza"}, {"origen_tipo", "equipo_en_servicio"}, {"origen_id", "k1"},
+             {"numero_certificado", "MB250320-12"}, {"consecutivo", "CER-2026-0031"}});
+    runSync(buscar<CertificadoProvider>().cargar(false));
+    InformeLaboratorioScreen* s = abrirEquipo(e);
+    EXPECT_TRUE(s->textosTarjeta()[1].contains(QStringLiteral("Cliente: Lácteos del Valle S.A."))) << s->textosTarjeta()[1].toStdString();
+    EXPECT_TRUE(ayudas(s->filaAcciones()).contains(QStringLiteral("Generar certificado metrológico")))
+        << ayudas(s->filaAcciones()).join(u'|').toStdString();
+
+    QToolButton* certificado = botonConAyuda(s->filaAcciones(), QStringLiteral("Generar certificado metrológico"));
+    ASSERT_NE(certificado, nullptr);
+    certificado->click();
+    auto* hoja = dialogo<CapaModal>();
+    ASSERT_NE(hoja, nullptr);
+    QStringList textos;
+    for (QLabel* l : hoja->findChildren<QLabel*>()) textos << l->text();
+    EXPECT_TRUE(textos.contains(QStringLiteral("Serial SN-k1 · Lácteos del Valle S.A."))) << textos.join(u'|').toStdString();
+    marco->cerrarDialogo();
+
+    botonConAyuda(s->filaAcciones(), QStringLiteral("Enviar a Logística para entrega"))->click();
+    CapaModal* d = nullptr;
+    (void)QTest::qWaitFor([&] { return (d = marco->ventana().findChild<CapaModal*>(QStringLiteral("dialogoLiberacion"))) != nullptr; }, 10000);
+    ASSERT_NE(d, nullptr);
+    d->findChild<QPushButton*>(QStringLiteral("botonEnviarLogistica"))->click();
+    EXPECT_EQ(mensaje(), QStringLiteral("Equipo enviado a Logística. Queda pendiente de recepción."));
+    aceptar();
+    ASSERT_EQ(buscar<LogisticaProvider>().procesos().size(), 1u);
+    const ProcesoLogisticaModel p = buscar<LogisticaProvider>().procesos()[0];
+    EXPECT_EQ(p.empresaNombre(), QStringLiteral("Lácteos del Valle S.A."));
+    EXPECT_EQ(p.empresaId(), QStringLiteral("emp-9"));
+    EXPECT_EQ(p.certificadoRef(), QStringLiteral("CER-2026-0031"));
+}
+
+// A card of a request's item shows the admission's number, not the request's record id.
+TEST_F(TrabajoLaboratorio, LaTarjetaMuestraElNumeroDelIngreso) {
+    item(QStringLiteral("s1"), QStringLiteral("Recibido"), QStringLiteral("sol-9"), {}, 1);
+    item(QStringLiteral("w1"), QStringLiteral("Recibido"), QString(), {}, 2);
+    IntervencionLaboratorioScreen* lista = abrirLista();
+    std::map<QString, QString> servicio;
+    for (const TarjetaTrabajoLab& t : lista->tarjetas()->modelo().todas()) servicio[*t.equipo.id] = t.servicio;
+    EXPECT_EQ(servicio[QStringLiteral("s1")], QStringLiteral("LAB-9"));
+    EXPECT_EQ(servicio[QStringLiteral("w1")], QStringLiteral("No registrado"));
+}
+
+// A mass intervention that could not store one of its items is repeated from the same dialog's
+// data: the items it stored are found and not registered twice; the one left is stored.
+TEST_F(TrabajoLaboratorio, MasivaConUnFalloSeRepiteSinDuplicar) {
+    for (int i = 0; i < 5; ++i) item(QStringLiteral("r%1").arg(i), QStringLiteral("Recibido"), QStringLiteral("sol-9"), {}, i);
+    db().ejecutar(QStringLiteral("CREATE TEMP TRIGGER cola_llena BEFORE INSERT ON sync_pendientes WHEN NEW.registro_id = 'r2' "
+                                 "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END"));
+    IntervencionLaboratorioScreen* lista = abrirLista();
+    ModeloTablasMasivas* m = lista->modeloMasivo();
+    const auto marcar = [&] {
+        for (const char* id : {"r1", "r2", "r3"}) m->alternar(filaDe(m, QString::fromLatin1(id)));
+    };
+    marcar();
+    lista->intervenirMasiva(QStringLiteral("sol-9"));
+    auto* d = dialogo<DialogoIntervencionMasiva>();
+    ASSERT_NE(d, nullptr);
+    d->campoDiagnostico()->setPlainText(QStringLiteral("Deriva de la celda"));
+    d->agregarFoto(Adjunto(QStringLiteral("celda.jpg"), QByteArray(4000, 'c')));
+    d->boton(DialogoIntervencionMasiva::kRegistrar)->click();
+    EXPECT_TRUE(mensaje().startsWith(QStringLiteral("Intervenciones guardadas: 2 de 3.\nNo guardados:\n• LAB-9.r2: "))) << mensaje().toStdString();
+    aceptar();
+    while (marco->navegador().count() > 2) marco->navegador().retroceder();
+    procesarEventos();
+    EXPECT_EQ(actualizacionesDe(QStringLiteral("r2")), 0u);
+
+    db().ejecutar(QStringLiteral("DROP TRIGGER cola_llena"));
+    marcar();
+    lista->intervenirMasiva(QStringLiteral("sol-9"));
+    d = dialogo<DialogoIntervencionMasiva>();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->campoDiagnostico()->toPlainText(), QStringLiteral("Deriva de la celda"));
+    EXPECT_EQ(d->botonFotos()->text(), QStringLiteral("Evidencias fotográficas (1)"));
+    d->boton(DialogoIntervencionMasiva::kRegistrar)->click();
+    EXPECT_EQ(mensaje(), QStringLiteral("Intervenciones guardadas: 3 de 3."));
+    aceptar();
+    for (const char* id : {"r1", "r2", "r3"}) EXPECT_EQ(actualizacionesDe(QString::fromLatin1(id)), 1u) << id;
+    EXPECT_EQ(actualizacionesDe(QStringLiteral("r0")), 0u);
+}
+
+
+// The screen closed while a mass intervention runs: the updates are all stored, and nothing is
+// shown over the page left behind.
+TEST_F(TrabajoLaboratorio, MasivaConLaPantallaCerradaGuardaTodoSinMostrarNada) {
+    for (int i = 0; i < 5; ++i) item(QStringLiteral("z%1").arg(i), QStringLiteral("Recibido"), QStringLiteral("sol-9"), {}, i);
+    IntervencionLaboratorioScreen* lista = abrirLista();
+    ModeloTablasMasivas* m = lista->modeloMasivo();
+    m->alternarTodos(QStringLiteral("sol-9"));
+    lista->intervenirMasiva(QStringLiteral("sol-9"));
+    auto* d = dialogo<DialogoIntervencionMasiva>();
+    ASSERT_NE(d, nullptr);
+    d->campoDiagnostico()->setPlainText(QStringLiteral("Revisión general"));
+    d->agregarFoto(Adjunto(QStringLiteral("celda.jpg"), QByteArray(300000, 'c')));
+    QPointer<IntervencionLaboratorioScreen> vigilada = lista;
+    d->boton(DialogoIntervencionMasiva::kRegistrar)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vigilada && vigilada->ocupado(); }, 10000));
+    marco->navegador().retroceder();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (int i = 0; i < 5; ++i) {
+            if (actualizacionesDe(QStringLiteral("z%1").arg(i)) != 1) return false;
+        }
+        return true;
+    }, 20000));
+    procesarEventos();
+    EXPECT_TRUE(vigilada.isNull());
+    EXPECT_EQ(DialogoMensaje::abierto(&marco->ventana()), nullptr);
+    EXPECT_EQ(marco->actual<VistaPreviaPdfScreen>(), nullptr);
 }
 
 }  // namespace

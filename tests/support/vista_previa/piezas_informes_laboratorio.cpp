@@ -51,6 +51,32 @@ QImage formularioInformeLaboratorio(int parte) {
     return imagen;
 }
 
+// A new report's form (no photos yet): the photo card, whose empty state reads "Aún no hay
+// fotografías" over "Agregue mínimo 2 fotografías" (`falta` false); or the window after "GUARDAR"
+// with the description left empty: its card opened and the field scrolled into view (`falta`).
+QImage formularioNuevoInformeLaboratorio(bool falta) {
+    diagnostico::establecerSalida([](const QString&) {});
+    pruebas::MarcoPrueba marco({}, {1100, 900});
+    const pruebas::EscenaInformeLab escena = pruebas::sembrarInformeLaboratorio(marco.db(), {.guardarInforme = false, .sinContacto = true});
+    auto* pantalla = new InformeGeneralLaboratorioScreen(escena.equipo);
+    marco.navegador().apilar(pantalla);
+    (void)QTest::qWaitFor([pantalla] { return !pantalla->cargando(); }, 20000);
+    pruebas::procesarEventos(10);
+    QImage imagen;
+    if (falta) {
+        pantalla->guardar();
+        pruebas::procesarEventos(10);
+        imagen = marco.ventana().grab().toImage();
+    } else {
+        auto* pagina = pantalla->findChild<QScrollArea*>(QStringLiteral("paginaInformeLaboratorio"));
+        pagina->ensureWidgetVisible(pantalla->tarjetas()[4], 0, 0);
+        pruebas::procesarEventos(10);
+        imagen = pantalla->tarjetas()[4]->grab().toImage();
+    }
+    diagnostico::restablecer();
+    return imagen;
+}
+
 std::vector<EquipoEnServicioModel> itemsMasivos(std::map<QString, Json>& documentos) {
     std::vector<EquipoEnServicioModel> items;
     const char* tipos[] = {"Balanza analítica", "Termohigrómetro", "Báscula de piso", "Radio portátil", "pH-metro"};
@@ -122,6 +148,8 @@ std::map<QString, std::function<QImage()>> piezasInformesLaboratorio() {
         {QStringLiteral("informe_laboratorio_formulario"), [] { return formularioInformeLaboratorio(0); }},
         {QStringLiteral("informe_laboratorio_formulario_2"), [] { return formularioInformeLaboratorio(1); }},
         {QStringLiteral("informe_laboratorio_formulario_3"), [] { return formularioInformeLaboratorio(2); }},
+        {QStringLiteral("informe_laboratorio_sin_fotos"), [] { return formularioNuevoInformeLaboratorio(false); }},
+        {QStringLiteral("informe_laboratorio_falta_descripcion"), [] { return formularioNuevoInformeLaboratorio(true); }},
         {QStringLiteral("laboratorio_pdf_individual"), paginaIndividual},
         {QStringLiteral("laboratorio_pdf_masivo"), paginaMasiva},
         {QStringLiteral("informe_laboratorio_pdf"), [] { return paginaInformeGeneral(0); }},

@@ -1,26 +1,32 @@
 // The laboratory's work for korvan_vista_previa: the per-item screen with its history and both
 // its dialogs and its history with the files of an update, the work list with a mass table and
-// cards (also in a narrow window, scrolled sideways), the mass dialog and the release dialog.
+// cards (also in a narrow window, scrolled sideways), the mass dialog, the release dialog and the
+// logistics list with the process a release made.
 
 #include "entorno_api.h"
 #include "marco_prueba.h"
 #include "run_sync.h"
 
+#include "cola/contexto_sincronizacion.h"
 #include "database/app_database.h"
 #include "navegador.h"
 #include "providers/equipo_en_servicio_provider.h"
 #include "providers/laboratorio_provider.h"
 #include "providers/user_provider.h"
 #include "repositories/equipo_en_servicio_repository.h"
+#include "repositories/solicitud_ingreso_repository.h"
 #include "repositories/usuario_repository.h"
 #include "screens/laboratorio/acciones_equipo_laboratorio.h"
 #include "screens/laboratorio/dialogos_laboratorio.h"
 #include "screens/laboratorio/informe_laboratorio_screen.h"
 #include "screens/laboratorio/intervencion_laboratorio_screen.h"
 #include "screens/laboratorio/tablas_intervencion_masiva.h"
+#include "screens/logistica/logistica_screen.h"
 #include "utils/diagnostico.h"
+#include "widgets/mensajes.h"
 
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -29,6 +35,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <tuple>
 
 using namespace korvan;
 
@@ -69,12 +76,27 @@ struct EscenaTrabajoLab {
             {"i2", "sol-52", "Finalizado", "Termohigrómetro", "Testo", "608-H1", "T-89"},
             {"w1", "", "Recibido", "Pipeta monocanal", "Eppendorf", "Research plus", "P-301"},
         };
+        // The two admission requests as this device stores them: the client named, no contact.
+        for (const auto& [id, consecutivo, cliente] : {std::tuple{"sol-41", "LAB-0041", "Industrias Lácteas del Valle S.A."},
+                                                       std::tuple{"sol-52", "LAB-0052", "Laboratorio Clínico Andino"}}) {
+            SolicitudIngresoModel s;
+            s.id = QString::fromUtf8(id);
+            s.consecutivo = QString::fromUtf8(consecutivo);
+            s.solicitadoPorId = QStringLiteral("director-001");
+            s.aNombreDe = QString::fromUtf8(cliente);
+            s.nit = QStringLiteral("900.481.552-1");
+            s.tipoSolicitud = QStringLiteral("MASIVA");
+            s.estado = QStringLiteral("SOLICITADA");
+            SolicitudIngresoRepository(marco->db()).insertar(s);
+        }
         int orden = 0;
         for (const Muestra& m : muestras) {
             EquipoEnServicioModel e;
             e.id = QString::fromUtf8(m.id);
             e.solicitudId = QString::fromUtf8(m.solicitud);
-            const QString base = e.solicitudId->isEmpty() ? QStringLiteral("LAB-0077") : QStringLiteral("LAB-0041");
+            const QString base = e.solicitudId->isEmpty()            ? QStringLiteral("LAB-0077")
+                                 : *e.solicitudId == QStringLiteral("sol-52") ? QStringLiteral("LAB-0052")
+                                                                              : QStringLiteral("LAB-0041");
             e.consecutivo = base + u'.' + QString::number(++orden);
             e.fechaIngreso = FechaHora::local(2026, 3, 5, 9, orden * 3);
             e.estado = QString::fromUtf8(m.estado);
@@ -200,6 +222,28 @@ QImage liberacionLab() {
     return e.captura();
 }
 
+// The item "i2" (its request names the client, the item none) released from its row, then the
+// logistics list: the new process names the request's client under "Empresa".
+QImage liberadoEnLogisticaLab() {
+    EscenaTrabajoLab e;
+    e.entorno.api.responder("GET", "/logistica.php", pruebas::RespuestaGuion::json(200, R"({"status":"ok","data":[]})"));
+    // The new process waits in the queue, as it does until the next push.
+    const Suspension enCola = ContextoSincronizacion::de(e.marco->db()).suspension().suspender();
+    InformeLaboratorioScreen* s = e.abrirEquipo(QStringLiteral("i2"));
+    for (QToolButton* b : s->filaAcciones()->findChildren<QToolButton*>()) {
+        if (b->toolTip() == QStringLiteral("Enviar a Logística para entrega")) b->click();
+    }
+    QPushButton* enviar = nullptr;
+    (void)QTest::qWaitFor([&] { return (enviar = e.marco->ventana().findChild<QPushButton*>(QStringLiteral("botonEnviarLogistica"))); },
+                          5000);
+    if (enviar) enviar->click();
+    (void)QTest::qWaitFor([&] { return DialogoMensaje::abierto(&e.marco->ventana()) != nullptr; }, 5000);
+    if (DialogoMensaje* m = DialogoMensaje::abierto(&e.marco->ventana())) m->findChild<QPushButton*>(QStringLiteral("botonAceptar"))->click();
+    procesarEventos(4);
+    e.marco->navegador().apilar(new LogisticaScreen(ContextoLogistica::de(e.marco->raiz())));
+    return e.captura();
+}
+
 }  // namespace
 
 std::map<QString, std::function<QImage()>> piezasTrabajoLaboratorio() {
@@ -212,5 +256,6 @@ std::map<QString, std::function<QImage()>> piezasTrabajoLaboratorio() {
         {QStringLiteral("laboratorio_intervencion_masiva"), [] { return listaTrabajoLab(true); }},
         {QStringLiteral("laboratorio_intervencion_angosta"), [] { return listaAngostaLab(); }},
         {QStringLiteral("laboratorio_liberacion"), [] { return liberacionLab(); }},
+        {QStringLiteral("laboratorio_liberado_logistica"), [] { return liberadoEnLogisticaLab(); }},
     };
 }

@@ -96,6 +96,13 @@ TEST(ReglasInformeLaboratorio, IdentificadoresComprobacionesEInformeGuardado) {
     EXPECT_EQ(ril::comprobarGuardado(conCambio([](auto& c) { c.tecnicoId = QStringLiteral(" "); }), s, 2), falta);
     EXPECT_EQ(ril::comprobarGuardado(e, s, 1), QStringLiteral("Debe registrar mínimo 2 fotografías de evidencia."));
     EXPECT_EQ(ril::comprobarGuardado(e, s, 2), std::nullopt);
+    // A request made on this device names no contact: the report is saved with the contact blank.
+    SolicitudIngresoModel sinContacto = s;
+    sinContacto.contactoId = QStringLiteral("  ");
+    EXPECT_EQ(ril::comprobarGuardado(e, sinContacto, 2), std::nullopt);
+    SolicitudIngresoModel sinSede = s;
+    sinSede.ubicacionId.reset();
+    EXPECT_EQ(ril::comprobarGuardado(e, sinSede, 2), falta);
 
     ril::Formulario f;
     f.trabajoRealizado = QStringLiteral("  Ajuste  ");
@@ -114,6 +121,7 @@ TEST(ReglasInformeLaboratorio, IdentificadoresComprobacionesEInformeGuardado) {
     EXPECT_EQ(primero.trabajoRealizado, QStringLiteral("Ajuste"));
     EXPECT_EQ(primero.tipoServicio, QStringLiteral("Garantía\nOtro: calibración externa"));
     EXPECT_EQ(primero.fotos, QStringLiteral(R"(["AAAA","BBBB"])"));
+    EXPECT_EQ(ril::informeDe(e, sinContacto, std::nullopt, f, QStringLiteral("124")).contactoId, QString());
 
     // A later save keeps the stored identity and sending data and the keys the form does not know.
     InformeLaboratorioModel guardado = primero;

@@ -1,9 +1,11 @@
 #include "screens/laboratorio/acciones_equipo_laboratorio.h"
 
+#include "models/cliente_equipo_laboratorio.h"
 #include "navegador.h"
 #include "providers/certificado_provider.h"
 #include "providers/consultas_provider.h"
 #include "providers/logistica_provider.h"
+#include "providers/solicitud_ingreso_provider.h"
 #include "providers/user_provider.h"
 #include "raiz_app.h"
 #include "screens/certificados/selector_certificado.h"
@@ -107,6 +109,23 @@ rtl::BotonesEquipo AccionesEquipoLaboratorio::estado(RaizApp& raiz, const Equipo
     return rtl::botonesPara(usuarios.usuarioActual(), usuarios.permisos(), equipo, abierto, certificados);
 }
 
+EquipoEnServicioModel AccionesEquipoLaboratorio::equipoConCliente(RaizApp& raiz, EquipoEnServicioModel equipo) {
+    const QString solicitudId = equipo.solicitudId.value_or(QString());
+    std::optional<SolicitudIngresoModel> solicitud;
+    if (!solicitudId.trimmed().isEmpty()) {
+        SolicitudIngresoProvider& solicitudes = raiz.buscar<SolicitudIngresoProvider>();
+        solicitud = solicitudes.obtenerPorId(solicitudId);
+        try {
+            if (!solicitud) solicitud = solicitudes.repositorio().obtenerPorId(solicitudId);
+        } catch (const std::exception& e) {
+            // Shown without the request's client; the flows that follow report their own failures.
+            diagnostico::error(diagnostico::categoria::laboratorio(), kEtiquetaAccionesLab,
+                               QStringLiteral("no se leyó la solicitud del equipo: "), e);
+        }
+    }
+    return conCliente(std::move(equipo), solicitud ? &*solicitud : nullptr);
+}
+
 QList<AccionFila> AccionesEquipoLaboratorio::acciones(QWidget* pantalla, const EquipoEnServicioModel& equipo,
                                                       const std::optional<ServicioTecnicoModel>& servicio) {
     RaizApp* raiz = RaizApp::de(pantalla);
@@ -120,7 +139,7 @@ QList<AccionFila> AccionesEquipoLaboratorio::acciones(QWidget* pantalla, const E
               .color = kVerdeInformeLab});
     if (b.certificado) {
         r.append({.icono = iconoCertificados(b.certificados),
-                  .ayuda = rtl::kAyudaCertificado + (b.certificados > 0 ? QStringLiteral(" (%1)").arg(b.certificados) : QString()),
+                  .ayuda = rtl::kAyudaCertificado,  // the count shows on the icon's badge
                   .alPulsar = [donde, equipo] {
                       if (donde) abrirCertificado(donde, equipo);
                   }});
@@ -164,7 +183,8 @@ void AccionesEquipoLaboratorio::abrirCertificado(QWidget* pantalla, const Equipo
         [equipo](Dueno<QWidget> yo) -> QCoro::Task<> {
             QString error;
             try {
-                auto selector = abrirCertificadoLaboratorio(&yo.objeto(), equipo);
+                RaizApp* raiz = RaizApp::de(&yo.objeto());
+                auto selector = abrirCertificadoLaboratorio(&yo.objeto(), raiz ? equipoConCliente(*raiz, equipo) : equipo);
                 co_await std::move(selector);
             } catch (const TareaAbandonada&) {
                 throw;
@@ -187,8 +207,10 @@ void AccionesEquipoLaboratorio::pulsarLogistica(QWidget* pantalla, const EquipoE
     RaizApp* raiz = RaizApp::de(pantalla);
     if (!raiz) return;
     const std::optional<QString> referencia = estado(*raiz, equipo).referenciaCertificado;
-    lanzarAccion(pantalla, [equipo, referencia](Dueno<QWidget> yo) { return liberar(&yo.objeto(), equipo, referencia); },
-                 kEtiquetaAccionesLab);
+    // The process names the item's client company, as the item's request gives it.
+    lanzarAccion(pantalla, [equipo = equipoConCliente(*raiz, equipo), referencia](Dueno<QWidget> yo) {
+        return liberar(&yo.objeto(), equipo, referencia);
+    }, kEtiquetaAccionesLab);
 }
 
 void AccionesEquipoLaboratorio::abrirHojaVida(QWidget* pantalla, const QString& serial) {

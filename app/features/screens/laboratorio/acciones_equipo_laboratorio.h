@@ -31,6 +31,9 @@ public:
 
     // What the row shows for the item now.
     static reglas_trabajo_lab::BotonesEquipo estado(RaizApp& raiz, const EquipoEnServicioModel& equipo);
+    // The item carrying its client (`conCliente`): its own, else its admission request's (the
+    // loaded request, else the stored one). Items read back from the table carry none.
+    static EquipoEnServicioModel equipoConCliente(RaizApp& raiz, EquipoEnServicioModel equipo);
     // The row's buttons for the item, acting over `pantalla` (the screen that shows the row).
     static QList<AccionFila> acciones(QWidget* pantalla, const EquipoEnServicioModel& equipo,
                                       const std::optional<ServicioTecnicoModel>& servicio);

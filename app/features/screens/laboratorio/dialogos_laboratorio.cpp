@@ -23,6 +23,8 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace korvan {
 
 namespace rtl = reglas_trabajo_lab;
@@ -241,7 +243,17 @@ bool DialogoRegistroLaboratorio::pulsar(int boton) {
 
 // ---- Intervención masiva ----
 
-DialogoIntervencionMasiva::DialogoIntervencionMasiva(QWidget* contexto, FechaHora fecha, plataforma::SelectorArchivos* selector)
+bool operator==(const DatosIntervencionMasiva& a, const DatosIntervencionMasiva& b) {
+    const auto mismasFotos = [](const std::vector<Adjunto>& x, const std::vector<Adjunto>& y) {
+        return std::equal(x.begin(), x.end(), y.begin(), y.end(),
+                          [](const Adjunto& f, const Adjunto& g) { return f.nombre() == g.nombre() && f.bytes() == g.bytes(); });
+    };
+    return a.tipo == b.tipo && a.diagnostico == b.diagnostico && a.trabajo == b.trabajo && a.observaciones == b.observaciones &&
+           a.fecha == b.fecha && mismasFotos(a.fotos, b.fotos);
+}
+
+DialogoIntervencionMasiva::DialogoIntervencionMasiva(QWidget* contexto, FechaHora fecha, plataforma::SelectorArchivos* selector,
+                                                     const std::optional<DatosIntervencionMasiva>& previos)
     : CapaModal(contexto, {.titulo = QStringLiteral("Intervención masiva de laboratorio"),
                            .botones = {{QStringLiteral("Cancelar"), Rol::cancelar, QStringLiteral("botonCancelar")},
                                        {QStringLiteral("Registrar en seleccionados"), Rol::principal, QStringLiteral("botonRegistrar")}},
@@ -259,7 +271,13 @@ DialogoIntervencionMasiva::DialogoIntervencionMasiva(QWidget* contexto, FechaHor
       _fecha(fecha),
       _selector(selector) {
     for (const QString& t : rtl::tiposMasivos()) _tipo->addItem(tipo_actualizacion::etiqueta(t), t);
-    _tipo->setCurrentIndex(qMax(0, _tipo->findData(tipo_actualizacion::intervencion)));
+    _tipo->setCurrentIndex(qMax(0, _tipo->findData(previos ? previos->tipo : tipo_actualizacion::intervencion)));
+    if (previos) {
+        _diagnostico->setPlainText(previos->diagnostico);
+        _trabajo->setPlainText(previos->trabajo);
+        _observaciones->setPlainText(previos->observaciones);
+        for (const Adjunto& foto : previos->fotos) agregarFoto(foto);
+    }
     _tipo->setObjectName(QStringLiteral("campoTipo"));
     _diagnostico->setObjectName(QStringLiteral("campoDiagnostico"));
     _trabajo->setObjectName(QStringLiteral("campoTrabajo"));

@@ -100,14 +100,18 @@ struct DatosIntervencionMasiva {
     FechaHora fecha;
     std::vector<Adjunto> fotos;
 };
+// The same update: equal type, texts and date, and the same photos (names and bytes) in order.
+bool operator==(const DatosIntervencionMasiva& a, const DatosIntervencionMasiva& b);
 
 // "Intervención masiva de laboratorio"; not ended by a tap outside it. "Registrar en
-// seleccionados" (index 1) checks the texts first.
+// seleccionados" (index 1) checks the texts first. With `previos` (an earlier run of the request
+// that did not store every item) it opens with their type, texts, date and photos.
 class DialogoIntervencionMasiva : public CapaModal {
     Q_OBJECT
 public:
     static constexpr int kRegistrar = 1;
-    DialogoIntervencionMasiva(QWidget* contexto, FechaHora fecha, plataforma::SelectorArchivos* selector);
+    DialogoIntervencionMasiva(QWidget* contexto, FechaHora fecha, plataforma::SelectorArchivos* selector,
+                              const std::optional<DatosIntervencionMasiva>& previos = std::nullopt);
 
     DatosIntervencionMasiva datos() const;
     QComboBox* campoTipo() const { return _tipo; }

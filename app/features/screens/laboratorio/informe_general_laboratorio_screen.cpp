@@ -667,11 +667,15 @@ void InformeGeneralLaboratorioScreen::_mostrarFotos() {
     }
     _miniaturas.resize(_fotos.size());
     if (_fotos.empty()) {
+        // Both lines as wide as the grid, centred and wrapped within it (a label placed by its own
+        // width was narrower than its text and cut it).
         auto* vacio = new QWidget;
+        vacio->setObjectName(QStringLiteral("sinFotografias"));
         auto* v = new QVBoxLayout(vacio);
-        v->addWidget(textoPlano(QStringLiteral("Aún no hay fotografías"), fuente(14, QFont::DemiBold), colores::grisTextoOscuro), 0,
-                     Qt::AlignHCenter);
-        v->addWidget(textoPlano(QStringLiteral("Agregue mínimo 2 fotografías"), fuente(13), colores::grisTexto), 0, Qt::AlignHCenter);
+        v->addWidget(new TextoAjustado(QStringLiteral("Aún no hay fotografías"), fuente(14, QFont::DemiBold),
+                                       QColor(colores::grisTextoOscuro), 0, Qt::AlignHCenter));
+        v->addWidget(new TextoAjustado(QStringLiteral("Agregue mínimo 2 fotografías"), fuente(13), QColor(colores::grisTexto), 0,
+                                       Qt::AlignHCenter));
         rejilla->addWidget(vacio, 0, 0, 1, 2);
         return;
     }
@@ -682,6 +686,18 @@ void InformeGeneralLaboratorioScreen::_mostrarFotos() {
     }
     rejilla->setColumnStretch(0, 1);
     rejilla->setColumnStretch(1, 1);
+}
+
+void InformeGeneralLaboratorioScreen::_mostrarCampoConError() {
+    // The description lives in the activities' card, closed at first: it opens and the page
+    // scrolls to the field, which takes the focus.
+    constexpr std::size_t kTarjetaActividades = 2;
+    if (_tarjetas.size() > kTarjetaActividades && _tarjetas[kTarjetaActividades]) _tarjetas[kTarjetaActividades]->establecerAbierta(true);
+    _trabajo->setFocus(Qt::OtherFocusReason);
+    // The card's new height is laid out now, so that the scroll reaches the field where it is:
+    // its label, the field and the error under it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (auto* desplazable = qobject_cast<QScrollArea*>(_pagina.data())) desplazable->ensureWidgetVisible(_errorTrabajo->parentWidget(), 20, 40);
 }
 
 void InformeGeneralLaboratorioScreen::_aplicarOcupado() {
@@ -726,6 +742,7 @@ QCoro::Task<> InformeGeneralLaboratorioScreen::Flujos::guardar(Yo yo) {
     if (yo->_trabajo->toPlainText().trimmed().isEmpty()) {
         yo->_errorTrabajo->setText(QStringLiteral("Este campo es obligatorio"));
         yo->_errorTrabajo->show();
+        yo->_mostrarCampoConError();
         co_return;
     }
     yo->_errorTrabajo->hide();
@@ -744,10 +761,18 @@ QCoro::Task<> InformeGeneralLaboratorioScreen::Flujos::guardar(Yo yo) {
     // One turn of the event loop, so that the busy state is drawn before the write.
     auto pausa = QCoro::sleepFor(std::chrono::milliseconds(0));
     co_await mostrada(yo, std::move(pausa));
-    const InformeLaboratorioModel informe = ril::informeDe(yo->_equipo, yo->_solicitud, yo->_informe, yo->_formulario(), nuevoIdRegistro());
     std::exception_ptr error;
     try {
-        RaizApp::exigir(&yo.objeto()).buscar<InformeLaboratorioProvider>().guardar(informe);
+        InformeLaboratorioProvider& informes = RaizApp::exigir(&yo.objeto()).buscar<InformeLaboratorioProvider>();
+        // The report stored for the item now, whoever stored it (an earlier attempt, this screen
+        // before, another screen of the same item): a save replaces it under its id and never
+        // adds a second report for the item.
+        std::optional<InformeLaboratorioModel> guardado = yo->_informe;
+        if (!enBlancoPantalla(yo->_equipo.id)) {
+            if (std::optional<InformeLaboratorioModel> actual = informes.obtenerPorEquipo(*yo->_equipo.id)) guardado = std::move(actual);
+        }
+        const InformeLaboratorioModel informe = ril::informeDe(yo->_equipo, yo->_solicitud, guardado, yo->_formulario(), nuevoIdRegistro());
+        informes.guardar(informe);
         yo->_informe = informe;
     } catch (...) {
         error = std::current_exception();

@@ -114,6 +114,8 @@ private:
     void _actualizarResumenes();
     void _mostrarFotos();
     void _aplicarOcupado();
+    // Shows the description's "required" error: its card opened, the field in view and focused.
+    void _mostrarCampoConError();
     reglas_informe_lab::Formulario _formulario() const;
 
     EquipoEnServicioModel _equipo;

@@ -165,15 +165,19 @@ InformeLaboratorioScreen::InformeLaboratorioScreen(EquipoEnServicioModel equipo,
 InformeLaboratorioScreen::~InformeLaboratorioScreen() = default;
 
 EquipoEnServicioModel InformeLaboratorioScreen::equipoActual() const {
+    EquipoEnServicioModel actual = _equipo;
     if (_equipos && _equipo.id) {
         if (std::optional<EquipoEnServicioModel> e = _equipos->obtenerPorId(*_equipo.id)) {
-            // The loaded copy carries no client of memory; the one given does.
+            // The loaded copy carries no client of memory; the one given may.
             if (!e->cliente) e->cliente = _equipo.cliente;
+            if (!e->nit) e->nit = _equipo.nit;
             if (!e->empresaId) e->empresaId = _equipo.empresaId;
-            return *e;
+            actual = std::move(*e);
         }
     }
-    return _equipo;
+    // Else the client its admission request names.
+    RaizApp* raiz = RaizApp::de(this);
+    return raiz ? AccionesEquipoLaboratorio::equipoConCliente(*raiz, std::move(actual)) : actual;
 }
 
 bool InformeLaboratorioScreen::masivo() const { return LaboratorioPdfService::esMasivo(_cantidadSolicitud); }
@@ -377,8 +381,10 @@ QCoro::Task<> InformeLaboratorioScreen::Flujos::informe(Yo yo) {
             auto hechura = QtConcurrent::run([e, documento] { return LaboratorioPdfService::individual(e, documento); });
             bytes = co_await std::move(hechura);
         } else {
-            auto informe = LaboratorioPdfService::masivoDeSolicitud(yo->_laboratorio, e.solicitudId.value_or(QString()),
-                                                                    rtl::equiposDeSolicitud(yo->_equipos->equipos(), e), e.consecutivo);
+            std::vector<EquipoEnServicioModel> items = rtl::equiposDeSolicitud(yo->_equipos->equipos(), e);
+            for (EquipoEnServicioModel& x : items) x = AccionesEquipoLaboratorio::equipoConCliente(RaizApp::exigir(&yo.objeto()), std::move(x));
+            auto informe = LaboratorioPdfService::masivoDeSolicitud(yo->_laboratorio, e.solicitudId.value_or(QString()), std::move(items),
+                                                                    e.consecutivo);
             bytes = co_await yo(std::move(informe));
         }
     } catch (const TareaAbandonada&) {

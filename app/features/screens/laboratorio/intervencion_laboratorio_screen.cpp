@@ -20,6 +20,7 @@
 #include "theme.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
+#include "utils/ids.h"
 #include "utils/nombre_archivo.h"
 #include "widgets/accion_pantalla.h"
 #include "widgets/barra_titulo.h"
@@ -198,10 +199,14 @@ void IntervencionLaboratorioScreen::derivarDe(const std::vector<EquipoEnServicio
     }
     // Each card's service, and whether every card is the one the list holds at its place: a
     // change elsewhere leaves the cards as they are, neither copied nor compared by the list.
+    // Without a technical service of that id the number shown is the admission's, the request
+    // part of the item's consecutive (never the request's record id).
     const auto servicioDeCarta = [&servicioDe](const EquipoEnServicioModel& e) {
         const QString solicitud = e.solicitudId.value_or(QString());
         const ServicioTecnicoModel* s = servicioDe.value(solicitud, nullptr);
-        return std::pair(s ? s->consecutivo : solicitud.isEmpty() ? QStringLiteral("No registrado") : solicitud, s);
+        QString numero = s ? s->consecutivo : QString();
+        if (!s) numero = solicitud.isEmpty() ? QStringLiteral("No registrado") : LaboratorioPdfService::consecutivoGeneral(e.consecutivo);
+        return std::pair(numero, s);
     };
     const std::vector<TarjetaTrabajoLab>& tenidas = _tarjetas->modelo().todas();
     bool iguales = tenidas.size() == lista.individuales.size();
@@ -317,7 +322,13 @@ QCoro::Task<> IntervencionLaboratorioScreen::Flujos::masiva(Yo yo, QString solic
         co_await std::move(aviso);
         co_return;
     }
-    auto* dialogo = new DialogoIntervencionMasiva(&yo.objeto(), FechaHora::ahora(), &raiz->serviciosPlataforma().selectorArchivos());
+    // A run of this request that left items unstored comes back in the dialog with its data.
+    const auto previa = yo->_sinTerminar.find(solicitudId);
+    const std::optional<IntervencionSinTerminar> anterior =
+        previa != yo->_sinTerminar.end() ? std::optional(previa->second) : std::nullopt;
+    auto* dialogo = new DialogoIntervencionMasiva(&yo.objeto(), anterior ? anterior->datos.fecha : FechaHora::ahora(),
+                                                  &raiz->serviciosPlataforma().selectorArchivos(),
+                                                  anterior ? std::optional(anterior->datos) : std::nullopt);
     auto espera = ejecutar(dialogo, [](DialogoIntervencionMasiva& d, int indice) -> std::optional<DatosIntervencionMasiva> {
         if (indice != DialogoIntervencionMasiva::kRegistrar) return std::nullopt;
         return d.datos();
@@ -330,9 +341,11 @@ QCoro::Task<> IntervencionLaboratorioScreen::Flujos::masiva(Yo yo, QString solic
     const std::shared_ptr<LaboratorioProvider> laboratorio = raiz->compartido<LaboratorioProvider>();
     const std::shared_ptr<LogisticaProvider> logistica = raiz->compartido<LogisticaProvider>();
 
-    yo->establecerOcupado(true);
-    int guardados = 0;
-    std::vector<rtl::FalloMasivo> fallos;
+    // The same update again: each item keeps the entry id of that run, so an item it stored is
+    // found and not registered twice.
+    const bool repeticion = anterior && anterior->datos == *datos;
+    std::vector<RegistroActualizacion> registros;
+    std::vector<QString> consecutivos;
     for (const EquipoEnServicioModel& e : elegidos) {
         if (!e.id) continue;
         RegistroActualizacion r;
@@ -349,13 +362,27 @@ QCoro::Task<> IntervencionLaboratorioScreen::Flujos::masiva(Yo yo, QString solic
         r.usuarioNombre = usuario->nombre;
         r.enLogistica = logistica->activoPara(*e.id).has_value();
         r.fotos = datos->fotos;
-        try {
-            laboratorio->registrar(r);
-            ++guardados;
-        } catch (...) {
-            fallos.push_back({e.consecutivo, textoParaUsuario(std::current_exception())});
-        }
+        const QString hecha = repeticion ? anterior->entradas.value(*e.id) : QString();
+        r.entradaId = hecha.isEmpty() ? Ids::nuevo(QStringLiteral("lab")) : hecha;
+        registros.push_back(std::move(r));
+        consecutivos.push_back(e.consecutivo);
     }
+
+    // The photos' Base64 and the payloads on the thread pool, the writes in batches: the window
+    // keeps answering. The work goes on if the screen closes; only its end is not shown.
+    yo->establecerOcupado(true);
+    IntervencionSinTerminar corrida{*datos, {}};
+    for (const RegistroActualizacion& r : registros) corrida.entradas.insert(r.equipoId, *r.entradaId);
+    auto registro = laboratorio->registrarVarios(std::move(registros));
+    const std::vector<std::exception_ptr> resultados = co_await yo(std::move(registro));
+    int guardados = 0;
+    std::vector<rtl::FalloMasivo> fallos;
+    for (std::size_t i = 0; i < resultados.size(); ++i) {
+        if (!resultados[i]) ++guardados;
+        else fallos.push_back({consecutivos[i], textoParaUsuario(resultados[i])});
+    }
+    if (fallos.empty()) yo->_sinTerminar.erase(solicitudId);
+    else yo->_sinTerminar.insert_or_assign(solicitudId, std::move(corrida));
     diagnostico::escribir(diagnostico::categoria::laboratorio(), kEtiquetaTrabajoLab, QStringLiteral("intervención masiva"),
                           {{QStringLiteral("SOLICITUD"), solicitudId},
                            {QStringLiteral("GUARDADOS"), QString::number(guardados)},
@@ -380,8 +407,14 @@ QCoro::Task<> IntervencionLaboratorioScreen::Flujos::masiva(Yo yo, QString solic
             const QString consecutivo = LaboratorioPdfService::consecutivoGeneral(tabla.front().consecutivo);
             std::map<QString, Json> documentos;
             for (const QString& id : ids) documentos[id] = laboratorio->doc(id).mapa();
-            auto hechura = QtConcurrent::run([consecutivo, tabla, documentos] {
-                return LaboratorioPdfService::masivo(consecutivo, tabla, documentos);
+            // The report's client line: the items' client, as their request names it.
+            std::vector<EquipoEnServicioModel> items;
+            items.reserve(tabla.size());
+            for (const EquipoEnServicioModel& e : tabla) {
+                items.push_back(AccionesEquipoLaboratorio::equipoConCliente(RaizApp::exigir(&yo.objeto()), e));
+            }
+            auto hechura = QtConcurrent::run([consecutivo, items = std::move(items), documentos] {
+                return LaboratorioPdfService::masivo(consecutivo, items, documentos);
             });
             const QByteArray bytes = co_await std::move(hechura);
             exigirMostrada(yo);

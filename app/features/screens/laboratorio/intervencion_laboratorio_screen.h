@@ -3,11 +3,15 @@
 #include "models/equipo_en_servicio_model.h"
 #include "models/servicio_tecnico_model.h"
 #include "models/user_model.h"
+#include "screens/laboratorio/dialogos_laboratorio.h"
 #include "screens/laboratorio/reglas_trabajo_laboratorio.h"
 #include "widgets/lista_responsiva.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
+
+#include <map>
 
 class QAction;
 class QLabel;
@@ -38,7 +42,11 @@ struct TarjetaTrabajoLab {
 // items, visible items, groups, mass groups) into two models: the mass tables (one view, the
 // tick boxes in the model) and the individual cards (the shared list, with the row of per-item
 // actions drawn by its delegate). A mass intervention registers one update on every ticked item
-// of a request, one after another, and prints the request's general report above four rows.
+// of a request through `LaboratorioProvider::registrarVarios` (payloads on the thread pool,
+// writes in batches; the screen busy until the last one) and prints the request's general report
+// above four rows. A run that left items unstored is kept for its request: the next mass dialog
+// of the request opens with its data, and confirmed unchanged it reuses each item's entry id, so
+// the items that run stored are not registered twice.
 class IntervencionLaboratorioScreen : public QWidget {
     Q_OBJECT
 public:
@@ -67,6 +75,12 @@ public:
 
 private:
     struct Flujos;
+    // A mass intervention that left items of its request unstored: its data and the entry id it
+    // gave each item, for its repeat.
+    struct IntervencionSinTerminar {
+        DatosIntervencionMasiva datos;
+        QHash<QString, QString> entradas;  // item id -> entry id
+    };
     void pedirDerivar();
     void mostrar();
     void establecerOcupado(bool ocupado);
@@ -81,6 +95,7 @@ private:
     bool _ocupado = false;
     bool _derivacionPendiente = false;
     int _visibles = 0;
+    std::map<QString, IntervencionSinTerminar> _sinTerminar;  // by request id
 
     QStackedLayout* _paginas = nullptr;
     QAction* _actualizar = nullptr;

@@ -122,9 +122,10 @@ std::optional<QString> comprobarGuardado(const EquipoEnServicioModel& equipo, co
     const auto deSolicitud = [&solicitud](std::optional<QString> SolicitudIngresoModel::*campo) {
         return solicitud ? (*solicitud).*campo : std::nullopt;
     };
+    // The contact is not asked for: an admission request made on this device names none (its form
+    // has no contact field), and the report then leaves the contact blank.
     if (!resolver(equipo.empresaId, deSolicitud(&SolicitudIngresoModel::empresaId)) ||
-        !resolver(equipo.ubicacionId, deSolicitud(&SolicitudIngresoModel::ubicacionId)) ||
-        !resolver(equipo.contactoId, deSolicitud(&SolicitudIngresoModel::contactoId)) || enBlancoInf(equipo.tecnicoId)) {
+        !resolver(equipo.ubicacionId, deSolicitud(&SolicitudIngresoModel::ubicacionId)) || enBlancoInf(equipo.tecnicoId)) {
         return QStringLiteral("Falta empresa, sede, contacto o técnico responsable.");
     }
     if (fotos < 2) return QStringLiteral("Debe registrar mínimo 2 fotografías de evidencia.");

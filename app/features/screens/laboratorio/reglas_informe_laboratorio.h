@@ -72,7 +72,8 @@ struct Formulario {
 };
 
 // The first failed check of a save (after the form's own field check), in order: the item's id,
-// its request, the company, site, contact and technician, the two photos; none when it may save.
+// its request, the company, site and technician, the two photos; none when it may save. The
+// contact is taken when the item or its request names one and left blank otherwise.
 std::optional<QString> comprobarGuardado(const EquipoEnServicioModel& equipo, const std::optional<SolicitudIngresoModel>& solicitud,
                                          int fotos);
 

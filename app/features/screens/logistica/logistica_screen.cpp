@@ -12,6 +12,7 @@
 #include "raiz_app.h"
 #include "screens/consultas/hoja_vida_screen.h"
 #include "screens/informes/vista_previa_pdf_screen.h"
+#include "screens/laboratorio/acciones_equipo_laboratorio.h"
 #include "screens/logistica/dialogos_logistica.h"
 #include "screens/logistica/reglas_logistica.h"
 #include "screens/pantallas_comun.h"
@@ -323,10 +324,14 @@ QCoro::Task<> LogisticaScreen::Flujos::informeLab(Yo yo, ProcesoLogisticaModel p
     try {
         auto recarga = equipos->cargarEquipos();
         co_await yo(std::move(recarga));
-        const std::optional<EquipoEnServicioModel> equipo = equipos->obtenerPorId(origenId);
+        std::optional<EquipoEnServicioModel> equipo = equipos->obtenerPorId(origenId);
         if (!equipo) throw Fallo(QStringLiteral("No se encontró el equipo asociado al informe LAB."));
         consecutivo = equipo->consecutivo;
-        const std::vector<EquipoEnServicioModel> items = rl::equiposDelInforme(equipos->equipos(), *equipo);
+        // The items carry the client their request names, as every laboratory report shows it.
+        std::vector<EquipoEnServicioModel> items = rl::equiposDelInforme(equipos->equipos(), *equipo);
+        RaizApp& raizActual = RaizApp::exigir(&yo.objeto());
+        for (EquipoEnServicioModel& x : items) x = AccionesEquipoLaboratorio::equipoConCliente(raizActual, std::move(x));
+        equipo = AccionesEquipoLaboratorio::equipoConCliente(raizActual, std::move(*equipo));
         if (!LaboratorioPdfService::esMasivo(static_cast<int>(items.size()))) {
             auto carga = laboratorio->cargarEquipo(origenId);
             co_await yo(std::move(carga));
