@@ -37,6 +37,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTest>
 #include <QToolButton>
 
@@ -360,11 +361,15 @@ TEST_F(InformeGeneralPantalla, FotosDanadosYCertificado) {
     const std::vector<FotoInforme>& fotos = p->estado().valores().bloques[0].fotos;
     ASSERT_EQ(fotos.size(), 3u);
     EXPECT_EQ(p->tarjeta(0)->fotosMostradas(), 3);
+    QSet<QString> ids;
     for (const FotoInforme& foto : fotos) {
-        EXPECT_FALSE(foto.foto().id);
+        // Each photo has its own id from the start: the draft and the save know it by it.
+        EXPECT_TRUE(foto.id().startsWith(QStringLiteral("ev-")));
+        ids.insert(foto.id());
         EXPECT_EQ(foto.foto().intervencionId, QStringLiteral("s1"));
         EXPECT_TRUE(foto.foto().foto.startsWith("\xFF\xD8"));
     }
+    EXPECT_EQ(ids.size(), 3);
     EXPECT_EQ(marco.plataforma.archivos->llamadas.back().tipo, QStringLiteral("abrirVarios"));
     // The camera's limit: a photo larger than 1200 comes back within it.
     {
