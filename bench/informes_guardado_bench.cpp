@@ -1,7 +1,7 @@
 // `informes_guardado/10x4_fotos_3mb`: the final save of a service report of 10 instruments with
 // 4 photos of 3 MB each (JPEGs), from the button to the success dialog, over the application's
-// stores in a temporary folder (the server unreachable; the dialogs answer at once; the service
-// sheet built for real), beside the bare write of the same rows (the report, 10 catalogue
+// stores in a temporary folder holding a catalogue of 20,000 instruments (the server unreachable;
+// the dialogs answer at once; the service sheet built for real), beside the bare write of the same rows (the report, 10 catalogue
 // instruments, 10 handled instruments, 40 photos) through prepared statements of a plain
 // connection in one transaction. Reports `lista_ms` (the save, the benchmark's time), `base_ms`,
 // `razon` and `pausa_max_ms`, the longest the event loop was held during the save. The form's
@@ -123,6 +123,16 @@ void BM_GuardadoInforme(benchmark::State& estado) {
         AppDatabase& db = marco.db();
         EmpresaRepository(db).guardarOActualizarDesdeApi({.id = QStringLiteral("emp-1"), .nombre = QStringLiteral("Básculas del Café"),
                                                          .nit = QStringLiteral("900.123.456-7")});
+        // A catalogue of 20,000 instruments of other clients, as a device holds after a download.
+        db.transaccion([&] {
+            for (int i = 0; i < 20000; ++i) {
+                db.ejecutar(QStringLiteral("INSERT INTO equipos (id, empresa_id, ubicacion_id, codigo_interno, serial, serial_interno, "
+                                           "nombre, tipo, marca, modelo, estado) VALUES (?, ?, 'u', ?, ?, 'No aplica', ?, 'Balanza', "
+                                           "'Ohaus', 'PX', 'Activo')"),
+                            {QStringLiteral("cat-%1").arg(i), QStringLiteral("e%1").arg(i % 400), QStringLiteral("EQ-%1").arg(i),
+                             QStringLiteral("X-%1").arg(i), QStringLiteral("Balanza %1").arg(i)});
+            }
+        });
         marco.iniciarSesion(pruebas::usuarioDePrueba(UserRole::superAdministrador, QStringLiteral("t-1")));
         auto colaboradores = std::make_shared<ColaboradoresInformeRaiz>(fuentesInformeDe(marco.raiz()),
                                                                         marco.raiz().buscar<HojaServicioPdfService>(),
