@@ -568,6 +568,32 @@ TEST_F(GuardadoInformeTest, LaVentanaRespondeEntreLasEscriturasYLoGuardadoEsElMi
     EXPECT_FALSE(hayBorrador());
 }
 
+TEST_F(GuardadoInformeTest, UnFormularioCerradoDuranteElGuardadoNoSeTocaNiSeSigueEscribiendo) {
+    auto estado = abrir(guardarServicio());
+    estado->modificar([&](ValoresInforme& v) { v.bloques = {bloque(QStringLiteral("Uno")), bloque(QStringLiteral("Dos"))}; });
+    // The form goes away while the save waits for its turn after the first handled instrument.
+    QTimer cierre;
+    cierre.setInterval(0);
+    QObject::connect(&cierre, &QTimer::timeout, [&] {
+        if (estado && filas("equipo_intervenidos") == 1) {
+            dialogos->mostrado = false;
+            estado.reset();
+        }
+    });
+    cierre.start();
+    const QPointer<EstadoInformeGeneral> vigilado(estado.get());
+    EXPECT_EQ(runSync(guardarInformeGeneral(vigilado, colaboradores, dialogos)), ResultadoGuardado::abandonado);
+    cierre.stop();
+    EXPECT_EQ(estado, nullptr);
+    // Nothing was written after it went, and nothing was shown.
+    EXPECT_EQ(filas("equipos"), 1);
+    EXPECT_EQ(filas("equipo_intervenidos"), 1);
+    EXPECT_EQ(filas("evidencias_fotograficas"), 0);
+    EXPECT_TRUE(dialogos->errores.isEmpty());
+    EXPECT_TRUE(dialogos->contactos.empty());
+    EXPECT_TRUE(colaboradores->hojas.empty());
+}
+
 // Where a save stops before it is pressed again: after the `vez`-th write of the step `paso`
 // (the process ended there, or the save stopped and the form stayed), in the middle of a block's
 // photos (`fotoCortada`: the process ended while its second photo was being stored), or at the
