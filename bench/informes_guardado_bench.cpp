@@ -1,11 +1,14 @@
-// `informes_guardado/10x4_fotos_3mb`: the final save of a service report of 10 instruments with
-// 4 photos of 3 MB each (JPEGs), from the button to the success dialog, over the application's
-// stores in a temporary folder holding a catalogue of 20,000 instruments (the server unreachable;
-// the dialogs answer at once; the service sheet built for real), beside the bare write of the same rows (the report, 10 catalogue
-// instruments, 10 handled instruments, 40 photos) through prepared statements of a plain
-// connection in one transaction. Reports `lista_ms` (the save, the benchmark's time), `base_ms`,
-// `razon` and `pausa_max_ms`, the longest the event loop was held during the save. The form's
-// draft, with its photos, is written before the save as the form does while the technician works.
+// `informes_guardado/10x4_fotos_3mb/{disco,memoria}`: the final save of a service report of 10
+// instruments with 4 photos of 3 MB each (JPEGs), from the button to the success dialog, over the
+// application's stores holding a catalogue of 20,000 instruments (the server unreachable; the
+// dialogs answer at once; the service sheet built for real), beside the bare write of the same
+// rows (the report, 10 catalogue instruments, 10 handled instruments, 40 photos) through prepared
+// statements of a plain connection in one transaction. Reports `lista_ms` (the save, the
+// benchmark's time), `base_ms`, `razon` and `pausa_max_ms`, the longest the event loop was held
+// during the save. The form's draft, with its photos, is written before the save as the form does
+// while the technician works. `disco` keeps the database in a temporary folder on disk; `memoria`
+// in a memory folder, which leaves out the disk's own time (each commit's wait for the disk,
+// which grows with its load).
 
 #include "run_sync.h"
 #include "soporte_bench.h"
@@ -119,7 +122,8 @@ void BM_GuardadoInforme(benchmark::State& estado) {
     // Nothing answers there: every request fails at once.
     ajustes::establecerUrlBaseApi(QStringLiteral("http://127.0.0.1:9"));
     {
-        pruebas::MarcoPrueba marco({}, {1100, 900});
+        const auto carpeta = bench::carpetaTemporal(estado.range(0) == 1);
+        pruebas::MarcoPrueba marco({}, {1100, 900}, carpeta->path());
         AppDatabase& db = marco.db();
         EmpresaRepository(db).guardarOActualizarDesdeApi({.id = QStringLiteral("emp-1"), .nombre = QStringLiteral("Básculas del Café"),
                                                          .nit = QStringLiteral("900.123.456-7")});
@@ -178,4 +182,5 @@ void BM_GuardadoInforme(benchmark::State& estado) {
 
 }  // namespace
 
-BENCHMARK(BM_GuardadoInforme)->Name("informes_guardado/10x4_fotos_3mb")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GuardadoInforme)->Name("informes_guardado/10x4_fotos_3mb/disco")->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GuardadoInforme)->Name("informes_guardado/10x4_fotos_3mb/memoria")->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
