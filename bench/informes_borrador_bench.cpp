@@ -1,9 +1,19 @@
-// One draft write of the service report form with 10 instruments of 4 photos of 3 MB each (the
-// JSON text built away from the event loop, then stored), beside storing the same text with one
-// prepared statement of a plain connection. Reports both times, their ratio and the longest the
-// event loop was held during our write (`pausa_ms`; the baseline holds it for its whole time),
-// on disk and in a memory folder; then the time of one immediate write (`inmediata_ms`), which
-// holds the event loop throughout.
+// The draft writes of the service report form with 10 instruments of 4 photos of 3 MB each, on
+// disk and in a memory folder. A draft's text names its photos by id; each photo's bytes are kept
+// once, apart from the text.
+//
+// Per iteration, through the form's chain of writes (CadenaBorradores):
+// - a queued write after a keystroke (the photos already kept): `lista_ms` (the benchmark's time)
+//   beside the same text stored with one prepared statement of a plain connection (`base_ms`),
+//   `razon`, and the longest the event loop was held during it (`pausa_tecla_ms`);
+// - an immediate write after a keystroke (leaving the foreground, closing the form), all of it on
+//   the event loop: `inmediata_ms` (the longest of the iterations);
+// - the first queued write of the form, every photo new (`primera_ms`), beside the same rows
+//   stored through plain statements in one transaction (`base_primera_ms`), with its stall
+//   `pausa_primera_ms`.
+// `pausa_max_ms` is the longest stall of the queued writes; `inmediata_nueva_ms` one immediate
+// write that finds all 40 photos new (the worst case: the application closed right after they
+// were taken).
 
 #include "run_sync.h"
 #include "soporte_bench.h"
@@ -11,6 +21,7 @@
 #include "database/app_database.h"
 #include "informes/cadena_borradores.h"
 #include "repositories/borrador_informe_general_repository.h"
+#include "utils/diagnostico.h"
 
 #include <QRandomGenerator>
 
@@ -34,11 +45,11 @@ void exigirSqlite(int resultado, sqlite3* db) {
     }
 }
 
-ValoresInforme formularioConFotos() {
+// The form's values; new photos (new ids) each time.
+ValoresInforme formularioConFotos(QRandomGenerator& azar) {
     ValoresInforme valores;
     valores.trabajo = QStringLiteral("Mantenimiento preventivo de las balanzas de la planta");
     valores.bloques.resize(kEquipos);
-    QRandomGenerator azar(29);
     for (int i = 0; i < kEquipos; ++i) {
         BloqueEquipo& b = valores.bloques[static_cast<std::size_t>(i)];
         b.nombre = QStringLiteral("Balanza %1").arg(i + 1);
@@ -55,58 +66,131 @@ ValoresInforme formularioConFotos() {
     return valores;
 }
 
+// A plain connection's prepared statements for the same rows.
+struct Plano {
+    explicit Plano(const QString& ruta) {
+        exigirSqlite(sqlite3_open(ruta.toUtf8().constData(), &db), db);
+        sqlite3_busy_timeout(db, 5000);
+        exigirSqlite(sqlite3_prepare_v2(db,
+                                        "INSERT OR REPLACE INTO borradores_informes_generales (servicio_id, datos, actualizado_en) "
+                                        "VALUES (?, ?, ?)",
+                                        -1, &texto, nullptr),
+                     db);
+        exigirSqlite(sqlite3_prepare_v2(db,
+                                        "INSERT OR REPLACE INTO borradores_informes_fotos (servicio_id, foto_id, bytes) VALUES (?, ?, ?)",
+                                        -1, &foto, nullptr),
+                     db);
+    }
+    ~Plano() {
+        sqlite3_finalize(texto);
+        sqlite3_finalize(foto);
+        sqlite3_close(db);
+    }
+    void guardarTexto(const QByteArray& servicio, const QByteArray& datos) {
+        exigirSqlite(sqlite3_reset(texto), db);
+        sqlite3_bind_text(texto, 1, servicio.constData(), static_cast<int>(servicio.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text64(texto, 2, datos.constData(), static_cast<sqlite3_uint64>(datos.size()), SQLITE_STATIC, SQLITE_UTF8);
+        sqlite3_bind_int64(texto, 3, 0);
+        exigirSqlite(sqlite3_step(texto), db);
+    }
+    void guardarTodo(const QByteArray& servicio, const ValoresInforme& valores, const QByteArray& datos) {
+        exigirSqlite(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+        for (const BloqueEquipo& b : valores.bloques) {
+            for (const FotoInforme& f : b.fotos) {
+                const QByteArray id = f.id().toUtf8();
+                exigirSqlite(sqlite3_reset(foto), db);
+                sqlite3_bind_text(foto, 1, servicio.constData(), static_cast<int>(servicio.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(foto, 2, id.constData(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_blob64(foto, 3, f.foto().foto.constData(), static_cast<sqlite3_uint64>(f.foto().foto.size()), SQLITE_STATIC);
+                exigirSqlite(sqlite3_step(foto), db);
+            }
+        }
+        guardarTexto(servicio, datos);
+        exigirSqlite(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    }
+    sqlite3* db = nullptr;
+    sqlite3_stmt* texto = nullptr;
+    sqlite3_stmt* foto = nullptr;
+};
+
 void BM_BorradorConFotos(benchmark::State& estado) {
     bench::asegurarAplicacion();
+    diagnostico::establecerSalida([](const QString&) {});
     const auto carpeta = bench::carpetaTemporal(estado.range(0) == 1);
     AppDatabase db(carpeta->path());
-    const ValoresInforme valores = formularioConFotos();
-    const QByteArray texto = textoBorrador(valores);
-    // Opens the database (and creates its tables) before the plain connection looks for them.
-    BorradorInformeGeneralRepository(db).obtener(QStringLiteral("srv-1"));
+    QRandomGenerator azar(29);
+    // Opens the database and makes both tables before the plain connection looks for them.
+    BorradorInformeGeneralRepository(db).idsFotos(QStringLiteral("srv-0"));
+    Plano plano(db.ruta());
 
-    sqlite3* plano = nullptr;
-    exigirSqlite(sqlite3_open(db.ruta().toUtf8().constData(), &plano), plano);
-    sqlite3_stmt* insercion = nullptr;
-    exigirSqlite(sqlite3_prepare_v2(plano,
-                                    "INSERT OR REPLACE INTO borradores_informes_generales (servicio_id, datos, actualizado_en) "
-                                    "VALUES (?, ?, ?)",
-                                    -1, &insercion, nullptr),
-                 plano);
-
-    double lista = 0, base = 0, pausa = 0;
+    double lista = 0, base = 0, primera = 0, basePrimera = 0, pausaTecla = 0, pausaPrimera = 0, inmediata = 0;
+    int vuelta = 0;
     for (auto _ : estado) {
-        bench::medir(
-            estado, lista, base,
-            [&] {
-                auto cadena = std::make_shared<CadenaBorradores>(db, QStringLiteral("srv-1"));
-                bench::MedidorPausas pausas;
-                cadena->encolar(valores);
-                pruebas::runSync(CadenaBorradores::esperar(cadena));
-                pausa = std::max(pausa, pausas.maxima());
-            },
-            [&] {
-                exigirSqlite(sqlite3_reset(insercion), plano);
-                sqlite3_bind_text(insercion, 1, "srv-2", -1, SQLITE_STATIC);
-                sqlite3_bind_text64(insercion, 2, texto.constData(), static_cast<sqlite3_uint64>(texto.size()), SQLITE_STATIC,
-                                    SQLITE_UTF8);
-                sqlite3_bind_int64(insercion, 3, 0);
-                exigirSqlite(sqlite3_step(insercion), plano);
-            });
-    }
-    bench::informar(estado, lista, base);
-    estado.counters["pausa_ms"] = pausa;
-    // The immediate write (leaving the foreground, closing) builds and stores on the event loop:
-    // all of it is a stall.
-    {
-        auto cadena = std::make_shared<CadenaBorradores>(db, QStringLiteral("srv-1"));
+        ++vuelta;
+        const QString servicio = QStringLiteral("srv-%1").arg(vuelta);
+        ValoresInforme valores = formularioConFotos(azar);
+        auto cadena = std::make_shared<CadenaBorradores>(db, servicio);
+        const auto escribir = [&](double& pausa) {
+            bench::MedidorPausas pausas;
+            QElapsedTimer t;
+            t.start();
+            cadena->encolar(valores);
+            pruebas::runSync(CadenaBorradores::esperar(cadena));
+            const double e = bench::ms(t);
+            pausa = std::max(pausa, pausas.maxima());
+            return e;
+        };
+        // The form's first draft: every photo new.
+        primera += escribir(pausaPrimera);
+        {
+            QElapsedTimer t;
+            t.start();
+            plano.guardarTodo(QStringLiteral("base-%1").arg(vuelta).toUtf8(), valores, textoBorrador(valores));
+            basePrimera += bench::ms(t);
+        }
+        // A pause in typing: the text changed, the photos are kept.
+        valores.bloques[3].observaciones += QStringLiteral("Revisada la celda de carga. ");
+        const double e = escribir(pausaTecla);
+        lista += e;
+        estado.SetIterationTime(e / 1000);
+        {
+            const QByteArray datos = textoBorrador(valores);
+            QElapsedTimer t;
+            t.start();
+            plano.guardarTexto(QStringLiteral("base-%1").arg(vuelta).toUtf8(), datos);
+            base += bench::ms(t);
+        }
+        // Leaving the foreground right after a keystroke.
+        valores.bloques[3].observaciones += u'x';
         QElapsedTimer t;
         t.start();
         cadena->escribirAhora(valores);
-        estado.counters["inmediata_ms"] = bench::ms(t);
+        inmediata = std::max(inmediata, bench::ms(t));
+        // The next iteration starts from empty tables (not timed).
+        exigirSqlite(sqlite3_exec(plano.db, "DELETE FROM borradores_informes_fotos; DELETE FROM borradores_informes_generales", nullptr,
+                                  nullptr, nullptr),
+                     plano.db);
     }
-    estado.counters["mb"] = static_cast<double>(texto.size()) / (1024.0 * 1024.0);
-    sqlite3_finalize(insercion);
-    sqlite3_close(plano);
+    bench::informar(estado, lista, base);
+    const double n = static_cast<double>(estado.iterations());
+    estado.counters["pausa_tecla_ms"] = pausaTecla;
+    estado.counters["pausa_primera_ms"] = pausaPrimera;
+    estado.counters["pausa_max_ms"] = std::max(pausaTecla, pausaPrimera);
+    estado.counters["primera_ms"] = primera / n;
+    estado.counters["base_primera_ms"] = basePrimera / n;
+    estado.counters["razon_primera"] = basePrimera > 0 ? primera / basePrimera : 0;
+    estado.counters["inmediata_ms"] = inmediata;
+    // The worst immediate write: all 40 photos new.
+    {
+        ValoresInforme nuevas = formularioConFotos(azar);
+        auto cadena = std::make_shared<CadenaBorradores>(db, QStringLiteral("srv-inmediata"));
+        QElapsedTimer t;
+        t.start();
+        cadena->escribirAhora(nuevas);
+        estado.counters["inmediata_nueva_ms"] = bench::ms(t);
+    }
+    estado.counters["mb_fotos"] = static_cast<double>(kEquipos * kFotosPorEquipo * kBytesFoto) / (1024.0 * 1024.0);
+    diagnostico::restablecer();
 }
 
 }  // namespace

@@ -451,6 +451,45 @@ TEST_F(ListasServicios, TarjetasDeInformesYSusAccionesConFalsos) {
     EXPECT_EQ(abiertos, (QStringList{"2/eq-3", "1/eq-2"}));
 }
 
+TEST_F(ListasServicios, LaTarjetaLlevaElCertificadoEnSuEncabezadoYDosBotonesAnchos) {
+    entrarComo(UserRole::tecnico, QStringLiteral("t-1"));
+    auto* pantalla = abrir<InformesServicioScreen>(2);
+    QStringList hechos;
+    InformesServicioScreen::Acciones acciones;
+    acciones.obtenerPdf = [&](QString id) -> QCoro::Task<std::optional<QByteArray>> {
+        hechos << QStringLiteral("pdf ") + id;
+        co_return std::optional<QByteArray>(QByteArray("%PDF-1.4 local"));
+    };
+    acciones.abrirCertificado = [&](QWidget*, ServicioTecnicoModel s, QString equipo) -> QCoro::Task<> {
+        hechos << QStringLiteral("certificado ") + *s.id + u'/' + equipo;
+        co_return;
+    };
+    pantalla->establecerAcciones(acciones);
+    auto* lista = pantalla->findChild<ListaResponsivaBase*>();
+    QListView* vista = lista->vistaTarjetas();
+    ASSERT_TRUE(vista->isVisible());
+    // The first card (service "2", one instrument).
+    const QRect tarjeta = vista->visualRect(vista->model()->index(0, 0));
+    const auto pulsar = [&](QPoint punto) {
+        QTest::mouseClick(vista->viewport(), Qt::LeftButton, {}, punto);
+        procesarEventos(3);
+    };
+    // The icon at the end of the header row, beside the title.
+    pulsar(QPoint(tarjeta.right() - 36, tarjeta.top() + 34));
+    ASSERT_TRUE(esperarListas([&] { return !hechos.isEmpty(); }));
+    EXPECT_EQ(hechos, QStringList{QStringLiteral("certificado 2/eq-3")});
+    // The two buttons take the card's whole width, "Ver PDF" above "Abrir Informe": pressed
+    // near their left edge.
+    pulsar(QPoint(tarjeta.left() + 40, tarjeta.bottom() - 100));
+    ASSERT_TRUE(esperarListas([&] { return marco.actual<VistaPreviaPdfScreen>() != nullptr; }));
+    EXPECT_EQ(hechos.last(), QStringLiteral("pdf 2"));
+    marco.navegador().retroceder();
+    procesarEventos(3);
+    pulsar(QPoint(tarjeta.left() + 40, tarjeta.bottom() - 50));
+    ASSERT_TRUE(esperarListas([&] { return marco.actual<InformeGeneralScreen>() != nullptr; }));
+    EXPECT_EQ(marco.actual<InformeGeneralScreen>()->estado().servicio().id, QStringLiteral("2"));
+}
+
 // The real chooser: one entry "Equipo <id>" per id in order; an entry gives its id, "Cancelar" none.
 TEST_F(ListasServicios, SeleccioneElEquipo) {
     for (int entrada : {1, -1}) {

@@ -21,6 +21,7 @@
 #include "database/tablas/sync_pendientes.h"
 #include "database/tablas/trazabilidades_equipo.h"
 #include "database/tablas/ubicaciones.h"
+#include "repositories/borrador_informe_general_repository.h"
 #include "repositories/escritura_por_lotes.h"
 #include "repositories/id_registro.h"
 #include "repositories/sync_pendientes_repository.h"
@@ -234,6 +235,7 @@ public:
         borrar(db.informesGenerales(), db.informesGenerales().empresaId().igual(_empresaId), "informes_generales.php");
         borrarEn(db.informesGenerales(), db.informesGenerales().servicioId(), V, "informes_generales.php");
         borrarEn(db.borradoresInformesGenerales(), db.borradoresInformesGenerales().servicioId(), V, nullptr);
+        for (const QString& servicio : V) BorradorInformeGeneralRepository(db).eliminarFotosExcepto(servicio, {});
         borrarEn(db.notificaciones(), db.notificaciones().servicioId(), V, "notificaciones.php");
         borrarEn(db.seguimientosServicio(), db.seguimientosServicio().servicioId(), V, "seguimientos_servicio.php");
         borrarEn(itemsLab, itemsLab.id(), L, "equipos_en_servicio.php");

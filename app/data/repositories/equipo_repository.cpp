@@ -39,6 +39,22 @@ std::optional<EquipoModel> EquipoRepository::obtenerPorId(const QString& id) {
     return fila->como<EquipoModel>();
 }
 
+std::vector<EquipoModel> EquipoRepository::obtenerPorSerial(const QString& empresaId, const QString& serial,
+                                                            const QString& serialInterno) {
+    const QString buscado = serial.trimmed();
+    const QString interno = serialInterno.trimmed();
+    const bool porSerial = !buscado.isEmpty();
+    if (!porSerial && (interno.isEmpty() || interno.compare(QStringLiteral("No aplica"), Qt::CaseInsensitive) == 0)) return {};
+    const EquiposTable& t = _db.equipos();
+    std::vector<EquipoModel> iguales;
+    for (const auto& fila : _db.seleccionar(t, {.donde = t.empresaId().igual(empresaId), .orden = {Orden{QStringLiteral("rowid")}}})) {
+        EquipoModel e = fila.como<EquipoModel>();
+        const QString propio = porSerial ? e.serial.value_or(QString()).trimmed() : e.serialInterno.value_or(QString()).trimmed();
+        if (propio.compare(porSerial ? buscado : interno, Qt::CaseInsensitive) == 0) iguales.push_back(std::move(e));
+    }
+    return iguales;
+}
+
 Json EquipoRepository::payload(const EquipoModel& e) {
     using campos_api::textoONulo;
     return Json{

@@ -31,6 +31,10 @@ public:
     // The same, read in slices with a turn of the event loop between them (leerPorTramos).
     static QCoro::Task<std::vector<EquipoModel>> obtenerEquiposPorTramos(QPointer<QObject> dueno, QPointer<AppDatabase> db);
     std::optional<EquipoModel> obtenerPorId(const QString& id);
+    // The company's instruments whose serial, trimmed, equals `serial` trimmed in any mix of case;
+    // for a blank serial, those whose internal serial equals `serialInterno` so (nothing for a
+    // blank one or "No aplica"). In table order.
+    std::vector<EquipoModel> obtenerPorSerial(const QString& empresaId, const QString& serial, const QString& serialInterno);
     // A new instrument (without id it gets an "eq" identifier; an id present, even empty, is
     // kept) and its queued "CREAR", in one transaction; gives the stored record. A stored id
     // makes the insert fail.

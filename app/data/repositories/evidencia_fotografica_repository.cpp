@@ -37,31 +37,68 @@ std::vector<EvidenciaFotograficaModel> EvidenciaFotograficaRepository::obtenerEv
         _db.seleccionar(_db.evidenciasFotograficas(), {.orden = {Orden{QStringLiteral("rowid")}}}));
 }
 
+std::vector<QString> EvidenciaFotograficaRepository::idsPorEquipoIntervenido(const QString& equipoIntervenidoId) {
+    std::vector<QString> ids;
+    for (const FilaSql& f : _db.consultar(QStringLiteral("SELECT id FROM evidencias_fotograficas WHERE equipo_intervenido_id = ? "
+                                                         "ORDER BY rowid"),
+                                          {equipoIntervenidoId})) {
+        ids.push_back(f.texto(u"id").value_or(QString()));
+    }
+    return ids;
+}
+
+QSet<QString> EvidenciaFotograficaRepository::existentes(const QSet<QString>& ids) {
+    QSet<QString> hay;
+    for (const QString& id : ids) {
+        if (!_db.consultar(QStringLiteral("SELECT 1 AS x FROM evidencias_fotograficas WHERE id = ?"), {id}).empty()) hay.insert(id);
+    }
+    return hay;
+}
+
+std::optional<QByteArray> EvidenciaFotograficaRepository::bytesDe(const QString& id) {
+    const std::vector<FilaSql> filas = _db.consultar(QStringLiteral("SELECT foto FROM evidencias_fotograficas WHERE id = ?"), {id});
+    if (filas.empty()) return std::nullopt;
+    return filas.front().bytes(u"foto").value_or(QByteArray());
+}
+
 void EvidenciaFotograficaRepository::sincronizarPorEquipoIntervenido(const QString& equipoIntervenidoId,
                                                                      const std::vector<EvidenciaFotograficaModel>& fotos,
                                                                      const QString& intervencionId) {
-    const auto& t = _db.evidenciasFotograficas();
     _db.transaccion([&] {
         QSet<QString> conservadas;
         for (const EvidenciaFotograficaModel& f : fotos) {
             if (f.id && !f.id->isEmpty()) conservadas.insert(*f.id);
         }
-        for (const EvidenciaFotograficaModel& local : obtenerPorEquipoIntervenido(equipoIntervenidoId)) {
-            if (conservadas.contains(*local.id)) continue;
-            _db.eliminar(t, t.id().igual(*local.id));
-            encolarFoto(_db, TipoOperacion::eliminar, *local.id);
-        }
-        for (const EvidenciaFotograficaModel& f : fotos) {
-            if (f.id && !f.id->isEmpty()) continue;
-            const QString id = Ids::nuevo(QStringLiteral("ev"));
-            _db.insertar(t, EvidenciasFotograficasCompanion{.id = id,
-                                                            .equipoIntervenidoId = equipoIntervenidoId,
-                                                            .intervencionId = intervencionId,
-                                                            .foto = f.foto,
-                                                            .fecha = f.fecha});
-            encolarFoto(_db, TipoOperacion::crear, id);
+        eliminarExcepto(equipoIntervenidoId, conservadas);
+        for (const EvidenciaFotograficaModel& f : fotos) agregarSiFalta(equipoIntervenidoId, f, intervencionId);
+    });
+}
+
+void EvidenciaFotograficaRepository::eliminarExcepto(const QString& equipoIntervenidoId, const QSet<QString>& conservar) {
+    const auto& t = _db.evidenciasFotograficas();
+    _db.transaccion([&] {
+        for (const QString& id : idsPorEquipoIntervenido(equipoIntervenidoId)) {
+            if (conservar.contains(id)) continue;
+            _db.eliminar(t, t.id().igual(id));
+            encolarFoto(_db, TipoOperacion::eliminar, id);
         }
     });
+}
+
+QString EvidenciaFotograficaRepository::agregarSiFalta(const QString& equipoIntervenidoId, const EvidenciaFotograficaModel& foto,
+                                                     const QString& intervencionId) {
+    const bool conId = foto.id && !foto.id->isEmpty();
+    const QString id = conId ? *foto.id : Ids::nuevo(QStringLiteral("ev"));
+    if (conId && !existentes({id}).isEmpty()) return id;
+    _db.transaccion([&] {
+        _db.insertar(_db.evidenciasFotograficas(), EvidenciasFotograficasCompanion{.id = id,
+                                                                                  .equipoIntervenidoId = equipoIntervenidoId,
+                                                                                  .intervencionId = intervencionId,
+                                                                                  .foto = foto.foto,
+                                                                                  .fecha = foto.fecha});
+        encolarFoto(_db, TipoOperacion::crear, id);
+    });
+    return id;
 }
 
 void EvidenciaFotograficaRepository::eliminarPorEquipoIntervenido(const QString& equipoIntervenidoId) {

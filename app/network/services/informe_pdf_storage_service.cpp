@@ -4,6 +4,7 @@
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
 #include "utils/json.h"
+#include "utils/segundo_plano.h"
 
 namespace korvan {
 
@@ -23,7 +24,12 @@ QCoro::Task<bool> InformePdfStorageService::guardar(QByteArray bytes, QString no
     if (servicioId.trimmed().isEmpty() || !esPdfValido(bytes)) {
         throw ErrorArgumento(QStringLiteral("El archivo no contiene un PDF válido."));
     }
-    _almacen.guardar(servicioId, bytes);
+    // The file is written on the thread pool: a sheet with many photos is large.
+    auto escritura = enSegundoPlano([almacen = _almacen, servicioId, bytes] {
+        almacen.guardar(servicioId, bytes);
+        return true;
+    });
+    co_await std::move(escritura);
     QString error;
     try {
         auto envio = _api.postMultipart({{QStringLiteral("archivo"), nombreArchivo, bytes}},

@@ -26,11 +26,12 @@ public:
     // At least 5 bytes that start with "%PDF-".
     static bool esPdfValido(const QByteArray& bytes);
 
-    // Keeps the file on the device, then uploads it ("accion" "guardar", "servicio_id", "nombre",
-    // the part "archivo" named `nombreArchivo`; the module token header empty). True when the
-    // upload succeeded; false, with the local copy kept and one log line, when it failed in any
-    // way. A blank service id or bytes that are no PDF: ErrorArgumento "El archivo no contiene
-    // un PDF válido." with nothing written or sent; a failed local write raises before any upload.
+    // Keeps the file on the device (written on the thread pool), then uploads it ("accion"
+    // "guardar", "servicio_id", "nombre", the part "archivo" named `nombreArchivo`; the module
+    // token header empty). True when the upload succeeded; false, with the local copy kept and
+    // one log line, when it failed in any way. A blank service id or bytes that are no PDF:
+    // ErrorArgumento "El archivo no contiene un PDF válido." with nothing written or sent; a
+    // failed local write raises before any upload.
     QCoro::Task<bool> guardar(QByteArray bytes, QString nombreArchivo, QString servicioId);
 
     // The service's PDF: the local file when it exists and is not empty (taken as it is), else the

@@ -1,5 +1,7 @@
 #include "informes/bloque_equipo.h"
 
+#include "utils/ids.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -76,7 +78,9 @@ const QStringList& estadosEquipo() {
 
 }  // namespace opciones_informe
 
-FotoInforme::FotoInforme(EvidenciaFotograficaModel foto) : _foto(std::move(foto)), _base64(_foto.foto.toBase64()) {}
+FotoInforme::FotoInforme(EvidenciaFotograficaModel foto) : _foto(std::move(foto)) {
+    if (!_foto.id || _foto.id->isEmpty()) _foto.id = Ids::nuevo(QStringLiteral("ev"));
+}
 
 void RepuestosBloque::establecer(const QString& categoria, const QString& inventarioId, std::int64_t cantidad) {
     agregarCategoria(categoria);

@@ -39,20 +39,22 @@ inline const QString otros = QStringLiteral("Otros");
 inline const QString operativo = QStringLiteral("Operativo");
 }  // namespace opciones_informe
 
-// A photo of a block with its standard Base64 text (padded), made once when the photo joins the
-// block so that a draft write does not encode it again.
+// A photo of a block. It carries its id from the moment it joins the block (a new photo gets the
+// "ev" id the photo store will keep), so that a draft keeps its bytes once under that id and a
+// repeated save finds the photo an earlier attempt stored.
 class FotoInforme {
 public:
     explicit FotoInforme(EvidenciaFotograficaModel foto);
 
     const EvidenciaFotograficaModel& foto() const { return _foto; }
-    const QByteArray& base64() const { return _base64; }
+    const QString& id() const { return *_foto.id; }
+    // The bytes of a photo whose draft held only its id.
+    void ponerBytes(QByteArray bytes) { _foto.foto = std::move(bytes); }
 
     bool operator==(const FotoInforme& otra) const { return _foto == otra._foto; }
 
 private:
     EvidenciaFotograficaModel _foto;
-    QByteArray _base64;
 };
 
 // The parts used on a block by category, each category's parts by stock id with a whole
@@ -150,6 +152,9 @@ struct BloqueEquipo {
     QString capacidad{};
     QString ubicacion{};
     std::optional<QString> equipoId{};
+    // The id the final save reserved for the block's new catalogue instrument before writing it,
+    // so that a save repeated after an interruption finds the instrument instead of adding another.
+    std::optional<QString> idEquipoNuevo{};
     CoincidenciasCatalogo sugerencias{};  // catalogue matches; never part of a draft
     bool requiereCertificado = false;
     QStringList magnitudes{};

@@ -67,35 +67,18 @@ Json bloqueBorrador(const BloqueEquipo& b) {
                        {"recomendacionesSeleccionadas", listaBorrador(b.recomendacionesSeleccionadas)},
                        {"utilizaRepuestos", b.utilizaRepuestos},
                        {"categoriaRepuesto", campos_api::textoONulo(b.categoriaRepuesto)},
-                       {"repuestos", std::move(repuestos)}});
-    return objeto;
-}
-
-// Appends the compact text of `objeto` without its closing brace.
-void agregarObjetoAbiertoBorrador(QByteArray& salida, const Json& objeto) {
-    const std::string texto = json::textoUtf8(objeto);
-    salida.append(texto.data(), static_cast<qsizetype>(texto.size()) - 1);
-}
-
-// A block's object: its values, then "fotos" (its last key), each photo's Base64 text copied in
-// as it is (it needs no escaping) instead of going through a JSON value.
-void escribirBloqueBorrador(QByteArray& salida, const BloqueEquipo& b) {
-    agregarObjetoAbiertoBorrador(salida, bloqueBorrador(b));
-    salida.append(R"(,"fotos":[)");
-    bool primera = true;
+                       {"repuestos", std::move(repuestos)},
+                       {"idEquipoNuevo", campos_api::textoONulo(b.idEquipoNuevo)}});
+    // Each photo by its id; its bytes are kept apart, once (BorradorInformeGeneralRepository).
+    Json fotos = Json::array();
     for (const FotoInforme& foto : b.fotos) {
-        if (!primera) salida.append(',');
-        primera = false;
-        salida.append(R"({"bytes":")");
-        salida.append(foto.base64());
-        salida.append(R"(",)");
-        const std::string resto = json::textoUtf8(Json{{"fecha", json::utf8(foto.foto().fecha.aIso8601())},
-                                                       {"equipoIntervenidoId", json::utf8(foto.foto().equipoIntervenidoId)},
-                                                       {"intervencionId", json::utf8(foto.foto().intervencionId)},
-                                                       {"id", campos_api::textoONulo(foto.foto().id)}});
-        salida.append(resto.data() + 1, static_cast<qsizetype>(resto.size()) - 1);
+        fotos.push_back(Json{{"fecha", json::utf8(foto.foto().fecha.aIso8601())},
+                             {"equipoIntervenidoId", json::utf8(foto.foto().equipoIntervenidoId)},
+                             {"intervencionId", json::utf8(foto.foto().intervencionId)},
+                             {"id", json::utf8(foto.id())}});
     }
-    salida.append("]}");
+    objeto["fotos"] = std::move(fotos);
+    return objeto;
 }
 
 // ---- reading ----
@@ -169,6 +152,7 @@ FotoInforme fotoDelBorrador(const Json& elemento, const ContextoRestauracion& co
     foto.id = json::textoNoVacio(o, "id");
     foto.equipoIntervenidoId = textoDelBorrador(o, "equipoIntervenidoId");
     foto.intervencionId = json::textoFormaDe(o, "intervencionId").value_or(contexto.servicioId);
+    // A draft of an earlier version carries the bytes in Base64; a later one only the id.
     if (const std::optional<QString> bytes = json::textoDe(o, "bytes")) {
         QByteArray::FromBase64Result decodificado =
             QByteArray::fromBase64Encoding(bytes->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
@@ -192,6 +176,7 @@ void restaurarBloque(const Json& elemento, BloqueEquipo& b, const ContextoRestau
     b.magnitudes = textosDelBorrador(o, "magnitudes");
     b.recomendacionesSeleccionadas = textosDelBorrador(o, "recomendacionesSeleccionadas");
     b.categoriaRepuesto = json::textoFormaDe(o, "categoriaRepuesto");
+    b.idEquipoNuevo = json::textoNoVacio(o, "idEquipoNuevo");
     // Built aside and put in whole; a bad quantity stops the restore with the block's earlier
     // parts as they were.
     RepuestosBloque repuestos;
@@ -217,29 +202,17 @@ void restaurarBloque(const Json& elemento, BloqueEquipo& b, const ContextoRestau
 QByteArray textoBorrador(const ValoresInforme& valores) {
     Json bajas = Json::array();
     for (const RepuestoDadoDeBajaModel& baja : valores.repuestosDadosDeBaja) bajas.push_back(bajaBorrador(baja));
-    qsizetype fotos = 0;
-    for (const BloqueEquipo& bloque : valores.bloques) {
-        for (const FotoInforme& foto : bloque.fotos) fotos += foto.base64().size() + 160;
-    }
-    QByteArray salida;
-    salida.reserve(fotos + 4096 + 2048 * static_cast<qsizetype>(valores.bloques.size()));
-    // "equipos" is the last key: the rest of the object first, then each block's text.
-    agregarObjetoAbiertoBorrador(salida, Json{{"version", 1},
-                                {"trabajo", json::utf8(valores.trabajo)},
-                                {"diagnostico", json::utf8(valores.diagnostico)},
-                                {"recomendaciones", json::utf8(valores.recomendaciones)},
-                                {"observaciones", json::utf8(valores.observaciones)},
-                                {"repuestosDadosDeBaja", std::move(bajas)},
-                                {"recomendacionesSeleccionadas", listaBorrador(valores.recomendacionesSeleccionadas)}});
-    salida.append(R"(,"equipos":[)");
-    bool primero = true;
-    for (const BloqueEquipo& bloque : valores.bloques) {
-        if (!primero) salida.append(',');
-        primero = false;
-        escribirBloqueBorrador(salida, bloque);
-    }
-    salida.append("]}");
-    return salida;
+    Json equipos = Json::array();
+    for (const BloqueEquipo& bloque : valores.bloques) equipos.push_back(bloqueBorrador(bloque));
+    const std::string texto = json::textoUtf8(Json{{"version", 1},
+                                                   {"trabajo", json::utf8(valores.trabajo)},
+                                                   {"diagnostico", json::utf8(valores.diagnostico)},
+                                                   {"recomendaciones", json::utf8(valores.recomendaciones)},
+                                                   {"observaciones", json::utf8(valores.observaciones)},
+                                                   {"repuestosDadosDeBaja", std::move(bajas)},
+                                                   {"recomendacionesSeleccionadas", listaBorrador(valores.recomendacionesSeleccionadas)},
+                                                   {"equipos", std::move(equipos)}});
+    return QByteArray(texto.data(), static_cast<qsizetype>(texto.size()));
 }
 
 void restaurarBorrador(const Json& borrador, ValoresInforme& valores, const ContextoRestauracion& contexto) {

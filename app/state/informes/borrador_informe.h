@@ -29,8 +29,9 @@ struct ValoresInforme {
 
 // The draft's JSON text (compact, UTF-8): "version" 1, the report-level texts, the write-offs
 // ("cantidad" a real, "fecha" ISO-8601 with its fraction), the report-level choices and one
-// object per block; each photo with its Base64 text, and its id under "id" (null for a photo not
-// stored yet) after the four keys every reader knows.
+// object per block, which also keeps the id reserved for its new catalogue instrument
+// ("idEquipoNuevo"). A photo is written by its id ("fecha", "equipoIntervenidoId",
+// "intervencionId", "id"), without its bytes: those are kept apart, once per photo.
 QByteArray textoBorrador(const ValoresInforme& valores);
 
 // What a restore fills in where the draft says nothing.
@@ -44,7 +45,9 @@ struct ContextoRestauracion {
 // values over the block at the same position; blocks beyond the draft's keep theirs. A missing
 // text is empty, a missing "estado" none, missing flags false. ErrorFormato at the first value
 // that cannot be read (a block or photo that is no object, a quantity that is no number, bytes
-// that are no Base64): what was put in before it stays.
+// that are no Base64): what was put in before it stays. A photo written by an earlier version
+// brings its bytes ("bytes", Base64) and gets an id when it had none; a photo written by its id
+// alone comes without bytes (null), for the caller to put in.
 void restaurarBorrador(const Json& borrador, ValoresInforme& valores, const ContextoRestauracion& contexto);
 
 }  // namespace korvan

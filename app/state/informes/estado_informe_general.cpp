@@ -14,11 +14,19 @@
 #include "providers/servicio_tecnico_provider.h"
 #include "providers/ubicacion_provider.h"
 #include "repositories/borrador_informe_general_repository.h"
+#include "repositories/escritura_por_lotes.h"
+#include "repositories/evidencia_fotografica_repository.h"
 #include "utils/ciclo_vida.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
+#include "utils/segundo_plano.h"
 #include "utils/tareas.h"
 #include "utils/temporizadores.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+
+#include <qcoro/qcorotimer.h>
 
 #include <algorithm>
 #include <chrono>
@@ -130,7 +138,8 @@ QCoro::Task<> EstadoInformeGeneral::cargar() {
             if (baja.servicioId == servicioId) yo->_valores.repuestosDadosDeBaja.push_back(baja);
         }
 
-        yo->_restaurarBorrador();
+        auto restauracion = yo->_restaurarBorrador();
+        co_await yo(std::move(restauracion));
         yo->_borradorActivo = true;
         yo->_fase = Fase::lista;
         emit yo->cambiado();
@@ -225,19 +234,98 @@ QCoro::Task<> EstadoInformeGeneral::_cargarEquiposIntervenidos() {
     yo->_valores.bloques = std::move(bloques);
 }
 
-void EstadoInformeGeneral::_restaurarBorrador() {
-    _restaurandoBorrador = true;
+namespace {
+
+// What a restore made of the form's values away from the event loop, and why it stopped early.
+struct Restauracion {
+    ValoresInforme valores;
+    std::optional<QString> error;
+};
+
+Restauracion restaurarFueraDelBucle(const QString& texto, ValoresInforme valores, const ContextoRestauracion& contexto) {
+    Restauracion r{std::move(valores), std::nullopt};
     try {
-        const std::optional<QString> texto = BorradorInformeGeneralRepository(_fuentes.db).obtener(*_servicio.id);
-        if (texto && !texto->isEmpty()) {
-            const std::optional<Json> borrador = json::parsear(*texto);
-            if (!borrador) throw ErrorFormato(QStringLiteral("El borrador no contiene JSON válido."));
-            restaurarBorrador(*borrador, _valores, {.servicioId = *_servicio.id, .tecnicoId = _servicio.tecnicoId});
-        }
+        const std::optional<Json> borrador = json::parsear(texto);
+        if (!borrador) throw ErrorFormato(QStringLiteral("El borrador no contiene JSON válido."));
+        restaurarBorrador(*borrador, r.valores, contexto);
     } catch (const std::exception& e) {
+        r.error = QString::fromUtf8(e.what());
+    }
+    return r;
+}
+
+}  // namespace
+
+QCoro::Task<> EstadoInformeGeneral::_restaurarBorrador() {
+    const Dueno<EstadoInformeGeneral> yo(this);
+    _restaurandoBorrador = true;
+    const QString servicioId = *_servicio.id;
+    try {
+        BorradorInformeGeneralRepository borradores(_fuentes.db);
+        const std::optional<QString> texto = borradores.obtener(servicioId);
+        if (!texto || texto->isEmpty()) {
+            // Photos left behind by a draft deleted halfway.
+            if (!texto) borradores.eliminarFotosExcepto(servicioId, {});
+        } else {
+            // Parsed and put into a copy of the values on the thread pool; nothing changes the
+            // values meanwhile (the form is still loading).
+            const ContextoRestauracion contexto{.servicioId = servicioId, .tecnicoId = _servicio.tecnicoId};
+            auto trabajo =
+                enSegundoPlano([texto = *texto, valores = _valores, contexto] { return restaurarFueraDelBucle(texto, valores, contexto); });
+            Restauracion r = co_await yo(std::move(trabajo));
+            if (r.error) {
+                lineaInforme(QStringLiteral("Error restaurando borrador del informe: ") + *r.error, diagnostico::Nivel::error);
+            }
+            auto bytes = yo->_ponerBytesDeFotos(std::move(r.valores));
+            yo->_valores = co_await yo(std::move(bytes));
+        }
+    } catch (const TareaAbandonada&) {
+        throw;
+    } catch (const std::exception& e) {
+        if (!yo.vive()) throw TareaAbandonada();
         lineaInforme(QStringLiteral("Error restaurando borrador del informe: ") + QString::fromUtf8(e.what()), diagnostico::Nivel::error);
     }
-    _restaurandoBorrador = false;
+    yo->_restaurandoBorrador = false;
+}
+
+QCoro::Task<ValoresInforme> EstadoInformeGeneral::_ponerBytesDeFotos(ValoresInforme valores) {
+    const Dueno<EstadoInformeGeneral> yo(this);
+    // The photos the loading already holds, by id: their bytes are shared, not read again.
+    QHash<QString, QByteArray> enMemoria;
+    for (const BloqueEquipo& b : _valores.bloques) {
+        for (const FotoInforme& f : b.fotos) enMemoria.insert(f.id(), f.foto().foto);
+    }
+    QElapsedTimer turno;
+    turno.start();
+    for (BloqueEquipo& b : valores.bloques) {
+        std::vector<FotoInforme> completas;
+        completas.reserve(b.fotos.size());
+        for (FotoInforme& f : b.fotos) {
+            if (!f.foto().foto.isNull()) {
+                completas.push_back(std::move(f));
+                continue;
+            }
+            std::optional<QByteArray> bytes;
+            if (const auto m = enMemoria.constFind(f.id()); m != enMemoria.constEnd()) bytes = *m;
+            if (!bytes) bytes = BorradorInformeGeneralRepository(yo->_fuentes.db).foto(*yo->_servicio.id, f.id());
+            if (!bytes) bytes = EvidenciaFotograficaRepository(yo->_fuentes.db).bytesDe(f.id());
+            if (!bytes) {
+                lineaInforme(QStringLiteral("Fotografía del borrador no encontrada: ") + f.id(), diagnostico::Nivel::aviso);
+                continue;
+            }
+            f.ponerBytes(std::move(*bytes));
+            completas.push_back(std::move(f));
+            // A turn of the event loop once the reads have held it for a while.
+            if (turno.elapsed() >= 20) {
+                auto espera = QCoro::sleepFor(std::chrono::milliseconds(0));
+                co_await std::move(espera);
+                yo.comprobar();
+                turno.restart();
+            }
+        }
+        b.fotos = std::move(completas);
+    }
+    co_return std::move(valores);
 }
 
 // ---- changes and drafts ----
@@ -284,6 +372,13 @@ void EstadoInformeGeneral::_alSalirDelPrimerPlano() {
 
 QCoro::Task<> EstadoInformeGeneral::esperarBorradores() { return CadenaBorradores::esperar(_cadena); }
 
+QCoro::Task<> EstadoInformeGeneral::escribirBorradorYEsperar() {
+    if (_informeGuardado || !_borradorActivo || !tieneIdServicio(_servicio)) return CadenaBorradores::esperar(_cadena);
+    _temporizador->detener();
+    _cadena->encolar(_valores);
+    return CadenaBorradores::esperar(_cadena);
+}
+
 QCoro::Task<> EstadoInformeGeneral::terminarBorrador(QPointer<EstadoInformeGeneral> estado) {
     if (!estado) co_return;
     estado->_informeGuardado = true;
@@ -295,7 +390,15 @@ QCoro::Task<> EstadoInformeGeneral::terminarBorrador(QPointer<EstadoInformeGener
     emit estado->cambiado();
     auto espera = CadenaBorradores::esperar(cadena);
     co_await std::move(espera);
-    if (db && servicioId && !servicioId->isEmpty()) BorradorInformeGeneralRepository(*db).eliminar(*servicioId);
+    if (!db || !servicioId || servicioId->isEmpty()) co_return;
+    // The text first, then its photos one batch at a time (each may be megabytes).
+    BorradorInformeGeneralRepository borradores(*db);
+    borradores.eliminarTexto(*servicioId);
+    const QStringList fotos = borradores.idsFotos(*servicioId).values();
+    LotesEscritura lotes;
+    lotes.escribir = [db, fotos, id = *servicioId](std::size_t i) { BorradorInformeGeneralRepository(*db).eliminarFoto(id, fotos[static_cast<qsizetype>(i)]); };
+    auto borrado = escribirPorLotes(db.data(), db, static_cast<std::size_t>(fotos.size()), std::move(lotes));
+    co_await std::move(borrado);
 }
 
 }  // namespace korvan

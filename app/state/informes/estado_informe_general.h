@@ -115,6 +115,10 @@ public:
     static QCoro::Task<> terminarBorrador(QPointer<EstadoInformeGeneral> estado);
     // Until the draft writes asked for so far have run.
     QCoro::Task<> esperarBorradores();
+    // The draft of the values as they are now, written through the queue and waited for (the
+    // final save keeps what it reserves on the disk before it writes anything). Nothing while
+    // drafts are not on.
+    QCoro::Task<> escribirBorradorYEsperar();
 
 signals:
     void cambiado();
@@ -123,7 +127,11 @@ private:
     QCoro::Task<> _cargarEquiposIntervenidos();
     void _cargarInformeExistente();
     void _agregarEquipoDesdeServicio(const EquipoModel& equipo);
-    void _restaurarBorrador();
+    QCoro::Task<> _restaurarBorrador();
+    // The bytes of the restored photos that the draft named by id only: from the photos the
+    // loading holds, else the draft's kept photos, else the stored ones (a photo found nowhere
+    // is left out), with a turn of the event loop between reads.
+    QCoro::Task<ValoresInforme> _ponerBytesDeFotos(ValoresInforme valores);
     void _programarGuardadoBorrador();
     void _guardarBorradorLocal();
     void _guardarBorradorAhora();

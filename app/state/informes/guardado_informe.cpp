@@ -14,6 +14,7 @@
 #include "providers/repuesto_dado_de_baja_provider.h"
 #include "providers/repuesto_utilizado_provider.h"
 #include "providers/servicio_tecnico_provider.h"
+#include "repositories/equipo_repository.h"
 #include "repositories/id_registro.h"
 #include "repositories/repuesto_dado_de_baja_repository.h"
 #include "repositories/repuesto_utilizado_repository.h"
@@ -24,6 +25,11 @@
 #include "utils/json.h"
 #include "utils/tareas.h"
 
+#include <QSet>
+
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
 #include <cmath>
 
 namespace korvan {
@@ -80,8 +86,24 @@ struct BajasAGuardar {
     std::vector<std::size_t> posiciones;
 };
 
+// `guardadas` are the service's stored damaged parts: a new entry takes the id of a stored one of
+// the same part, not received, that no entry of the form names (stored by an attempt whose link
+// the form lost), instead of adding the part a second time.
 BajasAGuardar bajasAGuardar(const std::vector<RepuestoDadoDeBajaModel>& delFormulario, const std::vector<InventarioTecnicoModel>& saldos,
-                            const QString& servicioId, const QString& tecnicoId) {
+                            const QString& servicioId, const QString& tecnicoId, const std::vector<RepuestoDadoDeBajaModel>& guardadas) {
+    QSet<QString> nombradas;
+    for (const RepuestoDadoDeBajaModel& b : delFormulario) {
+        if (b.id && !b.id->isEmpty()) nombradas.insert(*b.id);
+    }
+    const auto sinNombrar = [&](const QString& inventarioId) -> std::optional<QString> {
+        for (const RepuestoDadoDeBajaModel& g : guardadas) {
+            if (!g.id || g.id->isEmpty() || nombradas.contains(*g.id)) continue;
+            if (g.inventarioId != inventarioId || g.estado == estado_baja::recibido) continue;
+            nombradas.insert(*g.id);
+            return g.id;
+        }
+        return std::nullopt;
+    };
     BajasAGuardar r;
     for (std::size_t i = 0; i < delFormulario.size(); ++i) {
         const RepuestoDadoDeBajaModel& b = delFormulario[i];
@@ -100,6 +122,7 @@ BajasAGuardar bajasAGuardar(const std::vector<RepuestoDadoDeBajaModel>& delFormu
         }
         RepuestoDadoDeBajaModel guardar = b;
         // A new entry gets its id here, so the form keeps it and a repeated save updates it.
+        if (!guardar.id || guardar.id->isEmpty()) guardar.id = sinNombrar(b.inventarioId);
         if (!guardar.id || guardar.id->isEmpty()) {
             guardar.id = servicioId + u'_' + b.inventarioId + u'_' + QString::number(reloj::microsegundosUnicos());
         }
@@ -156,6 +179,12 @@ void registrarBajasGuardadas(const std::vector<RepuestoDadoDeBajaModel>& bajas, 
     lineaGuardado(QStringLiteral("=============================================="));
 }
 
+QCoro::Task<> turnoYSeguir(QPointer<EstadoInformeGeneral> estado, std::shared_ptr<DialogosGuardado> d) {
+    auto espera = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await std::move(espera);
+    if (!estado || !d->formularioMostrado()) throw TareaAbandonada();
+}
+
 // The steps, run while the form is shown; TareaAbandonada once it is gone.
 class PasosGuardado {
 public:
@@ -165,6 +194,8 @@ public:
     void seguir() const {
         if (!_estado || !_d->formularioMostrado()) throw TareaAbandonada();
     }
+    // A turn of the event loop between two writes; then the form must still be shown.
+    QCoro::Task<> turno() const { return turnoYSeguir(_estado, _d); }
     EstadoInformeGeneral& estado() const {
         seguir();
         return *_estado;
@@ -172,19 +203,42 @@ public:
     ColaboradoresGuardado& c() const { return *_c; }
     DialogosGuardado& d() const { return *_d; }
 
-    // The block's catalogue instrument, created or updated; its id. A new one is linked on the
-    // form's block `indice`.
-    QString equipoDelCatalogo(std::size_t indice, const BloqueEquipo& bloque, const ServicioTecnicoModel& servicio) {
+    // The block's catalogue instrument, updated or created; its id, linked on the form's block
+    // `indice`. Found by the block's link, else by the id reserved for it (created by an earlier
+    // attempt), else by its serial among the company's instruments not taken by an earlier block
+    // (`tomados`); created under the reserved id otherwise.
+    QString equipoDelCatalogo(std::size_t indice, const BloqueEquipo& bloque, const ServicioTecnicoModel& servicio,
+                              const std::vector<QString>& tomados) {
         std::optional<EquipoModel> existente;
         if (bloque.equipoId && !bloque.equipoId->isEmpty()) existente = _c->equipoPorId(*bloque.equipoId);
+        if (!existente && bloque.idEquipoNuevo && !bloque.idEquipoNuevo->isEmpty()) existente = _c->equipoPorId(*bloque.idEquipoNuevo);
+        if (!existente) {
+            for (EquipoModel& igual : _c->equiposPorSerial(servicio.empresaId, bloque.serial, bloque.serialInterno)) {
+                if (!igual.id || std::find(tomados.begin(), tomados.end(), *igual.id) != tomados.end()) continue;
+                existente = std::move(igual);
+                break;
+            }
+        }
+        QString id;
         if (existente && existente->id) {
             _c->actualizarEquipo(mapeo_bloque::equipoActualizado(bloque, *existente));
-            return *existente->id;
+            id = *existente->id;
+        } else {
+            const QString reservado = bloque.idEquipoNuevo && !bloque.idEquipoNuevo->isEmpty() ? *bloque.idEquipoNuevo : nuevoIdRegistro();
+            id = _c->agregarEquipo(mapeo_bloque::equipoNuevo(bloque, servicio, reservado)).id.value_or(QString());
         }
-        const EquipoModel creado = _c->agregarEquipo(mapeo_bloque::equipoNuevo(bloque, servicio, nuevoIdRegistro()));
-        const QString id = creado.id.value_or(QString());
-        estado().modificarBloque(indice, [&id](BloqueEquipo& b) { b.equipoId = id; });
+        if (bloque.equipoId != id) estado().modificarBloque(indice, [&id](BloqueEquipo& b) { b.equipoId = id; });
         return id;
+    }
+
+    // Before anything is written: every block gets the id of the catalogue instrument the save
+    // may create for it.
+    void reservarIds() {
+        estado().modificar([](ValoresInforme& v) {
+            for (BloqueEquipo& b : v.bloques) {
+                if (!b.idEquipoNuevo || b.idEquipoNuevo->isEmpty()) b.idEquipoNuevo = nuevoIdRegistro();
+            }
+        });
     }
 
     // The parts used of a block, each reusing the id of a stored part of the same handled
@@ -258,9 +312,17 @@ QCoro::Task<ResultadoGuardado> ejecutarGuardado(PasosGuardado p) {
     const QString servicioId = *servicioFormulario.id;
     const QString tecnicoId = servicioFormulario.tecnicoId;
 
+    // What this save may create is named before anything is written, and the draft keeps it.
+    p.reservarIds();
+    auto borrador = p.estado().escribirBorradorYEsperar();
+    co_await std::move(borrador);
+    p.seguir();
+    valores = p.estado().valores();
+
     // 3. The report.
     p.c().crearInforme(mapeo_bloque::informe(valores, servicioFormulario, nuevoIdRegistro()));
-    p.seguir();
+    auto trasInforme = p.turno();
+    co_await std::move(trasInforme);
 
     // 4. The blocks, each checked and then written.
     std::vector<QString> idsEquipos;
@@ -268,14 +330,17 @@ QCoro::Task<ResultadoGuardado> ejecutarGuardado(PasosGuardado p) {
     for (std::size_t i = 0; i < valores.bloques.size(); ++i) {
         const BloqueEquipo& bloque = valores.bloques[i];
         if (const std::optional<QString> error = comprobarBloque(bloque)) throw ComprobacionFallida{*error};
-        const QString equipoId = p.equipoDelCatalogo(i, bloque, servicioFormulario);
+        const QString equipoId = p.equipoDelCatalogo(i, bloque, servicioFormulario, idsEquipos);
+        auto trasCatalogo = p.turno();
+        co_await std::move(trasCatalogo);
 
         const std::optional<EquipoIntervenidoModel> guardado = p.c().intervenidoPorServicioYEquipo(servicioId, equipoId);
         const QString intervenidoId = guardado && guardado->id ? *guardado->id : nuevoIdRegistro();
         auto escritura = p.c().guardarIntervenido(mapeo_bloque::equipoIntervenido(bloque, servicioFormulario, intervenidoId, equipoId),
                                                   !guardado.has_value());
         co_await std::move(escritura);
-        p.seguir();
+        auto trasIntervenido = p.turno();
+        co_await std::move(trasIntervenido);
 
         std::vector<EvidenciaFotograficaModel> fotos;
         fotos.reserve(bloque.fotos.size());
@@ -285,25 +350,33 @@ QCoro::Task<ResultadoGuardado> ejecutarGuardado(PasosGuardado p) {
             foto.intervencionId = servicioId;
             fotos.push_back(std::move(foto));
         }
-        p.c().sincronizarFotos(intervenidoId, fotos, servicioId);
+        auto reemplazo = p.c().sincronizarFotos(intervenidoId, std::move(fotos), servicioId);
+        co_await std::move(reemplazo);
+        auto trasFotos = p.turno();
+        co_await std::move(trasFotos);
         idsEquipos.push_back(equipoId);
         p.repuestosDelBloque(bloque, servicioFormulario, intervenidoId, aConsumir);
     }
 
     // 5-7. Parts used, damaged parts and the consumption, committed together.
     const std::vector<RepuestoDadoDeBajaModel> enPantalla = p.estado().valores().repuestosDadosDeBaja;
-    const BajasAGuardar bajas = bajasAGuardar(enPantalla, p.estado().inventarioTecnico(), servicioId, tecnicoId);
+    const BajasAGuardar bajas =
+        bajasAGuardar(enPantalla, p.estado().inventarioTecnico(), servicioId, tecnicoId, p.c().bajasDelServicio(servicioId));
     registrarRepuestos(aConsumir, servicioId);
     registrarBajasAntes(bajas.bajas);
     registrarConsumoGuardado(aConsumir, servicioId, tecnicoId);
     if (!p.c().guardarRepuestosYConsumo(aConsumir, bajas.bajas, servicioId, tecnicoId)) throw Fallo(kConsumoRechazado);
     registrarBajasGuardadas(bajas.bajas, servicioId, enPantalla.size());
     p.enlazarBajas(bajas, enPantalla);
+    auto trasRepuestos = p.turno();
+    co_await std::move(trasRepuestos);
 
     // 8. The form's own service: its instruments, then the receiver's signature.
     ServicioTecnicoModel servicio = p.c().seleccionarServicio(servicioFormulario);
     servicio = servicio.copyWith({.equiposIds = idsEquipos});
     p.c().actualizarServicio(servicio);
+    auto trasServicio = p.turno();
+    co_await std::move(trasServicio);
     const QString quienRecibe = servicio.quienRecibeId.value_or(QString());
     std::optional<ContactoModel> contacto;
     lineaGuardado(QStringLiteral("========== QUIEN RECIBE =========="));
@@ -392,6 +465,11 @@ void ColaboradoresInformeRaiz::crearInforme(const InformeGeneralModel& informe) 
 
 std::optional<EquipoModel> ColaboradoresInformeRaiz::equipoPorId(const QString& id) { return _fuentes.equipos.obtenerPorId(id); }
 
+std::vector<EquipoModel> ColaboradoresInformeRaiz::equiposPorSerial(const QString& empresaId, const QString& serial,
+                                                                   const QString& serialInterno) {
+    return EquipoRepository(_fuentes.db).obtenerPorSerial(empresaId, serial, serialInterno);
+}
+
 EquipoModel ColaboradoresInformeRaiz::agregarEquipo(const EquipoModel& equipo) { return _fuentes.equipos.agregarEquipo(equipo); }
 
 void ColaboradoresInformeRaiz::actualizarEquipo(const EquipoModel& equipo) { _fuentes.equipos.actualizarEquipo(equipo); }
@@ -406,9 +484,13 @@ QCoro::Task<> ColaboradoresInformeRaiz::guardarIntervenido(EquipoIntervenidoMode
     return _fuentes.intervenidos.actualizarEquipo(std::move(equipo));
 }
 
-void ColaboradoresInformeRaiz::sincronizarFotos(const QString& intervenidoId, const std::vector<EvidenciaFotograficaModel>& fotos,
-                                                const QString& servicioId) {
-    _fuentes.fotos.sincronizarPorEquipoIntervenido(intervenidoId, fotos, servicioId);
+QCoro::Task<> ColaboradoresInformeRaiz::sincronizarFotos(QString intervenidoId, std::vector<EvidenciaFotograficaModel> fotos,
+                                                         QString servicioId) {
+    return _fuentes.fotos.sincronizarPorLotes(std::move(intervenidoId), std::move(fotos), std::move(servicioId));
+}
+
+std::vector<RepuestoDadoDeBajaModel> ColaboradoresInformeRaiz::bajasDelServicio(const QString& servicioId) {
+    return RepuestoDadoDeBajaRepository(_fuentes.db).obtenerPorServicio(servicioId);
 }
 
 std::vector<RepuestoUtilizadoModel> ColaboradoresInformeRaiz::repuestosDelServicio(const QString& servicioId) {

@@ -12,9 +12,18 @@
 // fakes; the application's are `ColaboradoresInformeRaiz` (below) and the form's dialogs.
 //
 // Decisions the save makes beyond the plain steps:
-// - A catalogue instrument created for a block gets its id written onto the block, and a stored
-//   new damaged part its id onto the form's entry, so a save repeated after a later check failed
-//   updates them instead of creating them again.
+// - It survives being cut off (a check, a failure, the signature dialog closed, the process
+//   ended) and repeated, also by a new form over the restored draft: before writing anything
+//   it gives each block the id of the catalogue instrument it may have to create and writes the
+//   draft at once; photos carry their ids from the form. A repeated save then finds the
+//   catalogue instrument by the block's link, by that reserved id or, for a draft that knew
+//   neither, by its serial among the service company's instruments (one not taken by an earlier
+//   block); the handled instrument by service and catalogue instrument; each photo by its id;
+//   a new damaged part by the form's id or else by the service's stored, not received one of the
+//   same part that no entry of the form names; the parts used by handled instrument and part,
+//   whose consumption moves only the difference.
+// - The event loop gets a turn between the writes (each its own transaction; the photos of a
+//   block a few at a time), so the window answers while the save runs.
 // - Before the service's instrument list and signature are written, the form's own service is
 //   selected, so the list, the signature and the sheet always belong to it.
 // - A service without id is refused before anything is written.
@@ -55,14 +64,17 @@ public:
     // Stores and queues the report (a stored report of the service keeps its id).
     virtual void crearInforme(const InformeGeneralModel& informe) = 0;
     virtual std::optional<EquipoModel> equipoPorId(const QString& id) = 0;
+    // The company's instruments of the same serial (or, without serial, internal serial), in order.
+    virtual std::vector<EquipoModel> equiposPorSerial(const QString& empresaId, const QString& serial, const QString& serialInterno) = 0;
     // The new catalogue instrument as stored.
     virtual EquipoModel agregarEquipo(const EquipoModel& equipo) = 0;
     virtual void actualizarEquipo(const EquipoModel& equipo) = 0;
     virtual std::optional<EquipoIntervenidoModel> intervenidoPorServicioYEquipo(const QString& servicioId, const QString& equipoId) = 0;
     virtual QCoro::Task<> guardarIntervenido(EquipoIntervenidoModel equipo, bool nuevo) = 0;
-    // Replaces the stored photos of one handled instrument.
-    virtual void sincronizarFotos(const QString& intervenidoId, const std::vector<EvidenciaFotograficaModel>& fotos,
-                                  const QString& servicioId) = 0;
+    // Replaces the stored photos of one handled instrument (each photo under its own id).
+    virtual QCoro::Task<> sincronizarFotos(QString intervenidoId, std::vector<EvidenciaFotograficaModel> fotos, QString servicioId) = 0;
+    // The service's stored damaged parts.
+    virtual std::vector<RepuestoDadoDeBajaModel> bajasDelServicio(const QString& servicioId) = 0;
     virtual std::vector<RepuestoUtilizadoModel> repuestosDelServicio(const QString& servicioId) = 0;
     // The part of the general stock (read again); none when it is gone.
     virtual std::optional<InventarioModel> repuestoDelInventario(const QString& inventarioId) = 0;
@@ -128,12 +140,13 @@ public:
 
     void crearInforme(const InformeGeneralModel& informe) override;
     std::optional<EquipoModel> equipoPorId(const QString& id) override;
+    std::vector<EquipoModel> equiposPorSerial(const QString& empresaId, const QString& serial, const QString& serialInterno) override;
     EquipoModel agregarEquipo(const EquipoModel& equipo) override;
     void actualizarEquipo(const EquipoModel& equipo) override;
     std::optional<EquipoIntervenidoModel> intervenidoPorServicioYEquipo(const QString& servicioId, const QString& equipoId) override;
     QCoro::Task<> guardarIntervenido(EquipoIntervenidoModel equipo, bool nuevo) override;
-    void sincronizarFotos(const QString& intervenidoId, const std::vector<EvidenciaFotograficaModel>& fotos,
-                          const QString& servicioId) override;
+    QCoro::Task<> sincronizarFotos(QString intervenidoId, std::vector<EvidenciaFotograficaModel> fotos, QString servicioId) override;
+    std::vector<RepuestoDadoDeBajaModel> bajasDelServicio(const QString& servicioId) override;
     std::vector<RepuestoUtilizadoModel> repuestosDelServicio(const QString& servicioId) override;
     std::optional<InventarioModel> repuestoDelInventario(const QString& inventarioId) override;
     std::optional<InventarioTecnicoModel> saldoDe(const QString& tecnicoId, const QString& inventarioId) override;

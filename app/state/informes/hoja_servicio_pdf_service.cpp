@@ -22,8 +22,14 @@
 #include "utils/errores.h"
 #include "utils/json.h"
 #include "utils/segundo_plano.h"
+#include "utils/tareas.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
+
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
 
 #include <algorithm>
 #include <map>
@@ -33,6 +39,7 @@ namespace korvan {
 namespace {
 
 const QString kEtiquetaHoja = QStringLiteral("HOJA DE SERVICIO PDF: ");
+constexpr std::chrono::milliseconds kTurnoLectura{20};
 
 // Everything the sheet prints, gathered on the event loop and handed to the thread pool.
 struct DatosHoja {
@@ -285,13 +292,24 @@ QCoro::Task<QByteArray> HojaServicioPdfService::generar(ServicioTecnicoModel ser
     informar(QStringLiteral("firma del técnico"), {{QStringLiteral("BYTES"), QString::number(datos->firmaTecnico.size())}});
     std::vector<EquipoIntervenidoModel> equipos = EquipoIntervenidoRepository(_db).obtenerPorIntervencion(id);
     datos->repuestos = RepuestoUtilizadoRepository(_db).obtenerPorIntervencion(id);
-    EvidenciaFotograficaRepository evidencias(_db);
+    // The photos, one at a time in each instrument's order, with a turn of the event loop once
+    // the reads have held it for a while (a visit's photos may weigh hundreds of megabytes).
+    const QPointer<AppDatabase> db(&_db);
+    QElapsedTimer turno;
+    turno.start();
     for (const EquipoIntervenidoModel& e : equipos) {
         if (!e.tieneId()) continue;
-        std::vector<QByteArray>& fotos = datos->fotos[*e.id];
-        for (const EvidenciaFotograficaModel& f : evidencias.obtenerPorEquipoIntervenido(*e.id)) {
-            informar(QStringLiteral("foto"), {{QStringLiteral("EQUIPO"), *e.id}, {QStringLiteral("BYTES"), QString::number(f.foto.size())}});
-            fotos.push_back(f.foto);
+        for (const QString& fotoId : EvidenciaFotograficaRepository(*db).idsPorEquipoIntervenido(*e.id)) {
+            std::optional<QByteArray> bytes = EvidenciaFotograficaRepository(*db).bytesDe(fotoId);
+            if (!bytes) continue;
+            informar(QStringLiteral("foto"), {{QStringLiteral("EQUIPO"), *e.id}, {QStringLiteral("BYTES"), QString::number(bytes->size())}});
+            datos->fotos[*e.id].push_back(std::move(*bytes));
+            if (turno.elapsed() >= kTurnoLectura.count()) {
+                auto espera = QCoro::sleepFor(std::chrono::milliseconds(0));
+                co_await std::move(espera);
+                if (!db) throw TareaAbandonada();
+                turno.restart();
+            }
         }
     }
     // By the place of each instrument in the visit's list; one not in it goes first.

@@ -6,6 +6,7 @@
 #include "utils/diagnostico.h"
 #include "utils/tareas.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace korvan {
@@ -31,13 +32,27 @@ void EquipoProvider::cargarEquipos() {
 
 EquipoModel EquipoProvider::agregarEquipo(const EquipoModel& equipo) {
     const EquipoModel guardado = _repositorio.guardarEquipo(equipo);
-    cargarEquipos();
+    // What a reload would give: the new row comes last in table order.
+    if (const std::optional<EquipoModel> leido = guardado.id ? _repositorio.obtenerPorId(*guardado.id) : std::nullopt) {
+        _equipos.push_back(*leido);
+        emit cambiado();
+    } else {
+        cargarEquipos();
+    }
     return guardado;
 }
 
 void EquipoProvider::actualizarEquipo(const EquipoModel& equipo) {
     _repositorio.actualizarEquipo(equipo);
-    cargarEquipos();
+    // The row as stored now, in its place; a list that does not hold it is read again whole.
+    const std::optional<EquipoModel> leido = equipo.id ? _repositorio.obtenerPorId(*equipo.id) : std::nullopt;
+    const auto lugar = std::find_if(_equipos.begin(), _equipos.end(), [&](const EquipoModel& e) { return e.id && e.id == equipo.id; });
+    if (!leido || lugar == _equipos.end()) {
+        cargarEquipos();
+        return;
+    }
+    *lugar = *leido;
+    emit cambiado();
 }
 
 std::optional<EquipoModel> EquipoProvider::obtenerPorId(const QString& id) { return _repositorio.obtenerPorId(id); }

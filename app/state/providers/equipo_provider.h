@@ -17,7 +17,9 @@ namespace korvan {
 class AppDatabase;
 
 // The clients' instrument catalogue: every instrument of every company in table order, reloaded
-// after each change made through here and after each download; announces it with `cambiado`.
+// after each download; a change made through here puts the stored row into the list (appended,
+// or in its place) as a reload would, without reading the whole catalogue again. Announces it
+// with `cambiado`.
 class EquipoProvider : public QObject {
     Q_OBJECT
 public:
@@ -27,9 +29,10 @@ public:
     const std::vector<EquipoModel>& equipos() const { return _equipos; }
 
     void cargarEquipos();
-    // A new instrument with its queued "CREAR", then the reload.
+    // A new instrument with its queued "CREAR", then the list as a reload would leave it.
     EquipoModel agregarEquipo(const EquipoModel& equipo);
-    // A changed instrument with its queued "ACTUALIZAR", then the reload.
+    // A changed instrument with its queued "ACTUALIZAR", then the list as a reload would leave
+    // it (read whole again when it does not hold the instrument).
     void actualizarEquipo(const EquipoModel& equipo);
     std::optional<EquipoModel> obtenerPorId(const QString& id);
     // Downloads the catalogue: instruments without id are skipped, those with a queued operation

@@ -1,8 +1,10 @@
 #include "providers/evidencia_fotografica_provider.h"
 
 #include "database/app_database.h"
+#include "repositories/escritura_por_lotes.h"
 #include "services/api/sesion_actual.h"
 #include "utils/diagnostico.h"
+#include "utils/ids.h"
 #include "utils/tareas.h"
 
 #include <algorithm>
@@ -16,11 +18,40 @@ void EvidenciaFotograficaProvider::sincronizarPorEquipoIntervenido(const QString
                                                                    const std::vector<EvidenciaFotograficaModel>& fotos,
                                                                    const QString& intervencionId) {
     _repositorio.sincronizarPorEquipoIntervenido(equipoIntervenidoId, fotos, intervencionId);
-    cargarEvidencias();
+    _releer(equipoIntervenidoId);
+}
+
+QCoro::Task<> EvidenciaFotograficaProvider::sincronizarPorLotes(QString equipoIntervenidoId, std::vector<EvidenciaFotograficaModel> fotos,
+                                                                QString intervencionId) {
+    QSet<QString> conservar;
+    for (EvidenciaFotograficaModel& f : fotos) {
+        if (!f.id || f.id->isEmpty()) f.id = Ids::nuevo(QStringLiteral("ev"));
+        conservar.insert(*f.id);
+    }
+    _repositorio.eliminarExcepto(equipoIntervenidoId, conservar);
+    const QPointer<AppDatabase> db(&_db);
+    const auto lista = std::make_shared<std::vector<EvidenciaFotograficaModel>>(std::move(fotos));
+    LotesEscritura lotes;
+    lotes.escribir = [db, lista, equipoIntervenidoId, intervencionId](std::size_t i) {
+        EvidenciaFotograficaRepository(*db).agregarSiFalta(equipoIntervenidoId, (*lista)[i], intervencionId);
+    };
+    const Dueno<EvidenciaFotograficaProvider> yo(this);
+    auto escritura = escribirPorLotes(this, db, lista->size(), std::move(lotes));
+    co_await yo(std::move(escritura));
+    yo->_releer(equipoIntervenidoId);
+}
+
+void EvidenciaFotograficaProvider::_releer(const QString& equipoIntervenidoId) {
+    if (_cargadas) {
+        std::erase_if(_evidencias, [&](const EvidenciaFotograficaModel& f) { return f.equipoIntervenidoId == equipoIntervenidoId; });
+        for (EvidenciaFotograficaModel& f : _repositorio.obtenerPorEquipoIntervenido(equipoIntervenidoId)) _evidencias.push_back(std::move(f));
+    }
+    Q_EMIT cambiado();
 }
 
 void EvidenciaFotograficaProvider::cargarEvidencias() {
     _evidencias = _repositorio.obtenerEvidencias();
+    _cargadas = true;
     Q_EMIT cambiado();
 }
 

@@ -16,7 +16,9 @@ namespace korvan {
 class AppDatabase;
 
 // The photos of the handled instruments: `evidencias` is every local photo after the last
-// `cargarEvidencias` (empty at creation; nothing loads then); `cambiado` after every change of it.
+// `cargarEvidencias` (empty at creation; nothing loads then), each instrument replaced or deleted
+// here since then as it is stored now; `cambiado` after every change. Until something loads the
+// list, a replacement reads nothing back: nobody holds the photos' bytes in vain.
 class EvidenciaFotograficaProvider : public QObject {
     Q_OBJECT
 public:
@@ -25,9 +27,16 @@ public:
     const std::vector<EvidenciaFotograficaModel>& evidencias() const { return _evidencias; }
 
     // Replaces the instrument's set (EvidenciaFotograficaRepository::sincronizarPorEquipoIntervenido),
-    // then reloads every photo. Errors reach the caller with nothing changed.
+    // then reads that instrument's photos back into the list (when it was loaded). Errors reach
+    // the caller with nothing changed.
     void sincronizarPorEquipoIntervenido(const QString& equipoIntervenidoId, const std::vector<EvidenciaFotograficaModel>& fotos,
                                          const QString& intervencionId);
+    // The same replacement in batches with a turn of the event loop between them, each its own
+    // transaction: first the stored photos that are not in `fotos` go, then the new ones are
+    // stored a few at a time. Every photo is stored under its own id, so a replacement cut off
+    // and made again finds what it stored. TareaAbandonada when the holder or the database went
+    // away on the way.
+    QCoro::Task<> sincronizarPorLotes(QString equipoIntervenidoId, std::vector<EvidenciaFotograficaModel> fotos, QString intervencionId);
     void cargarEvidencias();
     // Deletes the instrument's photos (their deletion queued) and drops them from `evidencias`.
     void eliminarPorEquipoIntervenido(const QString& equipoIntervenidoId);
@@ -41,10 +50,13 @@ signals:
     void cambiado();
 
 private:
+    void _releer(const QString& equipoIntervenidoId);
+
     AppDatabase& _db;
     EvidenciaFotograficaRepository _repositorio;
     EvidenciaFotograficaService _servicio;
     std::vector<EvidenciaFotograficaModel> _evidencias;
+    bool _cargadas = false;
 };
 
 }  // namespace korvan

@@ -81,7 +81,8 @@ void pintarAccion(QPainter& p, const QRect& caja, const AccionFila& accion, bool
         p.setBrush(conOpacidad(color, 15.0 / 255));
         p.drawRoundedRect(QRectF(caja), 8, 8);
     }
-    int x = caja.left() + 12;
+    // A button given more room than its content (placed by a card) centres it.
+    int x = caja.left() + 12 + qMax(0, caja.width() - tamanoAccion(accion).width()) / 2;
     if (!accion.icono.isNull()) {
         const int y = caja.top() + (caja.height() - kIconoAccion) / 2;
         p.drawPixmap(x, y, pixmapTenido(accion.icono, kIconoAccion, color, p.device()->devicePixelRatioF()));
@@ -948,6 +949,13 @@ GeometriaTarjeta geometriaTarjeta(const QRect& item, const QList<TipoCelda>& tip
             g.acciones = accionesEnFila(QRect(izquierda + ancho - anchoAcciones, y, anchoAcciones, dibujo.altoTarjeta), *acciones);
         }
         g.contenido = QRect(izquierda, y, qMax(0, ancho - (anchoAcciones > 0 ? anchoAcciones + 8 : 0)), dibujo.altoTarjeta);
+        y += dibujo.altoTarjeta;
+        return cerrar();
+    }
+    if (dibujo.tarjetaPropia && dibujo.ubicarAcciones) {
+        // The card's content places the buttons itself.
+        g.contenido = QRect(izquierda, y, ancho, dibujo.altoTarjeta);
+        if (acciones && !acciones->isEmpty()) g.acciones = dibujo.ubicarAcciones(g.contenido, *acciones);
         y += dibujo.altoTarjeta;
         return cerrar();
     }

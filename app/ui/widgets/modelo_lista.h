@@ -70,6 +70,9 @@ struct TarjetaLista {
     // The row's actions gathered in one "Opciones" button that opens them as a menu (the table
     // keeps its buttons).
     bool accionesEnMenu = false;
+    // Where the card's own content puts the row's buttons, one rect per action inside the content
+    // box (`alto` includes them); a button wider than its text shows it centred.
+    std::function<QList<QRect>(const QRect& contenido, const QList<AccionFila>& acciones)> ubicarAcciones{};
 };
 
 // How a column draws its cells: plain text, a state pill, a check box before the text (a column
@@ -119,6 +122,7 @@ struct DibujoLista {
     bool accionesAlLado = false;
     bool accionesEnMenu = false;
     bool conContorno = false;
+    std::function<QList<QRect>(const QRect&, const QList<AccionFila>&)> ubicarAcciones{};
 };
 
 // The table model of one list, without the type of its rows: columns, header and the cached
@@ -261,6 +265,7 @@ public:
         d.altoTarjeta = _def.tarjeta.alto;
         d.accionesAlLado = _def.tarjeta.accionesAlLado;
         d.accionesEnMenu = _def.tarjeta.accionesEnMenu;
+        d.ubicarAcciones = _def.tarjeta.ubicarAcciones;
         d.conContorno = static_cast<bool>(_def.contorno);
         establecerDibujo(std::move(d));
         if (!_def.tituloAcciones.isEmpty()) establecerTituloAcciones(_def.tituloAcciones);

@@ -99,6 +99,9 @@ TEST_F(MaestrosClientes, CatalogoDeEquipos) {
 
     const EquipoModel corregido = guardado.copyWith({.nombre = "Balanza analítica", .serial = "S-9"});
     equipos.actualizarEquipo(corregido);
+    // The list holds the row as stored, as a reload would.
+    EXPECT_EQ(equipos.equipos(), std::vector<EquipoModel>{*EquipoRepository(db).obtenerPorId(*guardado.id)});
+    EXPECT_EQ(equipos.equipos().front().nombre, "Balanza analítica");
     const QStringList cola1 = payloads("equipos.php");
     ASSERT_EQ(cola1.size(), 1);
     EXPECT_TRUE(cola1.front().startsWith("Equipo_" + *guardado.id + "_CREAR CREAR "));

@@ -6,13 +6,16 @@
 
 #include "database/tablas/equipos.h"
 #include "database/tablas/inventarios.h"
+#include "cola/contexto_sincronizacion.h"
 #include "repositories/borrador_informe_general_repository.h"
 #include "repositories/evidencia_fotografica_repository.h"
 #include "repositories/informe_general_repository.h"
 #include "repositories/servicio_tecnico_repository.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +34,11 @@ protected:
                                    "BEGIN INSERT INTO escrituras_borrador VALUES (1); END"));
         db.ejecutar(QStringLiteral("CREATE TRIGGER contar_borrador_act AFTER UPDATE ON borradores_informes_generales "
                                    "BEGIN INSERT INTO escrituras_borrador VALUES (1); END"));
+        // Every photo a draft stores, counted the same way.
+        db.ejecutar(BorradorInformeGeneralRepository::kSentenciaFotos);
+        db.ejecutar(QStringLiteral("CREATE TABLE fotos_guardadas (n INTEGER)"));
+        db.ejecutar(QStringLiteral("CREATE TRIGGER contar_fotos AFTER INSERT ON borradores_informes_fotos "
+                                   "BEGIN INSERT INTO fotos_guardadas VALUES (1); END"));
     }
 
     // Service "srv-1" of company "emp-1", stored (again) with the planned instruments given.
@@ -66,6 +74,27 @@ protected:
         auto estado = crear(s);
         runSync(estado->cargar());
         return estado;
+    }
+
+    int fotosGuardadas() { return static_cast<int>(*db.consultar(QStringLiteral("SELECT COUNT(*) AS n FROM fotos_guardadas")).front().entero(u"n")); }
+    int fotosDelBorrador() {
+        return static_cast<int>(*db.consultar(QStringLiteral("SELECT COUNT(*) AS n FROM borradores_informes_fotos")).front().entero(u"n"));
+    }
+    static FotoInforme foto(const char* bytes) {
+        return FotoInforme(EvidenciaFotograficaModel{.intervencionId = QStringLiteral("srv-1"), .foto = QByteArray(bytes),
+                                                     .fecha = FechaHora::local(2026, 3, 5, 9)});
+    }
+    static QList<QByteArray> bytesDe(const BloqueEquipo& b) {
+        QList<QByteArray> r;
+        for (const FotoInforme& f : b.fotos) r << f.foto().foto;
+        return r;
+    }
+    // The process ends: nothing more reaches the database, the form goes away.
+    void terminarProceso(std::unique_ptr<EstadoInformeGeneral>& estado) {
+        db.establecerSondaEscritura([](const QString&) { throw std::runtime_error("proceso terminado"); });
+        estado.reset();
+        QCoreApplication::processEvents();
+        db.establecerSondaEscritura({});
     }
 
     int escrituras() { return static_cast<int>(*db.consultar(QStringLiteral("SELECT COUNT(*) AS n FROM escrituras_borrador")).front().entero(u"n")); }
@@ -118,7 +147,7 @@ TEST_F(EstadoInformeTest, LosEquiposGuardadosReemplazanLosBloquesEnSuOrdenConFot
     EXPECT_EQ(primero.trabajosSeleccionados, (QStringList{QStringLiteral("Verificación mecánica"), QStringLiteral("Otros")}));
     EXPECT_EQ(primero.trabajo, QStringLiteral("Ajuste fino"));
     ASSERT_EQ(primero.fotos.size(), 1u);
-    EXPECT_EQ(primero.fotos.front().base64(), QByteArray("jpeg").toBase64());
+    EXPECT_EQ(primero.fotos.front().foto().foto, QByteArray("jpeg"));
     EXPECT_TRUE(primero.fotos.front().foto().id);
     EXPECT_EQ(primero.repuestos.cantidad(QStringLiteral("Pesaje"), QStringLiteral("inv-1")), 3);
     EXPECT_EQ(primero.categoriaRepuesto, QStringLiteral("Pesaje"));
@@ -244,7 +273,7 @@ TEST_F(EstadoInformeTest, SalirDelPrimerPlanoYCerrarEscribenSoloTrasUnCambio) {
 }
 
 TEST_F(EstadoInformeTest, UnaEscrituraAnteriorNuncaCaeSobreUnaPosterior) {
-    // The older draft carries a large photo, so its text takes longest to build.
+    // The older draft carries a large photo to keep, so its write takes longest.
     QByteArray grande(6 * 1024 * 1024, '\0');
     QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(grande.data()), grande.size() / 4);
     ValoresInforme vieja;
@@ -261,7 +290,7 @@ TEST_F(EstadoInformeTest, UnaEscrituraAnteriorNuncaCaeSobreUnaPosterior) {
     EXPECT_EQ(escrituras(), 2);
     EXPECT_EQ((*borrador())["equipos"][0]["marca"], "nueva");
 
-    // An immediate write lands at once; the queued one asked for before it, still being built,
+    // An immediate write lands at once; the queued one asked for before it, still under way,
     // is dropped.
     cadena->encolar(vieja);
     cadena->escribirAhora(nueva);
@@ -302,6 +331,120 @@ TEST_F(EstadoInformeTest, UnServicioSinIdNuncaEscribeBorrador) {
     estado.reset();
     QCoreApplication::processEvents();
     EXPECT_EQ(escrituras(), 0);
+}
+
+TEST_F(EstadoInformeTest, LasFotosDelBorradorSeGuardanUnaVezAparteYVuelvenPorSuId) {
+    auto estado = abrir(servicio());
+    estado->modificarBloque(0, [](BloqueEquipo& b) { b.fotos = {foto("uno"), foto("dos")}; });
+    reloj.avanzar(500ms);
+    runSync(estado->esperarBorradores());
+    ASSERT_TRUE(borrador());
+    const Json fotos = (*borrador())["equipos"][0]["fotos"];
+    ASSERT_EQ(fotos.size(), 2u);
+    EXPECT_FALSE(fotos[0].contains("bytes"));
+    EXPECT_EQ(json::qs(fotos[0]["id"].get<std::string>()), estado->valores().bloques[0].fotos[0].id());
+    EXPECT_EQ(fotosGuardadas(), 2);
+
+    // Typing rewrites the text only; a photo removed leaves the kept ones.
+    estado->modificarBloque(0, [](BloqueEquipo& b) { b.marca = QStringLiteral("Ohaus"); });
+    reloj.avanzar(500ms);
+    runSync(estado->esperarBorradores());
+    EXPECT_EQ(escrituras(), 2);
+    EXPECT_EQ(fotosGuardadas(), 2);
+    estado->modificarBloque(0, [](BloqueEquipo& b) { b.fotos.erase(b.fotos.begin()); });
+    reloj.avanzar(500ms);
+    runSync(estado->esperarBorradores());
+    EXPECT_EQ(fotosDelBorrador(), 1);
+
+    // A new form finds the photo by its id, bytes and all.
+    const QString id = estado->valores().bloques[0].fotos[0].id();
+    terminarProceso(estado);
+    estado = abrir(servicio());
+    ASSERT_EQ(estado->valores().bloques[0].fotos.size(), 1u);
+    EXPECT_EQ(estado->valores().bloques[0].fotos[0].id(), id);
+    EXPECT_EQ(bytesDe(estado->valores().bloques[0]), QList<QByteArray>{"dos"});
+    EXPECT_EQ(estado->valores().bloques[0].marca, QStringLiteral("Ohaus"));
+}
+
+TEST_F(EstadoInformeTest, UnBorradorDeLaVersionAnteriorConSusFotosSeRestaura) {
+    guardarBorrador(Json{{"version", 1},
+                         {"trabajo", "anterior"},
+                         {"equipos", Json::array({Json{{"nombre", "Balanza"},
+                                                       {"fotos", Json::array({Json{{"bytes", QByteArray("vieja").toBase64().toStdString()},
+                                                                                   {"fecha", "2026-03-05T09:00:00"},
+                                                                                   {"equipoIntervenidoId", ""},
+                                                                                   {"intervencionId", "srv-1"}}})}}})}});
+    auto estado = abrir(servicio());
+    EXPECT_EQ(estado->valores().trabajo, QStringLiteral("anterior"));
+    ASSERT_EQ(estado->valores().bloques[0].fotos.size(), 1u);
+    EXPECT_EQ(bytesDe(estado->valores().bloques[0]), QList<QByteArray>{"vieja"});
+    EXPECT_EQ(estado->valores().bloques[0].fotos[0].foto().fecha, FechaHora::local(2026, 3, 5, 9));
+    // Written again, it takes today's form: the photo by its id, its bytes kept apart.
+    estado->modificar([](ValoresInforme& v) { v.trabajo = QStringLiteral("nuevo"); });
+    reloj.avanzar(500ms);
+    runSync(estado->esperarBorradores());
+    EXPECT_FALSE((*borrador())["equipos"][0]["fotos"][0].contains("bytes"));
+    terminarProceso(estado);
+    estado = abrir(servicio());
+    EXPECT_EQ(bytesDe(estado->valores().bloques[0]), QList<QByteArray>{"vieja"});
+}
+
+TEST_F(EstadoInformeTest, UnBorradorCortadoEsElUltimoQueSeEscribioEntero) {
+    auto estado = abrir(servicio());
+    estado->modificarBloque(0, [](BloqueEquipo& b) {
+        b.marca = QStringLiteral("A");
+        b.fotos = {foto("uno")};
+    });
+    reloj.avanzar(500ms);
+    runSync(estado->esperarBorradores());
+    // The next write stores its new photo, then the process ends before its text lands; so does
+    // an immediate write.
+    db.establecerSondaEscritura([](const QString& tabla) {
+        if (tabla == QStringLiteral("borradores_informes_generales")) throw std::runtime_error("proceso terminado");
+    });
+    estado->modificarBloque(0, [](BloqueEquipo& b) {
+        b.marca = QStringLiteral("B");
+        b.fotos.push_back(foto("dos"));
+    });
+    reloj.avanzar(500ms);
+    runSync(estado->esperarBorradores());
+    estado->modificarBloque(0, [](BloqueEquipo& b) {
+        b.marca = QStringLiteral("C");
+        b.fotos.push_back(foto("tres"));
+    });
+    emit ciclo.saliendoDelPrimerPlano();
+    terminarProceso(estado);
+
+    estado = abrir(servicio());
+    EXPECT_EQ(estado->valores().bloques[0].marca, QStringLiteral("A"));
+    EXPECT_EQ(bytesDe(estado->valores().bloques[0]), QList<QByteArray>{"uno"});
+    // The photo stored for the text that never landed goes with the next write.
+    estado->modificar([](ValoresInforme& v) { v.trabajo = QStringLiteral("x"); });
+    reloj.avanzar(500ms);
+    runSync(estado->esperarBorradores());
+    EXPECT_EQ(fotosDelBorrador(), 1);
+}
+
+TEST_F(EstadoInformeTest, LaVentanaRespondeEntreLasFotosDelBorrador) {
+    ContextoSincronizacion::de(db).establecerDuracionLoteDescarga(0ms);
+    auto estado = abrir(servicio());
+    estado->modificarBloque(0, [](BloqueEquipo& b) { b.fotos = {foto("uno"), foto("dos"), foto("tres")}; });
+    QSet<int> visto;
+    QTimer latido;
+    latido.setInterval(0);
+    QObject::connect(&latido, &QTimer::timeout, [&] { visto.insert(fotosDelBorrador() * 10 + escrituras()); });
+    latido.start();
+    reloj.avanzar(500ms);
+    runSync(estado->esperarBorradores());
+    latido.stop();
+    // The event loop turned between the photos, each stored on its own before the text; what is
+    // stored is the draft as typed.
+    EXPECT_TRUE(visto.contains(10));
+    EXPECT_TRUE(visto.contains(20));
+    EXPECT_EQ(escrituras(), 1);
+    terminarProceso(estado);
+    estado = abrir(servicio());
+    EXPECT_EQ(bytesDe(estado->valores().bloques[0]), (QList<QByteArray>{"uno", "dos", "tres"}));
 }
 
 }  // namespace

@@ -11,11 +11,16 @@
 #include "database/tablas/equipos.h"
 #include "informes/guardado_informe.h"
 #include "informes/hoja_servicio_pdf_service.h"
+#include "cola/contexto_sincronizacion.h"
 #include "repositories/borrador_informe_general_repository.h"
+#include "repositories/equipo_intervenido_repository.h"
+#include "repositories/evidencia_fotografica_repository.h"
 #include "repositories/servicio_tecnico_repository.h"
 #include "repositories/usuario_documento_repository.h"
 
 #include <QDir>
+#include <QSet>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +61,8 @@ public:
 };
 
 // The stores of the application; the sheet is a fixed PDF (its own tests build the real one).
+// A cut can be set: the save's `vez`-th write of the step named `paso` lands, then the save
+// fails as if the process had ended there.
 class ColaboradoresPrueba : public ColaboradoresInformeRaiz {
 public:
     using ColaboradoresInformeRaiz::ColaboradoresInformeRaiz;
@@ -63,7 +70,57 @@ public:
         hojas.push_back(std::move(servicio));
         co_return kPdfPrueba;
     }
+
+    void crearInforme(const InformeGeneralModel& informe) override {
+        ColaboradoresInformeRaiz::crearInforme(informe);
+        paso("informe");
+    }
+    EquipoModel agregarEquipo(const EquipoModel& equipo) override {
+        EquipoModel creado = ColaboradoresInformeRaiz::agregarEquipo(equipo);
+        paso("catalogo");
+        return creado;
+    }
+    void actualizarEquipo(const EquipoModel& equipo) override {
+        ColaboradoresInformeRaiz::actualizarEquipo(equipo);
+        paso("catalogo");
+    }
+    QCoro::Task<> guardarIntervenido(EquipoIntervenidoModel equipo, bool nuevo) override {
+        auto escritura = ColaboradoresInformeRaiz::guardarIntervenido(std::move(equipo), nuevo);
+        co_await std::move(escritura);
+        paso("intervenido");
+    }
+    QCoro::Task<> sincronizarFotos(QString intervenidoId, std::vector<EvidenciaFotograficaModel> fotos, QString servicioId) override {
+        auto reemplazo = ColaboradoresInformeRaiz::sincronizarFotos(std::move(intervenidoId), std::move(fotos), std::move(servicioId));
+        co_await std::move(reemplazo);
+        paso("fotos");
+    }
+    bool guardarRepuestosYConsumo(const std::vector<RepuestoUtilizadoModel>& usados, const std::vector<RepuestoDadoDeBajaModel>& bajas,
+                                  const QString& servicioId, const QString& tecnicoId) override {
+        const bool hecho = ColaboradoresInformeRaiz::guardarRepuestosYConsumo(usados, bajas, servicioId, tecnicoId);
+        paso("repuestos");
+        return hecho;
+    }
+    void actualizarServicio(const ServicioTecnicoModel& servicio) override {
+        ColaboradoresInformeRaiz::actualizarServicio(servicio);
+        paso("servicio");
+    }
+    QCoro::Task<bool> guardarPdf(QByteArray pdf, QString nombreArchivo, QString servicioId) override {
+        auto guardado = ColaboradoresInformeRaiz::guardarPdf(std::move(pdf), std::move(nombreArchivo), std::move(servicioId));
+        const bool subido = co_await std::move(guardado);
+        paso("pdf");
+        co_return subido;
+    }
+
     std::vector<ServicioTecnicoModel> hojas;
+    QString cortarEn;
+    int vez = 0;
+
+private:
+    void paso(const char* nombre) {
+        if (cortarEn != QLatin1String(nombre) || --vez != 0) return;
+        cortarEn.clear();
+        throw std::runtime_error("el proceso terminó aquí");
+    }
 };
 
 class GuardadoInformeTest : public BaseInforme {
@@ -252,7 +309,8 @@ TEST_F(GuardadoInformeTest, LosDanadosSeCompruebanContraElSaldoDelTecnico) {
     saldo(QStringLiteral("tec-1"), QStringLiteral("inv-2"), 2);
     baja(QStringLiteral("baja-recibida"), QStringLiteral("srv-1"), QStringLiteral("tec-1"), QStringLiteral("inv-2"), 3,
          QStringLiteral("RECIBIDO"));
-    const auto estado = abrir(guardarServicio());
+    const ServicioTecnicoModel visita = guardarServicio();
+    auto estado = abrir(visita);
     ASSERT_EQ(estado->valores().repuestosDadosDeBaja.size(), 1u);
     RepuestoDadoDeBajaModel recibida = estado->valores().repuestosDadosDeBaja.front();
     recibida.nombre = QStringLiteral("Filtro");
@@ -269,8 +327,12 @@ TEST_F(GuardadoInformeTest, LosDanadosSeCompruebanContraElSaldoDelTecnico) {
          "El repuesto \"Filtro\" no está asignado a la persona responsable de este servicio."},
         // Received: 3 against 2 passes; quantity 0 is left out.
         {recibida, ""},
+        // The whole balance (2 of 2) is accepted.
+        {danado(2, QStringLiteral("Golpe"), QStringLiteral("inv-2")), ""},
     };
     for (const auto& c : casos) {
+        // A completed save ends its form: each case has a form of its own.
+        estado = abrir(visita);
         estado->modificar([&](ValoresInforme& v) {
             v.bloques = {bloque(QStringLiteral("Uno"))};
             v.repuestosDadosDeBaja = {danado(0, QString()), c.entrada};
@@ -284,9 +346,15 @@ TEST_F(GuardadoInformeTest, LosDanadosSeCompruebanContraElSaldoDelTecnico) {
             EXPECT_EQ(idsDe(QStringLiteral("repuestos_dados_de_baja")), QStringList{QStringLiteral("baja-recibida")});
         } else {
             EXPECT_EQ(r, ResultadoGuardado::completado) << dialogos->errores.join(u'\n').toStdString();
-            EXPECT_EQ(idsDe(QStringLiteral("repuestos_dados_de_baja")), QStringList{QStringLiteral("baja-recibida")});
             EXPECT_EQ(valor(QStringLiteral("repuestos_dados_de_baja"), QStringLiteral("estado"), QStringLiteral("baja-recibida")),
                       QStringLiteral("RECIBIDO"));
+            const auto pendientes = db.consultar(QStringLiteral("SELECT cantidad FROM repuestos_dados_de_baja WHERE estado = 'PENDIENTE'"));
+            if (c.entrada.estado == QStringLiteral("RECIBIDO")) {
+                EXPECT_TRUE(pendientes.empty());
+            } else {
+                ASSERT_EQ(pendientes.size(), 1u);
+                EXPECT_EQ(pendientes.front().real(u"cantidad"), 2.0);
+            }
         }
     }
 }
@@ -431,6 +499,234 @@ TEST_F(GuardadoInformeTest, UnSegundoGuardadoReutilizaInformeEquiposYRepuestos) 
     EXPECT_EQ(saldoDe(QStringLiteral("tec-1_inv-1")), QStringLiteral("3.0"));
     EXPECT_EQ(filas("evidencias_fotograficas"), 4);
 }
+
+TEST_F(GuardadoInformeTest, UnRepuestoEnCeroDeUnBorradorRestauradoNoSeUsaNiMueveElSaldo) {
+    const ServicioTecnicoModel visita = guardarServicio();
+    const Json foto{{"bytes", QByteArray("foto").toBase64().toStdString()}, {"fecha", "2026-03-05T09:00:00"}};
+    BorradorInformeGeneralRepository(db).guardar(
+        QStringLiteral("srv-1"),
+        json::texto(Json{{"version", 1},
+                         {"equipos", Json::array({Json{{"nombre", "Uno"}, {"marca", "Ohaus"}, {"modelo", "PX224"}, {"serial", "SN-1"},
+                                                       {"ubicacion", "ubi-1"}, {"utilizaRepuestos", true}, {"categoriaRepuesto", "Pesaje"},
+                                                       {"repuestos", {{"Pesaje", {{"inv-1", 0}}}}}, {"fotos", Json::array({foto, foto})}}})}}));
+    const auto estado = abrir(visita);
+    ASSERT_EQ(estado->valores().bloques[0].repuestos.cantidad(QStringLiteral("Pesaje"), QStringLiteral("inv-1")), 0);
+    ASSERT_EQ(guardar(*estado), ResultadoGuardado::completado) << dialogos->errores.join(u'\n').toStdString();
+    EXPECT_EQ(filas("repuestos_utilizados"), 0);
+    EXPECT_EQ(movimientos(), QStringList());
+    EXPECT_EQ(saldoDe(QStringLiteral("tec-1_inv-1")), QStringLiteral("5.0"));
+    EXPECT_TRUE(colaDe(modulos::repuestosUtilizados).isEmpty());
+    EXPECT_TRUE(colaDe(modulos::movimientosInventario).isEmpty());
+}
+
+TEST_F(GuardadoInformeTest, LaVentanaRespondeEntreLasEscriturasYLoGuardadoEsElMismo) {
+    // One record per batch, so that every photo is a batch of its own.
+    ContextoSincronizacion::de(db).establecerDuracionLoteDescarga(std::chrono::milliseconds(0));
+    api.responder("POST", "/informes_pdf.php", RespuestaGuion::json(200, R"({"status":"ok","data":{"id":7}})"));
+    const auto estado = abrir(guardarServicio());
+    BloqueEquipo uno = bloque(QStringLiteral("Uno"), 3);
+    uno.utilizaRepuestos = true;
+    uno.repuestos.establecer(QStringLiteral("Pesaje"), QStringLiteral("inv-1"), 2);
+    estado->modificar([&](ValoresInforme& v) { v.bloques = {uno, bloque(QStringLiteral("Dos"))}; });
+    // What a zero-interval timer sees of the tables each time the event loop turns.
+    QSet<QString> visto;
+    QTimer latido;
+    latido.setInterval(0);
+    QObject::connect(&latido, &QTimer::timeout, [&] {
+        visto.insert(QStringLiteral("%1 %2 %3 %4")
+                         .arg(filas("informes_generales"))
+                         .arg(filas("equipos"))
+                         .arg(filas("equipo_intervenidos"))
+                         .arg(filas("evidencias_fotograficas")));
+    });
+    latido.start();
+    ASSERT_EQ(guardar(*estado), ResultadoGuardado::completado) << dialogos->errores.join(u'\n').toStdString();
+    latido.stop();
+    // It answered after the report, after each instrument, each handled instrument and each photo.
+    for (const char* paso : {"1 0 0 0", "1 1 0 0", "1 1 1 0", "1 1 1 1", "1 1 1 2", "1 1 1 3", "1 2 1 3", "1 2 2 3", "1 2 2 4", "1 2 2 5"}) {
+        EXPECT_TRUE(visto.contains(QString::fromLatin1(paso))) << paso;
+    }
+    // What is stored is what the save always stored: each block's instrument, handled
+    // instrument, photos in their order, the part used and its movement.
+    const QStringList catalogo = idsDe(QStringLiteral("equipos"));
+    ASSERT_EQ(catalogo.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const BloqueEquipo& b = estado->valores().bloques[static_cast<std::size_t>(i)];
+        EXPECT_EQ(b.equipoId, catalogo[i]);
+        const QString intervenido = *EquipoIntervenidoRepository(db).obtenerPorIntervencionYEquipo(QStringLiteral("srv-1"), catalogo[i])->id;
+        std::vector<QByteArray> esperadas, guardadas;
+        for (const FotoInforme& f : b.fotos) esperadas.push_back(f.foto().foto);
+        for (const EvidenciaFotograficaModel& f : EvidenciaFotograficaRepository(db).obtenerPorEquipoIntervenido(intervenido)) {
+            guardadas.push_back(f.foto);
+        }
+        EXPECT_EQ(guardadas, esperadas);
+    }
+    EXPECT_EQ(filas("repuestos_utilizados"), 1);
+    EXPECT_EQ(saldoDe(QStringLiteral("tec-1_inv-1")), QStringLiteral("3.0"));
+    EXPECT_EQ(servicios.servicioSeleccionado()->equiposIds, std::vector<QString>(catalogo.begin(), catalogo.end()));
+    EXPECT_EQ(servicios.servicioSeleccionado()->firmaQuienRecibe, QByteArray("png"));
+    EXPECT_FALSE(hayBorrador());
+}
+
+TEST_F(GuardadoInformeTest, UnFormularioCerradoDuranteElGuardadoNoSeTocaNiSeSigueEscribiendo) {
+    auto estado = abrir(guardarServicio());
+    estado->modificar([&](ValoresInforme& v) { v.bloques = {bloque(QStringLiteral("Uno")), bloque(QStringLiteral("Dos"))}; });
+    // The form goes away while the save waits for its turn after the first handled instrument.
+    QTimer cierre;
+    cierre.setInterval(0);
+    QObject::connect(&cierre, &QTimer::timeout, [&] {
+        if (estado && filas("equipo_intervenidos") == 1) {
+            dialogos->mostrado = false;
+            estado.reset();
+        }
+    });
+    cierre.start();
+    const QPointer<EstadoInformeGeneral> vigilado(estado.get());
+    EXPECT_EQ(runSync(guardarInformeGeneral(vigilado, colaboradores, dialogos)), ResultadoGuardado::abandonado);
+    cierre.stop();
+    EXPECT_EQ(estado, nullptr);
+    // Nothing was written after it went, and nothing was shown.
+    EXPECT_EQ(filas("equipos"), 1);
+    EXPECT_EQ(filas("equipo_intervenidos"), 1);
+    EXPECT_EQ(filas("evidencias_fotograficas"), 0);
+    EXPECT_TRUE(dialogos->errores.isEmpty());
+    EXPECT_TRUE(dialogos->contactos.empty());
+    EXPECT_TRUE(colaboradores->hojas.empty());
+}
+
+// Where a save stops before it is pressed again: after the `vez`-th write of the step `paso`
+// (the process ended there, or the save stopped and the form stayed), in the middle of a block's
+// photos (`fotoCortada`: the process ended while its second photo was being stored), or at the
+// signature dialog closed without signing. `reinicio`: the form is dropped without another
+// write, as by a killed process, and a new form opens over the same database with the restored
+// draft.
+struct CasoCorte {
+    const char* nombre;
+    const char* paso = "";
+    int vez = 1;
+    bool fotoCortada = false;
+    bool firmaCerrada = false;
+    bool reinicio = true;
+};
+
+void PrintTo(const CasoCorte& c, std::ostream* os) { *os << c.nombre; }
+
+class GuardadoRepetido : public GuardadoInformeTest, public ::testing::WithParamInterface<CasoCorte> {
+protected:
+    // The process ends: nothing more reaches the database, the form goes away.
+    void terminarProceso(std::unique_ptr<EstadoInformeGeneral>& estado) {
+        db.establecerSondaEscritura([](const QString&) { throw std::runtime_error("proceso terminado"); });
+        estado.reset();
+        QCoreApplication::processEvents();
+        db.establecerSondaEscritura({});
+    }
+    // The ids of the records a module has queued with `operacion`, sorted.
+    QStringList enCola(const ModuloApi& modulo, const QString& operacion) {
+        QStringList r;
+        for (const FilaSql& f : db.consultar(QStringLiteral("SELECT registro_id AS v FROM sync_pendientes WHERE endpoint = ? AND "
+                                                            "operacion = ? ORDER BY 1"),
+                                             {modulo.endpoint, operacion})) {
+            r << f.texto(u"v").value_or(QString());
+        }
+        return r;
+    }
+    QStringList ordenados(QStringList ids) {
+        ids.sort();
+        return ids;
+    }
+    QStringList columna(const QString& sql) {
+        QStringList r;
+        for (const FilaSql& f : db.consultar(sql)) r << f.texto(u"v").value_or(QStringLiteral("NULL"));
+        return r;
+    }
+};
+
+TEST_P(GuardadoRepetido, DejaUnEquipoUnIntervenidoYCadaFotoUnaVez) {
+    const CasoCorte& caso = GetParam();
+    api.responder("POST", "/informes_pdf.php", RespuestaGuion::json(200, R"({"status":"ok","data":{"id":7}})"));
+    db.ejecutar(QStringLiteral("UPDATE inventarios_tecnicos SET cantidad = 20 WHERE id = 'tec-1_inv-1'"));
+    const ServicioTecnicoModel visita = guardarServicio();
+    auto estado = abrir(visita);
+    BloqueEquipo uno = bloque(QStringLiteral("Uno"));
+    uno.utilizaRepuestos = true;
+    uno.repuestos.establecer(QStringLiteral("Pesaje"), QStringLiteral("inv-1"), 2);
+    const BloqueEquipo dos = bloque(QStringLiteral("Dos"));
+    estado->modificar([&](ValoresInforme& v) {
+        v.bloques = {uno, dos};
+        v.repuestosDadosDeBaja = {danado(1)};
+    });
+    // What was typed is in the draft before the save is pressed.
+    reloj.avanzar(500ms);
+    runSync(estado->esperarBorradores());
+
+    colaboradores->cortarEn = QString::fromLatin1(caso.paso);
+    colaboradores->vez = caso.vez;
+    int fotosEscritas = 0;
+    if (caso.fotoCortada) {
+        db.establecerSondaEscritura([&fotosEscritas](const QString& tabla) {
+            if (tabla == QStringLiteral("evidencias_fotograficas") && ++fotosEscritas == 2) throw std::runtime_error("proceso terminado");
+        });
+    }
+    if (caso.firmaCerrada) dialogos->firma.reset();
+    EXPECT_EQ(guardar(*estado), ResultadoGuardado::detenido);
+    db.establecerSondaEscritura({});
+    if (caso.reinicio) {
+        terminarProceso(estado);
+        estado = abrir(visita);
+        ASSERT_EQ(estado->valores().bloques.size(), 2u);
+    }
+    dialogos->firma = FirmaQuienRecibe{QStringLiteral("Ana Ruiz"), QStringLiteral("Jefe de planta"), QByteArray("png")};
+    dialogos->errores.clear();
+    ASSERT_EQ(guardar(*estado), ResultadoGuardado::completado) << dialogos->errores.join(u'\n').toStdString();
+
+    // On the device: one catalogue instrument and one handled instrument per block, two photos
+    // each, one part used, one damaged part, the stock moved once.
+    const QStringList catalogo = ordenados(idsDe(QStringLiteral("equipos")));
+    EXPECT_EQ(catalogo.size(), 2);
+    EXPECT_EQ(ordenados(columna(QStringLiteral("SELECT equipo_id AS v FROM equipo_intervenidos"))), catalogo);
+    const QStringList intervenidos = ordenados(idsDe(QStringLiteral("equipo_intervenidos")));
+    const QStringList fotos = ordenados(idsDe(QStringLiteral("evidencias_fotograficas")));
+    EXPECT_EQ(fotos.size(), 4);
+    EXPECT_EQ(columna(QStringLiteral("SELECT count(*) AS v FROM evidencias_fotograficas GROUP BY equipo_intervenido_id")),
+              (QStringList{QStringLiteral("2"), QStringLiteral("2")}));
+    EXPECT_EQ(columna(QStringLiteral("SELECT equipo_intervenido_id AS v FROM evidencias_fotograficas EXCEPT SELECT id FROM equipo_intervenidos")),
+              QStringList());
+    EXPECT_EQ(idsDe(QStringLiteral("repuestos_utilizados")).size(), 1);
+    const QStringList bajas = idsDe(QStringLiteral("repuestos_dados_de_baja"));
+    EXPECT_EQ(bajas.size(), 1);
+    EXPECT_EQ(saldoDe(QStringLiteral("tec-1_inv-1")), QStringLiteral("18.0"));
+    EXPECT_EQ(columna(QStringLiteral("SELECT tipo || ' ' || cantidad AS v FROM movimientos_inventario")),
+              QStringList{QStringLiteral("consumo_servicio 2.0")});
+    EXPECT_EQ(filas("informes_generales"), 1);
+    EXPECT_FALSE(hayBorrador());
+
+    // In the queue: the creation of each of them once, and nothing of a record the device lacks.
+    EXPECT_EQ(enCola(modulos::equipos, QStringLiteral("CREAR")), catalogo);
+    EXPECT_EQ(enCola(modulos::equiposIntervenidos, QStringLiteral("CREAR")), intervenidos);
+    EXPECT_EQ(enCola(modulos::evidencias, QStringLiteral("CREAR")), fotos);
+    EXPECT_EQ(enCola(modulos::evidencias, QStringLiteral("ELIMINAR")), QStringList());
+    EXPECT_EQ(enCola(modulos::repuestosDadosDeBaja, QStringLiteral("CREAR")), bajas);
+    EXPECT_EQ(columna(QStringLiteral("SELECT DISTINCT registro_id AS v FROM sync_pendientes WHERE endpoint = 'repuestos_utilizados.php'")),
+              idsDe(QStringLiteral("repuestos_utilizados")));
+    EXPECT_EQ(enCola(modulos::movimientosInventario, QStringLiteral("CREAR")).size(), 1);
+    EXPECT_EQ(columna(QStringLiteral("SELECT DISTINCT registro_id AS v FROM sync_pendientes WHERE endpoint = 'informes_generales.php'")),
+              idsDe(QStringLiteral("informes_generales")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cortes, GuardadoRepetido,
+    ::testing::Values(CasoCorte{.nombre = "TrasElInforme", .paso = "informe"}, CasoCorte{.nombre = "TrasElPrimerEquipoDelCatalogo", .paso = "catalogo"},
+                      CasoCorte{.nombre = "TrasElPrimerIntervenido", .paso = "intervenido"},
+                      CasoCorte{.nombre = "EntreDosFotos", .fotoCortada = true},
+                      CasoCorte{.nombre = "TrasLasFotosDelPrimero", .paso = "fotos"},
+                      CasoCorte{.nombre = "TrasElSegundoEquipoDelCatalogo", .paso = "catalogo", .vez = 2},
+                      CasoCorte{.nombre = "TrasRepuestosBajasYConsumo", .paso = "repuestos"},
+                      CasoCorte{.nombre = "ConLaFirmaAbierta", .paso = "servicio"},
+                      CasoCorte{.nombre = "FirmaCerradaMismoFormulario", .firmaCerrada = true, .reinicio = false},
+                      CasoCorte{.nombre = "FirmaCerradaYReinicio", .firmaCerrada = true},
+                      CasoCorte{.nombre = "ConLaVistaPrevia", .paso = "pdf"},
+                      CasoCorte{.nombre = "TrasLaBajaMismoFormulario", .paso = "repuestos", .reinicio = false}),
+    [](const ::testing::TestParamInfo<CasoCorte>& info) { return std::string(info.param.nombre); });
 
 }  // namespace
 }  // namespace korvan::pruebas

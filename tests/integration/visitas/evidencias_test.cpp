@@ -43,32 +43,49 @@ protected:
 TEST_F(Evidencias, ReemplazarElConjuntoDeUnEquipo) {
     fotoEnTabla(QStringLiteral("A"), "a");
     fotoEnTabla(QStringLiteral("B"), "b");
+    fotoEnTabla(QStringLiteral("C"), "c", QStringLiteral("E2"));
+    // A holder that never loaded its list reads nothing back after a replacement.
+    EvidenciaFotograficaProvider sinCargar(db);
+    sinCargar.sincronizarPorEquipoIntervenido(QStringLiteral("E2"), {foto(QStringLiteral("C"), "c")}, QStringLiteral("S"));
+    EXPECT_TRUE(sinCargar.evidencias().empty());
+    fotos.cargarEvidencias();
     fotos.sincronizarPorEquipoIntervenido(QStringLiteral("E1"),
                                           {foto(QStringLiteral("A"), "cambiada"), foto(std::nullopt, "n1"), foto(QStringLiteral(""), "n2"),
-                                           foto(QStringLiteral("inexistente"), "x")},
+                                           foto(QStringLiteral("del-formulario"), "x")},
                                           QStringLiteral("S"));
     const std::vector<EvidenciaFotograficaModel> guardadas = EvidenciaFotograficaRepository(db).obtenerPorEquipoIntervenido(QStringLiteral("E1"));
-    ASSERT_EQ(guardadas.size(), 3u);
-    // A untouched; the new ones under the instrument and service given, with their own bytes and date.
+    ASSERT_EQ(guardadas.size(), 4u);
+    // A untouched; the new ones under the instrument and service given, with their own bytes and
+    // date; one that came with an id no row has is stored under that id.
     EXPECT_EQ(resumen({guardadas[0]}), QStringList{"A a"});
-    for (std::size_t i = 1; i < 3; ++i) {
-        EXPECT_TRUE(guardadas[i].id->startsWith(QStringLiteral("ev-"))) << guardadas[i].id->toStdString();
+    for (std::size_t i = 1; i < 4; ++i) {
         EXPECT_EQ(guardadas[i].intervencionId, QStringLiteral("S"));
+        EXPECT_EQ(guardadas[i].equipoIntervenidoId, QStringLiteral("E1"));
         EXPECT_EQ(guardadas[i].fecha, FechaHora::local(2025, 3, 2, 10, 0, 0));
     }
+    EXPECT_TRUE(guardadas[1].id->startsWith(QStringLiteral("ev-"))) << guardadas[1].id->toStdString();
+    EXPECT_TRUE(guardadas[2].id->startsWith(QStringLiteral("ev-"))) << guardadas[2].id->toStdString();
     EXPECT_EQ(guardadas[1].foto, QByteArray("n1"));
     EXPECT_EQ(guardadas[2].foto, QByteArray("n2"));
+    EXPECT_EQ(resumen({guardadas[3]}), QStringList{"del-formulario x"});
     EXPECT_EQ(colaDe(modulos::evidencias),
               (QStringList{"EvidenciaFotografica_B_ELIMINAR ELIMINAR", QStringLiteral("EvidenciaFotografica_") + *guardadas[1].id + QStringLiteral("_CREAR CREAR"),
-                           QStringLiteral("EvidenciaFotografica_") + *guardadas[2].id + QStringLiteral("_CREAR CREAR")}));
-    EXPECT_EQ(fotos.evidencias().size(), 3u);
+                           QStringLiteral("EvidenciaFotografica_") + *guardadas[2].id + QStringLiteral("_CREAR CREAR"),
+                           QStringLiteral("EvidenciaFotografica_del-formulario_CREAR CREAR")}));
+    // The loaded list follows: the instrument's photos as stored now, the other's as they were.
+    EXPECT_EQ(fotos.evidencias().size(), 5u);
+    // Replaced again with the same photos, nothing is stored or queued twice.
+    fotos.sincronizarPorEquipoIntervenido(QStringLiteral("E1"), guardadas, QStringLiteral("S"));
+    EXPECT_EQ(EvidenciaFotograficaRepository(db).obtenerPorEquipoIntervenido(QStringLiteral("E1")).size(), 4u);
+    EXPECT_EQ(colaDe(modulos::evidencias).size(), 4);
+    fotos.sincronizarPorEquipoIntervenido(QStringLiteral("E1"), {guardadas[0], guardadas[1], guardadas[2]}, QStringLiteral("S"));
 
     // Removing the new ones before any push leaves no queue row for them.
     fotos.sincronizarPorEquipoIntervenido(QStringLiteral("E1"), {foto(QStringLiteral("A"), "a")}, QStringLiteral("S"));
     EXPECT_EQ(colaDe(modulos::evidencias), QStringList{"EvidenciaFotografica_B_ELIMINAR ELIMINAR"});
     fotos.eliminarPorEquipoIntervenido(QStringLiteral("E1"));
     EXPECT_TRUE(locales().isEmpty());
-    EXPECT_TRUE(fotos.evidencias().empty());
+    EXPECT_EQ(resumen(fotos.evidencias()), QStringList{"C c"});
     EXPECT_EQ(colaDe(modulos::evidencias).size(), 2);
 }
 

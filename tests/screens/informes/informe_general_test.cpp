@@ -37,6 +37,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTest>
 #include <QToolButton>
 
@@ -343,6 +344,50 @@ TEST_F(InformeGeneralPantalla, ReglasDeLaTarjeta) {
     EXPECT_EQ(p->tarjeta(2)->findChild<QLabel*>()->text(), QStringLiteral("Equipo 3"));
 }
 
+TEST_F(InformeGeneralPantalla, UnEquipoConAmbosSerialesSeCorrigeYSeGuarda) {
+    marco.db().ejecutar(QStringLiteral("INSERT INTO equipos (id, empresa_id, ubicacion_id, codigo_interno, serial, serial_interno, nombre, "
+                                       "tipo, marca, modelo, estado) VALUES ('cat-zz', 'emp-1', 'ubi-1', 'EQ-ZZ', 'ZZ-77', 'LX-0077', "
+                                       "'Balanza analítica', 'Balanza', 'Ohaus', 'PX224', 'Activo')"));
+    InformeGeneralScreen* p = abrirSolo();
+    TarjetaEquipoInforme* t = p->tarjeta(0);
+    QLineEdit* serial = t->campo(QStringLiteral("Serial *"));
+    QLineEdit* interno = t->campo(QStringLiteral("Serial interno LUXANDRIVO *"));
+    teclear(serial, QStringLiteral("ZZ-7"));
+    ASSERT_EQ(t->coincidencias()->modelo().rowCount(), 1);
+    t->coincidencias()->tocarMostrada(0);
+    procesarEventos(3);
+    ASSERT_EQ(p->estado().valores().bloques[0].equipoId, QStringLiteral("cat-zz"));
+    EXPECT_EQ(serial->text(), QStringLiteral("ZZ-77"));
+    EXPECT_EQ(interno->text(), QStringLiteral("LX-0077"));
+    // The serial stays locked; the internal serial, which the save refuses beside a serial, can
+    // be changed.
+    EXPECT_FALSE(serial->isEnabled());
+    EXPECT_TRUE(interno->isEnabled());
+    agregarFotos(p, 0, pruebas::fotosEnCarpeta(carpeta.ruta(), 2), true);
+    p->botonGuardar()->click();
+    DialogoMensaje* aviso = nullptr;
+    ASSERT_TRUE(esperarEnInforme([&] { return (aviso = DialogoMensaje::abierto(&marco.ventana())) != nullptr; }));
+    QStringList textos;
+    for (const TextoAjustado* texto : aviso->findChildren<TextoAjustado*>()) textos << texto->texto();
+    EXPECT_TRUE(textos.contains(QStringLiteral("Si el equipo tiene Serial, el Serial interno debe ser \"No aplica\"."))) << textos.join(u'|').toStdString();
+    aviso->boton(0)->click();
+    ASSERT_TRUE(esperarEnInforme([&] { return !p->estado().guardando(); }));
+
+    // Emptied, the internal serial locks again and the serial frees; the save now passes the
+    // card's checks and asks for the signature.
+    teclear(interno, QString());
+    EXPECT_FALSE(interno->isEnabled());
+    EXPECT_TRUE(serial->isEnabled());
+    p->botonGuardar()->click();
+    FirmaRecepcionDialog* firma = nullptr;
+    ASSERT_TRUE(esperarEnInforme([&] { return (firma = qobject_cast<FirmaRecepcionDialog*>(CapaModal::superior(&marco.ventana()))) != nullptr; }))
+        << (DialogoMensaje::abierto(&marco.ventana()) ? "mensaje abierto" : "");
+    EXPECT_EQ(marco.db().consultar(QStringLiteral("SELECT serial_interno FROM equipos WHERE id = 'cat-zz'")).front().texto(u"serial_interno"),
+              QStringLiteral("No aplica"));
+    firma->terminar();
+    ASSERT_TRUE(esperarEnInforme([&] { return !p->estado().guardando(); }));
+}
+
 TEST_F(InformeGeneralPantalla, FotosDanadosYCertificado) {
     InformeGeneralScreen* p = abrirSolo();
     // Three images from the gallery in their order; a file that is no image is named.
@@ -360,11 +405,15 @@ TEST_F(InformeGeneralPantalla, FotosDanadosYCertificado) {
     const std::vector<FotoInforme>& fotos = p->estado().valores().bloques[0].fotos;
     ASSERT_EQ(fotos.size(), 3u);
     EXPECT_EQ(p->tarjeta(0)->fotosMostradas(), 3);
+    QSet<QString> ids;
     for (const FotoInforme& foto : fotos) {
-        EXPECT_FALSE(foto.foto().id);
+        // Each photo has its own id from the start: the draft and the save know it by it.
+        EXPECT_TRUE(foto.id().startsWith(QStringLiteral("ev-")));
+        ids.insert(foto.id());
         EXPECT_EQ(foto.foto().intervencionId, QStringLiteral("s1"));
         EXPECT_TRUE(foto.foto().foto.startsWith("\xFF\xD8"));
     }
+    EXPECT_EQ(ids.size(), 3);
     EXPECT_EQ(marco.plataforma.archivos->llamadas.back().tipo, QStringLiteral("abrirVarios"));
     // The camera's limit: a photo larger than 1200 comes back within it.
     {

@@ -136,7 +136,8 @@ ValoresInforme valoresDePrueba() {
     b.utilizaRepuestos = true;
     b.categoriaRepuesto = QStringLiteral("Pesaje");
     b.repuestos.establecer(QStringLiteral("Pesaje"), QStringLiteral("inv-1"), 3);
-    b.fotos.emplace_back(EvidenciaFotograficaModel{.intervencionId = QStringLiteral("srv-1"),
+    b.fotos.emplace_back(EvidenciaFotograficaModel{.id = QStringLiteral("ev-1"),
+                                                   .intervencionId = QStringLiteral("srv-1"),
                                                    .foto = QByteArray("abc"),
                                                    .fecha = FechaHora::local(2026, 3, 5, 9, 7, 3).aUtc()});
     return v;
@@ -152,13 +153,14 @@ TEST(BorradorInforme, ElTextoEsElDeLaVersionUnoByteAByte) {
         R"("observaciones":"","recomendaciones":"","sello":"","otroTipoServicio":"","otraActividad":"","otraMagnitud":"",)"
         R"("equipoId":null,"estado":"Operativo","requiereCertificado":false,"agregarOtro":false,"trabajosSeleccionados":[],)"
         R"("tiposServicio":[],"magnitudes":[],"recomendacionesSeleccionadas":[],"utilizaRepuestos":true,)"
-        R"("categoriaRepuesto":"Pesaje","repuestos":{"Pesaje":{"inv-1":3}},"fotos":[{"bytes":"YWJj",)"
-        R"("fecha":"2026-03-05T14:07:03.000Z","equipoIntervenidoId":"","intervencionId":"srv-1","id":null}]}]})";
+        R"("categoriaRepuesto":"Pesaje","repuestos":{"Pesaje":{"inv-1":3}},"idEquipoNuevo":null,"fotos":[)"
+        R"({"fecha":"2026-03-05T14:07:03.000Z","equipoIntervenidoId":"","intervencionId":"srv-1","id":"ev-1"}]}]})";
     EXPECT_EQ(textoBorrador(valoresDePrueba()).toStdString(), esperado.toStdString());
 }
 
-TEST(BorradorInforme, LoRestauradoSeEscribeIgualYLaFotoConservaSuId) {
+TEST(BorradorInforme, LoRestauradoSeEscribeIgualYLaFotoConservaSuIdSinBytes) {
     ValoresInforme original = valoresDePrueba();
+    original.bloques.front().idEquipoNuevo = QStringLiteral("1772719623000001");
     EvidenciaFotograficaModel guardada{.id = QStringLiteral("foto-7"), .equipoIntervenidoId = QStringLiteral("ei-1"),
                                        .intervencionId = QStringLiteral("srv-1"), .foto = QByteArray("\x00\xff", 2),
                                        .fecha = FechaHora::local(2026, 1, 2, 3, 4, 5)};
@@ -166,8 +168,13 @@ TEST(BorradorInforme, LoRestauradoSeEscribeIgualYLaFotoConservaSuId) {
     ValoresInforme restaurado;
     restaurarBorrador(*json::parsear(QString::fromUtf8(textoBorrador(original))), restaurado, {QStringLiteral("srv-1"), {}});
     EXPECT_EQ(textoBorrador(restaurado), textoBorrador(original));
+    EXPECT_EQ(restaurado.bloques.front().idEquipoNuevo, QStringLiteral("1772719623000001"));
     ASSERT_EQ(restaurado.bloques.front().fotos.size(), 2u);
-    EXPECT_EQ(restaurado.bloques.front().fotos[1].foto(), guardada);
+    // The bytes are kept apart from the text: the photo comes back by its id, for the caller to fill.
+    EvidenciaFotograficaModel sinBytes = guardada;
+    sinBytes.foto = QByteArray();
+    EXPECT_EQ(restaurado.bloques.front().fotos[1].foto(), sinBytes);
+    EXPECT_TRUE(restaurado.bloques.front().fotos[1].foto().foto.isNull());
 }
 
 TEST(BorradorInforme, LosBloquesSeSobrescribenPorPosicionYSeAgreganLosQueFalten) {
@@ -216,8 +223,10 @@ TEST(BorradorInforme, ValoresPorDefectoDeBajasYFotos) {
     EXPECT_LE(baja.fecha.microsegundosDesdeEpoca(), despues);
 
     ASSERT_EQ(v.bloques.front().fotos.size(), 1u);
+    // A photo of an earlier version's draft brings its bytes and gets an id of its own.
     const EvidenciaFotograficaModel& foto = v.bloques.front().fotos.front().foto();
-    EXPECT_EQ(foto.id, std::nullopt);
+    ASSERT_TRUE(foto.id);
+    EXPECT_TRUE(foto.id->startsWith(QStringLiteral("ev-")));
     EXPECT_EQ(foto.foto, QByteArray("abc"));
     EXPECT_EQ(foto.intervencionId, QStringLiteral("srv-1"));
     EXPECT_EQ(foto.equipoIntervenidoId, QString());

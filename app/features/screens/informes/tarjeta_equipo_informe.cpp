@@ -567,10 +567,13 @@ void TarjetaEquipoInforme::refrescar() {
     ponerTexto(_campos.value(QStringLiteral("Intervalo de medida")), b->capacidad);
     ponerTexto(_campos.value(QStringLiteral("Ubicación del Equipo *")), b->ubicacion);
     ponerTexto(_campos.value(QStringLiteral("Sello de servicio N.º")), b->sello);
-    // The two serials exclude each other.
+    // The two serials exclude each other. A catalogue record may bring both (a serial and an
+    // internal serial other than "No aplica"), which the save refuses: the internal serial then
+    // stays editable, so it can be emptied or set to "No aplica".
     const QString interno = b->serialInterno.trimmed();
-    _campos.value(QStringLiteral("Serial *"))->setEnabled(interno.isEmpty() || interno == mapeo_bloque::noAplica);
-    _campos.value(QStringLiteral("Serial interno LUXANDRIVO *"))->setEnabled(b->serial.trimmed().isEmpty());
+    const bool internoEnConflicto = !interno.isEmpty() && interno != mapeo_bloque::noAplica;
+    _campos.value(QStringLiteral("Serial *"))->setEnabled(!internoEnConflicto);
+    _campos.value(QStringLiteral("Serial interno LUXANDRIVO *"))->setEnabled(b->serial.trimmed().isEmpty() || internoEnConflicto);
 
     if (!(b->sugerencias == _coincidenciasMostradas)) {
         // The rows shown until now stay valid while the list compares them with the new ones.

@@ -33,9 +33,20 @@ namespace korvan {
 namespace {
 const QString kEtiquetaInformesServicio = QStringLiteral("INFORMES DE SERVICIO: ");
 
-constexpr int kAltoEncabezadoInforme = 30;
+constexpr int kAltoEncabezadoInforme = 34;
 constexpr int kAltoDatoInforme = 24;
-constexpr int kAltoTarjetaInforme = kAltoEncabezadoInforme + 8 + 3 * kAltoDatoInforme;
+constexpr int kAnchoBotonIcono = 40;
+constexpr int kAltoBotonInforme = 40;
+constexpr int kAltoTarjetaInforme = kAltoEncabezadoInforme + 8 + 3 * kAltoDatoInforme + 12 + 2 * kAltoBotonInforme + 8;
+
+// Where the card's three buttons go: "Generar certificado" at the end of the header row, then
+// "Ver PDF" and "Abrir Informe" full width, one under the other.
+QList<QRect> lugaresBotones(const QRect& caja) {
+    const int abajo = caja.top() + kAltoEncabezadoInforme + 8 + 3 * kAltoDatoInforme + 12;
+    return {QRect(caja.right() + 1 - kAnchoBotonIcono, caja.top(), kAnchoBotonIcono, kAltoEncabezadoInforme),
+            QRect(caja.left(), abajo, caja.width(), kAltoBotonInforme),
+            QRect(caja.left(), abajo + kAltoBotonInforme + 8, caja.width(), kAltoBotonInforme)};
+}
 
 // One line of the card: a symbol, the label with ": " in semi-bold and the value.
 void _dato(QPainter& p, const QRect& caja, Icono simbolo, const QString& etiqueta, const QString& valor) {
@@ -67,9 +78,11 @@ void pintarTarjetaInforme(QPainter& p, const QRect& caja, const ServicioTecnicoM
     const int x = caja.left() + 30;
     const QString chip = s.estado;
     const int anchoChip = chip.isEmpty() ? 0 : tamanoChip(chip, fuenteChip()).width() + 10;
-    const int anchoTitulo = qMin(QFontMetrics(titulo).horizontalAdvance(texto) + 1, qMax(0, caja.right() - x - anchoChip));
+    const QList<QRect> botones = lugaresBotones(caja);
+    const int finTitulo = botones[0].left() - 8;
+    const int anchoTitulo = qMin(QFontMetrics(titulo).horizontalAdvance(texto) + 1, qMax(0, finTitulo - x - anchoChip));
     pintarLinea(p, QRect(x, caja.top(), anchoTitulo, kAltoEncabezadoInforme), texto, titulo, QColor(colores::azulOscuro));
-    _estadoChip(p, encabezado, x + anchoTitulo + 10, chip);
+    _estadoChip(p, QRect(encabezado.left(), encabezado.top(), finTitulo - encabezado.left(), encabezado.height()), x + anchoTitulo + 10, chip);
     int y = caja.top() + kAltoEncabezadoInforme + 8;
     const auto linea = [&](Icono simbolo, const QString& etiqueta, const QString& valor) {
         _dato(p, QRect(caja.left(), y, caja.width(), kAltoDatoInforme), simbolo, etiqueta, valor);
@@ -78,6 +91,16 @@ void pintarTarjetaInforme(QPainter& p, const QRect& caja, const ServicioTecnicoM
     linea(Icono::calendario, QStringLiteral("Fecha"), s.fecha.aLocal().aQDateTime().toString(QStringLiteral("dd/MM/yyyy")));
     linea(Icono::herramientas, QStringLiteral("Tipo de servicio"), s.tipoServicio);
     linea(Icono::instrumento, QStringLiteral("Equipos"), QString::number(s.equiposIds.size()) + QStringLiteral(" equipo(s)"));
+    // The faces of the two full-width buttons; the list paints their texts over them.
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(colores::azulOscuro), 1.2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(botones[1]).adjusted(0.6, 0.6, -0.6, -0.6), 8, 8);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(colores::azulOscuro));
+    p.drawRoundedRect(QRectF(botones[2]), 8, 8);
+    p.restore();
 }
 
 }  // namespace
@@ -137,10 +160,12 @@ InformesServicioScreen::InformesServicioScreen(QWidget* padre) : QWidget(padre) 
     p.acciones = [this](const ServicioTecnicoModel& s) -> QList<AccionFila> {
         return {{.icono = icono(Icono::premio), .ayuda = QStringLiteral("Generar certificado"), .alPulsar = [this, s] { generarCertificado(s); }},
                 {.texto = QStringLiteral("Ver PDF - ") + s.consecutivo, .alPulsar = [this, s] { verPdf(s); }},
-                {.texto = QStringLiteral("Abrir Informe de Servicio Técnico"), .alPulsar = [this, s] { abrirInforme(s); }}};
+                {.texto = QStringLiteral("Abrir Informe de Servicio Técnico"), .alPulsar = [this, s] { abrirInforme(s); }, .color = Qt::white}};
     };
     p.anchoMinimo = std::numeric_limits<int>::max();
-    p.tarjeta = {.alto = kAltoTarjetaInforme, .pintar = &pintarTarjetaInforme};
+    p.tarjeta = {.alto = kAltoTarjetaInforme,
+                 .pintar = &pintarTarjetaInforme,
+                 .ubicarAcciones = [](const QRect& caja, const QList<AccionFila>&) { return lugaresBotones(caja); }};
     _lista = new Lista(std::move(p));
     _lista->setObjectName(QStringLiteral("listaInformesServicio"));
     _vacio = new EstadoVacio(icono(Icono::articulo), QStringLiteral("No hay servicios pendientes de informe"));
