@@ -29,15 +29,6 @@ UbicacionModel aDominio(const FilaSql& f) {
     return u;
 }
 
-// A location of the server over the stored row, its type (a column outside the binding) in the
-// same statement.
-const QString kGuardarDesdeApi = QStringLiteral(
-    "INSERT INTO ubicaciones (id, empresa_id, nombre, direccion, ciudad, departamento, telefono, correo, activa, tipo) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(id) DO UPDATE SET empresa_id = excluded.empresa_id, "
-    "nombre = excluded.nombre, direccion = excluded.direccion, ciudad = excluded.ciudad, "
-    "departamento = excluded.departamento, telefono = excluded.telefono, correo = excluded.correo, "
-    "activa = excluded.activa, tipo = excluded.tipo");
-
 // The nine typed columns, nulls included.
 UbicacionesCompanion aFila(const UbicacionModel& u, const QString& id) {
     UbicacionesCompanion fila = UbicacionesCompanion::desde(u);
@@ -97,11 +88,10 @@ void UbicacionRepository::guardarOActualizarDesdeApi(const UbicacionModel& ubica
     if (!ubicacion.id || ubicacion.id->isEmpty()) {
         throw ErrorArgumento(QStringLiteral("No se puede guardar una ubicación de API sin ID."));
     }
-    _db.ejecutarCambio(kGuardarDesdeApi,
-                       {*ubicacion.id, aValorSql(ubicacion.empresaId), aValorSql(ubicacion.nombre), ubicacion.direccion,
-                        ubicacion.ciudad, ubicacion.departamento, aValorSql(ubicacion.telefono), aValorSql(ubicacion.correo),
-                        aValorSql(ubicacion.activa), ubicacion.tipo},
-                       {&_db.ubicaciones()});
+    _db.transaccion([&] {
+        _db.insertar(_db.ubicaciones(), aFila(ubicacion, *ubicacion.id), ModoInsercion::InsertarOActualizar);
+        _escribirTipo(ubicacion.tipo, *ubicacion.id);
+    });
 }
 
 }  // namespace korvan
