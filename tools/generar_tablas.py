@@ -63,6 +63,7 @@ def preparar(t):
         c["cpp"] = f"std::optional<{base}>" if c["nula"] else base
         c["requerida"] = not c["nula"] and c["defecto"] is None
     assert t["clave"] in [c["nombre"] for c in t["columnas"]]
+    assert len(t["columnas"]) <= 128  # ColumnasEscritas
     assert not t["companion"] or t["registro"]
 
 
@@ -113,15 +114,45 @@ def cerrar(o):
 
 def emitir_mapa(w, clase, t):
     """mapaColumnas of a row record or companion: agregarCampo decides per field kind what goes in.
-    The names are the description's own, so the layer recognises them without comparing text."""
+    The names are the description's own, so the layer recognises them without comparing text. The
+    second form, for a temporary, moves the values into the map (moverCampo)."""
+    for calificador, funcion in (("const&", "agregarCampo"), ("&&", "moverCampo")):
+        w("")
+        w(f"MapaValores {clase}::mapaColumnas() {calificador} {{")
+        w(f"    const auto& c = {t['tabla']}::descripcionTabla().columnas;")
+        w("    MapaValores m;")
+        w(f"    m.reserve({len(t['columnas'])});")
+        for i, c in enumerate(t["columnas"]):
+            w(f"    {funcion}(m, c[{i}].nombre, {c['campo']});")
+        w("    return m;")
+        w("}")
+
+
+def emitir_columnas(w, clase, t, companion):
+    """columnasEscritas of a row record (its non-null fields) or companion (its present values)."""
     w("")
-    w(f"MapaValores {clase}::mapaColumnas() const {{")
-    w(f"    const auto& c = {t['tabla']}::descripcionTabla().columnas;")
-    w("    MapaValores m;")
-    w(f"    m.reserve({len(t['columnas'])});")
+    w(f"ColumnasEscritas {clase}::columnasEscritas() const {{")
+    w("    ColumnasEscritas c{};")
+    for i, col in enumerate(t["columnas"]):
+        if companion:
+            w(f"    if ({col['campo']}.presente()) marcarColumna(c, {i});")
+        elif col["nula"]:
+            w(f"    if ({col['campo']}) marcarColumna(c, {i});")
+        else:
+            w(f"    marcarColumna(c, {i});")
+    w("    return c;")
+    w("}")
+
+
+def emitir_integridad(w, t, valores):
+    """integridad of a row record or companion, field by field (no map is built): see comprobarValor."""
+    w("")
+    w(f"std::vector<FalloIntegridad> {t['tabla']}::integridad(const {valores}& v, bool insercion) const {{")
+    w("    const auto& c = descripcionTabla().columnas;")
+    w("    std::vector<FalloIntegridad> fallos;")
     for i, c in enumerate(t["columnas"]):
-        w(f"    agregarCampo(m, c[{i}].nombre, {c['campo']});")
-    w("    return m;")
+        w(f"    comprobarValor(fallos, c[{i}], v.{c['campo']}, insercion);")
+    w("    return fallos;")
     w("}")
 
 
@@ -145,7 +176,19 @@ def cabecera_tabla(t):
         for c in cols:
             w(f"    {c['cpp']} {c['campo']}{'{}' if c['nula'] else INICIAL.get(c['tipo'], '{}')};")
         w("")
-        w("    MapaValores mapaColumnas() const;")
+        w("    MapaValores mapaColumnas() const&;")
+        w("    MapaValores mapaColumnas() &&;  // the values moved out")
+        w("    // What a write of it gives, without a map: its columns (every field but a null one) and")
+        w("    // each of their values in column order, as `f(valor)`.")
+        w("    ColumnasEscritas columnasEscritas() const;")
+        w("    template <class F>")
+        w("    void paraCadaValor(F&& f) const {")
+        for c in cols:
+            if c["nula"]:
+                w(f"        if ({c['campo']}) f(*{c['campo']});")
+            else:
+                w(f"        f({c['campo']});")
+        w("    }")
         w("    QString texto() const;")
         w("    Json aJson() const;")
         w(f"    bool operator==(const {t['fila']}&) const = default;")
@@ -153,10 +196,18 @@ def cabecera_tabla(t):
         w("    // The row as a record of the application whose members carry the fields' names (each of the")
         w("    // field's type or an optional of it); a record without one of them does not compile.")
         w("    template <class Modelo>")
-        w("    Modelo como() const {")
+        w("    Modelo como() const& {")
         w("        Modelo m;")
         for c in cols:
             w(f"        m.{c['campo']} = {c['campo']};")
+        w("        return m;")
+        w("    }")
+        w("    // The same from a row read for it: the fields move into the record.")
+        w("    template <class Modelo>")
+        w("    Modelo como() && {")
+        w("        Modelo m;")
+        for c in cols:
+            w(f"        m.{c['campo']} = std::move({c['campo']});")
         w("        return m;")
         w("    }")
         w("};")
@@ -179,7 +230,16 @@ def cabecera_tabla(t):
             w("    };")
             w("    static " + t["comp"] + " insert(Insercion valores);")
         w("")
-        w("    MapaValores mapaColumnas() const;")
+        w("    MapaValores mapaColumnas() const&;")
+        w("    MapaValores mapaColumnas() &&;  // the values moved out")
+        w("    // What a write of it gives, without a map: its columns (the present values) and each of")
+        w("    // their values in column order, as `f(valor)` (a present null as an empty optional).")
+        w("    ColumnasEscritas columnasEscritas() const;")
+        w("    template <class F>")
+        w("    void paraCadaValor(F&& f) const {")
+        for c in cols:
+            w(f"        if ({c['campo']}.presente()) f({c['campo']}.valor());")
+        w("    }")
         w("    QString texto() const;")
         w("")
         w("    // Every column from the same-named member of a record of the application, nulls included")
@@ -212,9 +272,7 @@ def cabecera_tabla(t):
     w(f"    {t['tabla']} conAlias(const QString& alias) const {{ return {t['tabla']}(baseDatos(), alias); }}")
     w("    using TablaBase::integridad;")
     for valores in ([t["fila"]] if t["registro"] else []) + ([t["comp"]] if t["companion"] else []):
-        w(f"    std::vector<FalloIntegridad> integridad(const {valores}& valores, bool insercion) const {{")
-        w("        return integridad(valores.mapaColumnas(), insercion);")
-        w("    }")
+        w(f"    std::vector<FalloIntegridad> integridad(const {valores}& valores, bool insercion) const;")
     if t["registro"]:
         w(f"    {t['fila']} mapearFila(const FilaSql& fila, const std::optional<QString>& prefijo = std::nullopt) const;")
     w("")
@@ -232,6 +290,7 @@ def fuente_tabla(t):
     if t["registro"]:
         f = t["fila"]
         emitir_mapa(w, f, t)
+        emitir_columnas(w, f, t, companion=False)
         emitir_texto(w, f, campos)
         w("")
         w(f"Json {f}::aJson() const {{")
@@ -259,6 +318,7 @@ def fuente_tabla(t):
             w("    return c;")
             w("}")
         emitir_mapa(w, k, t)
+        emitir_columnas(w, k, t, companion=True)
         emitir_texto(w, k, campos + ["rowid"])
     tb = t["tabla"]
     w("")
@@ -283,6 +343,8 @@ def fuente_tabla(t):
     w("")
     clave = next(c for c in cols if c["nombre"] == t["clave"])
     w(f"std::vector<const ColumnaBase*> {tb}::clavePrimaria() const {{ return {{&_{clave['campo']}}}; }}")
+    for valores in ([t["fila"]] if t["registro"] else []) + ([t["comp"]] if t["companion"] else []):
+        emitir_integridad(w, t, valores)
     if t["registro"]:
         f = t["fila"]
         w("")

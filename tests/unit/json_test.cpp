@@ -103,3 +103,20 @@ TEST(Json, ListaDeTextosSimplesSoloConEsaFormaYSiempreValida) {
         EXPECT_EQ(valor->size(), static_cast<std::size_t>(leidos.size())) << c.texto;
     }
 }
+
+TEST(Json, TextoDeTextosEsElDelEscritorJson) {
+    const std::vector<QString> listas[] = {
+        {},
+        {QString()},
+        {"eq-1", "eq-2"},
+        {"ñandú", "a/b", QString(QChar(0x7f))},
+        {"comilla \"", "barra \\", "línea\nnueva", QString(QChar(0x01))},
+        {QString(QChar(0xd800)) + QStringLiteral("x")},  // a lone surrogate
+    };
+    for (const std::vector<QString>& lista : listas) {
+        Json esperado = Json::array();
+        for (const QString& t : lista) esperado.push_back(json::utf8(t));
+        EXPECT_EQ(json::textoDeTextos(lista), json::texto(esperado)) << json::texto(esperado).toStdString();
+        EXPECT_EQ(json::textoDeTextos(QList<QString>(lista.begin(), lista.end())), json::texto(esperado));
+    }
+}

@@ -102,20 +102,38 @@ std::optional<std::int64_t> utcPorBibliotecaC(const Civil& c, std::int64_t s) {
     return static_cast<std::int64_t>(t);
 }
 
+// The wall-clock times (naive seconds) around the last one read far from any change of the
+// zone's offset, per thread: within a day of it the same offset gives the instant. The zone's
+// names (tzname) tell a zone set since apart, and every use checks the offset once more.
+struct TramoSinCambios {
+    std::int64_t desde = 0;
+    std::int64_t hasta = -1;
+    std::int64_t desfase = 0;
+    const char* nombres[2] = {nullptr, nullptr};
+};
+thread_local TramoSinCambios tramoSinCambios;
+
 // UTC seconds of a wall-clock time of the local zone far from any change of the zone's offset:
-// the offset read at the wall-clock time holds a day before and a day after the instant it gives
-// (no zone changes its offset twice within two days), so that instant is the only one. Through
-// localtime_r alone (mktime checks the zone file on disk on every call: a list of thousands of
-// dates spent most of its time there). None near a change, or outside the years every library
-// covers.
+// the offset read at the wall-clock time holds two days before and two days after the instant it
+// gives (no zone changes its offset twice within two days), so that instant is the only one, and
+// so is the same offset's for every wall-clock time within a day of it (the stretch kept for the
+// next dates: a list of thousands of dates mostly falls on few days). Through localtime_r alone
+// (mktime checks the zone file on disk on every call: a list of thousands of dates spent most of
+// its time there). None near a change, or outside the years every library covers.
 std::optional<std::int64_t> utcLejosDeCambios(std::int64_t segundosIngenuos) {
     constexpr std::int64_t kDia = 86400;
-    if (segundosIngenuos < kSegundosDesde1971 + 2 * kDia || segundosIngenuos >= kSegundosHasta3000 - 2 * kDia) return std::nullopt;
+    if (segundosIngenuos < kSegundosDesde1971 + 3 * kDia || segundosIngenuos >= kSegundosHasta3000 - 3 * kDia) return std::nullopt;
+    TramoSinCambios& tramo = tramoSinCambios;
+    if (segundosIngenuos >= tramo.desde && segundosIngenuos <= tramo.hasta && tramo.nombres[0] == tzname[0] &&
+        tramo.nombres[1] == tzname[1] && desfaseLocalEn(segundosIngenuos - tramo.desfase) == tramo.desfase) {
+        return segundosIngenuos - tramo.desfase;
+    }
     const std::int64_t desfase = desfaseLocalEn(segundosIngenuos);
     const std::int64_t utc = segundosIngenuos - desfase;
-    if (desfaseLocalEn(utc - kDia) != desfase || desfaseLocalEn(utc + kDia) != desfase) {
+    if (desfaseLocalEn(utc - 2 * kDia) != desfase || desfaseLocalEn(utc + 2 * kDia) != desfase) {
         return std::nullopt;
     }
+    tramo = {segundosIngenuos - kDia, segundosIngenuos + kDia, desfase, {tzname[0], tzname[1]}};
     return utc;
 }
 
@@ -352,9 +370,15 @@ std::optional<FechaHora> FechaHora::_leer(QStringView texto, SinZona sinZona, bo
     PartesIso partes;
     if (!partesComunes(t, partes) && !partesPorPatron(t, partes)) return std::nullopt;
 
+    // The groups hold ASCII digits (the year an optional sign before them): read by hand.
     const auto entero = [&](std::size_t grupo) -> std::int64_t {
         const QStringView v = partes.grupo[grupo];
-        return v.isEmpty() ? 0 : v.toLongLong();
+        std::int64_t n = 0;
+        const bool negativo = !v.isEmpty() && v.front() == u'-';
+        for (const QChar c : v) {
+            if (c >= u'0' && c <= u'9') n = n * 10 + (c.unicode() - u'0');
+        }
+        return negativo ? -n : n;
     };
     const std::int64_t anio = entero(1);
     const std::int64_t mes = entero(2);
@@ -362,11 +386,9 @@ std::optional<FechaHora> FechaHora::_leer(QStringView texto, SinZona sinZona, bo
     const std::int64_t hora = entero(4);
     const std::int64_t minuto = entero(5);
     const std::int64_t segundo = entero(6);
+    // The fraction's first six digits, as microseconds.
     std::int64_t micro = 0;
-    if (!partes.grupo[7].isEmpty()) {
-        const QString fraccion = partes.grupo[7].left(6).toString().leftJustified(6, u'0');
-        micro = fraccion.toLongLong();
-    }
+    for (qsizetype i = 0; i < 6; ++i) micro = micro * 10 + (i < partes.grupo[7].size() ? partes.grupo[7][i].unicode() - u'0' : 0);
     // Reject impossible calendars instead of rolling them over.
     if (mes < 1 || mes > 12) return std::nullopt;
     if (dia < 1 || dia > diasDelMes(anio, static_cast<int>(mes))) return std::nullopt;

@@ -1,5 +1,6 @@
 #include "utils/json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -86,6 +87,47 @@ std::optional<std::vector<QStringView>> listaDeTextosSimples(QStringView texto) 
     if (i != n) return std::nullopt;
     return elementos;
 }
+
+namespace {
+
+// Whether a text goes into JSON as it is: nothing to escape (quotes, backslashes, control
+// characters) and nothing the UTF-8 writer would replace (a lone surrogate).
+bool sinEscapes(const QString& texto) {
+    for (const QChar c : texto) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == u'"' || u == u'\\' || c.isSurrogate()) return false;
+    }
+    return true;
+}
+
+QString textoDeTextos(const QString* textos, qsizetype cuantos) {
+    if (std::all_of(textos, textos + cuantos, sinEscapes)) {
+        qsizetype largo = 2;
+        for (qsizetype i = 0; i < cuantos; ++i) largo += textos[i].size() + 3;
+        QString lista;
+        lista.reserve(largo);
+        lista += u'[';
+        for (qsizetype i = 0; i < cuantos; ++i) {
+            if (i > 0) lista += u',';
+            lista += u'"';
+            lista += textos[i];
+            lista += u'"';
+        }
+        lista += u']';
+        return lista;
+    }
+    Json lista = Json::array();
+    for (qsizetype i = 0; i < cuantos; ++i) lista.push_back(utf8(textos[i]));
+    return texto(lista);
+}
+
+}  // namespace
+
+QString textoDeTextos(const std::vector<QString>& textos) {
+    return textoDeTextos(textos.data(), static_cast<qsizetype>(textos.size()));
+}
+
+QString textoDeTextos(const QList<QString>& textos) { return textoDeTextos(textos.constData(), textos.size()); }
 
 std::optional<Json> parsear(const QString& texto) { return parsear(std::string_view(texto.toStdString())); }
 

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -31,6 +32,11 @@ inline constexpr int kProfundidadMaxima = 256;
 // Base64 photos of tens of megabytes). Nothing when the text has another shape, valid or not:
 // then it must go through `parsear`.
 std::optional<std::vector<QStringView>> listaDeTextosSimples(QStringView texto);
+
+// The compact JSON text of a list of texts, the same that `texto` gives for that array; written
+// straight when no text needs escaping (no JSON value is built).
+QString textoDeTextos(const std::vector<QString>& textos);
+QString textoDeTextos(const QList<QString>& textos);
 
 // Parses a JSON text; nothing when it is not valid JSON or nests deeper than kProfundidadMaxima.
 std::optional<Json> parsear(const QString& texto);

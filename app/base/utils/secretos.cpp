@@ -122,8 +122,17 @@ QString enmascararPortador(const QString& texto) {
 bool puedeLlevarNombreSecreto(QStringView texto) {
     static const QStringView kPalabras[] = {u"token",  u"password", u"contrase", u"sesi",         u"session",
                                             u"secret", u"key",      u"bearer",   u"authorization"};
+    // The text is folded once and then searched plainly: the same answer as a case-insensitive
+    // search per word (which folds every unit as QChar::toCaseFolded does), at a fraction of its
+    // cost; a download logs a line per record.
+    QString plegado(texto.size(), Qt::Uninitialized);
+    QChar* destino = plegado.data();
+    for (const QChar c : texto) {
+        const char16_t u = c.unicode();
+        *destino++ = u < 0x80 ? QChar(u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u) : c.toCaseFolded();
+    }
     return std::any_of(std::begin(kPalabras), std::end(kPalabras),
-                       [texto](QStringView palabra) { return texto.contains(palabra, Qt::CaseInsensitive); });
+                       [&plegado](QStringView palabra) { return plegado.contains(palabra); });
 }
 
 }  // namespace

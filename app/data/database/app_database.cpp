@@ -13,6 +13,8 @@
 
 #include <sqlite3.h>
 
+#include <bit>
+
 namespace korvan {
 
 namespace {
@@ -169,12 +171,6 @@ std::vector<FilaSql> AppDatabase::_seleccionarFilas(const TablaBase& tabla, cons
     return consultar(sql, valores);
 }
 
-void AppDatabase::_comprobarIntegridad(const TablaBase& tabla, const MapaValores& valores,
-                                       const std::function<QString()>& texto, bool insercion) {
-    auto fallos = tabla.integridad(valores, insercion);
-    if (!fallos.empty()) throw ErrorIntegridad(texto(), std::move(fallos));
-}
-
 std::size_t AppDatabase::HashClaveInsercion::operator()(const ClaveInsercion& c) const noexcept {
     std::size_t h = std::hash<const void*>()(c.tabla);
     h ^= std::hash<std::uint64_t>()(c.columnas[0]) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
@@ -182,64 +178,84 @@ std::size_t AppDatabase::HashClaveInsercion::operator()(const ClaveInsercion& c)
     return h ^ static_cast<std::size_t>(c.modo);
 }
 
+namespace {
+
+// INSERT [OR IGNORE] INTO "t" ("a", "b") VALUES (?, ?), with ON CONFLICT ("key") DO UPDATE SET
+// "a" = "excluded"."a", ... for an insert-or-update.
+QString textoInsercion(const TablaBase& tabla, const std::vector<const QString*>& columnas, ModoInsercion modo) {
+    QString sql = modo == ModoInsercion::InsertarOIgnorar ? QStringLiteral("INSERT OR IGNORE INTO ")
+                                                          : QStringLiteral("INSERT INTO ");
+    sql += identificadorCitado(tabla.nombreTabla());
+    if (columnas.empty()) return sql + QStringLiteral(" DEFAULT VALUES");
+    QStringList nombres, marcas, asignaciones;
+    for (const QString* columna : columnas) {
+        const QString citado = identificadorCitado(*columna);
+        nombres << citado;
+        marcas << QStringLiteral("?");
+        asignaciones << citado + QStringLiteral(" = \"excluded\".") + citado;
+    }
+    sql += QStringLiteral(" (%1) VALUES (%2)").arg(nombres.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")));
+    if (modo == ModoInsercion::InsertarOActualizar) {
+        sql += QStringLiteral(" ON CONFLICT (%1) DO UPDATE SET %2")
+                   .arg(identificadorCitado(tabla.descripcion().clave), asignaciones.join(QStringLiteral(", ")));
+    }
+    return sql;
+}
+
+std::size_t cuantasColumnas(const ColumnasEscritas& columnas) {
+    return static_cast<std::size_t>(std::popcount(columnas[0]) + std::popcount(columnas[1]));
+}
+
+}  // namespace
+
 AppDatabase::SentenciaInsercion& AppDatabase::_sentenciaInsercion(const TablaBase& tabla, const MapaValores& valores,
                                                                   ModoInsercion modo) {
     // The text is kept per set of columns when the values come in declaration order (as every
     // record and companion gives them): the same set then always binds in the same order.
-    ClaveInsercion clave{&tabla.descripcion(), modo, {0, 0}};
-    bool memorizable = true;
+    ColumnasEscritas escritas{};
     const auto& columnas = tabla.descripcion().columnas;
     std::size_t siguiente = 0;
     for (const auto& [nombre, valor] : valores) {
         while (siguiente < columnas.size() && !mismoNombre(columnas[siguiente].nombre, nombre)) ++siguiente;
-        if (siguiente >= 128 || siguiente >= columnas.size()) {
-            memorizable = false;
-            break;
+        if (siguiente >= columnas.size()) {
+            // Out of declaration order (a hand-made map): a text of its own order, not kept.
+            std::vector<const QString*> nombres;
+            for (const auto& [columna, v] : valores) nombres.push_back(&columna);
+            _insercionSuelta = {textoInsercion(tabla, nombres, modo), {}};
+            return _insercionSuelta;
         }
-        clave.columnas[siguiente / 64] |= std::uint64_t{1} << (siguiente % 64);
+        marcarColumna(escritas, siguiente);
         ++siguiente;
     }
-    if (memorizable) {
-        const auto it = _sqlInserciones.find(clave);
-        if (it != _sqlInserciones.end()) return it->second;
-    }
-
-    QString sql = modo == ModoInsercion::InsertarOIgnorar ? QStringLiteral("INSERT OR IGNORE INTO ")
-                                                          : QStringLiteral("INSERT INTO ");
-    sql += identificadorCitado(tabla.nombreTabla());
-    if (valores.empty()) {
-        sql += QStringLiteral(" DEFAULT VALUES");
-    } else {
-        QStringList nombres, marcas, asignaciones;
-        for (const auto& [columna, valor] : valores) {
-            const QString citado = identificadorCitado(columna);
-            nombres << citado;
-            marcas << QStringLiteral("?");
-            asignaciones << citado + QStringLiteral(" = \"excluded\".") + citado;
-        }
-        sql += QStringLiteral(" (%1) VALUES (%2)").arg(nombres.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")));
-        if (modo == ModoInsercion::InsertarOActualizar) {
-            sql += QStringLiteral(" ON CONFLICT (%1) DO UPDATE SET %2")
-                       .arg(identificadorCitado(tabla.descripcion().clave), asignaciones.join(QStringLiteral(", ")));
-        }
-    }
-    if (!memorizable) {
-        _insercionSuelta = {sql, {}};
-        return _insercionSuelta;
-    }
-    return _sqlInserciones.emplace(clave, SentenciaInsercion{sql, {}}).first->second;
+    return _sentenciaDeColumnas(tabla, escritas, modo);
 }
 
-std::int64_t AppDatabase::_insertar(const TablaBase& tabla, const MapaValores& valores,
-                                    const std::function<QString()>& texto, ModoInsercion modo) {
-    _comprobarIntegridad(tabla, valores, texto, true);
+AppDatabase::SentenciaInsercion& AppDatabase::_sentenciaDeColumnas(const TablaBase& tabla, const ColumnasEscritas& columnas,
+                                                                   ModoInsercion modo) {
+    const ClaveInsercion clave{&tabla.descripcion(), modo, columnas};
+    if (const auto it = _sqlInserciones.find(clave); it != _sqlInserciones.end()) return it->second;
+    std::vector<const QString*> nombres;
+    const auto& descritas = tabla.descripcion().columnas;
+    for (std::size_t i = 0; i < descritas.size(); ++i) {
+        if (columnas[i / 64] & (std::uint64_t{1} << (i % 64))) nombres.push_back(&descritas[i].nombre);
+    }
+    return _sqlInserciones.emplace(clave, SentenciaInsercion{textoInsercion(tabla, nombres, modo), {}}).first->second;
+}
+
+std::int64_t AppDatabase::_insertar(const TablaBase& tabla, const MapaValores& valores, ModoInsercion modo) {
     SentenciaInsercion& sentencia = _sentenciaInsercion(tabla, valores, modo);
     return _escribir(sentencia.sql, &valores, {}, {&tabla.nombreTabla(), 1}, &sentencia.preparada);
 }
 
-std::int64_t AppDatabase::_actualizar(const TablaBase& tabla, const MapaValores& valores,
-                                      const std::function<QString()>& texto, const std::optional<Condicion>& donde) {
-    _comprobarIntegridad(tabla, valores, texto, false);
+std::int64_t AppDatabase::_insertarColumnas(const TablaBase& tabla, const ColumnasEscritas& columnas, ModoInsercion modo,
+                                            Vinculador vincular, const void* valores) {
+    SentenciaInsercion& sentencia = _sentenciaDeColumnas(tabla, columnas, modo);
+    const std::size_t cantidad = cuantasColumnas(columnas);
+    return _escribirVinculando(
+        sentencia.sql, &sentencia.preparada, [&](SentenciaSqlite& s) { vincular(s, valores, cantidad); }, {&tabla.nombreTabla(), 1});
+}
+
+std::int64_t AppDatabase::_actualizar(const TablaBase& tabla, const MapaValores& valores, const std::optional<Condicion>& donde) {
     if (valores.empty()) {
         throw ErrorArgumento(QStringLiteral("No hay valores para actualizar en %1.").arg(tabla.nombreTabla()));
     }
@@ -287,14 +303,25 @@ std::int64_t AppDatabase::ejecutarCambio(const QString& sql, const std::vector<V
 
 std::int64_t AppDatabase::_escribir(const QString& sql, const MapaValores* columnas, const std::vector<ValorSql>& valores,
                                     std::span<const QString> tablas, std::weak_ptr<SentenciaSqlite::Preparada>* recordada) {
+    return _escribirVinculando(
+        sql, recordada,
+        [&](SentenciaSqlite& sentencia) {
+            if (columnas) {
+                sentencia.vincular(*columnas, valores);
+            } else {
+                sentencia.vincular(valores);
+            }
+        },
+        tablas);
+}
+
+template <class Vincular>
+std::int64_t AppDatabase::_escribirVinculando(const QString& sql, std::weak_ptr<SentenciaSqlite::Preparada>* recordada,
+                                              Vincular vincular, std::span<const QString> tablas) {
     ConexionSqlite& conexion = _conexion();
     {
         SentenciaSqlite sentencia = recordada ? conexion.preparar(sql, *recordada) : conexion.preparar(sql);
-        if (columnas) {
-            sentencia.vincular(*columnas, valores);
-        } else {
-            sentencia.vincular(valores);
-        }
+        vincular(sentencia);
         while (sentencia.paso()) {
         }
     }

@@ -29,6 +29,7 @@
 #include <span>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace korvan {
@@ -102,19 +103,34 @@ public:
     }
 
     // Inserts one row after the integrity check; returns the number of rows written (0 when an
-    // insert-or-ignore met an existing key).
+    // insert-or-ignore met an existing key). A temporary companion or record gives its values
+    // to the statement instead of copying them.
     template <class Tabla, class Valores>
-        requires ValoresDeTabla<Valores, Tabla>
-    std::int64_t insertar(const Tabla& tabla, const Valores& valores, ModoInsercion modo = ModoInsercion::Insertar) {
-        return _insertar(tabla, valores.mapaColumnas(), [&] { return valores.texto(); }, modo);
+        requires ValoresDeTabla<std::remove_cvref_t<Valores>, Tabla>
+    std::int64_t insertar(const Tabla& tabla, Valores&& valores, ModoInsercion modo = ModoInsercion::Insertar) {
+        using V = std::remove_cvref_t<Valores>;
+        const V& v = valores;
+        _exigirIntegridad(tabla.integridad(v, true), v);
+        if constexpr (requires { v.columnasEscritas(); }) {
+            // A companion or record binds its values where they lie: no map of them is made.
+            return _insertarColumnas(
+                tabla, v.columnasEscritas(), modo,
+                [](SentenciaSqlite& sentencia, const void* escritos, std::size_t cantidad) {
+                    sentencia.vincularValores(*static_cast<const V*>(escritos), cantidad);
+                },
+                &v);
+        } else {
+            return _insertar(tabla, std::forward<Valores>(valores).mapaColumnas(), modo);
+        }
     }
 
     // Writes the present values into every row that matches (all rows without a condition)
     // after the integrity check in update mode; returns the number of rows changed.
     template <class Tabla, class Valores>
-        requires ValoresDeTabla<Valores, Tabla>
-    std::int64_t actualizar(const Tabla& tabla, const Valores& valores, const std::optional<Condicion>& donde = std::nullopt) {
-        return _actualizar(tabla, valores.mapaColumnas(), [&] { return valores.texto(); }, donde);
+        requires ValoresDeTabla<std::remove_cvref_t<Valores>, Tabla>
+    std::int64_t actualizar(const Tabla& tabla, Valores&& valores, const std::optional<Condicion>& donde = std::nullopt) {
+        _exigirIntegridad(tabla.integridad(std::as_const(valores), false), valores);
+        return _actualizar(tabla, std::forward<Valores>(valores).mapaColumnas(), donde);
     }
 
     // Deletes the matching rows (all rows without a condition); returns their number.
@@ -185,7 +201,7 @@ private:
     struct ClaveInsercion {
         const DescripcionTabla* tabla;
         ModoInsercion modo;
-        std::array<std::uint64_t, 2> columnas;
+        ColumnasEscritas columnas;
         bool operator==(const ClaveInsercion&) const = default;
     };
     struct HashClaveInsercion {
@@ -202,22 +218,32 @@ private:
     QSet<QString> _columnasDe(const QString& tabla);
 
     std::vector<FilaSql> _seleccionarFilas(const TablaBase& tabla, const Consulta& consulta);
-    std::int64_t _insertar(const TablaBase& tabla, const MapaValores& valores, const std::function<QString()>& texto,
-                           ModoInsercion modo);
+    // ErrorIntegridad (quoting the values' text form) when the check found failures.
+    template <class Valores>
+    static void _exigirIntegridad(std::vector<FalloIntegridad> fallos, const Valores& valores) {
+        if (!fallos.empty()) throw ErrorIntegridad(valores.texto(), std::move(fallos));
+    }
+    // The writes of values already checked.
+    std::int64_t _insertar(const TablaBase& tabla, const MapaValores& valores, ModoInsercion modo);
+    using Vinculador = void (*)(SentenciaSqlite& sentencia, const void* valores, std::size_t cantidad);
+    std::int64_t _insertarColumnas(const TablaBase& tabla, const ColumnasEscritas& columnas, ModoInsercion modo,
+                                   Vinculador vincular, const void* valores);
     // A typed insert's text and the statement the connection keeps for it.
     struct SentenciaInsercion {
         QString sql;
         std::weak_ptr<SentenciaSqlite::Preparada> preparada;
     };
     SentenciaInsercion& _sentenciaInsercion(const TablaBase& tabla, const MapaValores& valores, ModoInsercion modo);
-    std::int64_t _actualizar(const TablaBase& tabla, const MapaValores& valores, const std::function<QString()>& texto,
-                             const std::optional<Condicion>& donde);
-    void _comprobarIntegridad(const TablaBase& tabla, const MapaValores& valores, const std::function<QString()>& texto,
-                              bool insercion);
+    SentenciaInsercion& _sentenciaDeColumnas(const TablaBase& tabla, const ColumnasEscritas& columnas, ModoInsercion modo);
+    std::int64_t _actualizar(const TablaBase& tabla, const MapaValores& valores, const std::optional<Condicion>& donde);
     // The one way of every data write: runs the statement with the column values (if any), then
     // the other values, and announces the tables when it changed rows.
     std::int64_t _escribir(const QString& sql, const MapaValores* columnas, const std::vector<ValorSql>& valores,
                            std::span<const QString> tablas, std::weak_ptr<SentenciaSqlite::Preparada>* recordada = nullptr);
+    // The same with the values bound by `vincular(sentencia)`.
+    template <class Vincular>
+    std::int64_t _escribirVinculando(const QString& sql, std::weak_ptr<SentenciaSqlite::Preparada>* recordada, Vincular vincular,
+                                     std::span<const QString> tablas);
     void _anunciar(std::span<const QString> tablas);
     [[noreturn]] static void _demasiadasFilas(std::size_t cantidad);
     [[noreturn]] static void _transaccionDeshecha();

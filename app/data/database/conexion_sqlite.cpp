@@ -90,6 +90,17 @@ qsizetype espacioUtf8(const ValorSql& v) {
     return t ? t->size() * 3 : 0;
 }
 
+// The UTF-8 form of `texto` written at `destino`; the end of what was written. The ASCII start of
+// the text (all of it, as a rule: ids, codes, names) is copied unit by unit, the rest encoded.
+char* escribirUtf8(char* destino, const QString& texto, QStringEncoder& codificador) {
+    const QChar* u = texto.constData();
+    const qsizetype n = texto.size();
+    qsizetype i = 0;
+    while (i < n && u[i].unicode() < 0x80) *destino++ = static_cast<char>(u[i++].unicode());
+    if (i == n) return destino;
+    return codificador.appendToBuffer(destino, QStringView(u + i, n - i));
+}
+
 }  // namespace
 
 void SentenciaSqlite::reservarTextos(qsizetype bytes) {
@@ -118,31 +129,50 @@ void SentenciaSqlite::vincular(const MapaValores& columnas, const std::vector<Va
 }
 
 void SentenciaSqlite::vincularValor(int posicion, const ValorSql& v) {
-    sqlite3_stmt* s = _preparada->sentencia;
-    int rc = SQLITE_OK;
     if (const auto* e = std::get_if<std::int64_t>(&v)) {
-        rc = sqlite3_bind_int64(s, posicion, *e);
+        vincularCampo(posicion, *e);
     } else if (const auto* r = std::get_if<double>(&v)) {
-        rc = sqlite3_bind_double(s, posicion, *r);
+        vincularCampo(posicion, *r);
     } else if (const auto* t = std::get_if<QString>(&v)) {
-        // Encoded straight into the reserved buffer: no allocation per value.
-        char* inicio = _preparada->utf8.data() + _escrito;
-        char* fin = _preparada->codificador.appendToBuffer(inicio, *t);
-        _escrito += fin - inicio;
-        // An empty text is an empty TEXT, never NULL.
-        rc = sqlite3_bind_text64(s, posicion, fin > inicio ? inicio : "", static_cast<sqlite3_uint64>(fin - inicio), SQLITE_STATIC,
-                                 SQLITE_UTF8);
+        vincularCampo(posicion, *t);
     } else if (const auto* b = std::get_if<QByteArray>(&v)) {
-        // An empty byte array is an empty BLOB, never NULL. A shared copy keeps the bytes alive
-        // without copying them.
-        const QByteArray& bytes = _preparada->retenidos.emplace_back(*b);
-        rc = bytes.isEmpty() ? sqlite3_bind_zeroblob(s, posicion, 0)
-                             : sqlite3_bind_blob64(s, posicion, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
-                                                   SQLITE_STATIC);
+        vincularCampo(posicion, *b);
     } else {
-        rc = sqlite3_bind_null(s, posicion);
+        vincularNulo(posicion);
     }
+}
+
+void SentenciaSqlite::vincularCampo(int posicion, std::int64_t entero) {
+    if (const int rc = sqlite3_bind_int64(_preparada->sentencia, posicion, entero); rc != SQLITE_OK) lanzar(_db, rc);
+}
+
+void SentenciaSqlite::vincularCampo(int posicion, double real) {
+    if (const int rc = sqlite3_bind_double(_preparada->sentencia, posicion, real); rc != SQLITE_OK) lanzar(_db, rc);
+}
+
+void SentenciaSqlite::vincularCampo(int posicion, const QString& texto) {
+    // Encoded straight into the reserved buffer: no allocation per value.
+    char* inicio = _preparada->utf8.data() + _escrito;
+    char* fin = escribirUtf8(inicio, texto, _preparada->codificador);
+    _escrito += fin - inicio;
+    // An empty text is an empty TEXT, never NULL.
+    const int rc = sqlite3_bind_text64(_preparada->sentencia, posicion, fin > inicio ? inicio : "",
+                                       static_cast<sqlite3_uint64>(fin - inicio), SQLITE_STATIC, SQLITE_UTF8);
     if (rc != SQLITE_OK) lanzar(_db, rc);
+}
+
+void SentenciaSqlite::vincularCampo(int posicion, const QByteArray& bytes) {
+    // An empty byte array is an empty BLOB, never NULL. A shared copy keeps the bytes alive
+    // without copying them.
+    const QByteArray& retenidos = _preparada->retenidos.emplace_back(bytes);
+    const int rc = retenidos.isEmpty() ? sqlite3_bind_zeroblob(_preparada->sentencia, posicion, 0)
+                                       : sqlite3_bind_blob64(_preparada->sentencia, posicion, retenidos.constData(),
+                                                             static_cast<sqlite3_uint64>(retenidos.size()), SQLITE_STATIC);
+    if (rc != SQLITE_OK) lanzar(_db, rc);
+}
+
+void SentenciaSqlite::vincularNulo(int posicion) {
+    if (const int rc = sqlite3_bind_null(_preparada->sentencia, posicion); rc != SQLITE_OK) lanzar(_db, rc);
 }
 
 bool SentenciaSqlite::paso() {
@@ -240,6 +270,16 @@ SentenciaSqlite ConexionSqlite::usarGuardada(SentenciaSqlite::Preparada& prepara
 }
 
 SentenciaSqlite ConexionSqlite::preparar(const QString& sql) {
+    // A loop that runs a few texts over and over passes the same string each time: the most
+    // recently used statements are recognised by the text's own data, without hashing it.
+    std::size_t vistas = 0;
+    for (auto it = _cache.begin(); it != _cache.end() && vistas < kRecientesPorIdentidad; ++it, ++vistas) {
+        SentenciaSqlite::Preparada& reciente = **it;
+        if (reciente.sql.constData() == sql.constData() && reciente.sql.size() == sql.size() && !sql.isEmpty()) {
+            if (reciente.enUso) break;
+            return usarGuardada(reciente);
+        }
+    }
     const auto encontrada = _porTexto.find(sql);
     if (encontrada != _porTexto.end()) {
         SentenciaSqlite::Preparada& preparada = **encontrada->second;

@@ -5,12 +5,14 @@
 
 #include "database/valor_sql.h"
 #include "utils/errores.h"
+#include "utils/fecha_hora.h"
 
 #include <QString>
 
 #include <exception>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -52,6 +54,17 @@ public:
     void vincular(const std::vector<ValorSql>& valores);
     // Binds the values of a column map, then `resto`, to the parameters 1..n.
     void vincular(const MapaValores& columnas, const std::vector<ValorSql>& resto);
+    // Binds, to the parameters 1..`cantidad`, the values a companion or row record writes, as its
+    // `paraCadaValor` gives them (each of its field's type), without a map of them.
+    template <class Valores>
+    void vincularValores(const Valores& valores, std::size_t cantidad) {
+        comprobarCantidad(cantidad);
+        qsizetype bytes = 0;
+        valores.paraCadaValor([&bytes](const auto& v) { bytes += espacioTexto(v); });
+        reservarTextos(bytes);
+        int posicion = 1;
+        valores.paraCadaValor([this, &posicion](const auto& v) { vincularCampo(posicion++, v); });
+    }
     // Runs one step: true when a row is ready, false when the statement has finished.
     bool paso();
     FilaSql fila();
@@ -67,6 +80,30 @@ private:
     void vincularValor(int posicion, const ValorSql& valor);
     void comprobarCantidad(std::size_t recibidos) const;
     void reservarTextos(qsizetype bytes);
+
+    // One field value, as its column stores it (see tabla_tipada.h).
+    void vincularCampo(int posicion, const QString& texto);
+    void vincularCampo(int posicion, std::int64_t entero);
+    void vincularCampo(int posicion, double real);
+    void vincularCampo(int posicion, bool booleano) { vincularCampo(posicion, std::int64_t{booleano ? 1 : 0}); }
+    void vincularCampo(int posicion, const FechaHora& fecha) { vincularCampo(posicion, fecha.segundosDesdeEpoca()); }
+    void vincularCampo(int posicion, const QByteArray& bytes);
+    void vincularNulo(int posicion);
+    template <class T>
+    void vincularCampo(int posicion, const std::optional<T>& valor) {
+        if (valor) {
+            vincularCampo(posicion, *valor);
+        } else {
+            vincularNulo(posicion);
+        }
+    }
+    // Room the UTF-8 form of a text value takes at most (three bytes per UTF-16 unit).
+    static qsizetype espacioTexto(const QString& texto) { return texto.size() * 3; }
+    static qsizetype espacioTexto(const std::optional<QString>& texto) { return texto ? texto->size() * 3 : 0; }
+    template <class T>
+    static qsizetype espacioTexto(const T&) {
+        return 0;
+    }
 
     sqlite3* _db;
     Preparada* _preparada;
@@ -105,6 +142,10 @@ public:
     std::size_t sentenciasEnCache() const { return _cache.size(); }
 
 private:
+    // How many of the most recently used statements `preparar` first compares by the identity of
+    // their text.
+    static constexpr std::size_t kRecientesPorIdentidad = 4;
+
     std::unique_ptr<SentenciaSqlite::Preparada> prepararNueva(const QString& sql);
     SentenciaSqlite usarGuardada(SentenciaSqlite::Preparada& preparada);
 

@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace korvan {
@@ -217,6 +218,14 @@ TablaBase::TablaBase(const DescripcionTabla& descripcion, const AppDatabase* db,
     if (_alias) identificadorCitado(*_alias);  // refuses a name that may not go into SQL
 }
 
+FalloIntegridad falloNulo(const DescripcionColumna& columna) {
+    return {columna.campo, QStringLiteral("no admite un valor nulo")};
+}
+
+FalloIntegridad falloFaltante(const DescripcionColumna& columna) {
+    return {columna.campo, QStringLiteral("es obligatorio y no se indicó")};
+}
+
 std::vector<FalloIntegridad> TablaBase::integridad(const MapaValores& valores, bool insercion) const {
     std::vector<FalloIntegridad> fallos;
     // Values usually come in declaration order: look at the next one first, then anywhere.
@@ -228,11 +237,9 @@ std::vector<FalloIntegridad> TablaBase::integridad(const MapaValores& valores, b
                                      [&](const auto& p) { return mismoNombre(p.first, c.nombre); });
         if (it != valores.end()) {
             siguiente = std::next(it);
-            if (esNulo(it->second) && !c.nula) {
-                fallos.push_back({c.campo, QStringLiteral("no admite un valor nulo")});
-            }
+            if (esNulo(it->second) && !c.nula) fallos.push_back(falloNulo(c));
         } else if (insercion && c.requeridaAlInsertar()) {
-            fallos.push_back({c.campo, QStringLiteral("es obligatorio y no se indicó")});
+            fallos.push_back(falloFaltante(c));
         }
     }
     return fallos;
@@ -248,13 +255,56 @@ std::size_t qHash(const TablaBase& tabla, std::size_t semilla) {
 
 // ---- row mapping ----
 
+namespace {
+
+// The place of every column of `tabla` in rows named `nombres` (the first column of that name,
+// as FilaSql::valor finds it), under an optional prefix.
+std::vector<int> posicionesEn(const std::vector<QString>& nombres, const DescripcionTabla& tabla, const QString& prefijo) {
+    std::vector<int> posiciones;
+    posiciones.reserve(tabla.columnas.size());
+    for (const DescripcionColumna& c : tabla.columnas) {
+        const auto it = std::find(nombres.begin(), nombres.end(), prefijo.isEmpty() ? c.nombre : QString(prefijo + c.nombre));
+        posiciones.push_back(it == nombres.end() ? -1 : static_cast<int>(it - nombres.begin()));
+    }
+    return posiciones;
+}
+
+// The places worked out last, per table, prefix and statement's names: the rows of one query
+// share their names, so a list of thousands of rows looks the names up once. The entry keeps the
+// names it was made for alive, so a new statement's names can never be taken for them.
+std::shared_ptr<const std::vector<int>> posicionesDe(const FilaSql& fila, const DescripcionTabla& tabla,
+                                                      const std::optional<QString>& prefijo) {
+    struct Entrada {
+        const DescripcionTabla* tabla = nullptr;
+        std::optional<QString> prefijo;
+        std::shared_ptr<const std::vector<QString>> nombres;
+        std::shared_ptr<const std::vector<int>> posiciones;
+    };
+    constexpr std::size_t kEntradas = 8;
+    thread_local std::array<Entrada, kEntradas> recientes;
+    thread_local std::size_t siguiente = 0;
+    for (const Entrada& e : recientes) {
+        if (e.tabla == &tabla && e.nombres == fila.nombresCompartidos() && e.prefijo == prefijo) return e.posiciones;
+    }
+    Entrada& nueva = recientes[siguiente++ % kEntradas];
+    nueva.tabla = &tabla;
+    nueva.prefijo = prefijo;
+    nueva.nombres = fila.nombresCompartidos();
+    nueva.posiciones =
+        std::make_shared<const std::vector<int>>(posicionesEn(fila.nombres(), tabla, prefijo ? *prefijo + QLatin1Char('.') : QString()));
+    return nueva.posiciones;
+}
+
+}  // namespace
+
 LectorFila::LectorFila(const FilaSql& fila, const DescripcionTabla& tabla, const std::optional<QString>& prefijo)
-    : _fila(fila), _tabla(tabla), _prefijo(prefijo ? *prefijo + QLatin1Char('.') : QString()) {}
+    : _fila(fila), _tabla(tabla), _posiciones(posicionesDe(fila, tabla, prefijo)) {}
 
 const ValorSql& LectorFila::valor(std::size_t indice) const {
     static const ValorSql nulo;
-    const ValorSql* v = _fila.valor(_prefijo + _tabla.columnas[indice].nombre);
-    return v ? *v : nulo;
+    const int posicion = (*_posiciones)[indice];
+    const auto& valores = _fila.valores();
+    return posicion >= 0 && static_cast<std::size_t>(posicion) < valores.size() ? valores[static_cast<std::size_t>(posicion)] : nulo;
 }
 
 void LectorFila::faltaValor(std::size_t indice) const {

@@ -19,9 +19,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <concepts>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -78,9 +80,13 @@ public:
 
     bool presente() const { return _valor.has_value(); }
     // The present value; ErrorEstado when absent.
-    const T& valor() const {
+    const T& valor() const& {
         if (!_valor) throw ErrorEstado(QStringLiteral("El valor está ausente."));
         return *_valor;
+    }
+    T&& valor() && {
+        if (!_valor) throw ErrorEstado(QStringLiteral("El valor está ausente."));
+        return std::move(*_valor);
     }
 
 private:
@@ -117,14 +123,20 @@ struct Requerido {
 // ---- conversions between fields and stored values ----
 
 inline ValorSql aValorSql(const QString& v) { return v; }
+inline ValorSql aValorSql(QString&& v) { return ValorSql(std::in_place_type<QString>, std::move(v)); }
 inline ValorSql aValorSql(std::int64_t v) { return v; }
 inline ValorSql aValorSql(double v) { return v; }
 inline ValorSql aValorSql(bool v) { return std::int64_t{v ? 1 : 0}; }
 inline ValorSql aValorSql(const FechaHora& v) { return v.segundosDesdeEpoca(); }
 inline ValorSql aValorSql(const QByteArray& v) { return v; }
+inline ValorSql aValorSql(QByteArray&& v) { return ValorSql(std::in_place_type<QByteArray>, std::move(v)); }
 template <class T>
 ValorSql aValorSql(const std::optional<T>& v) {
     return v ? aValorSql(*v) : ValorSql{};
+}
+template <class T>
+ValorSql aValorSql(std::optional<T>&& v) {
+    return v ? aValorSql(std::move(*v)) : ValorSql{};
 }
 
 // Reading of a stored value as a field type; nothing for NULL.
@@ -202,6 +214,27 @@ void agregarCampo(MapaValores& mapa, const QString& columna, const std::optional
 template <class T>
 void agregarCampo(MapaValores& mapa, const QString& columna, const Valor<T>& v) {
     if (v.presente()) mapa.emplace_back(columna, aValorSql(v.valor()));
+}
+// The same three, the value moved into the map (the map of a temporary record or companion: its
+// texts are not copied one by one).
+template <class T>
+void moverCampo(MapaValores& mapa, const QString& columna, T& v) {
+    mapa.emplace_back(columna, aValorSql(std::move(v)));
+}
+template <class T>
+void moverCampo(MapaValores& mapa, const QString& columna, std::optional<T>& v) {
+    if (v) mapa.emplace_back(columna, aValorSql(std::move(*v)));
+}
+template <class T>
+void moverCampo(MapaValores& mapa, const QString& columna, Valor<T>& v) {
+    if (v.presente()) mapa.emplace_back(columna, aValorSql(std::move(v).valor()));
+}
+
+// The columns a write gives, bit i for column i of the table's description (tables hold fewer
+// than 128 columns).
+using ColumnasEscritas = std::array<std::uint64_t, 2>;
+inline void marcarColumna(ColumnasEscritas& columnas, std::size_t indice) {
+    columnas[indice / 64] |= std::uint64_t{1} << (indice % 64);
 }
 
 // ---- conditions, ordering and queries ----
@@ -297,6 +330,30 @@ struct FalloIntegridad {
     bool operator==(const FalloIntegridad&) const = default;
 };
 
+FalloIntegridad falloNulo(const DescripcionColumna& columna);      // a null where the column allows none
+FalloIntegridad falloFaltante(const DescripcionColumna& columna);  // a required value left out of an insert
+
+// The integrity rule for one value of a companion or a row record, checked where it lies (the
+// generated `integridad` of a binding): as TablaBase::integridad judges the map of the values.
+template <class T>
+void comprobarValor(std::vector<FalloIntegridad>& fallos, const DescripcionColumna& columna, const Valor<T>& v,
+                    bool insercion) {
+    if (!v.presente()) {
+        if (insercion && columna.requeridaAlInsertar()) fallos.push_back(falloFaltante(columna));
+    } else if constexpr (kEsOpcional<T>) {
+        if (!v.valor().has_value() && !columna.nula) fallos.push_back(falloNulo(columna));
+    }
+}
+// A record's field always holds a value of its type.
+template <class T>
+void comprobarValor(std::vector<FalloIntegridad>&, const DescripcionColumna&, const T&, bool) {}
+// A record leaves a null field out of what it writes.
+template <class T>
+void comprobarValor(std::vector<FalloIntegridad>& fallos, const DescripcionColumna& columna, const std::optional<T>& v,
+                    bool insercion) {
+    if (!v && insercion && columna.requeridaAlInsertar()) fallos.push_back(falloFaltante(columna));
+}
+
 // Raised by a typed insert or update whose values fail the integrity check; nothing is written.
 class ErrorIntegridad : public ErrorKorvan {
 public:
@@ -363,7 +420,9 @@ private:
 
     const FilaSql& _fila;
     const DescripcionTabla& _tabla;
-    QString _prefijo;
+    // Where each column of the table lies in the row (-1: missing), worked out once per
+    // statement's names and kept for its next rows.
+    std::shared_ptr<const std::vector<int>> _posiciones;
 };
 
 }  // namespace korvan

@@ -37,6 +37,9 @@ public:
         : _nombres(std::move(nombres)), _valores(std::move(valores)) {}
 
     const std::vector<QString>& nombres() const { return *_nombres; }
+    // The names as the statement shares them among all its rows (one object per statement until
+    // SQLite prepares it anew).
+    const std::shared_ptr<const std::vector<QString>>& nombresCompartidos() const { return _nombres; }
     const std::vector<ValorSql>& valores() const { return _valores; }
     // The value under a column name (the first one when a name repeats); nullptr when the row
     // has no such column.

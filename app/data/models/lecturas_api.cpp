@@ -1,5 +1,7 @@
 #include "models/lecturas_api.h"
 
+#include <QByteArrayView>
+
 namespace korvan::lectura {
 
 namespace {
@@ -10,21 +12,17 @@ const Json* presente(const Json& objeto, std::string_view clave) {
     return valor && !valor->is_null() ? valor : nullptr;
 }
 
-// The elements of a JSON list given as a list or as a text holding one; none otherwise.
-std::optional<Json> lista(const Json& objeto, std::string_view clave) {
-    const Json* valor = presente(objeto, clave);
-    if (!valor) return std::nullopt;
-    if (valor->is_array()) return *valor;
+// The text of a member that may hold a JSON list, without the blanks around it; none when the
+// member is not a text or is blank.
+std::optional<std::string_view> textoDeLista(const Json& valor) {
     // Only a text can hold a list (the text of a number, a flag or an object never is one).
-    if (!valor->is_string()) return std::nullopt;
-    std::string_view texto = valor->get_ref<const std::string&>();
+    if (!valor.is_string()) return std::nullopt;
+    std::string_view texto = valor.get_ref<const std::string&>();
     const auto blanco = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
     while (!texto.empty() && blanco(texto.front())) texto.remove_prefix(1);
     while (!texto.empty() && blanco(texto.back())) texto.remove_suffix(1);
     if (texto.empty()) return std::nullopt;
-    std::optional<Json> leida = json::parsear(texto);
-    if (!leida || !leida->is_array()) return std::nullopt;
-    return leida;
+    return texto;
 }
 
 }  // namespace
@@ -62,9 +60,28 @@ bool booleano(const Json& objeto, std::string_view clave, bool defecto) {
 
 std::vector<QString> listaDeTextos(const Json& objeto, std::string_view clave) {
     std::vector<QString> textos;
-    if (const std::optional<Json> elementos = lista(objeto, clave)) {
-        for (const Json& e : *elementos) textos.push_back(json::textoForma(e));
+    const Json* valor = presente(objeto, clave);
+    if (!valor) return textos;
+    if (valor->is_array()) {
+        for (const Json& e : *valor) textos.push_back(json::textoForma(e));
+        return textos;
     }
+    // A text of plain texts (valid UTF-8, nothing escaped), as the server sends a list of ids,
+    // is read without building a JSON value; any other text is parsed.
+    const std::optional<std::string_view> texto = textoDeLista(*valor);
+    if (!texto) return textos;
+    const QByteArrayView bytes(texto->data(), static_cast<qsizetype>(texto->size()));
+    if (bytes.isValidUtf8()) {
+        const QString decodificado = QString::fromUtf8(bytes);
+        if (const std::optional<std::vector<QStringView>> simples = json::listaDeTextosSimples(decodificado)) {
+            textos.reserve(simples->size());
+            for (const QStringView e : *simples) textos.push_back(e.toString());
+            return textos;
+        }
+    }
+    const std::optional<Json> leida = json::parsear(*texto);
+    if (!leida || !leida->is_array()) return textos;
+    for (const Json& e : *leida) textos.push_back(json::textoForma(e));
     return textos;
 }
 
@@ -79,8 +96,19 @@ std::vector<Json> mapasDe(const Json& elementos) {
 }  // namespace
 
 std::vector<Json> listaDeMapas(const Json& objeto, std::string_view clave) {
-    const std::optional<Json> elementos = lista(objeto, clave);
-    return elementos ? mapasDe(*elementos) : std::vector<Json>();
+    const Json* valor = presente(objeto, clave);
+    if (!valor) return {};
+    if (valor->is_array()) return mapasDe(*valor);
+    // A list read from a text is this call's own: its objects move out of it.
+    const std::optional<std::string_view> texto = textoDeLista(*valor);
+    if (!texto) return {};
+    std::optional<Json> leida = json::parsear(*texto);
+    if (!leida || !leida->is_array()) return {};
+    std::vector<Json> mapas;
+    for (Json& e : *leida) {
+        if (e.is_object()) mapas.push_back(std::move(e));
+    }
+    return mapas;
 }
 
 std::vector<Json> mapasDeLista(const Json& objeto, std::string_view clave) {

@@ -2,6 +2,7 @@
 
 #include "models/lecturas_api.h"
 
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -50,16 +51,17 @@ constexpr std::pair<std::string_view, std::string_view> kGemelas[] = {
 
 }  // namespace
 
-QString textoListaIds(const std::vector<QString>& ids) {
-    Json lista = Json::array();
-    for (const QString& id : ids) lista.push_back(json::utf8(id));
-    return json::texto(lista);
-}
+QString textoListaIds(const std::vector<QString>& ids) { return json::textoDeTextos(ids); }
 
 QString textoEquiposProgramados(const std::vector<Json>& equipos) {
-    Json lista = Json::array();
-    for (const Json& e : equipos) lista.push_back(e);
-    return json::texto(lista);
+    // The compact text of the list, element by element (no copy of the elements into a list).
+    std::string texto = "[";
+    for (std::size_t i = 0; i < equipos.size(); ++i) {
+        if (i > 0) texto += ',';
+        texto += json::textoUtf8(equipos[i]);
+    }
+    texto += ']';
+    return json::qs(texto);
 }
 
 std::optional<std::chrono::microseconds> ServicioTecnicoModel::duracionServicio() const {
@@ -128,7 +130,8 @@ ServicioTecnicoModel ServicioTecnicoModel::desdeApi(const Json& m) {
     s.firmaQuienRecibe = bytesBase64(m, "firma_quien_recibe");
     s.vehiculo = texto(m, "vehiculo");
     s.tecnicoId = texto(m, "tecnico_id").value_or(QString());
-    s.fecha = lectura::fecha(m, "fecha").value_or(FechaHora::ahora());
+    const std::optional<FechaHora> fecha = lectura::fecha(m, "fecha");
+    s.fecha = fecha ? *fecha : FechaHora::ahora();
     s.fechaInicio = lectura::fecha(m, "fecha_inicio");
     s.fechaReprogramacion = lectura::fecha(m, "fecha_reprogramacion");
     s.fechaFinalizacion = lectura::fecha(m, "fecha_finalizacion");

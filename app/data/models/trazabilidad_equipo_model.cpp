@@ -29,7 +29,7 @@ TrazabilidadEquipoModel TrazabilidadEquipoModel::desdeApi(const Json& mapa) {
     t.estado = textoLeido(mapa, "estado").value_or(QString());
     const std::optional<QString> fecha = textoLeido(mapa, "fecha");
     const std::optional<FechaHora> leida = fecha ? FechaHora::parsear(*fecha) : std::nullopt;
-    t.fecha = leida.value_or(FechaHora::ahora());
+    t.fecha = leida ? *leida : FechaHora::ahora();
     t.usuarioId = textoLeido(mapa, "usuario_id");
     t.observacion = textoLeido(mapa, "observacion");
     return t;

@@ -143,14 +143,14 @@ void EmpresaRepository::guardarOActualizarDesdeApi(const EmpresaModel& empresa, 
     if (!empresa.id || empresa.id->isEmpty()) {
         throw ErrorArgumento(QStringLiteral("La empresa recibida de la API no tiene un ID válido."));
     }
-    _db.transaccion([&] {
-        nits.validar(empresa.nit, empresa.id);
-        EmpresaModel aGuardar = empresa;
-        if (conservarFechaCreacion) {
-            if (const auto guardada = buscarPorId(*empresa.id)) aGuardar.fechaCreacion = guardada->fechaCreacion;
-        }
-        _db.insertar(_db.empresas(), aFila(aGuardar, *empresa.id), ModoInsercion::InsertarOActualizar);
-    });
+    // One write after the checks: no savepoint of its own is needed (a download writes thousands
+    // of companies in a row, each batch one transaction).
+    nits.validar(empresa.nit, empresa.id);
+    EmpresasCompanion fila = aFila(empresa, *empresa.id);
+    if (conservarFechaCreacion) {
+        if (const auto guardada = buscarPorId(*empresa.id)) fila.fechaCreacion = guardada->fechaCreacion;
+    }
+    _db.insertar(_db.empresas(), std::move(fila), ModoInsercion::InsertarOActualizar);
     nits.registrar(*empresa.id, empresa.nit);
 }
 

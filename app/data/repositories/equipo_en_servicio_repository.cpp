@@ -42,27 +42,40 @@ const QString& selectEquipos(bool conImagenes) {
 QStringList accesoriosGuardados(const std::optional<QString>& texto) {
     QStringList lista;
     if (!texto || texto->isEmpty()) return lista;
+    // The list this store writes (plain texts) is read without building a JSON value.
+    if (const std::optional<std::vector<QStringView>> simples = json::listaDeTextosSimples(*texto)) {
+        lista.reserve(static_cast<qsizetype>(simples->size()));
+        for (const QStringView a : *simples) lista << a.toString();
+        return lista;
+    }
     const std::optional<Json> valor = json::parsear(*texto);
     if (!valor || !valor->is_array()) return lista;
     for (const Json& elemento : *valor) lista << json::textoForma(elemento);
     return lista;
 }
 
-QString textoAccesorios(const QStringList& accesorios) {
-    Json lista = Json::array();
-    for (const QString& a : accesorios) lista.push_back(json::utf8(a));
-    return json::texto(lista);
+QString textoAccesorios(const QStringList& accesorios) { return json::textoDeTextos(accesorios); }
+
+// The value of column `columna`, which the reads' own SELECT puts at `posicion`.
+const ValorSql& valorEn(const FilaSql& fila, std::size_t posicion, const char* columna) {
+    static const ValorSql nulo;
+    const auto& nombres = fila.nombres();
+    if (posicion < nombres.size() && posicion < fila.valores().size() && nombres[posicion] == QLatin1String(columna)) {
+        return fila.valores()[posicion];
+    }
+    const ValorSql* v = fila.valor(QString::fromLatin1(columna));
+    return v ? *v : nulo;
 }
 
 EquipoEnServicioModel equipoDeFila(const FilaSql& fila, bool conImagenes) {
     EquipoEnServicioModel e;
     e.id = fila.texto(u"id");
     e.imagenesLeidas = conImagenes;
+    // The columns come in the order of the field list, after the id (selectEquipos).
+    std::size_t posicion = 1;
     for (const CampoEquipoEnServicio& c : camposEquipoEnServicio()) {
         if (c.imagen && !conImagenes) continue;
-        const ValorSql* v = fila.valor(QString::fromLatin1(c.columna));
-        const ValorSql nulo;
-        const ValorSql& valor = v ? *v : nulo;
+        const ValorSql& valor = valorEn(fila, posicion++, c.columna);
         std::visit(
             [&](auto miembro) {
                 using T = std::remove_cvref_t<decltype(e.*miembro)>;
@@ -71,7 +84,8 @@ EquipoEnServicioModel equipoDeFila(const FilaSql& fila, bool conImagenes) {
                 } else if constexpr (std::is_same_v<T, QString>) {
                     e.*miembro = leerCampo<QString>(valor).value_or(QString());
                 } else if constexpr (std::is_same_v<T, FechaHora>) {
-                    e.*miembro = leerCampo<FechaHora>(valor).value_or(FechaHora::ahora());
+                    std::optional<FechaHora> fecha = leerCampo<FechaHora>(valor);
+                    e.*miembro = fecha ? *fecha : FechaHora::ahora();
                 } else {
                     e.*miembro = leerCampo<typename T::value_type>(valor);
                 }
@@ -96,6 +110,31 @@ ValorSql valorDeCampo(const EquipoEnServicioModel& e, const CampoEquipoEnServici
             }
         },
         c.miembro);
+}
+
+bool esFoto(const CampoEquipoEnServicio& c) {
+    return c.miembro == CampoEquipoEnServicio::Miembro(&EquipoEnServicioModel::fotoEquipo);
+}
+
+// The download's insert-or-update of every stored field, or of all but the photo (a stored photo
+// that stays): made once, so that thousands of items of a download run one text.
+const QString& sqlGuardarDesdeApi(bool sinFoto) {
+    const auto construir = [](bool sinFoto) {
+        QStringList columnas{QStringLiteral("id")};
+        QStringList asignaciones;
+        for (const CampoEquipoEnServicio& c : camposEquipoEnServicio()) {
+            if (sinFoto && esFoto(c)) continue;
+            const QString columna = QString::fromLatin1(c.columna);
+            columnas << columna;
+            asignaciones << columna + QStringLiteral(" = excluded.") + columna;
+        }
+        return QStringLiteral("INSERT INTO equipos_en_servicio (%1) VALUES (%2) ON CONFLICT(id) DO UPDATE SET %3")
+            .arg(columnas.join(QStringLiteral(", ")), QStringList(columnas.size(), QStringLiteral("?")).join(QStringLiteral(", ")),
+                 asignaciones.join(QStringLiteral(", ")));
+    };
+    static const QString todas = construir(false);
+    static const QString sinLaFoto = construir(true);
+    return sinFoto ? sinLaFoto : todas;
 }
 
 // Whether the field is written: a record without its images leaves the stored ones it does
@@ -191,21 +230,14 @@ bool EquipoEnServicioRepository::guardarOActualizarDesdeApi(const EquipoEnServic
                                                             const QSet<QString>& conPendientes, bool conservarFoto) {
     if (!equipo.id || equipo.id->isEmpty()) throw Fallo(QStringLiteral("No se puede sincronizar un equipo sin ID."));
     if (conPendientes.contains(*equipo.id)) return false;
-    QStringList columnas{QStringLiteral("id")};
-    QStringList asignaciones;
-    std::vector<ValorSql> valores{*equipo.id};
+    std::vector<ValorSql> valores;
+    valores.reserve(camposEquipoEnServicio().size() + 1);
+    valores.emplace_back(*equipo.id);
     for (const CampoEquipoEnServicio& c : camposEquipoEnServicio()) {
-        if (conservarFoto && c.miembro == CampoEquipoEnServicio::Miembro(&EquipoEnServicioModel::fotoEquipo)) continue;
-        const QString columna = QString::fromLatin1(c.columna);
-        columnas << columna;
-        asignaciones << columna + QStringLiteral(" = excluded.") + columna;
+        if (conservarFoto && esFoto(c)) continue;
         valores.push_back(valorDeCampo(equipo, c));
     }
-    const QString sql = QStringLiteral("INSERT INTO equipos_en_servicio (%1) VALUES (%2) ON CONFLICT(id) DO UPDATE SET %3")
-                            .arg(columnas.join(QStringLiteral(", ")),
-                                 QStringList(columnas.size(), QStringLiteral("?")).join(QStringLiteral(", ")),
-                                 asignaciones.join(QStringLiteral(", ")));
-    _db.ejecutarCambio(sql, valores, {&_db.equiposEnServicio()});
+    _db.ejecutarCambio(sqlGuardarDesdeApi(conservarFoto), valores, {&_db.equiposEnServicio()});
     return true;
 }
 

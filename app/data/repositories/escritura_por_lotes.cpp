@@ -70,6 +70,21 @@ std::size_t filasDeConsulta(QPointer<AppDatabase> db, const QString& consulta) {
     return filas.empty() ? 0 : static_cast<std::size_t>(std::max<std::int64_t>(0, filas.front().entero(u"n").value_or(0)));
 }
 
+namespace {
+
+// The rows of a slice: the first slice takes a few, the next ones as many as the last slice's
+// pace fits in the database's batch time, never more than the table's own figure.
+constexpr std::int64_t kFilasPrimerTramo = 500;
+constexpr std::int64_t kFilasMinimasPorTramo = 50;
+
+std::int64_t filasSiguienteTramo(std::int64_t filas, qint64 nanosegundos, qint64 objetivoMs, int maximo) {
+    const double porMs = static_cast<double>(filas) * 1e6 / static_cast<double>(std::max<qint64>(nanosegundos, 1));
+    const auto estimadas = static_cast<std::int64_t>(porMs * static_cast<double>(objetivoMs));
+    return std::clamp<std::int64_t>(estimadas, std::min<std::int64_t>(kFilasMinimasPorTramo, maximo), maximo);
+}
+
+}  // namespace
+
 QCoro::Task<> leerPorTramos(QPointer<QObject> dueno, QPointer<AppDatabase> db, QString consulta,
                             std::function<void(const FilaSql&)> leer, int filasPorTramo) {
     // The select's own columns with the rowid of each row beside them.
@@ -78,12 +93,19 @@ QCoro::Task<> leerPorTramos(QPointer<QObject> dueno, QPointer<AppDatabase> db, Q
     const QString tramo = kSelect + QStringLiteral("rowid AS rowid_tramo, ") + consulta.mid(kSelect.size()) +
                           QStringLiteral(" WHERE rowid > ? ORDER BY rowid LIMIT ?");
     std::int64_t ultimo = std::numeric_limits<std::int64_t>::min();
+    std::int64_t filasDelTramo = std::min<std::int64_t>(kFilasPrimerTramo, filasPorTramo);
     while (true) {
         if (!dueno || !db) throw TareaAbandonada();
-        const std::vector<FilaSql> filas = db->consultar(tramo, {ultimo, std::int64_t{filasPorTramo}});
+        QElapsedTimer reloj;
+        reloj.start();
+        const std::vector<FilaSql> filas = db->consultar(tramo, {ultimo, filasDelTramo});
         for (const FilaSql& fila : filas) leer(fila);
-        if (filas.size() < static_cast<std::size_t>(filasPorTramo)) co_return;
+        if (filas.size() < static_cast<std::size_t>(filasDelTramo)) co_return;
         ultimo = filas.back().entero(u"rowid_tramo").value_or(ultimo);
+        // A slice holds the loop about as long as a batch of writes does, whatever the rows cost
+        // on this machine.
+        filasDelTramo = filasSiguienteTramo(filasDelTramo, reloj.nsecsElapsed(),
+                                            ContextoSincronizacion::de(*db).duracionLoteDescarga().count(), filasPorTramo);
         auto turno = QCoro::sleepFor(std::chrono::milliseconds(0));
         co_await std::move(turno);
     }

@@ -48,9 +48,10 @@ QCoro::Task<> escribirPorLotes(QPointer<QObject> dueno, QPointer<AppDatabase> db
                                LotesEscritura lotes);
 
 // Reading a whole large table back the same way: `consulta` (a SELECT of one table without
-// WHERE, ORDER or LIMIT) runs in slices of `filasPorTramo` rows in table order, each row handed
-// to `leer`, with a turn of the event loop between slices. Rows are taken by rowid, so a row is
-// never given twice. A table of wide rows reads fewer per slice.
+// WHERE, ORDER or LIMIT) runs in slices in table order, each row handed to `leer`, with a turn of
+// the event loop between slices. The first slice takes a few hundred rows, each next one as many
+// as the last one's pace fits in the batch time, at most `filasPorTramo` (a table of wide rows
+// reads fewer per slice). Rows are taken by rowid, so a row is never given twice.
 inline constexpr int kFilasPorTramo = 5000;
 QCoro::Task<> leerPorTramos(QPointer<QObject> dueno, QPointer<AppDatabase> db, QString consulta,
                             std::function<void(const FilaSql& fila)> leer, int filasPorTramo = kFilasPorTramo);

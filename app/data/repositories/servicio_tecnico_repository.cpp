@@ -24,6 +24,7 @@ void registrarListaDanada(const QString& id, const char* columna, const QString&
 
 // A stored JSON list whose elements must all be of one kind; none when the text is anything else.
 std::optional<Json> listaGuardada(const QString& texto, bool (Json::*esDelTipo)() const noexcept) {
+    if (texto == u"[]") return Json::array();  // the usual empty list, without the parser
     std::optional<Json> lista = json::parsear(texto);
     if (!lista || !lista->is_array()) return std::nullopt;
     for (const Json& e : *lista) {
@@ -69,38 +70,42 @@ ServiciosTecnicosCompanion valores(const ServicioTecnicoModel& s, const QString&
 
 }  // namespace
 
-ServicioTecnicoModel ServicioTecnicoRepository::desdeFila(const ServiciosTecnico& f) {
+ServicioTecnicoModel ServicioTecnicoRepository::desdeFila(ServiciosTecnico f) {
     ServicioTecnicoModel s;
     s.id = f.id;
-    s.consecutivo = f.consecutivo;
-    s.empresaId = f.empresaId;
-    s.ubicacionId = f.ubicacionId;
-    s.contactoId = f.contactoId;
-    s.quienRecibeId = f.quienRecibeId;
-    s.nombreQuienFirma = f.nombreQuienFirma;
-    s.cargoQuienFirma = f.cargoQuienFirma;
-    s.firmaQuienRecibe = f.firmaQuienRecibe;
-    s.vehiculo = f.vehiculo;
-    s.tecnicoId = f.tecnicoId;
+    s.consecutivo = std::move(f.consecutivo);
+    s.empresaId = std::move(f.empresaId);
+    s.ubicacionId = std::move(f.ubicacionId);
+    s.contactoId = std::move(f.contactoId);
+    s.quienRecibeId = std::move(f.quienRecibeId);
+    s.nombreQuienFirma = std::move(f.nombreQuienFirma);
+    s.cargoQuienFirma = std::move(f.cargoQuienFirma);
+    s.firmaQuienRecibe = std::move(f.firmaQuienRecibe);
+    s.vehiculo = std::move(f.vehiculo);
+    s.tecnicoId = std::move(f.tecnicoId);
     s.fecha = f.fecha;
     s.fechaInicio = f.fechaInicio;
     s.fechaReprogramacion = f.fechaReprogramacion;
     s.fechaFinalizacion = f.fechaFinalizacion;
-    s.usuarioCreacion = f.usuarioCreacion;
-    s.ots = f.ots;
-    s.tipoServicio = f.tipoServicio;
-    s.prioridad = f.prioridad;
-    s.estado = f.estado;
-    s.observaciones = f.observaciones;
+    s.usuarioCreacion = std::move(f.usuarioCreacion);
+    s.ots = std::move(f.ots);
+    s.tipoServicio = std::move(f.tipoServicio);
+    s.prioridad = std::move(f.prioridad);
+    s.estado = std::move(f.estado);
+    s.observaciones = std::move(f.observaciones);
     s.requiereCertificado = f.requiereCertificado;
     s.requiereInforme = f.requiereInforme;
-    if (const std::optional<Json> ids = listaGuardada(f.equiposIds, &Json::is_string)) {
+    // The list the application writes (plain texts) is read without building a JSON value.
+    if (const std::optional<std::vector<QStringView>> simples = json::listaDeTextosSimples(f.equiposIds)) {
+        s.equiposIds.reserve(simples->size());
+        for (const QStringView id : *simples) s.equiposIds.push_back(id.toString());
+    } else if (const std::optional<Json> ids = listaGuardada(f.equiposIds, &Json::is_string)) {
         for (const Json& id : *ids) s.equiposIds.push_back(json::qs(id.get_ref<const std::string&>()));
     } else {
         registrarListaDanada(f.id, "equipos_ids", f.equiposIds);
     }
-    if (const std::optional<Json> programados = listaGuardada(f.equiposProgramados, &Json::is_object)) {
-        s.equiposProgramados.assign(programados->begin(), programados->end());
+    if (std::optional<Json> programados = listaGuardada(f.equiposProgramados, &Json::is_object)) {
+        s.equiposProgramados.assign(std::make_move_iterator(programados->begin()), std::make_move_iterator(programados->end()));
     } else {
         registrarListaDanada(f.id, "equipos_programados", f.equiposProgramados);
     }
@@ -162,10 +167,10 @@ QString ServicioTecnicoRepository::_idDesdeApi(const ServicioTecnicoModel& servi
 
 void ServicioTecnicoRepository::guardarOActualizarDesdeApi(const ServicioTecnicoModel& servidor) {
     const QString id = _idDesdeApi(servidor);
-    ServicioTecnicoModel copia = servidor;
-    copia.ots = otsDeCopiaServidor(servidor);
-    _db.insertar(_db.serviciosTecnicos(), valores(copia, id), ModoInsercion::InsertarOActualizar);
-    SyncVersionesRepository(_db).confirmarCopiaDelServidor(id);
+    ServiciosTecnicosCompanion fila = valores(servidor, id);
+    fila.ots = otsDeCopiaServidor(servidor);
+    _db.insertar(_db.serviciosTecnicos(), std::move(fila), ModoInsercion::InsertarOActualizar);
+    _versiones.confirmarCopiaDelServidor(id);
 }
 
 void ServicioTecnicoRepository::guardarAsignadoPorServidor(const ServicioTecnicoModel& servidor) {
@@ -179,7 +184,7 @@ void ServicioTecnicoRepository::guardarAsignadoPorServidor(const ServicioTecnico
         asignado.ots = otsDeCopiaServidor(reglaOts);
         _db.actualizar(t, asignado, t.id().igual(id));
     }
-    SyncVersionesRepository(_db).confirmarCopiaDelServidor(id);
+    _versiones.confirmarCopiaDelServidor(id);
 }
 
 }  // namespace korvan

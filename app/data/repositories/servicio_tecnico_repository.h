@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/servicio_tecnico_model.h"
+#include "repositories/sync_versiones_repository.h"
 
 #include <QObject>
 #include <QPointer>
@@ -21,7 +22,7 @@ struct ServiciosTecnico;
 // at the queue either: keeping a row that has queued changes is its callers' decision.
 class ServicioTecnicoRepository {
 public:
-    explicit ServicioTecnicoRepository(AppDatabase& db) : _db(db) {}
+    explicit ServicioTecnicoRepository(AppDatabase& db) : _db(db), _versiones(db) {}
 
     // Every service, in table order. A row whose instrument lists are not JSON of the right
     // shape reads them as empty lists (logged); the other rows are not affected.
@@ -49,8 +50,8 @@ public:
     // What a server copy stores in `ots`: its own, trimmed, when not blank; else its consecutive,
     // trimmed, unless blank or provisional ("PENDIENTE-..."); else none.
     static std::optional<QString> otsDeCopiaServidor(const ServicioTecnicoModel& servidor);
-    // The row's record (lists decoded; see obtenerServicios).
-    static ServicioTecnicoModel desdeFila(const ServiciosTecnico& fila);
+    // The row's record (lists decoded; see obtenerServicios); the row's texts move into it.
+    static ServicioTecnicoModel desdeFila(ServiciosTecnico fila);
 
     // The consecutive of a service that exists only on this device.
     static QString consecutivoProvisional(const QString& id) { return QStringLiteral("PENDIENTE-") + id; }
@@ -59,6 +60,7 @@ private:
     static QString _idDesdeApi(const ServicioTecnicoModel& servidor);
 
     AppDatabase& _db;
+    SyncVersionesRepository _versiones;
 };
 
 }  // namespace korvan

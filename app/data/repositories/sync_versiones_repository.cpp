@@ -30,11 +30,16 @@ void SyncVersionesRepository::recordar(const std::optional<QString>& id, const J
     } else {
         numero = enteroDeTexto(json::textoForma(version));
     }
-    if (numero && *numero > 0) ContextoSincronizacion::de(_db).versionesVistas().insert(clave(*id), *numero);
+    if (numero && *numero > 0) _vistas().insert(clave(*id), *numero);
+}
+
+QHash<QString, std::int64_t>& SyncVersionesRepository::_vistas() {
+    if (!_contexto) _contexto = &ContextoSincronizacion::de(_db);
+    return _contexto->versionesVistas();
 }
 
 void SyncVersionesRepository::confirmarCopiaDelServidor(const QString& id) {
-    const auto& vistas = ContextoSincronizacion::de(_db).versionesVistas();
+    const auto& vistas = _vistas();
     const auto it = vistas.constFind(clave(id));
     if (it == vistas.constEnd()) return;
     _asegurarTabla();
@@ -55,10 +60,12 @@ std::optional<std::int64_t> SyncVersionesRepository::versionBase(const QString& 
 }
 
 void SyncVersionesRepository::_asegurarTabla() {
+    if (_tablaAsegurada) return;
     asegurarTablaBajoDemanda(_db, "korvan_versiones_remotas",
                              QStringLiteral("CREATE TABLE IF NOT EXISTS korvan_versiones_remotas (entidad TEXT NOT NULL, "
                                             "registro_id TEXT NOT NULL, version INTEGER NOT NULL, "
                                             "PRIMARY KEY (entidad, registro_id))"));
+    _tablaAsegurada = true;
 }
 
 }  // namespace korvan

@@ -9,6 +9,8 @@
 
 #include "utils/json.h"
 
+#include <QHash>
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -17,6 +19,7 @@
 namespace korvan {
 
 class AppDatabase;
+class ContextoSincronizacion;
 
 class SyncVersionesRepository {
 public:
@@ -34,8 +37,13 @@ public:
 
 private:
     void _asegurarTabla();
+    QHash<QString, std::int64_t>& _vistas();
 
     AppDatabase& _db;
+    bool _tablaAsegurada = false;  // this object has made sure of the table once
+    // The database's synchronisation context, found once (a download remembers and confirms
+    // thousands of versions in a row).
+    QPointer<ContextoSincronizacion> _contexto;
 };
 
 }  // namespace korvan

@@ -19,11 +19,13 @@ namespace {
 
 const QString kEtiquetaDescargaCentral = QStringLiteral("DESCARGA CENTRAL: ");
 
-// A step of this run, over the holder found for it.
+// A step of this run, over the holder found for it (an optional step without one is kept, to be
+// named in the log where it would have run).
 struct PasoDeLaEjecucion {
     PasoDescarga paso;
     PasoPreparado preparado;
     bool permitido = true;  // the step's permission for the starting user, read once
+    bool sinTitular = false;
 };
 
 std::optional<QString> idUsuarioActual(const UserProvider& usuarios) {
@@ -48,7 +50,12 @@ bool prepararPasos(const TitularesDescarga& titulares, std::vector<PasoDeLaEjecu
         }
     }
     for (std::size_t i = 0; i < modulos.size(); ++i) {
-        if (encontrados[i]) pasos.push_back({*modulos[i].descarga, modulos[i].descarga->preparar(encontrados[i])});
+        if (!modulos[i].descarga) continue;
+        if (encontrados[i]) {
+            pasos.push_back({*modulos[i].descarga, modulos[i].descarga->preparar(encontrados[i])});
+        } else {
+            pasos.push_back({.paso = *modulos[i].descarga, .preparado = {}, .permitido = true, .sinTitular = true});
+        }
     }
     return completos;
 }
@@ -76,7 +83,7 @@ QCoro::Task<> DescargaCentralService::ejecutarCon(ModulosDescarga m, bool comple
 
     if (inicio.usuario) {
         for (const PasoDeLaEjecucion& p : pasos) {
-            if (!p.paso.cargaLocal || !p.permitido) continue;
+            if (!p.paso.cargaLocal || !p.permitido || p.sinTitular) continue;
             const PasoDescarga::CargaLocal& carga = *p.paso.cargaLocal;
             try {
                 p.preparado.cargarLocal();
@@ -94,6 +101,12 @@ QCoro::Task<> DescargaCentralService::ejecutarCon(ModulosDescarga m, bool comple
     for (const PasoDeLaEjecucion& p : pasos) {
         if (!correEn(p, inicio)) continue;
         const QString nombre = p.paso.nombre;
+        // A step this run would take but nobody placed its holder: left out, and said so.
+        if (p.sinTitular) {
+            diagnostico::escribir(diagnostico::categoria::sync(), kEtiquetaDescargaCentral,
+                                  nombre + QStringLiteral(" no se ejecuta: falta su módulo."), {}, diagnostico::Nivel::aviso);
+            continue;
+        }
         // The push engine is held for the whole step: a pass that is running ends first and none
         // starts until the step has written. Otherwise a pass could send a record after the
         // step fetched the server's older copy and before it writes, and the step's guard (the

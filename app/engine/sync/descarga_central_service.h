@@ -30,7 +30,8 @@ class ContextoSincronizacion;
 // holders its steps reach, looked up at its start (the modules' descriptors name the type of
 // each step's holder, sync/modulos_sincronizacion.cpp). The user directory (`UserProvider`) is
 // always needed; a step whose holder is missing stops the download before it starts unless the
-// step is optional, in which case it is left out.
+// step is optional, in which case it is left out (a warning names it where the run would have
+// taken it: the root places every holder, so only a wiring fault leaves one out).
 struct ModulosDescarga {
     QPointer<ContextoSincronizacion> contexto;
     TitularesDescarga titulares{};

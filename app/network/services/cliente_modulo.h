@@ -6,9 +6,13 @@
 #include "utils/segundo_plano.h"
 
 #include <QString>
+#include <QThreadPool>
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
+#include <exception>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -57,20 +61,48 @@ public:
         auto lectura = leerComo(std::move(objetos), leer);
         co_return co_await std::move(lectura);
     }
-    // Objects read into records by `leer` (a plain function of the object); from kListaLarga
-    // records on, off the GUI thread.
+    // Objects read into records by `leer` (a plain function of the object, which may run on any
+    // thread); from kListaLarga records on, off the GUI thread, in parts read at once on the
+    // thread pool (one per core it has, each part in order). A failure is the one the first
+    // failing object in the list's order gives, as in a reading one by one.
     template <class T>
     static QCoro::Task<std::vector<T>> leerComo(std::vector<Json> objetos, T (*leer)(const Json&)) {
-        const bool larga = objetos.size() >= kListaLarga;
-        auto leerTodos = [leer, objetos = std::move(objetos)] {
+        if (objetos.size() < kListaLarga) {
             std::vector<T> registros;
             registros.reserve(objetos.size());
             for (const Json& objeto : objetos) registros.push_back(leer(objeto));
-            return registros;
-        };
-        if (!larga) co_return leerTodos();
-        auto lectura = enSegundoPlano(std::move(leerTodos));
-        co_return co_await std::move(lectura);
+            co_return registros;
+        }
+        auto lista = std::make_shared<const std::vector<Json>>(std::move(objetos));
+        const std::size_t total = lista->size();
+        const std::size_t partes = std::clamp<std::size_t>(static_cast<std::size_t>(QThreadPool::globalInstance()->maxThreadCount()), 1,
+                                                           std::max<std::size_t>(1, total / (kListaLarga / 2)));
+        std::vector<QCoro::Task<std::vector<T>>> lecturas;
+        lecturas.reserve(partes);
+        for (std::size_t p = 0; p < partes; ++p) {
+            lecturas.push_back(enSegundoPlano([lista, leer, desde = total * p / partes, hasta = total * (p + 1) / partes] {
+                std::vector<T> registros;
+                registros.reserve(hasta - desde);
+                for (std::size_t i = desde; i < hasta; ++i) registros.push_back(leer((*lista)[i]));
+                return registros;
+            }));
+        }
+        std::vector<T> registros;
+        registros.reserve(total);
+        std::exception_ptr fallo;
+        // Every part is waited for, also after a failure (each holds the list).
+        for (auto& lectura : lecturas) {
+            try {
+                std::vector<T> parte = co_await std::move(lectura);
+                if (!fallo) std::move(parte.begin(), parte.end(), std::back_inserter(registros));
+            } catch (...) {
+                if (!fallo) fallo = std::current_exception();
+            }
+        }
+        // The objects are released off the GUI thread too.
+        soltarEnSegundoPlano(std::move(lista));
+        if (fallo) std::rethrow_exception(fallo);
+        co_return registros;
     }
     // From this many records on, `listarComo` reads them off the GUI thread.
     static constexpr std::size_t kListaLarga = 2000;

@@ -9,6 +9,9 @@
 #include <QRegularExpression>
 
 #include <array>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace korvan {
 
@@ -59,11 +62,6 @@ std::optional<QByteArray> decodificarBase64(QString texto) {
         QByteArray::fromBase64Encoding(texto.toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!r || r.decoded.isEmpty()) return std::nullopt;
     return r.decoded;
-}
-
-std::optional<FechaHora> fechaLeida(const Json& mapa, std::string_view clave) {
-    const Json* v = json::miembro(mapa, clave);
-    return v ? EquipoEnServicioService::_parseDate(*v) : std::nullopt;
 }
 
 std::optional<QString> textoLeido(const Json& mapa, std::string_view clave) {
@@ -155,8 +153,25 @@ Json EquipoEnServicioService::_toApiMap(const EquipoEnServicioModel& equipo) {
 EquipoEnServicioModel EquipoEnServicioService::_fromApiMap(const Json& mapa) {
     EquipoEnServicioModel e;
     e.id = textoLeido(mapa, "id");
+    // The object's members are matched to the fields in one walk (a member looked up per field
+    // walked the whole object for each of some sixty fields, tens of thousands of items a list).
+    static const std::unordered_map<std::string_view, std::size_t> indicePorColumna = [] {
+        std::unordered_map<std::string_view, std::size_t> indice;
+        const auto campos = camposEquipoEnServicio();
+        for (std::size_t i = 0; i < campos.size(); ++i) indice.emplace(campos[i].columna, i);
+        return indice;
+    }();
+    std::vector<const Json*> miembros(camposEquipoEnServicio().size(), nullptr);
+    if (mapa.is_object()) {
+        for (auto it = mapa.begin(); it != mapa.end(); ++it) {
+            const auto campo = indicePorColumna.find(it.key());
+            // The first member of a name is the one json::miembro gives.
+            if (campo != indicePorColumna.end() && !miembros[campo->second]) miembros[campo->second] = &it.value();
+        }
+    }
+    std::size_t indice = 0;
     for (const CampoEquipoEnServicio& c : camposEquipoEnServicio()) {
-        const Json* v = json::miembro(mapa, c.columna);
+        const Json* v = miembros[indice++];
         std::visit(
             [&](auto miembro) {
                 auto& campo = e.*miembro;
@@ -166,9 +181,10 @@ EquipoEnServicioModel EquipoEnServicioService::_fromApiMap(const Json& mapa) {
                 } else if constexpr (std::is_same_v<T, QString>) {
                     campo = v ? _string(*v).value_or(QString()) : QString();
                 } else if constexpr (std::is_same_v<T, FechaHora>) {
-                    campo = fechaLeida(mapa, c.columna).value_or(FechaHora::ahora());
+                    const std::optional<FechaHora> fecha = v ? _parseDate(*v) : std::nullopt;
+                    campo = fecha ? *fecha : FechaHora::ahora();
                 } else if constexpr (std::is_same_v<T, std::optional<FechaHora>>) {
-                    campo = fechaLeida(mapa, c.columna);
+                    campo = v ? _parseDate(*v) : std::nullopt;
                 } else if constexpr (std::is_same_v<T, std::optional<bool>>) {
                     campo = v ? _bool(*v) : std::nullopt;
                 } else {

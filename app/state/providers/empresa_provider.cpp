@@ -7,6 +7,7 @@
 #include "services/api/api_exception.h"
 #include "services/api/sesion_actual.h"
 #include "utils/diagnostico.h"
+#include "utils/segundo_plano.h"
 #include "utils/errores.h"
 #include "utils/guarda.h"
 #include "utils/tareas.h"
@@ -14,6 +15,7 @@
 #include <QSet>
 
 #include <memory>
+#include <utility>
 
 
 namespace korvan {
@@ -68,7 +70,7 @@ void EmpresaProvider::cargarEmpresas() {
 QCoro::Task<> EmpresaProvider::sincronizarEmpresasDesdeApi() {
     const Dueno<EmpresaProvider> yo(this);
     auto descarga = _servicio.obtenerTodos();
-    const auto recibidas = std::make_shared<const std::vector<EmpresaRecibida>>(co_await yo(std::move(descarga)));
+    auto recibidas = std::make_shared<const std::vector<EmpresaRecibida>>(co_await yo(std::move(descarga)));
 
     // What the batches share: the NIT rule's view of the table and the count of failed records.
     struct Escritura {
@@ -108,11 +110,14 @@ QCoro::Task<> EmpresaProvider::sincronizarEmpresasDesdeApi() {
     lotes.alTerminarLote = [yo, escritura] { escritura->nits.marcarVisto(yo->_db); };
     auto escribir = escribirPorLotes(this, &_db, recibidas->size(), std::move(lotes));
     co_await yo(std::move(escribir));
+    // The writing is over and holds no copy of the list any more.
+    soltarEnSegundoPlano(std::move(recibidas));
 
-    // The list read back in slices, each company logged as it is read.
+    // The list read back in slices, each company logged as it is read; the one it replaces is
+    // released off the GUI thread.
     auto lectura = EmpresaRepository::obtenerEmpresasPorTramos(this, &_db, &registrarEmpresaCargada);
     std::vector<EmpresaModel> todas = co_await yo(std::move(lectura));
-    yo->_empresas = std::move(todas);
+    soltarEnSegundoPlano(std::exchange(yo->_empresas, std::move(todas)));
     diagnostico::escribir(diagnostico::categoria::clientes(), kEtiquetaEmpresas, QStringLiteral("empresas cargadas desde la base local: %1").arg(yo->_empresas.size()));
     Q_EMIT yo->cambiado();
     diagnostico::escribir(diagnostico::categoria::clientes(), kEtiquetaEmpresas, QStringLiteral("sincronización terminada. Empresas locales: %1 | registros con errores: %2")

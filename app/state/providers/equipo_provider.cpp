@@ -4,10 +4,12 @@
 #include "repositories/escritura_por_lotes.h"
 #include "services/api/sesion_actual.h"
 #include "utils/diagnostico.h"
+#include "utils/segundo_plano.h"
 #include "utils/tareas.h"
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace korvan {
 
@@ -60,7 +62,7 @@ std::optional<EquipoModel> EquipoProvider::obtenerPorId(const QString& id) { ret
 QCoro::Task<> EquipoProvider::sincronizarEquiposDesdeApi() {
     const Dueno<EquipoProvider> yo(this);
     auto descarga = _servicio.obtenerTodos();
-    const auto recibidos = std::make_shared<const std::vector<EquipoModel>>(co_await yo(std::move(descarga)));
+    auto recibidos = std::make_shared<const std::vector<EquipoModel>>(co_await yo(std::move(descarga)));
     auto escribirUno = [yo, recibidos](std::size_t i, const QSet<QString>& conPendientes) {
         const EquipoModel& e = (*recibidos)[i];
         if (!e.id || e.id->isEmpty()) {
@@ -72,10 +74,13 @@ QCoro::Task<> EquipoProvider::sincronizarEquiposDesdeApi() {
     auto escribir = escribirPorLotes(this, &_db, recibidos->size(),
                                      lotesProtegidos(&_db, modulos::equipos, std::move(escribirUno)));
     co_await yo(std::move(escribir));
-    // The whole catalogue read back in slices too.
+    // The writing is over and holds no copy of the list any more.
+    soltarEnSegundoPlano(std::move(recibidos));
+    // The whole catalogue read back in slices too; the list it replaces is released off the GUI
+    // thread.
     auto lectura = EquipoRepository::obtenerEquiposPorTramos(this, &_db);
     std::vector<EquipoModel> todos = co_await yo(std::move(lectura));
-    yo->_equipos = std::move(todos);
+    soltarEnSegundoPlano(std::exchange(yo->_equipos, std::move(todos)));
     Q_EMIT yo->cambiado();
     diagnostico::escribir(diagnostico::categoria::clientes(), kEtiquetaEquipos, QStringLiteral("equipos en la base local: %1").arg(yo->_equipos.size()));
 }

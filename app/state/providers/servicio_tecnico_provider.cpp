@@ -10,10 +10,12 @@
 #include "services/api/sesion_actual.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
+#include "utils/segundo_plano.h"
 #include "utils/tareas.h"
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace korvan {
 
@@ -67,7 +69,8 @@ QCoro::Task<> ServicioTecnicoProvider::cargarServicios() {
     auto lectura = ServicioTecnicoRepository::obtenerServiciosPorTramos(this, &_db);
     std::vector<ServicioTecnicoModel> servicios = co_await yo(std::move(lectura));
     if (yo->_desechado) co_return;
-    yo->_servicios = std::move(servicios);
+    // The list it replaces (tens of thousands of records) is released off the GUI thread.
+    soltarEnSegundoPlano(std::exchange(yo->_servicios, std::move(servicios)));
     yo->_notificar();
 }
 
@@ -91,8 +94,7 @@ QCoro::Task<> ServicioTecnicoProvider::_descargar(QPointer<ServicioTecnicoProvid
         auto retencion = contexto->suspension().suspenderYEsperar();
         const Suspension motorRetenido = co_await yo(std::move(retencion));
         auto descarga = yo->_servicio.obtenerTodos();
-        const auto recibidos =
-            std::make_shared<const std::vector<ServicioTecnicoRecibido>>(co_await yo(std::move(descarga)));
+        auto recibidos = std::make_shared<const std::vector<ServicioTecnicoRecibido>>(co_await yo(std::move(descarga)));
         SyncVersionesRepository versiones(yo->_db);
         for (const ServicioTecnicoRecibido& r : *recibidos) versiones.recordar(r.servicio.id, r.version);
 
@@ -111,6 +113,8 @@ QCoro::Task<> ServicioTecnicoProvider::_descargar(QPointer<ServicioTecnicoProvid
         auto escritura = escribirPorLotes(titular.data(), db, recibidos->size(),
                                           lotesProtegidos(db, modulos::serviciosTecnicos, std::move(escribirUno)));
         co_await yo(std::move(escritura));
+        // The writing is over and holds no copy of the list any more.
+        soltarEnSegundoPlano(std::move(recibidos));
     }
     auto carga = yo->cargarServicios();
     co_await yo(std::move(carga));

@@ -6,12 +6,14 @@
 #include "repositories/sync_pendientes_repository.h"
 #include "services/api/sesion_actual.h"
 #include "utils/diagnostico.h"
+#include "utils/segundo_plano.h"
 #include "utils/errores.h"
 
 #include "utils/tareas.h"
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace korvan {
 
@@ -63,7 +65,7 @@ QCoro::Task<> UbicacionProvider::cargarUbicacionesDesdeApi() {
         throw ErrorArgumento(QStringLiteral("No se puede sincronizar ubicaciones sin una sesión autenticada."));
     }
     auto descarga = _servicio.obtenerTodos();
-    const auto recibidas = std::make_shared<const std::vector<UbicacionModel>>(co_await yo(std::move(descarga)));
+    auto recibidas = std::make_shared<const std::vector<UbicacionModel>>(co_await yo(std::move(descarga)));
     auto escribirUna = [yo, recibidas](std::size_t i, const QSet<QString>& conPendientes) {
         const UbicacionModel& u = (*recibidas)[i];
         const QString id = u.id.value_or(QString());
@@ -81,10 +83,12 @@ QCoro::Task<> UbicacionProvider::cargarUbicacionesDesdeApi() {
     auto escribir = escribirPorLotes(this, &_db, recibidas->size(),
                                      lotesProtegidos(&_db, modulos::ubicaciones, std::move(escribirUna)));
     co_await yo(std::move(escribir));
-    // All of them, read back in slices too.
+    // The writing is over and holds no copy of the list any more.
+    soltarEnSegundoPlano(std::move(recibidas));
+    // All of them, read back in slices too; the list they replace is released off the GUI thread.
     auto lectura = UbicacionRepository::obtenerTodasPorTramos(this, &_db);
     std::vector<UbicacionModel> todas = co_await yo(std::move(lectura));
-    yo->_ubicaciones = std::move(todas);
+    soltarEnSegundoPlano(std::exchange(yo->_ubicaciones, std::move(todas)));
     Q_EMIT yo->cambiado();
 }
 

@@ -324,6 +324,38 @@ TEST(AppDatabase, EscriturasTipadas) {
     EXPECT_EQ(texto(db, QStringLiteral("SELECT nombre || '/' || nit FROM empresas WHERE id = 'x2'")), QStringLiteral("N2/2"));
 }
 
+TEST(AppDatabase, LaLecturaTipadaSigueLosNombresDeCadaConsulta) {
+    CarpetaTemporal carpeta;
+    AppDatabase db(carpeta.ruta());
+    const auto& e = db.empresas();
+    db.insertar(e, EmpresasCompanion::insert({.id = "e1", .nombre = "Uno", .nit = "901", .codigoCliente = "C-1",
+                                              .fechaCreacion = FechaHora::local(2025, 1, 2)}));
+    db.insertar(e, EmpresasCompanion::insert({.id = "e2", .nombre = "Dos", .nit = "902", .fechaCreacion = FechaHora::local(2025, 1, 3)}));
+    const auto leer = [&](const QString& sql) {
+        QStringList r;
+        for (const FilaSql& f : db.consultar(sql)) {
+            const Empresa fila = e.mapearFila(f);
+            r << fila.id + u'/' + fila.nombre + u'/' + fila.nit + u'/' + fila.codigoCliente.value_or(QStringLiteral("-")) + u'/' +
+                     QString::number(fila.fechaCreacion.dia());
+        }
+        return r;
+    };
+    const QStringList esperadas{"e1/Uno/901/C-1/2", "e2/Dos/902/-/3"};
+    // The same table in its own order and in another, one query after the other, and again
+    // after a column was added (the statement is prepared anew).
+    const QString propio = QStringLiteral("SELECT * FROM empresas ORDER BY id");
+    const QString otro = QStringLiteral(
+        "SELECT fecha_actualizacion, activa, nombre_comercial, codigo_cliente, nit, nombre, id, fecha_creacion FROM empresas ORDER BY id");
+    for (int vuelta = 0; vuelta < 2; ++vuelta) {
+        EXPECT_EQ(leer(propio), esperadas);
+        EXPECT_EQ(leer(otro), esperadas);
+    }
+    db.ejecutar(QStringLiteral("ALTER TABLE empresas ADD COLUMN nota TEXT"));
+    EXPECT_EQ(leer(QStringLiteral("SELECT nota, * FROM empresas ORDER BY id")), esperadas);
+    EXPECT_EQ(leer(propio), esperadas);
+    EXPECT_EQ(leer(otro), esperadas);
+}
+
 TEST(AppDatabase, SqlPlanoConValoresVinculados) {
     CarpetaTemporal carpeta;
     AppDatabase db(carpeta.ruta());
@@ -514,7 +546,8 @@ TEST(AppDatabase, LasSentenciasGuardadasParaReusarSiguenAlEsquema) {
     // and one statement binds texts of any length and script one after the other.
     const QString guardar = QStringLiteral("INSERT INTO korvan_contexto (clave, valor) VALUES (?, ?)");
     const std::vector<std::pair<QString, QString>> textos = {
-        {"vacio", ""}, {"largo", QString(70000, QChar(u'ñ'))}, {"mixto", QStringLiteral("Ñandú 10 € 𝄞")}, {"corto", "x"}};
+        {"vacio", ""}, {"largo", QString(70000, QChar(u'ñ'))}, {"mixto", QStringLiteral("Ñandú 10 € 𝄞")}, {"corto", "x"},
+        {"ascii y luego no", QStringLiteral("Sede 10 – Ñandú 𝄞 fin")}};
     for (const auto& [clave, valor] : textos) db.ejecutar(guardar, {clave, valor});
     for (const auto& [clave, valor] : textos) {
         EXPECT_EQ(texto(db, QStringLiteral("SELECT valor FROM korvan_contexto WHERE clave = ?"), {clave}), valor) << clave.toStdString();

@@ -4,6 +4,7 @@
 
 #include "base_inventario.h"
 
+#include "providers/inventario_equipo_provider.h"
 #include "providers/inventario_herramienta_provider.h"
 #include "providers/equipo_en_servicio_provider.h"
 #include "providers/notificacion_provider.h"
@@ -44,13 +45,14 @@ protected:
             responder("GET", ruta, vacia);
         }
         responder("GET", "/inventarios.php", {{"status", "ok"}, {"data", {{{"id", "p1"}, {"stock", 1}}}}});
+        responder("GET", "/inventario_equipos.php", {{"status", "ok"}, {"data", {{{"id", "ep1"}, {"nombre", "Termohigrómetro"}}}}});
     }
 
     ModulosDescarga modulos() {
         ModulosDescarga m{.contexto = &contexto};
         m.titulares.con(&usuarios).con(&empresas).con(&ubicaciones).con(&contactos).con(&equipos).con(&servicios);
         m.titulares.con<UsuarioDocumentoProvider>(&documentos);
-        m.titulares.con<InventarioProvider>(&general).con(&tecnicos).con(&movimientosLog).con(&herramientas);
+        m.titulares.con<InventarioProvider>(&general).con(&tecnicos).con(&movimientosLog).con(&herramientas).con(&equiposPropios);
         m.titulares.con(&notificaciones).con(&vehiculos).con(&solicitudes).con(&equiposServicio).con(&trazabilidad);
         return m;
     }
@@ -64,6 +66,7 @@ protected:
     UsuarioDocumentoProvider documentos{db, repositorioDocumentos, servicioDocumentos};
     InventarioConCargaFallida general{db, usuarios};
     InventarioHerramientaProvider herramientas{db, false};
+    InventarioEquipoProvider equiposPropios{db, usuarios};
     VehiculoProvider vehiculos{db};
     SolicitudIngresoProvider solicitudes{db};
     EquipoEnServicioProvider equiposServicio{db, notificaciones};
@@ -73,8 +76,9 @@ protected:
 TEST_F(DescargaInventario, LosPasosDeInventarioSegunElPermisoYElConjunto) {
     const QStringList maestros{"Usuarios", "Empresas", "Ubicaciones", "Contactos"};
     const QStringList propios{"Inventario técnico", "Movimientos de inventario"};
-    // Only for a user who may see the general inventory, after the movement log.
-    const QStringList generales{"Herramientas"};
+    // Only for a user who may see the general inventory, after the movement log; the own
+    // measuring equipment last.
+    const QStringList generales{"Herramientas", "Inventario de equipos"};
     struct Caso {
         std::optional<UserRole> rol;
         bool completa;
@@ -103,6 +107,7 @@ TEST_F(DescargaInventario, LosPasosDeInventarioSegunElPermisoYElConjunto) {
             runSync(usuarios.cerrarSesion());
         }
         db.ejecutar(QStringLiteral("DELETE FROM inventarios"));
+        db.ejecutar(QStringLiteral("DELETE FROM inventario_equipos"));
         parte(QStringLiteral("local"), 1);
         registro();
         lineas.clear();
@@ -114,6 +119,10 @@ TEST_F(DescargaInventario, LosPasosDeInventarioSegunElPermisoYElConjunto) {
             << QStringList(contexto.ultimosErrores().values()).join(u'|').toStdString();
         EXPECT_EQ(api.peticionesA("/inventarios.php").empty(), !c.pasos.contains(QStringLiteral("Inventario general"))) << nombre;
         EXPECT_EQ(api.peticionesA("/inventario_herramientas.php").empty(), !c.pasos.contains(QStringLiteral("Herramientas"))) << nombre;
+        const bool equiposPropiosBajados = c.pasos.contains(QStringLiteral("Inventario de equipos"));
+        EXPECT_EQ(api.peticionesA("/inventario_equipos.php").empty(), !equiposPropiosBajados) << nombre;
+        EXPECT_EQ(idsDe(QStringLiteral("inventario_equipos")), equiposPropiosBajados ? QStringList{"ep1"} : QStringList{}) << nombre;
+        if (equiposPropiosBajados) EXPECT_EQ(equiposPropios.equipos().size(), 1u) << nombre;
         api.olvidarPeticiones();
     }
 }

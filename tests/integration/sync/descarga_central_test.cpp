@@ -175,6 +175,8 @@ TEST_F(DescargaCentral, LosPasosDependenDelConjuntoYDelUsuarioYLlenanLasTablas) 
         // in the steps it leaves out: the catalogue is not even asked for.
         EXPECT_EQ(api.peticionesA("/equipos.php").size(), caso.completa ? 1u : 0u);
         EXPECT_EQ(registro().contains("CARGA LOCAL: Notificaciones completado"), caso.conUsuario);
+        // The fixture gives no technicians' stock: a step this user would get is named in the log.
+        EXPECT_EQ(registro().contains("DESCARGA CENTRAL: Inventario técnico no se ejecuta: falta su módulo."), caso.conUsuario);
         EXPECT_EQ(publicados.size(), 1);
         EXPECT_TRUE(contexto.ultimosErrores().isEmpty());
         EXPECT_FALSE(contexto.descargaEnCurso());

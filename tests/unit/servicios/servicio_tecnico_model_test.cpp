@@ -79,9 +79,13 @@ TEST(LecturasApi, CadaLecturaConSusCasos) {
         {Json::array({1, "x", 2.5}), {"1", "x", "2.5"}},
         {"", {}},
         {nullptr, {}},
+        // A text read without the full reader must give what the reader gives.
+        {"[\"ñandú\", \"a\\\"b\", \"\\u00e9\"]", {"ñandú", "a\"b", "é"}},
+        {std::string("[\"a\", \"\xff\"]"), {}},  // not UTF-8: not JSON
+        {"[\"a\tb\"]", {}},                         // a raw control character
     };
     for (const CasoLista& c : listas) {
-        SCOPED_TRACE(c.valor.dump());
+        SCOPED_TRACE(c.valor.dump(-1, ' ', false, Json::error_handler_t::replace));
         EXPECT_EQ(lectura::listaDeTextos(Json{{"l", c.valor}}, "l"), c.esperada);
     }
     EXPECT_EQ(lectura::listaDeMapas(Json{{"l", "[{\"tipo\":\"Balanza\",\"cantidad\":1}, 3, \"x\"]"}}, "l"),
