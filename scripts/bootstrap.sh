@@ -8,6 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-pdf-dev qt6-translations-l10n
   qcoro-qt6-dev qtkeychain-qt6-dev
   libsqlite3-dev nlohmann-json3-dev libhpdf-dev libzip-dev
+  libxlsxwriter-dev
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-x86-64
   xvfb xauth x11-utils python3 python3-xlib

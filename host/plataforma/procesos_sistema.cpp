@@ -9,14 +9,14 @@
 #include <QFileInfo>
 #include <QProcess>
 
-#include <cstdlib>
-
-#ifndef _WIN32
-#include <csignal>
-#include <sys/types.h>
-#endif
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace korvan::anfitrion {
+
+// The Windows branches call the Qt-free Windows calls of win/procesos.h under
+// `if constexpr (kEnWindows)`: every build compiles them; MinGW compiles the calls themselves.
 
 namespace {
 
@@ -24,80 +24,79 @@ Fallo noIniciado(const QString& programa, const QString& detalle) {
     return Fallo(QStringLiteral("No se pudo iniciar ") + QDir::toNativeSeparators(programa) + QStringLiteral(": ") + detalle);
 }
 
-#ifdef _WIN32
-std::vector<std::u16string> argumentosAnchos(const QStringList& argumentos) {
-    std::vector<std::u16string> salida;
-    for (const QString& a : argumentos) salida.push_back(a.toStdU16String());
-    return salida;
+// A start as the Windows call takes it: the program's native path, the arguments and the added
+// variables in UTF-16.
+struct InicioNativo {
+    std::u16string programa;
+    std::vector<std::u16string> argumentos;
+    std::vector<std::pair<std::u16string, std::u16string>> agregados;
+};
+
+InicioNativo inicioNativo(const QString& programa, const QStringList& argumentos, const plataforma::EntornoAgregado& entorno) {
+    InicioNativo inicio{QDir::toNativeSeparators(programa).toStdU16String(), {}, {}};
+    for (const QString& a : argumentos) inicio.argumentos.push_back(a.toStdU16String());
+    for (const auto& [nombre, valor] : entorno) inicio.agregados.emplace_back(nombre.toStdU16String(), valor.toStdU16String());
+    return inicio;
 }
 
-qint64 iniciarEnWindows(const QString& programa, const QStringList& argumentos, const plataforma::EntornoAgregado& entorno) {
-    std::vector<std::pair<std::u16string, std::u16string>> agregados;
-    for (const auto& [nombre, valor] : entorno) agregados.emplace_back(nombre.toStdU16String(), valor.toStdU16String());
-    unsigned long error = 0;
-    const unsigned long id = iniciarProceso(QDir::toNativeSeparators(programa).toStdU16String(), argumentosAnchos(argumentos),
-                                            agregados, error);
+qint64 idIniciado(const QString& programa, unsigned long id, unsigned long error) {
     if (id == 0) throw noIniciado(programa, QStringLiteral("error %1").arg(error));
     return static_cast<qint64>(id);
 }
-#endif
 
 }  // namespace
 
 qint64 ProcesosSistema::iniciar(QString programa, QStringList argumentos, plataforma::EntornoAgregado entorno) {
     if (!QFileInfo(programa).isAbsolute()) throw noIniciado(programa, QStringLiteral("la ruta no es absoluta."));
-#ifdef _WIN32
-    return iniciarEnWindows(programa, argumentos, entorno);
-#else
-    QProcess proceso;
-    proceso.setProgram(programa);
-    proceso.setArguments(argumentos);
-    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-    for (const auto& [nombre, valor] : entorno) variables.insert(nombre, valor);
-    proceso.setProcessEnvironment(variables);
-    qint64 id = 0;
-    if (!proceso.startDetached(&id)) throw noIniciado(programa, proceso.errorString());
-    return id;
-#endif
+    if constexpr (kEnWindows) {
+        const InicioNativo inicio = inicioNativo(programa, argumentos, entorno);
+        unsigned long error = 0;
+        return idIniciado(programa, iniciarProceso(inicio.programa, inicio.argumentos, inicio.agregados, error), error);
+    } else {
+        QProcess proceso;
+        proceso.setProgram(programa);
+        proceso.setArguments(argumentos);
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        for (const auto& [nombre, valor] : entorno) variables.insert(nombre, valor);
+        proceso.setProcessEnvironment(variables);
+        qint64 id = 0;
+        if (!proceso.startDetached(&id)) throw noIniciado(programa, proceso.errorString());
+        return id;
+    }
 }
 
 qint64 ProcesosSistema::iniciarAnfitrionScripts(QStringList argumentos) {
-#ifdef _WIN32
-    const std::u16string ruta = rutaAnfitrionScripts(carpetaSistema());
-    if (ruta.empty()) throw Fallo(QStringLiteral("No se encontró la carpeta del sistema de Windows."));
-    return iniciarEnWindows(QString::fromStdU16String(ruta), argumentos, {});
-#else
-    Q_UNUSED(argumentos);
-    throw Fallo(QStringLiteral("La instalación automática de actualizaciones solo está disponible en Windows."));
-#endif
+    if constexpr (kEnWindows) {
+        const std::u16string ruta = rutaAnfitrionScripts(carpetaSistema());
+        if (ruta.empty()) throw Fallo(QStringLiteral("No se encontró la carpeta del sistema de Windows."));
+        const QString programa = QString::fromStdU16String(ruta);
+        const InicioNativo inicio = inicioNativo(programa, argumentos, {});
+        unsigned long error = 0;
+        return idIniciado(programa, iniciarProceso(inicio.programa, inicio.argumentos, inicio.agregados, error), error);
+    } else {
+        Q_UNUSED(argumentos);
+        throw Fallo(QStringLiteral("La instalación automática de actualizaciones solo está disponible en Windows."));
+    }
 }
 
 qint64 ProcesosSistema::idPropio() const { return QCoreApplication::applicationPid(); }
 
 QString ProcesosSistema::ejecutablePropio() const {
-#ifdef _WIN32
-    return QDir::fromNativeSeparators(QString::fromStdU16String(anfitrion::ejecutablePropio()));
-#else
-    return QCoreApplication::applicationFilePath();
-#endif
+    if constexpr (kEnWindows) {
+        return QDir::fromNativeSeparators(QString::fromStdU16String(anfitrion::ejecutablePropio()));
+    } else {
+        return QCoreApplication::applicationFilePath();
+    }
 }
 
 void ProcesosSistema::terminar(qint64 id) {
     if (id <= 0) return;
-#ifdef _WIN32
     terminarProceso(static_cast<unsigned long>(id));
-#else
-    ::kill(static_cast<pid_t>(id), SIGKILL);
-#endif
 }
 
 void ProcesosSistema::salir(int codigo) {
     diagnostico::vaciar();
-#ifdef _WIN32
     salirDelProceso(codigo);
-#else
-    std::_Exit(codigo);
-#endif
 }
 
 }  // namespace korvan::anfitrion

@@ -2,6 +2,11 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <csignal>
+#include <cstdlib>
+#include <limits>
+#include <sys/types.h>
 #endif
 
 namespace korvan::anfitrion {
@@ -156,6 +161,16 @@ std::u16string ejecutablePropio() {
 }
 
 void salirDelProceso(int codigo) { ::ExitProcess(static_cast<UINT>(codigo)); }
+
+#else
+
+bool terminarProceso(unsigned long id) {
+    // Only one process: an id that does not fit would name a process group (or every process).
+    if (id == 0 || id > static_cast<unsigned long>(std::numeric_limits<pid_t>::max())) return false;
+    return ::kill(static_cast<pid_t>(id), SIGKILL) == 0;
+}
+
+void salirDelProceso(int codigo) { std::_Exit(codigo); }
 
 #endif
 

@@ -33,25 +33,36 @@ std::u16string lineaDeOrdenes(const std::u16string& programa, const std::vector<
 std::u16string bloqueEntorno(const std::vector<std::u16string>& actuales,
                              const std::vector<std::pair<std::u16string, std::u16string>>& agregados);
 
+// Whether this is the Windows build. The functions below marked "Windows only" are declared in
+// every build but defined only in the Windows one: code calls them under
+// `if constexpr (kEnWindows)`, so that every build compiles that code and none but the Windows
+// build needs them.
 #ifdef _WIN32
-// GetSystemDirectoryW; empty when it fails.
+inline constexpr bool kEnWindows = true;
+#else
+inline constexpr bool kEnWindows = false;
+#endif
+
+// Windows only: GetSystemDirectoryW; empty when it fails.
 std::u16string carpetaSistema();
 
-// CreateProcessW of `programa` (an absolute path, never searched) with the command line of
+// Windows only: CreateProcessW of `programa` (an absolute path, never searched) with the command line of
 // `argumentos`, the environment of this process plus `agregados` (none: inherited as it is) and
 // default options. Gives the new process's id, or 0 with `error` set to GetLastError.
 unsigned long iniciarProceso(const std::u16string& programa, const std::vector<std::u16string>& argumentos,
                              const std::vector<std::pair<std::u16string, std::u16string>>& agregados,
                              unsigned long& error);
 
-// TerminateProcess of the process `id` with exit code 1; false when it cannot be opened or ended.
+// Ends the process `id` at once (TerminateProcess with exit code 1; elsewhere SIGKILL); false
+// when it cannot be opened or ended.
 bool terminarProceso(unsigned long id);
 
+// Windows only: GetCurrentProcessId.
 unsigned long idProcesoPropio();
-// GetModuleFileNameW of this executable; empty when it fails.
+// Windows only: GetModuleFileNameW of this executable; empty when it fails.
 std::u16string ejecutablePropio();
-// ExitProcess.
+// Ends this process at once with `codigo`, without running any clean-up (ExitProcess; elsewhere
+// _Exit).
 [[noreturn]] void salirDelProceso(int codigo);
-#endif
 
 }  // namespace korvan::anfitrion

@@ -223,12 +223,59 @@ TEST_F(AuthServiceTest, FallosAntesDelServidorOSinConexion) {
     EXPECT_TRUE(sinIdentidad.message().startsWith("No fue posible leer la identidad segura de este dispositivo ("));
 }
 
-TEST_F(AuthServiceTest, UnFalloAlGuardarLaSesionPasaSinFijarElToken) {
+// After the process was killed while the stored session was being deleted, its count names
+// chunks that are gone; the key store answers their delete with an error of its own.
+TEST_F(AuthServiceTest, UnLoginReemplazaUnaSesionGuardadaQueYaNoEsta) {
+    api.responder("POST", "/auth_login.php", RespuestaGuion::json(200, respuestaLogin(usuarioServidor())));
+    almacen->borrarFaltanteFalla = true;
+    for (const char* faltante : {"korvan.sesion.0", "todo"}) {
+        SCOPED_TRACE(faltante);
+        guardarSesion(kAhora.sumarSegundos(-60), FechaHora::utc(2024, 6, 2));
+        if (QString(faltante) == u"todo") {
+            for (const QString& clave : almacen->valores.keys()) {
+                if (clave.startsWith("korvan.sesion.") && clave != u"korvan.sesion.n") almacen->valores.remove(clave);
+            }
+        } else {
+            almacen->valores.remove(faltante);
+        }
+        sesion->establecerTokenSesionActual({});
+        const AuthResult r = runSync(auth->login("ana", kPassword));
+        EXPECT_TRUE(r.sesionGuardada);
+        EXPECT_EQ(sesion->tokenSesionActual(), kToken);
+        ASSERT_TRUE(guardada());
+        EXPECT_EQ(guardada()->token, kToken);
+        EXPECT_EQ(guardada()->ultimaValidacion, kAhora);
+    }
+}
+
+// A key store that cannot store: the session lasts for this process, with a notice in the log
+// that names neither the token nor the password, and nothing of it stays stored.
+TEST_F(AuthServiceTest, UnAlmacenQueNoGuardaDejaLaSesionSoloEnMemoria) {
     api.responder("POST", "/auth_login.php", RespuestaGuion::json(200, respuestaLogin(usuarioServidor())));
     runSync(dispositivo.obtener());
-    almacen->fallarEscritura = true;
-    EXPECT_THROW(runSync(auth->login("ana", kPassword)), plataforma::ErrorAlmacenSeguro);
-    EXPECT_TRUE(sesion->tokenSesionActual().isEmpty());
+    struct Caso {
+        const char* nombre;
+        bool todas;
+        int numero;  // only the n-th write fails
+    };
+    // Writing a session over none: the old count is deleted, the one chunk written, then the count.
+    for (const Caso& caso : {Caso{"ninguna escritura", true, 0}, Caso{"la cuenta", false, 3}}) {
+        SCOPED_TRACE(caso.nombre);
+        lineas.clear();
+        almacen->fallarEscritura = caso.todas;
+        almacen->fallarEscrituraNumero = caso.numero;
+        sesion->establecerTokenSesionActual({});
+        const AuthResult r = runSync(auth->login("ana", kPassword));
+        almacen->fallarEscritura = false;
+        EXPECT_FALSE(r.sesionGuardada);
+        EXPECT_EQ(r.usuario.id, "tecnico-001");
+        EXPECT_EQ(sesion->tokenSesionActual(), kToken);
+        EXPECT_FALSE(guardada());
+        ASSERT_EQ(lineas.filter("la sesión queda solo en memoria").size(), 1) << lineas.join('\n').toStdString();
+        for (const QString& l : lineas) {
+            EXPECT_FALSE(l.contains(kToken) || l.contains(kPassword.trimmed())) << l.toStdString();
+        }
+    }
 }
 
 TEST_F(AuthServiceTest, RestaurarEnLineaRenuevaLaSesionGuardada) {

@@ -25,6 +25,7 @@
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
 #include "screens/menu/app_drawer.h"
+#include "widgets/aviso_breve.h"
 #include "widgets/comunes.h"
 #include "widgets/controles.h"
 #include "widgets/mensajes.h"
@@ -293,6 +294,31 @@ TEST_F(MarcoAplicacion, AlReiniciarConSesionRecordadaSeRestauraEnSilencio) {
 
 // A remembered-session row that says not to remember is no reason to restore, even with a stored
 // session in the key store.
+// The process was killed while the stored session was being deleted: its count names chunks that
+// are gone, and the key store answers the delete of a missing key with an error. The sign-in still
+// goes through and stores the new session. A key store that stores nothing keeps the session for
+// this run and says so.
+TEST_F(MarcoAplicacion, UnLoginEntraAunqueElAlmacenSeguroFalle) {
+    plataforma.almacen->borrarFaltanteFalla = true;
+    plataforma.almacen->valores["korvan.sesion.n"] = QStringLiteral("2");
+    plataforma.almacen->valores["korvan.sesion.1"] = QStringLiteral("}");
+    ASSERT_NE(entrarAlTablero(), nullptr);
+    EXPECT_EQ(sesion().tokenSesionActual(), kToken);
+    ASSERT_TRUE(sesionGuardada().has_value());
+    EXPECT_EQ(sesionGuardada()->token, kToken);
+    EXPECT_EQ(AvisoBreve::visible(ventana.get()), nullptr);
+
+    plataforma.almacen->valores.remove("korvan.sesion.n");
+    plataforma.almacen->fallarEscritura = true;
+    ASSERT_NE(entrarAlTablero(), nullptr);
+    EXPECT_EQ(sesion().tokenSesionActual(), kToken);
+    EXPECT_EQ(raiz->buscar<UserProvider>().usuarioActual()->id, QStringLiteral("tecnico-001"));
+    EXPECT_FALSE(sesionGuardada().has_value());
+    const AvisoBreve* aviso = AvisoBreve::visible(ventana.get());
+    ASSERT_NE(aviso, nullptr);
+    EXPECT_EQ(aviso->texto(), QString::fromUtf8(LoginScreen::kAvisoSesionEnMemoria));
+}
+
 TEST_F(MarcoAplicacion, UnaFilaSinRecordarSesionNoIntentaRestaurar) {
     ASSERT_NE(entrarAlTablero(), nullptr);
     ASSERT_TRUE(sesionGuardada().has_value());

@@ -1,11 +1,14 @@
 // The services list and the services requiring a report on a frame: the side menu's entries and
 // the dashboard's two cards open them; a technician's own list; the check boxes, the counter,
-// "Seleccionar / quitar todos", the date range and the export through the save dialog; the report
-// cards with their actions on fakes (the PDF, the instrument chooser).
+// "Seleccionar / quitar todos", the date range and the export through the save dialog (built off
+// the event loop, read back by a real reader), its error texts and the report's; the report cards
+// with their actions on fakes (the PDF, the instrument chooser).
 
+#include "lector_xlsx.h"
 #include "marco_prueba.h"
 #include "run_sync.h"
 
+#include "informes/hoja_servicio_pdf_service.h"
 #include "navegador.h"
 #include "providers/empresa_provider.h"
 #include "providers/servicio_tecnico_provider.h"
@@ -13,6 +16,7 @@
 #include "repositories/empresa_repository.h"
 #include "repositories/servicio_tecnico_repository.h"
 #include "repositories/usuario_repository.h"
+#include "reportes/xlsx_writer.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/informes/informe_general_screen.h"
 #include "screens/informes/vista_previa_pdf_screen.h"
@@ -20,10 +24,13 @@
 #include "screens/notificaciones/dialogos_notificaciones.h"
 #include "screens/servicios/informes_servicio_screen.h"
 #include "screens/servicios/servicios_tecnicos_screen.h"
+#include "utils/errores.h"
+#include "widgets/barra_titulo.h"
 #include "widgets/capa_modal.h"
 #include "widgets/comunes.h"
 #include "widgets/mensajes.h"
 
+#include <QAction>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QFile>
@@ -32,6 +39,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -107,6 +116,12 @@ protected:
     T* hijo(QWidget* padre, const char* nombre) {
         return padre->findChild<T*>(QString::fromLatin1(nombre));
     }
+    // The button of the screen's title bar showing `texto`, if any.
+    QToolButton* botonBarra(QWidget* pantalla, const QString& texto) {
+        for (QToolButton* b : pantalla->findChild<BarraTitulo*>()->findChildren<QToolButton*>())
+            if (b->text() == texto) return b;
+        return nullptr;
+    }
 
     pruebas::MarcoPrueba marco;
 };
@@ -153,7 +168,7 @@ TEST_F(ListasServicios, UnTecnicoVeSoloLosSuyosSinDesplegablesNiCasillas) {
     EXPECT_FALSE(hijo<QComboBox>(pantalla, "filtroEmpresa")->isVisibleTo(pantalla));
     EXPECT_TRUE(hijo<QComboBox>(pantalla, "filtroEstado")->isVisibleTo(pantalla));
     // A technician may not export: no button, no boxes, no "Seleccionar / quitar todos".
-    EXPECT_TRUE(hijo<QPushButton>(pantalla, "exportarExcel")->isHidden());
+    EXPECT_FALSE(hijo<QAction>(pantalla, "exportarExcel")->isVisible());
     EXPECT_TRUE(hijo<QPushButton>(pantalla, "seleccionarTodos")->isHidden());
     auto* lista = pantalla->findChild<ListaResponsivaBase*>();
     EXPECT_TRUE(lista->casillaMostrada(0).isNull());
@@ -174,9 +189,13 @@ TEST_F(ListasServicios, CasillasRangoDeFechasYExportacion) {
     entrarComo(UserRole::directorServicios, QStringLiteral("d-1"));
     auto* pantalla = abrir<ServiciosTecnicosScreen>(4);
     auto* lista = pantalla->findChild<ListaResponsivaBase*>();
-    auto* exportar = hijo<QPushButton>(pantalla, "exportarExcel");
+    auto* exportar = hijo<QAction>(pantalla, "exportarExcel");
     EXPECT_TRUE(hijo<QComboBox>(pantalla, "filtroTecnico")->isVisibleTo(pantalla));
     EXPECT_EQ(exportar->text(), QStringLiteral("Excel (todo el filtro)"));
+    // The export is a text button of the title bar.
+    QToolButton* enBarra = botonBarra(pantalla, QStringLiteral("Excel (todo el filtro)"));
+    ASSERT_NE(enBarra, nullptr);
+    EXPECT_TRUE(enBarra->isVisible());
 
     // A box in the table, then one on the cards, each ticks its service without opening it.
     const int paginas = marco.navegador().count();
@@ -189,6 +208,7 @@ TEST_F(ListasServicios, CasillasRangoDeFechasYExportacion) {
     procesarEventos();
     EXPECT_EQ(pantalla->seleccion(), (QSet<QString>{"4", "3"}));  // newest consecutive first
     EXPECT_EQ(exportar->text(), QStringLiteral("Excel (2)"));
+    EXPECT_EQ(enBarra->text(), QStringLiteral("Excel (2)"));
     EXPECT_EQ(marco.navegador().count(), paginas);
     marco.ventana().resize(1280, 720);
     procesarEventos();
@@ -226,7 +246,7 @@ TEST_F(ListasServicios, CasillasRangoDeFechasYExportacion) {
     QTemporaryDir carpeta;
     const QString ruta = carpeta.filePath(QStringLiteral("servicios.xlsx"));
     marco.plataforma.archivos->respuestas.push_back({ruta});
-    exportar->click();
+    exportar->trigger();
     DialogoMensaje* d = mensaje();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(textoDialogo(d), QStringLiteral("Excel guardado (1 servicios)."));
@@ -242,6 +262,122 @@ TEST_F(ListasServicios, CasillasRangoDeFechasYExportacion) {
     quitar->click();
     EXPECT_EQ(lista->filasMostradas()->rowCount(), 4);
     EXPECT_EQ(rango->text(), QStringLiteral("Rango de fechas"));
+}
+
+// The workbook is built on the thread pool: the click returns at once with the action busy, the
+// event loop keeps turning (a zero-interval timer fires) until the save dialog opens, and the file
+// stored reads back as the one the screen's rows and lookups gave when written at once.
+TEST_F(ListasServicios, ElExcelSeConstruyeSinDetenerLaVentanaYGuardaLoMismo) {
+    entrarComo(UserRole::directorServicios, QStringLiteral("d-1"));
+    auto* pantalla = abrir<ServiciosTecnicosScreen>(4);
+    auto* exportar = hijo<QAction>(pantalla, "exportarExcel");
+    std::vector<FilaXlsx> filas;
+    for (const auto& s : pantalla->filasAExportar()) filas.push_back(reglas_servicios::filaExcel(s, pantalla->busquedas()));
+    const Json antes = pruebas::leerLibroXlsx(XlsxWriter::generar(filas));
+    ASSERT_EQ(antes["filas"].size(), 4u);
+    EXPECT_EQ(antes["filas"][0][2], "Básculas Ñandú S.A.S.");
+    EXPECT_EQ(antes["filas"][0][8], "t-9");
+
+    QTemporaryDir carpeta;
+    const QString ruta = carpeta.filePath(QStringLiteral("servicios.xlsx"));
+    pruebas::SelectorArchivosFalso* archivos = marco.plataforma.archivos.get();
+    archivos->respuestas.push_back({ruta});
+    int turnosAntesDelDialogo = 0;
+    QTimer turno;
+    turno.setInterval(0);
+    QObject::connect(&turno, &QTimer::timeout, [&] {
+        if (archivos->llamadas.empty()) ++turnosAntesDelDialogo;
+    });
+    turno.start();
+    exportar->trigger();
+    EXPECT_TRUE(archivos->llamadas.empty()) << "the dialog waits for the workbook";
+    EXPECT_TRUE(accionOcupada(exportar));
+    EXPECT_FALSE(exportar->isEnabled());
+    exportar->trigger();  // a second press while busy starts nothing
+    DialogoMensaje* d = mensaje();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(textoDialogo(d), QStringLiteral("Excel guardado (4 servicios)."));
+    EXPECT_GT(turnosAntesDelDialogo, 0);
+    EXPECT_EQ(archivos->llamadas.size(), 1u);
+    EXPECT_FALSE(accionOcupada(exportar));
+    EXPECT_TRUE(exportar->isEnabled());
+    d->terminar();
+    procesarEventos();
+    QFile archivo(ruta);
+    ASSERT_TRUE(archivo.open(QIODevice::ReadOnly));
+    EXPECT_EQ(pruebas::leerLibroXlsx(archivo.readAll()), antes);
+}
+
+// A screen closed while its workbook is built is not touched: no dialog, no message.
+TEST_F(ListasServicios, UnaPantallaCerradaDuranteElExcelNoSeToca) {
+    entrarComo(UserRole::directorServicios, QStringLiteral("d-1"));
+    auto* pantalla = abrir<ServiciosTecnicosScreen>(4);
+    hijo<QAction>(pantalla, "exportarExcel")->trigger();
+    marco.navegador().retroceder();
+    QThreadPool::globalInstance()->waitForDone();
+    procesarEventos(5);
+    EXPECT_TRUE(marco.plataforma.archivos->llamadas.empty());
+    EXPECT_EQ(DialogoMensaje::abierto(&marco.ventana()), nullptr);
+}
+
+// The list's two error texts: each is its prefix and the failure's own text, in the error form.
+TEST_F(ListasServicios, TextosDeErrorDelExcelYDelInforme) {
+    entrarComo(UserRole::directorServicios, QStringLiteral("d-1"));
+    auto* pantalla = abrir<ServiciosTecnicosScreen>(4);
+    auto* lista = pantalla->findChild<ListaResponsivaBase*>();
+    auto* exportar = hijo<QAction>(pantalla, "exportarExcel");
+    const ServicioTecnicoModel primero = pantalla->filasAExportar().front();  // SRV-0004, the first row
+    QTemporaryDir carpeta;
+    const struct {
+        const char* caso;
+        std::function<QString()> provocar;  // gives the failure's text
+        QString prefijo;
+    } casos[] = {
+        {"el diálogo falla",
+         [&] {
+             marco.plataforma.archivos->fallo = QStringLiteral("el selector de archivos no respondió");
+             exportar->trigger();
+             return QStringLiteral("el selector de archivos no respondió");
+         },
+         QStringLiteral("No se pudo guardar el Excel: ")},
+        {"el archivo no se puede escribir",
+         [&] {
+             const QString ruta = carpeta.filePath(QStringLiteral("no-existe/servicios.xlsx"));
+             marco.plataforma.archivos->respuestas.push_back({ruta});
+             exportar->trigger();
+             QFile archivo(ruta);
+             EXPECT_FALSE(archivo.open(QIODevice::WriteOnly));
+             return archivo.errorString();
+         },
+         QStringLiteral("No se pudo guardar el Excel: ")},
+        {"el informe falla",
+         [&] {
+             // The sheet reads the handled instruments from the database: without their table it fails.
+             marco.db().ejecutar(QStringLiteral("DROP TABLE equipo_intervenidos"));
+             QString texto;
+             try {
+                 (void)runSync(marco.raiz().buscar<HojaServicioPdfService>().generar(primero));
+             } catch (...) {
+                 texto = textoParaUsuario(std::current_exception());
+             }
+             lista->pulsarAccion(0, 1);  // "Descargar informe SRV-0004"
+             return texto;
+         },
+         QStringLiteral("No se pudo generar el informe: ")},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.caso);
+        const QString fallo = caso.provocar();
+        ASSERT_FALSE(fallo.isEmpty());
+        DialogoMensaje* d = mensaje();
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->tipo(), TipoMensajeKorvan::error);
+        EXPECT_EQ(textoDialogo(d), caso.prefijo + fallo);
+        d->terminar();
+        procesarEventos();
+        EXPECT_EQ(lista->filasMostradas()->rowCount(), 4);
+    }
+    EXPECT_EQ(primero.consecutivo, QStringLiteral("SRV-0004"));
 }
 
 TEST_F(ListasServicios, TarjetasDeInformesYSusAccionesConFalsos) {

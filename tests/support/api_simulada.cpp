@@ -103,11 +103,11 @@ ApiSimulada::ApiSimulada() : _servidor(std::make_unique<httplib::Server>()) {
         for (const auto& [nombre, archivo] : req.files) {
             p.partes.push_back({archivo.name, archivo.filename, archivo.content_type, archivo.content});
         }
+        const RespuestaGuion r = elegir(p);
         {
             std::lock_guard bloqueo(_mutex);
             _registro.push_back(std::move(p));
         }
-        const RespuestaGuion r = elegir(req.method, req.path);
         if (r.demora.count() > 0) std::this_thread::sleep_for(r.demora);
         if (r.esperarLiberacion) {
             std::unique_lock bloqueo(_mutex);
@@ -220,18 +220,33 @@ void ApiSimulada::retener() {
     _libre = false;
 }
 
-RespuestaGuion ApiSimulada::elegir(const std::string& metodo, const std::string& ruta) {
+void ApiSimulada::responderCon(const std::string& metodo, const std::string& ruta,
+                               std::function<RespuestaGuion(const PeticionRecibida&)> guion) {
     std::lock_guard bloqueo(_mutex);
-    const std::string clave = claveDe(metodo, ruta);
-    auto cola = _unaVez.find(clave);
-    if (cola != _unaVez.end() && !cola->second.empty()) {
-        RespuestaGuion r = std::move(cola->second.front());
-        cola->second.pop_front();
-        return r;
+    _guiones[claveDe(metodo, ruta)] = std::move(guion);
+}
+
+RespuestaGuion ApiSimulada::elegir(const PeticionRecibida& peticion) {
+    std::function<RespuestaGuion(const PeticionRecibida&)> guion;
+    {
+        std::lock_guard bloqueo(_mutex);
+        const std::string clave = claveDe(peticion.metodo, peticion.ruta);
+        auto cola = _unaVez.find(clave);
+        if (cola != _unaVez.end() && !cola->second.empty()) {
+            RespuestaGuion r = std::move(cola->second.front());
+            cola->second.pop_front();
+            return r;
+        }
+        if (const auto g = _guiones.find(clave); g != _guiones.end()) {
+            guion = g->second;
+        } else if (const auto fija = _fijas.find(clave); fija != _fijas.end()) {
+            return fija->second;
+        } else {
+            return RespuestaGuion::json(404, R"({"status":"error","message":"Ruta sin respuesta en la prueba."})");
+        }
     }
-    const auto fija = _fijas.find(clave);
-    if (fija != _fijas.end()) return fija->second;
-    return RespuestaGuion::json(404, R"({"status":"error","message":"Ruta sin respuesta en la prueba."})");
+    // Outside the lock: the script may ask the stand-in what it received.
+    return guion(peticion);
 }
 
 std::vector<PeticionRecibida> ApiSimulada::peticiones() const {

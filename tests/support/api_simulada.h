@@ -97,6 +97,10 @@ public:
     // The next request only; several calls queue answers that are used in order before the
     // standing answer of `responder`.
     void responderUnaVez(const std::string& metodo, const std::string& ruta, RespuestaGuion respuesta);
+    // Every request of `metodo` to `ruta` gets the answer `guion` makes of it, on the stand-in's
+    // thread (a server whose answers follow what it was sent); one-time answers still go first.
+    void responderCon(const std::string& metodo, const std::string& ruta,
+                      std::function<RespuestaGuion(const PeticionRecibida&)> guion);
     // Lets every answer held by `esperarLiberacion` go.
     void liberar();
     // Holds the answers of `esperarLiberacion` again (those that come from now on).
@@ -108,7 +112,7 @@ public:
     void olvidarPeticiones();
 
 private:
-    RespuestaGuion elegir(const std::string& metodo, const std::string& ruta);
+    RespuestaGuion elegir(const PeticionRecibida& peticion);
 
     std::unique_ptr<httplib::Server> _servidor;
     std::thread _hilo;
@@ -119,6 +123,7 @@ private:
     bool _libre = false;
     std::map<std::string, RespuestaGuion> _fijas;
     std::map<std::string, std::deque<RespuestaGuion>> _unaVez;
+    std::map<std::string, std::function<RespuestaGuion(const PeticionRecibida&)>> _guiones;
     std::vector<PeticionRecibida> _registro;
 };
 

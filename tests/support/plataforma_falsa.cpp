@@ -61,6 +61,9 @@ QCoro::Task<> AlmacenSeguroMemoria::escribir(QString clave, QString valor) {
 
 QCoro::Task<> AlmacenSeguroMemoria::borrar(QString clave) {
     comprobarEscritura();
+    if (borrarFaltanteFalla && !valores.contains(clave)) {
+        throw plataforma::ErrorAlmacenSeguro(QStringLiteral("Almacén seguro: no se pudo borrar \"%1\" (Object does not exist)").arg(clave));
+    }
     valores.remove(clave);
     co_return;
 }

@@ -56,6 +56,9 @@ public:
     // Fails only the n-th write from now (1 = the next one); 0 disables.
     int fallarEscrituraNumero = 0;
     int escrituras = 0;
+    // A delete of a key that is not there fails, as some system stores answer one ("Object does
+    // not exist").
+    bool borrarFaltanteFalla = false;
 
     QCoro::Task<std::optional<QString>> leer(QString clave) override;
     QCoro::Task<> escribir(QString clave, QString valor) override;

@@ -112,6 +112,30 @@ TEST_F(SessionStoreTest, BorrarUsaLaCuentaGuardadaHasta64) {
     EXPECT_FALSE(almacen->valores.contains(kCuenta));
     EXPECT_TRUE(almacen->valores.contains("korvan.sesion.64"));
 
+    // A store that refuses to delete what is there.
+    almacen->valores[kCuenta] = "1";
+    almacen->fallarEscritura = true;
+    EXPECT_THROW(runSync(store.borrar()), plataforma::ErrorAlmacenSeguro);
+}
+
+// A delete cut off by the end of the process leaves the count with some chunks gone; a store that
+// answers a missing key with an error must not stop the next delete or write.
+TEST_F(SessionStoreTest, LoQueYaNoEstaCuentaComoBorrado) {
+    almacen->borrarFaltanteFalla = true;
+    runSync(store.guardar(sesionDeLargo(3000)));
+    almacen->valores.remove("korvan.sesion.0");
+    almacen->valores.remove("korvan.sesion.2");
+    runSync(store.guardar(sesionDePrueba()));
+    EXPECT_EQ(runSync(store.leer())->token, "tok-123456");
+    EXPECT_EQ(almacen->valores.keys(), (QStringList{"korvan.sesion.0", kCuenta}));
+
+    almacen->valores.remove("korvan.sesion.0");
+    runSync(store.borrar());
+    EXPECT_TRUE(almacen->valores.isEmpty());
+    runSync(store.borrar());  // nothing stored at all
+
+    // A key that is there and cannot be deleted is still a failure.
+    runSync(store.guardar(sesionDePrueba()));
     almacen->fallarEscritura = true;
     EXPECT_THROW(runSync(store.borrar()), plataforma::ErrorAlmacenSeguro);
 }

@@ -1,9 +1,30 @@
 #include "plataforma/servicios_plataforma.h"
 
+#include <exception>
+
 namespace korvan::plataforma {
 
 QCoro::Task<bool> Impresion::imprimirPdfEnPapel(QByteArray pdf, QString nombreTrabajo, FormatoPapel) {
     return imprimirPdf(std::move(pdf), std::move(nombreTrabajo));
+}
+
+QCoro::Task<> borrarClave(std::shared_ptr<AlmacenSeguro> almacen, QString clave) {
+    std::exception_ptr fallo;
+    try {
+        auto borrado = almacen->borrar(clave);
+        co_await std::move(borrado);
+        co_return;
+    } catch (const ErrorAlmacenSeguro&) {
+        fallo = std::current_exception();
+    }
+    std::optional<QString> queda;
+    try {
+        auto lectura = almacen->leer(clave);
+        queda = co_await std::move(lectura);
+    } catch (const ErrorAlmacenSeguro&) {
+        queda = QString();
+    }
+    if (queda) std::rethrow_exception(fallo);
 }
 
 namespace {

@@ -62,6 +62,11 @@ public:
     virtual QCoro::Task<> borrar(QString clave) = 0;
 };
 
+// Deletes `clave` from `almacen`. What is not there counts as deleted: a failed delete of a key
+// that then reads as absent is done, since some stores answer a key that is already gone with
+// an error of their own ("Object does not exist"). Any other failure passes.
+QCoro::Task<> borrarClave(std::shared_ptr<AlmacenSeguro> almacen, QString clave);
+
 // A paper to print on: its name, its size and its margins (all round), in points.
 struct FormatoPapel {
     QString nombre;

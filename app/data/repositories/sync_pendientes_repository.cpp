@@ -82,19 +82,24 @@ void SyncPendientesRepository::reemplazarPendientesDeRegistroEnTransaccion(const
     const auto& t = _db.syncPendientes();
     OperacionCola nueva = operacion;
     EvidenciaIntento evidencia;
+    std::optional<FechaHora> creadoEn;
     if (_contexto().operacionesEnCurso().estaEnCurso(operacion.endpoint, operacion.entidad, operacion.registroId)) {
         // The rows being sent stay as they are; this change travels after them.
         nueva.id = operacion.id + QStringLiteral("_PENDIENTE_") + QString::number(reloj::microsegundosActuales());
     } else {
         // The record's rows, oldest first; the plain-SQL columns tell whether a create was tried.
         std::optional<QString> idCrear;
+        std::optional<FechaHora> creadaEn;
         for (const FilaSql& fila :
              _db.consultar(QStringLiteral("SELECT * FROM sync_pendientes WHERE endpoint = ? AND entidad = ? AND "
                                           "registro_id = ? ORDER BY rowid"),
                            {operacion.endpoint, operacion.entidad, operacion.registroId})) {
             const SyncPendiente p = t.mapearFila(fila);
             if (p.operacion != kCrear) continue;
-            if (!idCrear) idCrear = p.id;
+            if (!idCrear) {
+                idCrear = p.id;
+                creadaEn = p.creadoEn;
+            }
             evidencia.sumar(p, fila.texto(u"ultimo_intento"));
         }
         if (idCrear) {
@@ -104,11 +109,14 @@ void SyncPendientesRepository::reemplazarPendientesDeRegistroEnTransaccion(const
                 return;
             }
             if (operacion.operacion == TipoOperacion::actualizar) nueva.operacion = TipoOperacion::crear;
-            if (nueva.operacion == TipoOperacion::crear) nueva.id = *idCrear;
+            if (nueva.operacion == TipoOperacion::crear) {
+                nueva.id = *idCrear;
+                if (operacion.conservarLugarDeCreacion) creadoEn = creadaEn;
+            }
         }
         _db.eliminar(t, delRegistro(t, operacion.endpoint, operacion.entidad, operacion.registroId));
     }
-    _insertar(nueva, ModoInsercion::Insertar);
+    _insertar(nueva, ModoInsercion::Insertar, creadoEn);
     if (nueva.operacion == TipoOperacion::crear && evidencia.hay()) {
         // The create may already be on the server: the merged row keeps the proof, or a later
         // deletion would drop it here instead of deleting it there.
@@ -132,7 +140,7 @@ void SyncPendientesRepository::agregar(const OperacionCola& operacion) {
     _contexto().avisarEncolado();
 }
 
-void SyncPendientesRepository::_insertar(const OperacionCola& operacion, ModoInsercion modo) {
+void SyncPendientesRepository::_insertar(const OperacionCola& operacion, ModoInsercion modo, std::optional<FechaHora> creadoEn) {
     // intentos and ultimo_error are left out: a new row takes the defaults, a rewritten one keeps
     // them. The triggers stamp the owner from the active queue user.
     _db.insertar(_db.syncPendientes(),
@@ -142,7 +150,7 @@ void SyncPendientesRepository::_insertar(const OperacionCola& operacion, ModoIns
                                                   .operacion = textoOperacion(operacion.operacion),
                                                   .endpoint = operacion.endpoint,
                                                   .payload = json::texto(operacion.payload),
-                                                  .creadoEn = FechaHora::ahora()}),
+                                                  .creadoEn = creadoEn.value_or(FechaHora::ahora())}),
                  modo);
 }
 

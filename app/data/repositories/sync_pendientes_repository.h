@@ -44,6 +44,11 @@ struct OperacionCola {
     QString id;
     Json payload;
     QString registroId;
+    // When the operation merges into a queued "CREAR" of its record, the merged row keeps that
+    // creation's place in the send order (its `creadoEn`) instead of going behind what was queued
+    // since: for records whose later rows of other records (a part's stock operations) need the
+    // creation on the server first.
+    bool conservarLugarDeCreacion = false;
 };
 
 // The two queue columns that only plain SQL knows.
@@ -73,7 +78,8 @@ public:
     //   "CREAR" of it was attempted, the new row keeps that evidence (the most attempts, the last
     //   error, the latest attempt time), so a later deletion still reaches the server;
     // - otherwise its rows are replaced by the new row under the given id.
-    // The new row is a plain insert stamped now; a queue id used by another record fails.
+    // The new row is a plain insert stamped now (or, with `conservarLugarDeCreacion`, a merged
+    // creation with the time of the oldest "CREAR" row); a queue id used by another record fails.
     void reemplazarPendientesDeRegistroEnTransaccion(const OperacionCola& operacion);
     // The same in a transaction of its own.
     void reemplazarPendientesDeRegistro(const OperacionCola& operacion);
@@ -131,7 +137,7 @@ public:
     static std::optional<QString> inferirPropietario(const SyncPendiente& fila, const QSet<QString>& usuariosConocidos);
 
 private:
-    void _insertar(const OperacionCola& operacion, ModoInsercion modo);
+    void _insertar(const OperacionCola& operacion, ModoInsercion modo, std::optional<FechaHora> creadoEn = std::nullopt);
     ContextoSincronizacion& _contexto();
 
     AppDatabase& _db;

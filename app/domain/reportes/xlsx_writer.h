@@ -1,14 +1,21 @@
 #pragma once
 
-// The services workbook: one sheet "Servicios" with a frozen, styled header row, fourteen fixed
-// columns, texts as inline strings, dates as serial numbers and one table over the whole range.
-// Every part is built as one text and the archive is assembled in memory.
+// The services workbook, written with libxlsxwriter: one sheet "Servicios" with a frozen, styled
+// header row, fourteen fixed columns, dates as dates and one table over the whole range. The
+// library writes to a file (through temporary files of its own); `generar` does so in a private
+// temporary folder and answers the bytes. Blocking: callers on the event loop run it on the
+// thread pool.
+//
+// What the library decides and the file shows: texts go to the shared-strings part (the table
+// rules out the library's streaming mode, which would write them inline); an empty text writes
+// no cell; a table needs one data row, so the table of an export without rows covers the header
+// and one empty row; dates before 1 March 1900 get the spreadsheets' serials (no 29 February 1900
+// between them and the others).
 
 #include "utils/fecha_hora.h"
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 
 #include <cstdint>
 #include <variant>
@@ -25,36 +32,17 @@ class XlsxWriter {
 public:
     struct Columna {
         QString titulo;
-        int ancho;
+        int ancho;  // in characters of the default font, as the file stores it
     };
     static const std::vector<Columna>& columnas();
 
-    // The bytes of the whole file (a ZIP of the eight parts, Deflate, in their fixed order).
+    // The bytes of the whole file; throws `Fallo` when the workbook cannot be written.
     static QByteArray generar(const std::vector<FilaXlsx>& filas);
 
-    // The eight parts' names in the archive's order and their texts for the given rows.
-    static std::vector<std::pair<QString, QString>> partes(const std::vector<FilaXlsx>& filas);
-    // Zips prebuilt parts in the given order; throws `Fallo` when the archive cannot be built.
-    static QByteArray comprimir(const std::vector<std::pair<QString, QString>>& partes);
-
-    static QString workbookXml();
-    static QString hojaXml(const std::vector<FilaXlsx>& filas);
-    static QString tablaXml(int filas);
-    static QString contentTypesXml();
-    static QString relacionesRaizXml();
-    static QString relacionesLibroXml();
-    static QString relacionesHojaXml();
-    static QString estilosXml();
-
-    // Removes what XML 1.0 forbids (controls other than tab, line feed and carriage return,
-    // U+FFFE, U+FFFF, unpaired surrogates), then escapes & < > and the double quote.
-    static QString escapar(const QString& texto);
-    // 0 -> A, 25 -> Z, 26 -> AA.
-    static QString columna(int indice);
-    // Days since 1899-12-30 of the value's own wall-clock fields, whatever the zone.
-    static double serial(const FechaHora& valor);
-    // Unique table column names from the header texts (" 2", " 3"... after a repeated name).
-    static std::vector<QString> nombresUnicos(const std::vector<QString>& titulos);
+    // A text as a cell holds it: without what XML 1.0 forbids (controls other than tab, line
+    // feed and carriage return, U+FFFE, U+FFFF, unpaired surrogates), cut to the 32,767
+    // characters a cell takes. The library escapes the rest.
+    static QString textoCelda(const QString& texto);
 };
 
 }  // namespace korvan

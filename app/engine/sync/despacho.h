@@ -14,6 +14,7 @@
 #include "cola/modulos_api.h"
 #include "database/app_database.h"
 #include "database/tablas/sync_pendientes.h"
+#include "repositories/sync_pendientes_repository.h"
 #include "services/api/api_client.h"
 #include "services/api/sesion_actual.h"
 #include "utils/errores.h"
@@ -97,6 +98,30 @@ QString idEnPayload(const Json& datos, const SyncPendiente& pendiente);
 // "ELIMINAR" deletes that id; any other operation is `operacionNoSoportada`.
 QCoro::Task<> enviarConfirmado(std::shared_ptr<ServiciosEnvio> servicios, ServicioConfirmado& (*servicioDe)(ServiciosEnvio&),
                                const ModuloApi* modulo, SyncPendiente pendiente);
+
+// The three calls of a family's service `S` that send a queued map as it is: the payload
+// posted, the payload put, a deletion by id.
+template <class S>
+struct LlamadasMapa {
+    QCoro::Task<Json> (S::*crear)(Json);
+    QCoro::Task<Json> (S::*actualizar)(Json);
+    QCoro::Task<Json> (S::*eliminar)(QString);
+};
+
+// A row of such a family: "CREAR" posts and "ACTUALIZAR" puts the queued payload, "ELIMINAR"
+// deletes the row's record id (its payload is not read then); any other operation is
+// `operacionNoSoportada`. Nothing is written locally.
+template <class S>
+QCoro::Task<> enviarMapa(std::shared_ptr<ServiciosEnvio> servicios, const ModuloApi* modulo, LlamadasMapa<S> llamadas,
+                         SyncPendiente pendiente) {
+    const std::optional<TipoOperacion> op = operacionDesdeTexto(pendiente.operacion);
+    if (!op) throw operacionNoSoportada(*modulo, pendiente);
+    S& servicio = servicios->servicio<S>();
+    auto envio = *op == TipoOperacion::eliminar ? (servicio.*llamadas.eliminar)(pendiente.registroId)
+                 : *op == TipoOperacion::crear  ? (servicio.*llamadas.crear)(payload(pendiente))
+                                                : (servicio.*llamadas.actualizar)(payload(pendiente));
+    co_await std::move(envio);
+}
 
 // The handlers' database, checked after a wait: ErrorEstado once it is gone.
 AppDatabase& baseViva(const QPointer<AppDatabase>& db);

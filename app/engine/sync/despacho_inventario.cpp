@@ -37,18 +37,9 @@ std::optional<TipoOperacion> operacionDe(const SyncPendiente& p) { return operac
 }  // namespace
 
 QCoro::Task<> procesarInventarioGeneral(std::shared_ptr<ServiciosEnvio> s, SyncPendiente p) {
-    const std::optional<TipoOperacion> op = operacionDe(p);
-    if (!op) throw operacionNoSoportada(modulos::inventarios, p);
-    InventarioService& servicio = s->servicio<InventarioService>();
-    if (*op == TipoOperacion::eliminar) {
-        auto envio = servicio.eliminarInventarioEnApi(p.registroId);
-        co_await std::move(envio);
-        co_return;
-    }
-    Json datos = payload(p);
-    auto envio = *op == TipoOperacion::crear ? servicio.crearInventarioEnApi(std::move(datos))
-                                             : servicio.actualizarInventarioEnApi(std::move(datos));
-    co_await std::move(envio);
+    using S = InventarioService;
+    return enviarMapa<S>(std::move(s), &modulos::inventarios,
+                         {&S::crearInventarioEnApi, &S::actualizarInventarioEnApi, &S::eliminarInventarioEnApi}, std::move(p));
 }
 
 QCoro::Task<> procesarInventarioTecnico(std::shared_ptr<ServiciosEnvio> s, SyncPendiente p) {

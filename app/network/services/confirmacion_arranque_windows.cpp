@@ -1,5 +1,6 @@
 #include "services/confirmacion_arranque_windows.h"
 
+#include "plataforma/archivos_sistema.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
 #include "utils/fecha_hora.h"
@@ -7,8 +8,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
-#include <filesystem>
-#include <system_error>
+#include <string>
 
 namespace korvan {
 
@@ -33,12 +33,9 @@ void escribirTemporal(const QString& ruta, const QString& token) {
 }
 
 void renombrar(const QString& desde, const QString& hacia) {
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(desde.toStdU16String()), std::filesystem::path(hacia.toStdU16String()),
-                            error);
-    if (error) {
-        throw Fallo(QStringLiteral("No se pudo publicar la confirmación de arranque: ") +
-                    QString::fromLocal8Bit(error.message().c_str()));
+    const std::string error = plataforma::renombrar(desde.toStdU16String(), hacia.toStdU16String());
+    if (!error.empty()) {
+        throw Fallo(QStringLiteral("No se pudo publicar la confirmación de arranque: ") + QString::fromLocal8Bit(error.c_str()));
     }
 }
 

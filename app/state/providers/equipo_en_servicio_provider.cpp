@@ -118,25 +118,40 @@ void EquipoEnServicioProvider::_reflejarEnLista(const QString& id) {
 }
 
 void EquipoEnServicioProvider::_seguirTablaTrasConfirmar(const QString& id) {
+    ++_esperandoConfirmacion;
     _db.trasTransaccion([yo = QPointer<EquipoEnServicioProvider>(this), id](bool confirmada) {
-        if (!yo || !confirmada) return;
-        yo->_reflejarEnLista(id);
-        if (yo->_cargasEnCurso > 0) yo->_escritosDuranteCarga.insert(id);
-        Q_EMIT yo->cambiado();
+        if (!yo) return;
+        // The calls of one transaction run one after another once it ends: the last announces.
+        const bool ultima = --yo->_esperandoConfirmacion == 0;
+        if (confirmada) {
+            yo->_avisoPendiente = true;
+            if (yo->_cargasEnCurso > 0) yo->_escritosDuranteCarga.insert(id);
+            yo->_reflejarEnLista(id);
+        }
+        if (ultima && yo->_avisoPendiente) {
+            yo->_avisoPendiente = false;
+            Q_EMIT yo->cambiado();
+        }
     });
 }
 
-void EquipoEnServicioProvider::_encolar(const QString& id, TipoOperacion operacion, const EquipoEnServicioModel& guardado) {
+void EquipoEnServicioProvider::_encolar(const QString& id, TipoOperacion operacion, const Json& payload) {
     const ModuloApi& m = modulos::equiposEnServicio;
     SyncPendientesRepository(_db).agregar({.endpoint = m.endpoint,
                                            .entidad = m.entidad,
                                            .operacion = operacion,
                                            .id = m.entidad + u'_' + id + u'_' + textoOperacion(operacion),
-                                           .payload = EquipoEnServicioService::_toApiMap(guardado),
+                                           .payload = payload,
                                            .registroId = id});
 }
 
-void EquipoEnServicioProvider::agregarEquipo(const EquipoEnServicioModel& equipo) {
+void EquipoEnServicioProvider::agregarEquipo(const EquipoEnServicioModel& equipo) { _agregar(equipo, nullptr); }
+
+void EquipoEnServicioProvider::agregarEquipo(const EquipoEnServicioModel& equipo, const Json& creacion) {
+    _agregar(equipo, &creacion);
+}
+
+void EquipoEnServicioProvider::_agregar(const EquipoEnServicioModel& equipo, const Json* creacion) {
     const QString id = equipo.id.value_or(QString()).trimmed();
     if (id.isEmpty()) throw ErrorArgumento(QStringLiteral("No se puede guardar un equipo sin identificador."));
     _db.transaccion([&] {
@@ -149,7 +164,13 @@ void EquipoEnServicioProvider::agregarEquipo(const EquipoEnServicioModel& equipo
         const std::optional<EquipoEnServicioModel> guardado = existente ? existente : _repositorio.obtenerPorId(id);
         if (!guardado) throw ErrorEstado(QStringLiteral("No fue posible recuperar el equipo guardado: ") + id);
         const bool pendiente = SyncPendientesRepository(_db).tienePendienteDeRegistro(modulos::equiposEnServicio, id);
-        if (!existente && !pendiente) _encolar(id, TipoOperacion::crear, *guardado);
+        if (!existente && !pendiente) {
+            if (creacion) {
+                _encolar(id, TipoOperacion::crear, *creacion);
+            } else {
+                _encolar(id, TipoOperacion::crear, EquipoEnServicioService::_toApiMap(*guardado));
+            }
+        }
         _seguirTablaTrasConfirmar(id);
     });
 }
@@ -184,7 +205,7 @@ void EquipoEnServicioProvider::actualizarEquipo(const EquipoEnServicioModel& equ
                 }
             }
         }
-        _encolar(id, TipoOperacion::actualizar, guardado);
+        _encolar(id, TipoOperacion::actualizar, EquipoEnServicioService::_toApiMap(guardado));
         registrarLaboratorio(QStringLiteral("EQUIPO EN SERVICIO: "),
                              QStringLiteral("actualización guardada localmente y enviada a cola. ID: ") + id +
                                  QStringLiteral(" ERROR=(cola)"));

@@ -23,7 +23,8 @@ class NotificacionProvider;
 // The laboratory items shown on screens, and the only way an item is added or changed with its
 // side effects: in one transaction the item row, a traceability entry when its state changes,
 // the alerts to the roles that follow the laboratory and its queued operation. Announces every
-// change of its list with `cambiado`.
+// change of its list with `cambiado`: once per committed transaction, however many items it
+// wrote (a save writing its items in batches redraws the lists once per batch).
 //
 // The list holds the items without their image texts (`imagenesLeidas` false); a screen that
 // needs them reads the item by id from the repository. After a write the list follows the table
@@ -49,6 +50,9 @@ public:
     // ErrorEstado "No fue posible recuperar el equipo guardado: <id>" when the stored item cannot
     // be read back by its trimmed id (everything undone).
     void agregarEquipo(const EquipoEnServicioModel& equipo);
+    // The same with the queued creation's payload built beforehand (off the GUI thread) from
+    // `equipo` as the table keeps it (EquipoEnServicioService::_toApiMap; dates in whole seconds).
+    void agregarEquipo(const EquipoEnServicioModel& equipo, const Json& creacion);
     // Stores the item with the resulting state (EstadosLaboratorio::resultante of its previous
     // state, the loaded copy's or else the stored row's), a traceability entry and the change
     // alerts when the state really changed, and its queued "ACTUALIZAR" (replacing an earlier
@@ -78,8 +82,10 @@ private:
     void _registrarTrazabilidad(const EquipoEnServicioModel& equipo, const QString& estado, const QString& observacion);
     void _crearAlertasCambioEstado(const EquipoEnServicioModel& equipo, const std::optional<QString>& anterior,
                                    const QString& nuevo);
-    void _encolar(const QString& id, TipoOperacion operacion, const EquipoEnServicioModel& guardado);
-    // Once the transaction commits, the list takes the item's stored row by its id.
+    void _encolar(const QString& id, TipoOperacion operacion, const Json& payload);
+    void _agregar(const EquipoEnServicioModel& equipo, const Json* creacion);
+    // Once the transaction commits, the list takes the item's stored row by its id; the last
+    // item of a commit announces them all.
     void _seguirTablaTrasConfirmar(const QString& id);
     void _reflejarEnLista(const QString& id);
 
@@ -92,6 +98,10 @@ private:
     // Items written while a full load runs: applied again over what the load read.
     int _cargasEnCurso = 0;
     QSet<QString> _escritosDuranteCarga;
+    // Writes waiting for their transaction's end, and whether one of those that ended changed
+    // the list.
+    int _esperandoConfirmacion = 0;
+    bool _avisoPendiente = false;
 };
 
 }  // namespace korvan

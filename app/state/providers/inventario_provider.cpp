@@ -65,22 +65,26 @@ void InventarioProvider::_validarPermisoAdministracion() const {
 }
 
 void InventarioProvider::_encolar(TipoOperacion operacion, const QString& id, Json payload) {
+    // A part's queued creation stays ahead of the stock operations queued after it, also when an
+    // edit merges into it: the server must know the part before it moves its stock.
     SyncPendientesRepository(_db).reemplazarPendientesDeRegistroEnTransaccion(
         {.endpoint = modulos::inventarios.endpoint,
          .entidad = modulos::inventarios.entidad,
          .operacion = operacion,
          .id = QStringLiteral("Inventario_") + id + u'_' + textoOperacion(operacion),
          .payload = std::move(payload),
-         .registroId = id});
+         .registroId = id,
+         .conservarLugarDeCreacion = true});
 }
 
-bool InventarioProvider::_creacionEnCola(const QString& id) {
+std::optional<Json> InventarioProvider::_creacionEnCola(const QString& id) {
     const ModuloApi& m = modulos::inventarios;
-    if (ContextoSincronizacion::de(_db).operacionesEnCurso().estaEnCurso(m.endpoint, m.entidad, id)) return false;
-    return !_db.consultar(QStringLiteral("SELECT 1 FROM sync_pendientes WHERE endpoint = ? AND entidad = ? AND registro_id = ? "
-                                         "AND operacion = 'CREAR' LIMIT 1"),
-                          {m.endpoint, m.entidad, id})
-                .empty();
+    if (ContextoSincronizacion::de(_db).operacionesEnCurso().estaEnCurso(m.endpoint, m.entidad, id)) return std::nullopt;
+    const auto filas = _db.consultar(QStringLiteral("SELECT payload FROM sync_pendientes WHERE endpoint = ? AND entidad = ? AND "
+                                                    "registro_id = ? AND operacion = 'CREAR' ORDER BY rowid LIMIT 1"),
+                                     {m.endpoint, m.entidad, id});
+    if (filas.empty()) return std::nullopt;
+    return json::parsear(filas.front().texto(u"payload").value_or(QString())).value_or(Json());
 }
 
 void InventarioProvider::agregarRepuesto(const InventarioModel& repuesto) {
@@ -110,8 +114,13 @@ void InventarioProvider::actualizarRepuesto(const InventarioModel& repuesto, con
     _db.transaccion([&] {
         _repositorio.actualizarRepuesto(guardado);
         // An edit merges into a creation still queued (and not being sent): the merged creation
-        // keeps the part's stock, or the server would create it without any.
-        if (!_creacionEnCola(*repuesto.id)) payload.erase("stock");
+        // keeps the stock it was queued with, or the server would create the part without any, or
+        // with a stock the stock operations queued since (sent after it) move once more.
+        if (const std::optional<Json> creacion = _creacionEnCola(*repuesto.id)) {
+            if (const Json* stock = json::miembro(*creacion, "stock")) payload["stock"] = *stock;
+        } else {
+            payload.erase("stock");
+        }
         _encolar(TipoOperacion::actualizar, *repuesto.id, std::move(payload));
         if (cambiaStock) _servicio.ajustarStock(*repuesto.id, usuarioId, repuesto.stock);
     });

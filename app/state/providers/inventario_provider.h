@@ -53,8 +53,9 @@ public:
     // A new part under its effective id with its queued "CREAR" ("stock" included).
     void agregarRepuesto(const InventarioModel& repuesto);
     // The edited fields (never the stock) with the queued "ACTUALIZAR" (its payload without
-    // "stock"); when the edited stock differs from the loaded one, a stock adjustment by
-    // `usuarioId` in the same transaction.
+    // "stock"; merged into a queued creation, that creation keeps the stock it was queued with and
+    // its place ahead of the part's stock operations); when the edited stock differs from the
+    // loaded one, a stock adjustment by `usuarioId` in the same transaction.
     void actualizarRepuesto(const InventarioModel& repuesto, const QString& usuarioId);
     // Deletes the part with its balances, movements, parts used, write-offs and their queued
     // rows (InventarioRepository::eliminarRepuestoEnTransaccion) and queues "ELIMINAR".
@@ -67,7 +68,9 @@ signals:
 
 private:
     void _validarPermisoAdministracion() const;
-    bool _creacionEnCola(const QString& id);
+    // The payload of the part's queued creation (its oldest "CREAR"; null when unreadable), when
+    // one is queued and not being sent.
+    std::optional<Json> _creacionEnCola(const QString& id);
     void _encolar(TipoOperacion operacion, const QString& id, Json payload);
 
     AppDatabase& _db;

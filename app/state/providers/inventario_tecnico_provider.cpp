@@ -1,5 +1,6 @@
 #include "providers/inventario_tecnico_provider.h"
 
+#include "cola/contexto_sincronizacion.h"
 #include "database/app_database.h"
 #include "providers/user_provider.h"
 #include "repositories/inventario_sync_repository.h"
@@ -36,13 +37,22 @@ void InventarioTecnicoProvider::cargarAsignaciones() {
 QCoro::Task<> InventarioTecnicoProvider::sincronizarDesdeApi() {
     const Alcance alcance = _alcance();
     if (alcance == Alcance::ninguno) co_return;
+    const QString propio = alcance == Alcance::propio ? _usuarios->usuarioActual()->id : QString();
     const Dueno<InventarioTecnicoProvider> yo(this);
-    // A client of this call's own, so a download never waits behind another holder's request.
-    auto servicio = std::make_shared<InventarioTecnicoService>(SesionActual::de(_db));
-    auto descarga = alcance == Alcance::todos ? servicio->obtenerTodos() : servicio->obtenerPorTecnico(_usuarios->usuarioActual()->id);
-    std::vector<InventarioTecnicoModel> saldos = co_await yo(std::move(descarga));
-    auto escritura = InventarioSyncRepository::guardarAsignacionesDesdeApi(this, &yo->_db, std::move(saldos));
-    co_await yo(std::move(escritura));
+    {
+        // Held from before the request until the balances are written (also within the central
+        // download's step, which holds it already): no pass delivers a stock operation between
+        // the server's answer and the write of its older balances, whose guard is that
+        // operation's queued row.
+        auto retencion = ContextoSincronizacion::de(_db).retenerParaDescarga();
+        const Suspension motorRetenido = co_await yo(std::move(retencion));
+        // A client of this call's own, so a download never waits behind another holder's request.
+        auto servicio = std::make_shared<InventarioTecnicoService>(SesionActual::de(yo->_db));
+        auto descarga = alcance == Alcance::todos ? servicio->obtenerTodos() : servicio->obtenerPorTecnico(propio);
+        std::vector<InventarioTecnicoModel> saldos = co_await yo(std::move(descarga));
+        auto escritura = InventarioSyncRepository::guardarAsignacionesDesdeApi(&yo.objeto(), &yo->_db, std::move(saldos));
+        co_await yo(std::move(escritura));
+    }
     yo->cargarAsignaciones();
 }
 

@@ -32,7 +32,9 @@ public:
     void cargarAsignaciones();
     // Downloads the balances within the scope (nothing without a user who may see the own
     // inventory), stores them (InventarioSyncRepository::guardarAsignacionesDesdeApi) and
-    // reloads. Errors reach the caller; a failed fetch stores nothing.
+    // reloads. The push engine is held from before the request until the balances are written
+    // (ContextoSincronizacion::retenerParaDescarga), also when a screen starts it. Errors reach
+    // the caller; a failed fetch stores nothing.
     virtual QCoro::Task<> sincronizarDesdeApi();
 
     // One person's balances within the scope ("No tiene permiso para consultar inventarios

@@ -1,5 +1,6 @@
 #include "providers/repuesto_dado_de_baja_provider.h"
 
+#include "cola/contexto_sincronizacion.h"
 #include "database/app_database.h"
 #include "services/api/sesion_actual.h"
 #include "utils/diagnostico.h"
@@ -16,7 +17,12 @@ QCoro::Task<> RepuestoDadoDeBajaProvider::cargarPorServicio(QString servicioId) 
     const Dueno<RepuestoDadoDeBajaProvider> yo(this);
     Q_EMIT cambiado();
     try {
-        auto consulta = _servicio.obtenerPorServicio(servicioId);
+        // Held from before the request until the import is written: no pass delivers a change of
+        // a write-off (whose queued row keeps it from the import) between the server's answer
+        // and the write of its older copy.
+        auto retencion = ContextoSincronizacion::de(_db).retenerParaDescarga();
+        const Suspension motorRetenido = co_await yo(std::move(retencion));
+        auto consulta = yo->_servicio.obtenerPorServicio(servicioId);
         const std::vector<Json> registros = co_await yo(std::move(consulta));
         yo->_repositorio.importarDesdeServidor(registros, servicioId);
     } catch (const TareaAbandonada&) {

@@ -25,7 +25,8 @@ public:
     const std::vector<RepuestoDadoDeBajaModel>& bajas() const { return _bajas; }
 
     // Refreshes the service's write-offs from the server (a failure is only logged: the local
-    // rows are used as they are), then publishes the local rows. A blank id does nothing.
+    // rows are used as they are), the push engine held from before the request until the import
+    // is written, then publishes the local rows. A blank id does nothing.
     QCoro::Task<> cargarPorServicio(QString servicioId);
     // Saves the service's edited list (RepuestoDadoDeBajaRepository::sincronizarPorServicio),
     // then `cargarPorServicio`; a failed save reloads nothing.

@@ -112,13 +112,9 @@ QCoro::Task<> SolicitudIngresoProvider::_descargar() {
 }
 
 void SolicitudIngresoProvider::_ponerEnLista(const SolicitudIngresoModel& solicitud) {
-    const auto it = std::find_if(_solicitudes.begin(), _solicitudes.end(),
-                                 [&](const SolicitudIngresoModel& s) { return s.id == solicitud.id; });
-    if (it != _solicitudes.end()) {
-        *it = solicitud;
-    } else {
-        _solicitudes.push_back(solicitud);
-    }
+    // Added again, it leaves its place for the end of the list.
+    std::erase_if(_solicitudes, [&](const SolicitudIngresoModel& s) { return s.id == solicitud.id; });
+    _solicitudes.push_back(solicitud);
 }
 
 bool SolicitudIngresoProvider::agregarSolicitudEnApi(const SolicitudIngresoModel& solicitud) {

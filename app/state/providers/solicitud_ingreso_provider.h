@@ -39,9 +39,9 @@ public:
     // queues its creation "sol-crear-<id>" with the stored row's payload, in one transaction:
     // a failure leaves neither. A request already stored is not written again; its stored copy
     // is queued again only while its creation is still queued (replacing that row), and once
-    // the creation has left the queue nothing is queued. The stored copy then takes its place in
-    // the list (its own, or the end). False with `error` set when it fails ("No se puede guardar
-    // una solicitud sin identificador." for a blank id).
+    // the creation has left the queue nothing is queued. The stored copy then goes to the end of
+    // the list (leaving the place it held). False with `error` set when it fails ("No se puede
+    // guardar una solicitud sin identificador." for a blank id).
     bool agregarSolicitudEnApi(const SolicitudIngresoModel& solicitud);
     // The central download's step: the server's list is read whole (an unreadable required date
     // stores nothing), then written in batches: a request with queued operations keeps its row,

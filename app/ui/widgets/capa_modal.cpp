@@ -53,9 +53,20 @@ QWidget* widgetDe(QObject* objeto) {
     return nullptr;
 }
 
-// The application window a widget belongs to, also for a popup or a window opened from it.
+// Whether `w` is a window of its own: a top-level window that is not a popup (a menu, the list
+// of a combo box, a completion list) or a tooltip, as the file, print and message dialogs of the
+// platform are.
+bool ventanaPropia(const QWidget* w) {
+    if (!w->isWindow()) return false;
+    const Qt::WindowType tipo = w->windowType();
+    return tipo != Qt::Popup && tipo != Qt::ToolTip;
+}
+
+// The window whose in-window dialogs cover `w`: its top-level window, also through a popup
+// opened from it. A window of its own is covered by none, even with a parent: a platform dialog
+// opened from an in-window dialog is not behind it.
 QWidget* raiz(QWidget* w) {
-    while (w->parentWidget()) w = w->parentWidget();
+    while (w->parentWidget() && !ventanaPropia(w)) w = w->parentWidget();
     return w;
 }
 

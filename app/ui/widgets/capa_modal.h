@@ -4,7 +4,9 @@
 // holds the dialog's white box: an optional title, parts that stay above the body (an icon, a
 // step indicator), the body (it scrolls when taller than the box allows) and the row of buttons.
 // While it is open nothing behind it takes input (mouse, keys, shortcuts, focus) and the focus
-// stays inside it; the focus goes back where it was when it closes. No separate or see-through
+// stays inside it; the focus goes back where it was when it closes. A window of its own opened
+// meanwhile (the platform's file, print and message dialogs) is not behind it: it takes its
+// input whatever its parent. No separate or see-through
 // window is made, so it looks the same with or without a compositing window manager.
 //
 // Every dialog of the application is one of these. With the default options it is the content

@@ -267,6 +267,79 @@ TEST_F(Inventario, AsignacionesAlTecnico) {
     EXPECT_THROW(servicio.asignarRepuestoATecnico(QStringLiteral("p1"), QStringLiteral("t1"), 0), Fallo);
 }
 
+TEST_F(Inventario, UnaOperacionRechazadaNoTocaStockSaldosMovimientosNiCola) {
+    struct Caso {
+        const char* nombre;
+        std::function<void()> preparar;
+        std::function<void()> operar;
+        QString error;
+    };
+    const auto recibir = [&] { servicio.registrarRecepcionBaja(QStringLiteral("b1"), QStringLiteral("lab-1")); };
+    const auto asignar = [&](double cantidad) {
+        return [this, cantidad] { servicio.asignarRepuestoATecnico(QStringLiteral("p1"), QStringLiteral("t1"), cantidad); };
+    };
+    const QString pendienteInvalida =
+        QStringLiteral("Bad state: Hay una baja pendiente con cantidad inválida. Corríjala antes de registrar la recepción.");
+    const Caso casos[] = {
+        {"recepción sin saldo", [&] { baja(QStringLiteral("b1"), QStringLiteral("s1"), QStringLiteral("t1"), QStringLiteral("p1"), 2); },
+         recibir, QStringLiteral("Exception: No existe una asignación de este repuesto para la persona que registró el daño.")},
+        {"recepción de una baja anulada",
+         [&] {
+             saldo(QStringLiteral("t1"), QStringLiteral("p1"), 5);
+             baja(QStringLiteral("b1"), QStringLiteral("s1"), QStringLiteral("t1"), QStringLiteral("p1"), 2, QStringLiteral("ANULADO"));
+         },
+         recibir, QStringLiteral("Bad state: El registro de baja no está pendiente de recepción.")},
+        {"recepción junto a otra baja pendiente de 0",
+         [&] {
+             saldo(QStringLiteral("t1"), QStringLiteral("p1"), 5);
+             baja(QStringLiteral("b1"), QStringLiteral("s1"), QStringLiteral("t1"), QStringLiteral("p1"), 2);
+             baja(QStringLiteral("b2"), QStringLiteral("s2"), QStringLiteral("t1"), QStringLiteral("p1"), 0);
+         },
+         recibir, pendienteInvalida},
+        {"recepción de una baja de 0",
+         [&] {
+             saldo(QStringLiteral("t1"), QStringLiteral("p1"), 5);
+             baja(QStringLiteral("b1"), QStringLiteral("s1"), QStringLiteral("t1"), QStringLiteral("p1"), 0);
+         },
+         recibir, QStringLiteral("Exception: La cantidad del repuesto dañado debe ser mayor que cero.")},
+        {"asignación sobre un saldo negativo",
+         [&] {
+             parte(QStringLiteral("p1"), 10);
+             saldo(QStringLiteral("t1"), QStringLiteral("p1"), -1);
+         },
+         asignar(4), QStringLiteral("Bad state: La cantidad asignada local no es válida.")},
+        {"asignación que desborda el saldo",
+         [&] {
+             parte(QStringLiteral("p1"), 1e308);
+             saldo(QStringLiteral("t1"), QStringLiteral("p1"), 1e308);
+         },
+         asignar(1e308), QStringLiteral("Bad state: La cantidad asignada excede el límite permitido.")},
+    };
+    // Stock, balances, write-offs, movements and queue, as text.
+    const auto estado = [&] {
+        QStringList r;
+        for (const char* sql : {"SELECT id || ' ' || stock AS v FROM inventarios ORDER BY id",
+                                "SELECT id || ' ' || cantidad AS v FROM inventarios_tecnicos ORDER BY id",
+                                "SELECT id || ' ' || estado AS v FROM repuestos_dados_de_baja ORDER BY id",
+                                "SELECT id AS v FROM movimientos_inventario ORDER BY id", "SELECT id AS v FROM sync_pendientes ORDER BY id"}) {
+            for (const FilaSql& f : db.consultar(QString::fromLatin1(sql))) r << f.texto(u"v").value_or(QString());
+            r << QStringLiteral("|");
+        }
+        return r;
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        for (const char* tabla :
+             {"inventarios", "inventarios_tecnicos", "repuestos_dados_de_baja", "movimientos_inventario", "sync_pendientes"}) {
+            db.ejecutar(QStringLiteral("DELETE FROM ") + QString::fromLatin1(tabla));
+        }
+        c.preparar();
+        const QStringList antes = estado();
+        EXPECT_EQ(falla(c.operar), c.error);
+        EXPECT_EQ(estado(), antes);
+    }
+}
+
 TEST_F(Inventario, RecepcionesDeBajas) {
     struct Caso {
         const char* nombre;

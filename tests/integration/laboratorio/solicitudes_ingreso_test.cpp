@@ -187,7 +187,7 @@ TEST_F(SolicitudesDeIngreso, AgregarGuardaLaSolicitudYEncolaSuCopiaGuardada) {
     ASSERT_TRUE(solicitudes.agregarSolicitudEnApi(solicitud(QStringLiteral("s2"))));
     EXPECT_EQ(colaSolicitudes(), (QStringList{"sol-crear-s1 CREAR", "sol-crear-s3 CREAR"}));
     EXPECT_EQ(cuantas("solicitudes_ingresos"), 4);
-    EXPECT_EQ(idsSolicitudes(), (std::vector<QString>{"s1", "s2", "s3"}));
+    EXPECT_EQ(idsSolicitudes(), (std::vector<QString>{"s3", "s1", "s2"})) << "agregada de nuevo, cada una pasa al final";
 
     // A load takes the table's order; a failing one keeps the list.
     runSync(solicitudes.cargarSolicitudes());

@@ -139,6 +139,43 @@ TEST_F(Cola, UnaActualizacionEntreCrearYEliminarConservaLaPruebaDelIntento) {
     }
 }
 
+TEST_F(Cola, UnaCreacionFusionadaConservaSuLugarEnElOrdenDeEnvioCuandoSeLePide) {
+    // The record's rows were queued on 1 February, another record's row on 15 February; the new
+    // operation comes now. Only a creation merged with `conservarLugarDeCreacion` stays ahead.
+    const QString C = QStringLiteral("CREAR"), A = QStringLiteral("ACTUALIZAR");
+    struct Caso {
+        const char* nombre;
+        std::vector<Previa> previas;
+        TipoOperacion operacion;
+        bool conservar;
+        bool delante;
+    };
+    const std::vector<Caso> casos = {
+        {"CREAR + ACTUALIZAR", {{"c1", C}}, TipoOperacion::actualizar, true, true},
+        {"CREAR y ACTUALIZAR + ACTUALIZAR", {{"c1", C}, {"a1", A}}, TipoOperacion::actualizar, true, true},
+        {"CREAR + CREAR", {{"c1", C}}, TipoOperacion::crear, true, true},
+        {"CREAR + ACTUALIZAR sin pedirlo", {{"c1", C}}, TipoOperacion::actualizar, false, false},
+        {"ACTUALIZAR + ACTUALIZAR", {{"a1", A}}, TipoOperacion::actualizar, true, false},
+        {"CREAR intentado + ELIMINAR", {{"c1", C, Intento::ConIntentos}}, TipoOperacion::eliminar, true, false},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        db.ejecutar(QStringLiteral("DELETE FROM sync_pendientes"));
+        for (const Previa& p : caso.previas) previa(p);
+        db.insertar(db.syncPendientes(),
+                    SyncPendientesCompanion::insert({.id = "otro", .entidad = "Equipo", .registroId = "2", .operacion = "CREAR",
+                                                     .endpoint = "equipos.php", .payload = "{}",
+                                                     .creadoEn = FechaHora::local(2025, 2, 15)}));
+        OperacionCola nueva = operacion("nuevo", caso.operacion, "nuevo");
+        nueva.conservarLugarDeCreacion = caso.conservar;
+        repo.reemplazarPendientesDeRegistroEnTransaccion(nueva);
+
+        QStringList registros;
+        for (const SyncPendiente& p : repo.obtenerPendientes()) registros << p.registroId;
+        EXPECT_EQ(registros, caso.delante ? QStringList({"1", "2"}) : QStringList({"2", "1"}));
+    }
+}
+
 TEST_F(Cola, InsercionSimpleFallaConIdDeOtroRegistroYEnTransaccionPropiaNoPierdeNada) {
     repo.agregar(operacion("Equipo_1_ACTUALIZAR", TipoOperacion::actualizar, "viejo", "1"));
     repo.agregar(operacion("compartido", TipoOperacion::crear, "de-otro", "2"));

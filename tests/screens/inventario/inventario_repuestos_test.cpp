@@ -312,6 +312,33 @@ TEST_F(PantallaInventario, EditarUnRepuesto) {
     EXPECT_EQ(DialogoMensaje::abierto(&marco->ventana()), nullptr) << "cancelling shows nothing";
 }
 
+TEST_F(PantallaInventario, UnaDescargaConElDialogoAbiertoNoLaDeshaceUnCambioDeNombre) {
+    sesion(UserRole::directorServicios);
+    partes({{"p1", "F-01", "Filtro", "Lubricación", 10, 2}});
+    InventarioRepuestosScreen* s = abrir();
+    vaciarCola();
+    pulsarAccion(s, QStringLiteral("p1"), QStringLiteral("Editar repuesto"));
+    auto* d = dialogo<EditarRepuestoDialog>();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->campo(QStringLiteral("Stock"))->text(), QStringLiteral("10.0"));
+
+    // The server has 6 now; its download lands while the dialog still shows 10.
+    api.responder("GET", "/inventarios.php",
+                  RespuestaGuion::json(200, R"({"status":"ok","data":[{"id":"p1","codigo":"F-01","nombre":"Filtro",)"
+                                            R"("categoria":"Lubricación","stock":6,"stockMinimo":2}]})"));
+    runSync(inventario().sincronizarDesdeApi());
+    ASSERT_EQ(valor(QStringLiteral("stock"), QStringLiteral("p1")), QStringLiteral("6.0"));
+
+    d->campo(QStringLiteral("Descripción"))->setText(QStringLiteral("Filtro nuevo"));
+    guardar(d);
+    EXPECT_EQ(mensaje(), QStringLiteral("Repuesto actualizado correctamente."));
+    aceptar();
+    EXPECT_EQ(valor(QStringLiteral("nombre"), QStringLiteral("p1")), QStringLiteral("Filtro nuevo"));
+    EXPECT_EQ(valor(QStringLiteral("stock"), QStringLiteral("p1")), QStringLiteral("6.0"));
+    EXPECT_EQ(movimientos(), 0);
+    EXPECT_EQ(cola(), QStringList{"inventarios.php ACTUALIZAR"});
+}
+
 TEST_F(PantallaInventario, EliminarUnRepuesto) {
     sesion(UserRole::superAdministrador);
     partes({{"p1", "F-01", "Filtro", "Lubricación", 3, 1}, {"   ", "SIN-ID", "Sin id", "X", 1, 0}, {"p3", "C-3", "Celda", "X", 1, 0}});

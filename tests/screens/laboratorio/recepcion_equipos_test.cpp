@@ -1,11 +1,14 @@
 // Receiving instruments in the application frame: the follow-up list of admission requests
 // (who sees which buttons, the mass requests, the list following a save), the reception of one
-// item (photo, right and busy state) and the mass reception (every item received and queued once,
-// a failure midway, the refusal).
+// item (photo, right and busy state, everything kept before a message) and the mass reception
+// (every item received and queued once, a failure midway, the refusal, its batches).
 
+#include "huella_guardado.h"
 #include "marco_prueba.h"
 #include "run_sync.h"
+#include "turnos_bucle.h"
 
+#include "cola/contexto_sincronizacion.h"
 #include "database/app_database.h"
 #include "database/tablas/sync_pendientes.h"
 #include "korvan_app.h"
@@ -39,6 +42,7 @@
 using namespace korvan;
 using namespace korvan::pruebas;
 using TipoFila = ModeloSeguimientoIngresos::TipoFila;
+namespace rr = korvan::reglas_recepcion;
 
 namespace {
 
@@ -442,6 +446,117 @@ TEST_F(RecepcionEquipos, SinSolicitudesLaListaLoDice) {
     p->accionActualizar()->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return p->contenido() == SeguimientoIngresosScreen::Contenido::lista; }, 5000));
     EXPECT_EQ(p->modelo()->rowCount(), 1);
+}
+
+// The reception, its alerts and the technician's assignment are one transaction: when the first
+// message shows (here the failed refresh of the item's queued operations), all of them are stored
+// and queued.
+TEST_F(RecepcionEquipos, LaAsignacionSeGuardaConLaRecepcionAntesDeCualquierMensaje) {
+    sesion(UserRole::controlInternoCalidad);
+    crearSolicitud(QStringLiteral("s1"), QStringLiteral("INDIVIDUAL"), {QStringLiteral("Ingresado al laboratorio")});
+    UsuarioRepository(db()).guardarOActualizarUsuario(usuarioDePrueba(UserRole::tecnico, QStringLiteral("t-9"), QStringLiteral("Tomás Ruiz")));
+    raiz().buscar<UserProvider>().cargarUsuariosDesdeBaseLocal();
+    {
+        EquipoEnServicioModel conFoto = *equipos().repositorio().obtenerPorId(QStringLiteral("s1-1"));
+        conFoto.fotoEquipo = QStringLiteral("archivo:fotos/s1-1.jpg");
+        equipos().repositorio().actualizar(conFoto);
+    }
+    auto* recepcion = new RecibirEquipoScreen(*equipos().obtenerPorId(QStringLiteral("s1-1")), ContextoRecepcion::de(raiz()));
+    marco->navegador().apilar(recepcion);
+    procesarEventos();
+    recepcion->tecnico()->setCurrentIndex(recepcion->tecnico()->findData(QStringLiteral("t-9")));
+    db().ejecutar(QStringLiteral("CREATE TEMP TRIGGER cola_fija BEFORE DELETE ON sync_pendientes WHEN OLD.registro_id = 's1-1' "
+                                 "BEGIN SELECT RAISE(ABORT, 'cola bloqueada'); END"));
+    recepcion->botonGuardar()->click();
+    EXPECT_TRUE(mensaje().startsWith(QStringLiteral("Recepción guardada localmente. No fue posible sincronizar con el servidor: ")));
+    const auto notificacionesEnCola = [this](const char* titulo) {
+        int guardadas = 0, encoladas = 0;
+        for (const FilaSql& f : db().consultar(QStringLiteral("SELECT id FROM notificaciones WHERE titulo = ?"), {QString::fromUtf8(titulo)})) {
+            ++guardadas;
+            encoladas += static_cast<int>(pendientesDe(*f.texto(u"id")).size());
+        }
+        return std::pair{guardadas, encoladas};
+    };
+    EXPECT_EQ(notificacionesEnCola("Equipo asignado"), std::pair(1, 1));
+    EXPECT_EQ(notificacionesEnCola("Cambio de estado de equipo"), std::pair(6, 6)) << "cinco roles y el técnico";
+    EXPECT_EQ(estadoGuardado(QStringLiteral("s1-1")), QStringLiteral("Recibido"));
+    aceptar();
+    EXPECT_EQ(mensaje(), QStringLiteral("Recepción del equipo guardada correctamente."));
+    aceptar();
+}
+
+// The mass reception writes its items in batches with turns of the event loop between them (one
+// item per batch here): a zero-interval timer fires while the busy mark shows, and what is stored
+// is what receiving the items one by one, each in transactions of its own, stores.
+TEST_F(RecepcionEquipos, LaRecepcionMasivaPorLotesDejaResponderLaVentanaYGuardaLoMismo) {
+    sesion(UserRole::superAdministrador);
+    ContextoSincronizacion::de(db()).establecerDuracionLoteDescarga(std::chrono::milliseconds(0));
+    QStringList estados(6, QStringLiteral("Ingresado al laboratorio"));
+    estados[4] = QStringLiteral("En diagnóstico");
+    for (const char* id : {"m1", "m2"}) crearSolicitud(QString::fromLatin1(id), QStringLiteral("MASIVA"), estados);
+    runSync(equipos().cargarEquipos());
+    const auto suyos = [this](const QString& solicitudId) {
+        std::vector<EquipoEnServicioModel> r;
+        for (const EquipoEnServicioModel& e : equipos().equipos()) {
+            if (e.solicitudId == solicitudId) r.push_back(e);
+        }
+        return r;
+    };
+    auto* masiva = new RecepcionMasivaEquipoScreen(*solicitudes().obtenerPorId(QStringLiteral("m1")), suyos(QStringLiteral("m1")),
+                                                   ContextoRecepcion::de(raiz()));
+    marco->navegador().apilar(masiva);
+    procesarEventos();
+    ModeloRecepcionMasiva* m = masiva->modelo();
+    m->setData(m->index(0, ModeloRecepcionMasiva::condicion), QStringLiteral("Con observaciones"));
+    m->setData(m->index(0, ModeloRecepcionMasiva::condicion), QStringLiteral(" Golpe "), ModeloRecepcionMasiva::kRolObservacion);
+    m->setData(m->index(3, ModeloRecepcionMasiva::intervalo), QStringLiteral(" 0-50 kg "));
+    const std::vector<rr::FilaMasiva> filas = m->filas();
+    TurnosDelBucle turnos([masiva] { return masiva->guardando(); }, [this] {
+        return static_cast<int>(db().consultar(QStringLiteral("SELECT id FROM equipos_en_servicio WHERE solicitud_id = 'm1' "
+                                                              "AND estado_recepcion <> 'Pendiente de recepción'"))
+                                    .size());
+    });
+    masiva->botonGuardar()->click();
+    EXPECT_EQ(mensaje(), QStringLiteral("Recepción masiva guardada correctamente."));
+    turnos.detener();
+    EXPECT_GT(turnos.turnos(), 0);
+    EXPECT_TRUE(turnos.vioEntre(0, 6)) << "la ventana respondió entre equipos";
+    aceptar();
+
+    // The other request received the way it was before: item after item.
+    const std::vector<EquipoEnServicioModel> otros = suyos(QStringLiteral("m2"));
+    for (std::size_t i = 0; i < otros.size(); ++i) {
+        const EquipoEnServicioModel recibido = rr::equipoRecibidoMasivo(rr::copiaVigente(&equipos(), otros[i]), filas[i]);
+        equipos().actualizarEquipo(recibido);
+        equipos().actualizarEquipoLocalEnApi(*recibido.id);
+    }
+    const QStringList huella = huellaGuardado(db(), QStringLiteral("m1"));
+    EXPECT_EQ(huella.filter(QStringLiteral(" trazabilidad estado=Recibido")).size(), 5) << "cinco recibidos";
+    EXPECT_EQ(huella, huellaGuardado(db(), QStringLiteral("m2")));
+}
+
+// The mass reception's screen closed while its save runs is not touched by the save's end; every
+// item is received all the same.
+TEST_F(RecepcionEquipos, LaRecepcionMasivaCerradaDuranteElGuardadoTermina) {
+    sesion(UserRole::directorServicios);
+    ContextoSincronizacion::de(db()).establecerDuracionLoteDescarga(std::chrono::milliseconds(0));
+    crearSolicitud(QStringLiteral("m1"), QStringLiteral("MASIVA"), QStringList(6, QStringLiteral("Ingresado al laboratorio")));
+    runSync(equipos().cargarEquipos());
+    auto* masiva = new RecepcionMasivaEquipoScreen(*solicitudes().obtenerPorId(QStringLiteral("m1")), equipos().equipos(),
+                                                   ContextoRecepcion::de(raiz()));
+    marco->navegador().apilar(masiva);
+    procesarEventos();
+    const auto recibidos = [this] {
+        int n = 0;
+        for (int i = 1; i <= 6; ++i) n += estadoGuardado(QStringLiteral("m1-%1").arg(i)) == u"Recibido" ? 1 : 0;
+        return n;
+    };
+    masiva->botonGuardar()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recibidos() > 0; }, 5000));
+    delete masiva;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recibidos() == 6; }, 5000));
+    procesarEventos(6);
+    EXPECT_EQ(DialogoMensaje::abierto(&marco->ventana()), nullptr);
 }
 
 }  // namespace

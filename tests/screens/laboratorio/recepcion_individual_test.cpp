@@ -366,7 +366,8 @@ TEST_F(RecepcionIndividual, ElGuardadoCreaUnSoloEquipoYSuCreacionLlegaAlServidor
     llenarObligatorios(p);
     p->escribirCampo(22, QStringLiteral("Cable"));
     p->elegirEquipo(balanza);
-    // The draft cannot be deleted: the item is added, the screen stays with its data.
+    // The draft cannot be deleted: the item goes with it (one transaction), the screen stays
+    // with its data.
     db().ejecutar(QStringLiteral("CREATE TEMP TRIGGER no_borrar BEFORE DELETE ON borradores_ingreso_equipos "
                                  "BEGIN SELECT RAISE(ABORT, 'bloqueado'); END"));
     p->_guardarRecepcion();
@@ -375,20 +376,22 @@ TEST_F(RecepcionIndividual, ElGuardadoCreaUnSoloEquipoYSuCreacionLlegaAlServidor
     p->_guardarRecepcion();  // a second press while it runs does nothing
     ASSERT_TRUE(QTest::qWaitFor([&] { return !p->guardando(); }, 5000));
     EXPECT_EQ(marco->actual<RecepcionEquipoScreen>(), p);
-    ASSERT_EQ(itemsES().size(), 1u);
-    const QString id = *itemsES().front().id;
-    EXPECT_EQ(p->idConstruido(), id);
-    EXPECT_TRUE(registro.filter(QStringLiteral("no fue posible eliminar el borrador")).size() == 1);
+    EXPECT_TRUE(itemsES().empty());
+    ASSERT_TRUE(p->idConstruido());
+    const QString id = *p->idConstruido();
+    EXPECT_TRUE(registro.filter(QStringLiteral("no fue posible guardar el equipo")).size() == 1);
 
-    // A repeat finds the item stored and adds nothing; once the draft goes, the screen closes.
+    // A repeat keeps the id; once the draft can go, the item is stored once and the screen closes.
     p->_guardarRecepcion();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !p->guardando(); }, 5000));
-    EXPECT_EQ(itemsES().size(), 1u);
+    EXPECT_TRUE(itemsES().empty());
+    EXPECT_EQ(p->idConstruido(), id);
     db().ejecutar(QStringLiteral("DROP TRIGGER no_borrar"));
     QPointer<RecepcionEquipoScreen> vigilada = p;
     p->_guardarRecepcion();
     ASSERT_TRUE(QTest::qWaitFor([&] { return marco->actual<RecepcionEquipoScreen>() == nullptr; }, 5000));
-    EXPECT_EQ(itemsES().size(), 1u);
+    ASSERT_EQ(itemsES().size(), 1u);
+    EXPECT_EQ(itemsES().front().id, id);
     EXPECT_FALSE(borrador(QStringLiteral("u-1")));
 
     const EquipoEnServicioModel e = itemsES().front();
@@ -415,4 +418,29 @@ TEST_F(RecepcionIndividual, ElGuardadoCreaUnSoloEquipoYSuCreacionLlegaAlServidor
     bool llego = false;
     for (const PeticionRecibida& r : entorno.api.peticionesA("/equipos_en_servicio.php")) llego |= r.cuerpo.find(id.toStdString()) != std::string::npos;
     EXPECT_TRUE(llego) << "la creación llega al servidor de prueba";
+}
+
+// A save cut off at the draft's removal keeps nothing of the item, so the screen opened again with
+// its draft (as after the program stopped there) stores the instrument once.
+TEST_F(RecepcionIndividual, UnGuardadoCortadoYRetomadoEnOtraPantallaGuardaUnSoloEquipo) {
+    const EquipoModel balanza = instrumento(QStringLiteral("1"), QStringLiteral("Balanza"), QStringLiteral("SN-1"));
+    RecepcionEquipoScreen* p = abrir();
+    responderTodas(p);
+    llenarObligatorios(p);
+    p->elegirEquipo(balanza);
+    db().ejecutar(QStringLiteral("CREATE TEMP TRIGGER no_borrar BEFORE DELETE ON borradores_ingreso_equipos "
+                                 "BEGIN SELECT RAISE(ABORT, 'bloqueado'); END"));
+    p->_guardarRecepcion();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p->guardando(); }, 5000));
+    ASSERT_TRUE(borrador(QStringLiteral("u-1")));
+    delete p;
+    procesarEventos();
+    db().ejecutar(QStringLiteral("DROP TRIGGER no_borrar"));
+
+    p = abrir();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p->restaurando() && p->equipoElegido().has_value(); }, 5000));
+    p->_guardarRecepcion();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return marco->actual<RecepcionEquipoScreen>() == nullptr; }, 5000));
+    EXPECT_EQ(itemsES().size(), 1u);
+    EXPECT_FALSE(borrador(QStringLiteral("u-1")));
 }

@@ -1,14 +1,17 @@
 // The two admission screens in the application frame: the new-request form (company search,
 // site, count, header draft and its restore, the request handed on) and the items screen (the
 // drafts by instrument, the autosave, the catalogue lookup, the mass table and its services
-// dialog, the leave handler), and the save against the API stand-in with the push engine.
+// dialog, the leave handler), and the save against the API stand-in with the push engine: its
+// batches, a save cut off and taken up again, and two requests in a row from one form.
 
 #include "entorno_api.h"
 #include "formulario.h"
+#include "huella_guardado.h"
 #include "marco_prueba.h"
 #include "reloj_manual.h"
 #include "run_sync.h"
 #include "teclado.h"
+#include "turnos_bucle.h"
 
 #include "cola/contexto_sincronizacion.h"
 #include "database/app_database.h"
@@ -490,8 +493,8 @@ TEST_F(PantallasIngreso, SalirEscribeLosBorradoresSalvoTrasGuardar) {
     const int paginas = marco->navegador().count();
     p->findChild<QToolButton*>(QStringLiteral("botonAtras"))->click();
     EXPECT_EQ(marco->navegador().count(), paginas) << "la salida espera los borradores";
-    procesarEventos();
-    EXPECT_EQ(marco->navegador().count(), paginas - 1);
+    // They are made off the GUI thread and written in batches.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return marco->navegador().count() == paginas - 1; }, 5000));
     EXPECT_EQ(idsBorradores(QStringLiteral("171")), (QStringList{"171-1", "171-2"})) << "todos, también el que no se tocó";
 
     // After a successful save, leaving writes nothing back.
@@ -534,6 +537,22 @@ protected:
     // Push passes until the queue is empty (items wait for their request's pass), at most five.
     void enviar() {
         for (int i = 0; i < 5 && cuantas("sync_pendientes") > 0; ++i) runSync(raiz().buscar<SyncManager>().sincronizarPendientes());
+    }
+    // The save with the write of the `k`-th item failing ("disco lleno"); gives its message.
+    QString guardarFallandoEnEquipo(DetalleEquipoServicioScreen* p, int k) {
+        int equipos = 0;
+        db().establecerSondaEscritura([&equipos, k](const QString& tabla) {
+            if (tabla == u"equipos_en_servicio" && ++equipos == k) throw ErrorEstado(QStringLiteral("disco lleno"));
+        });
+        const QString texto = guardar(p);
+        db().establecerSondaEscritura({});
+        return texto;
+    }
+    int creacionesEnCola() {
+        return static_cast<int>(*db().consultar(QStringLiteral("SELECT count(*) AS n FROM sync_pendientes WHERE endpoint = "
+                                                               "'equipos_en_servicio.php'"))
+                                     .front()
+                                     .entero(u"n"));
     }
     int avisos = 0;
 };
@@ -618,12 +637,7 @@ TEST_F(GuardadoIngreso, ElGuardadoEsperaQueTermineLaPasadaEnCurso) {
 
 TEST_F(GuardadoIngreso, UnFalloEnElTerceroDeCincoDejaDosYUnSegundoGuardadoCompleta) {
     DetalleEquipoServicioScreen* p = completa(5);
-    int equipos = 0;
-    db().establecerSondaEscritura([&equipos](const QString& tabla) {
-        if (tabla == u"equipos_en_servicio" && ++equipos == 3) throw ErrorEstado(QStringLiteral("disco lleno"));
-    });
-    EXPECT_EQ(guardar(p), QStringLiteral("No fue posible completar el ingreso: disco lleno"));
-    db().establecerSondaEscritura({});
+    EXPECT_EQ(guardarFallandoEnEquipo(p, 3), QStringLiteral("No fue posible completar el ingreso: disco lleno"));
     EXPECT_EQ(cuantas("solicitudes_ingresos"), 1);
     EXPECT_EQ(cuantas("equipos_en_servicio"), 2);
     EXPECT_EQ(idsBorradores(QStringLiteral("171")).size(), 5);
@@ -633,8 +647,7 @@ TEST_F(GuardadoIngreso, UnFalloEnElTerceroDeCincoDejaDosYUnSegundoGuardadoComple
 
     EXPECT_EQ(guardar(p), QStringLiteral("Solicitud y 5 equipos guardados localmente. Sincronización pendiente."));
     EXPECT_EQ(cuantas("equipos_en_servicio"), 5);
-    const auto filas = db().consultar(QStringLiteral("SELECT count(*) AS n FROM sync_pendientes WHERE endpoint = 'equipos_en_servicio.php'"));
-    EXPECT_EQ(*filas.front().entero(u"n"), 5) << "cada equipo con su creación en cola, una vez";
+    EXPECT_EQ(creacionesEnCola(), 5) << "cada equipo con su creación en cola, una vez";
     EXPECT_TRUE(idsBorradores(QStringLiteral("171")).isEmpty());
 }
 
@@ -671,6 +684,167 @@ TEST_F(GuardadoIngreso, SinMotorOConOtraCantidadGuardadaNoSeCreanEquipos) {
     EXPECT_EQ(idsBorradores(QStringLiteral("172")), (QStringList{"172-1", "172-2"})) << "los borradores se escribieron";
     EXPECT_FALSE(raiz().buscar<SolicitudIngresoProvider>().obtenerPorId(QStringLiteral("172")));
     EXPECT_EQ(avisos, 1) << "sin motor retenido no se reanuda ni se avisa";
+}
+
+// Two requests saved one after the other from the same form are two requests, each with its own
+// items: the form takes a new id once its request is saved, and the items screen left open does
+// not store its request again nor say it did.
+TEST_F(GuardadoIngreso, DosSolicitudesSeguidasDesdeElMismoFormularioSonDos) {
+    empresa("emp-1", "Molinos del Valle", "900123");
+    raiz().buscar<EmpresaProvider>().cargarEmpresas();
+    CrearSolicitudIngresoScreen* s = abrirNueva();
+    s->seleccionarEmpresa(raiz().buscar<EmpresaProvider>().empresas().front());
+    s->botonMas()->click();
+    const QString inicial = BorradorIngresoEquipoRepository::idSolicitudInicial(QStringLiteral("u-1"));
+    QStringList ids;
+    for (int vuelta = 0; vuelta < 2; ++vuelta) {
+        SCOPED_TRACE(vuelta);
+        s->continuar();
+        procesarEventos();
+        auto* p = marco->actual<DetalleEquipoServicioScreen>();
+        ASSERT_NE(p, nullptr);
+        ids << p->solicitud().id;
+        completar(p, 0);
+        completar(p, 1);
+        EXPECT_EQ(guardar(p), QStringLiteral("Solicitud y 2 equipos guardados localmente. Sincronización pendiente."));
+        EXPECT_TRUE(borradores().obtenerPorSolicitud(inicial).empty());
+        if (vuelta == 1) break;
+        EXPECT_EQ(guardar(p), u8("No fue posible completar el ingreso: La solicitud ya fue guardada con sus 2 equipos."));
+        p->cambiarEntrada(0, [](rgi::EntradaEquipo& e) { e.marca = QStringLiteral("Mettler"); });
+        reloj.avanzar(DetalleEquipoServicioScreen::kEsperaAutoguardado);
+        EXPECT_TRUE(idsBorradores(ids[0]).isEmpty()) << "nada se vuelve a guardar como borrador de la solicitud guardada";
+
+        p->findChild<QToolButton*>(QStringLiteral("botonAtras"))->click();
+        procesarEventos();
+        ASSERT_EQ(marco->actual<CrearSolicitudIngresoScreen>(), s);
+        EXPECT_NE(s->solicitudId(), ids[0]);
+        escribir(static_cast<QLineEdit*>(s->campo(Campo::centroCostos)), QStringLiteral("CC-8"));
+        reloj.avanzar(CrearSolicitudIngresoScreen::kEsperaBorrador);
+        const std::vector<Json> cabecera = borradores().obtenerPorSolicitud(inicial);
+        ASSERT_EQ(cabecera.size(), 1u);
+        EXPECT_EQ(json::textoDe(cabecera.front()["datos"], "solicitudId"), s->solicitudId()) << "el borrador lleva el id nuevo";
+    }
+    ASSERT_EQ(ids.size(), 2);
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_EQ(cuantas("solicitudes_ingresos"), 2);
+    for (const QString& id : ids) {
+        QStringList suyos;
+        for (const FilaSql& f : db().consultar(QStringLiteral("SELECT id FROM equipos_en_servicio WHERE solicitud_id = ? ORDER BY rowid"), {id})) {
+            suyos << *f.texto(u"id");
+        }
+        EXPECT_EQ(suyos, (QStringList{id + QStringLiteral("-1"), id + QStringLiteral("-2")}));
+    }
+}
+
+// The save's first step writes the drafts: when one cannot be written the save stops there with
+// its message, before anything of the request is stored.
+TEST_F(GuardadoIngreso, UnBorradorQueNoSeEscribeDetieneElGuardado) {
+    DetalleEquipoServicioScreen* p = completa(5);
+    db().establecerSondaEscritura([](const QString& tabla) {
+        if (tabla == u"borradores_ingreso_equipos") throw ErrorEstado(QStringLiteral("disco lleno"));
+    });
+    EXPECT_EQ(guardar(p), QStringLiteral("No fue posible completar el ingreso: disco lleno"));
+    db().establecerSondaEscritura({});
+    EXPECT_EQ(cuantas("solicitudes_ingresos"), 0);
+    EXPECT_EQ(cuantas("equipos_en_servicio"), 0);
+    EXPECT_EQ(avisos, 0) << "el motor no llegó a retenerse";
+    EXPECT_FALSE(p->guardando());
+    EXPECT_EQ(guardar(p), QStringLiteral("Solicitud y 5 equipos guardados localmente. Sincronización pendiente."));
+}
+
+// The items are written in batches with turns of the event loop between them (one item per batch
+// here): a zero-interval timer fires while the busy mark shows, and what is stored is what the
+// items added one by one, each in a transaction of its own, store. When the message shows, the
+// alerts are stored and queued.
+TEST_F(GuardadoIngreso, PorLotesLaVentanaRespondeYSeGuardaLoMismo) {
+    contextoSync().establecerDuracionLoteDescarga(std::chrono::milliseconds(0));
+    DetalleEquipoServicioScreen* p = completa(6);
+    p->cambiarEntrada(2, [](rgi::EntradaEquipo& e) {
+        e.serial.clear();
+        e.serialInterno = QStringLiteral("INT-3");
+        e.modelo = QStringLiteral("  PX-224 ");
+        e.capacidad = QStringLiteral("0-220 g");
+        e.equipoId = QStringLiteral("cat-3");
+        e.servicios = {QStringLiteral("Otro")};
+        e.otroServicio = QStringLiteral(" Limpieza ");
+    });
+    TurnosDelBucle turnos([p] { return p->guardando(); }, [this] { return cuantas("equipos_en_servicio"); });
+    p->guardarSolicitud();
+    EXPECT_EQ(mensaje(), QStringLiteral("Solicitud y 6 equipos guardados localmente. Sincronización pendiente."));
+    turnos.detener();
+    EXPECT_GT(turnos.turnos(), 0);
+    EXPECT_TRUE(turnos.vioEntre(0, 6)) << "la ventana respondió entre equipos";
+    EXPECT_EQ(cuantas("notificaciones"), 5) << "los avisos del primer equipo, ya guardados";
+    EXPECT_EQ(*db().consultar(QStringLiteral("SELECT count(*) AS n FROM sync_pendientes WHERE endpoint = 'notificaciones.php'"))
+                   .front()
+                   .entero(u"n"),
+              5);
+    aceptar();
+
+    // The same request added the way it was before: the request, then each item on its own.
+    SolicitudIngresoProvider& solicitudes = raiz().buscar<SolicitudIngresoProvider>();
+    ASSERT_TRUE(solicitudes.agregarSolicitudEnApi(solicitud(rgi::kMasiva, 6, QStringLiteral("172"))));
+    const SolicitudIngresoModel otra = *solicitudes.obtenerPorId(QStringLiteral("172"));
+    for (int i = 0; i < 6; ++i) {
+        raiz().buscar<EquipoEnServicioProvider>().agregarEquipo(rgi::construirEquipo(otra, p->entradas()[static_cast<std::size_t>(i)], i, FechaHora::ahora()));
+    }
+    const QStringList huella = huellaGuardado(db(), QStringLiteral("171"));
+    EXPECT_EQ(std::count_if(huella.begin(), huella.end(), [](const QString& l) { return l.startsWith(QStringLiteral("equipo ")); }), 6);
+    EXPECT_EQ(huella, huellaGuardado(db(), QStringLiteral("172")));
+}
+
+// A save cut off between batches is the same save when its form is opened again: the header draft
+// gives its id back, the drafts its entries, and the second save adds the missing items only.
+TEST_F(GuardadoIngreso, UnGuardadoCortadoSeCompletaAlVolverAAbrirElFormulario) {
+    contextoSync().establecerDuracionLoteDescarga(std::chrono::milliseconds(0));
+    empresa("emp-1", "Molinos del Valle", "900123");
+    raiz().buscar<EmpresaProvider>().cargarEmpresas();
+    CrearSolicitudIngresoScreen* s = abrirNueva();
+    s->seleccionarEmpresa(raiz().buscar<EmpresaProvider>().empresas().front());
+    s->elegirTipo(rgi::kMasiva);
+    s->continuar();
+    procesarEventos();
+    auto* p = marco->actual<DetalleEquipoServicioScreen>();
+    ASSERT_NE(p, nullptr);
+    const QString id = p->solicitud().id;
+    for (int i = 0; i < 5; ++i) completar(p, i);
+    EXPECT_EQ(guardarFallandoEnEquipo(p, 4), QStringLiteral("No fue posible completar el ingreso: disco lleno"));
+    EXPECT_EQ(cuantas("equipos_en_servicio"), 3);
+
+    // Both screens go, as when the program stops; then the form is opened again.
+    delete p;
+    delete s;
+    procesarEventos();
+    s = abrirNueva();
+    EXPECT_EQ(s->solicitudId(), id);
+    s->continuar();
+    procesarEventos();
+    p = marco->actual<DetalleEquipoServicioScreen>();
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p->restaurados(); }, 5000));
+    EXPECT_EQ(p->solicitud().id, id);
+    EXPECT_EQ(guardar(p), QStringLiteral("Solicitud y 5 equipos guardados localmente. Sincronización pendiente."));
+    EXPECT_EQ(cuantas("solicitudes_ingresos"), 1);
+    EXPECT_EQ(cuantas("equipos_en_servicio"), 5);
+    EXPECT_EQ(creacionesEnCola(), 5) << "cada equipo una vez";
+    EXPECT_TRUE(idsBorradores(id).isEmpty());
+    EXPECT_TRUE(borradores().obtenerPorSolicitud(BorradorIngresoEquipoRepository::idSolicitudInicial(QStringLiteral("u-1"))).empty());
+}
+
+// The items screen closed while its save runs is not touched by the save's end; the save goes on
+// to the last item.
+TEST_F(GuardadoIngreso, LaPantallaCerradaDuranteElGuardadoNoSeToca) {
+    contextoSync().establecerDuracionLoteDescarga(std::chrono::milliseconds(0));
+    DetalleEquipoServicioScreen* p = completa(6);
+    p->guardarSolicitud();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return cuantas("equipos_en_servicio") > 0; }, 10000));
+    delete p;
+    ASSERT_TRUE(QTest::qWaitFor([this] { return avisos == 1; }, 10000));
+    procesarEventos();
+    EXPECT_EQ(cuantas("equipos_en_servicio"), 6);
+    EXPECT_TRUE(idsBorradores(QStringLiteral("171")).isEmpty());
+    EXPECT_EQ(DialogoMensaje::abierto(&marco->ventana()), nullptr);
+    EXPECT_FALSE(contextoSync().suspension().estaSuspendida());
 }
 
 }  // namespace

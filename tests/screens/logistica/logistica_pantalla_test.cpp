@@ -5,6 +5,7 @@
 // its supports, certificates and history button.
 
 #include "carpeta_temporal.h"
+#include "dialogos_sistema_prueba.h"
 #include "entorno_api.h"
 #include "marco_prueba.h"
 #include "mensajes_prueba.h"
@@ -14,6 +15,7 @@
 #include "korvan_app.h"
 #include "lectura_pdf.h"
 #include "models/proceso_logistica_model.h"
+#include "plataforma/selector_archivos_qt.h"
 #include "providers/certificado_provider.h"
 #include "providers/equipo_en_servicio_provider.h"
 #include "providers/logistica_provider.h"
@@ -368,6 +370,36 @@ TEST_F(PantallaLogistica, UnaTransportadoraSinGuiaNuevaPasaSiElProcesoYaTieneUna
     envio->confirmar();
     EXPECT_EQ(mensaje(), u8Pl("Envío registrado."));
     EXPECT_EQ(porId("g")->estado(), "enviado");
+}
+
+// The waybill picked through the host's own file dialog, opened from the dispatch dialog: the
+// file dialog takes the typed path and the Enter, and the dispatch by carrier completes.
+TEST_F(PantallaLogistica, EnvioPorTransportadoraConLaGuiaDelDialogoDeArchivosDelSistema) {
+    marco->plataforma.servicios->registrarSelectorArchivos(std::make_shared<anfitrion::SelectorArchivosQt>());
+    marco->ventana().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&marco->ventana()));
+    guardar(procesoPl("t", "intervenido", "recibido"));
+    recargar();
+    LogisticaScreen* s = abrir();
+    s->abrirPaso(porId("t").value());
+    auto* envio = dialogo<DialogoEnvioLogistica>();
+    ASSERT_NE(envio, nullptr);
+    QTest::mouseClick(envio->botonModalidad(DialogoEnvioLogistica::kTransportadora), Qt::LeftButton);
+    QTest::keyClicks(envio->transportadora(), QStringLiteral("Servientrega"));
+    QTest::keyClicks(envio->numeroGuia(), QStringLiteral("S-77"));
+    const QString guia = foto("guia envio.jpg");
+    QTest::mouseClick(envio->botonGuia(), Qt::LeftButton);
+    ASSERT_TRUE(elegirEnDialogoDeArchivos(guia));
+    esperarSeleccion();
+    ASSERT_TRUE(envio->guia().has_value());
+    EXPECT_EQ(envio->botonGuia()->text(), "guia envio.jpg");
+    QTest::mouseClick(envio->botonConfirmar(), Qt::LeftButton);
+    EXPECT_EQ(mensaje(), u8Pl("Envío registrado."));
+    EXPECT_EQ(enCola("enviar"), 1);
+    const ProcesoLogisticaModel enviado = porId("t").value();
+    EXPECT_EQ(enviado.estado(), "enviado");
+    EXPECT_EQ(enviado.numeroGuia(), "S-77");
+    EXPECT_EQ(enviado.archivos().size(), 1u);
 }
 
 TEST_F(PantallaLogistica, InformeLabIndividualConCuatroYMasivoConCinco) {

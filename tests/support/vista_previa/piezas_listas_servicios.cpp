@@ -1,5 +1,6 @@
-// The services list (a table and cards, with a selection) and the services requiring a report
-// (cards, empty, and the instrument chooser) for korvan_vista_previa.
+// The services list (a table and cards, with a selection, and with its "Excel" action busy while
+// the workbook is built) and the services requiring a report (cards, empty, and the instrument
+// chooser) for korvan_vista_previa.
 
 #include "marco_prueba.h"
 #include "run_sync.h"
@@ -14,9 +15,11 @@
 #include "screens/servicios/informes_servicio_screen.h"
 #include "screens/servicios/servicios_tecnicos_screen.h"
 #include "utils/diagnostico.h"
+#include "widgets/barra_titulo.h"
 #include "widgets/capa_modal.h"
 #include "widgets/lista_responsiva.h"
 
+#include <QAction>
 #include <QImage>
 #include <QMainWindow>
 #include <QTest>
@@ -90,7 +93,7 @@ struct ListasPrevias {
     pruebas::MarcoPrueba marco;
 };
 
-QImage listaServicios(QSize tamano) {
+QImage listaServicios(QSize tamano, bool exportando = false) {
     ListasPrevias p(tamano, UserRole::directorServicios);
     auto* pantalla = new ServiciosTecnicosScreen;
     p.marco.navegador().apilar(pantalla);
@@ -98,6 +101,8 @@ QImage listaServicios(QSize tamano) {
     esperarListaPrevia([lista] { return lista->filasMostradas()->rowCount() == 12; });
     pantalla->alternarSeleccion(QStringLiteral("s11"));
     pantalla->alternarSeleccion(QStringLiteral("s9"));
+    // The state the export leaves the action in while the pool builds the workbook.
+    if (exportando) establecerOcupada(pantalla->findChild<QAction*>(QStringLiteral("exportarExcel")), true);
     return p.imagen();
 }
 
@@ -125,6 +130,7 @@ std::map<QString, std::function<QImage()>> piezasListasServicios() {
     return {
         {QStringLiteral("servicios_tecnicos_tabla"), [] { return listaServicios({1400, 820}); }},
         {QStringLiteral("servicios_tecnicos_tarjetas"), [] { return listaServicios({620, 1000}); }},
+        {QStringLiteral("servicios_tecnicos_exportando"), [] { return listaServicios({1400, 820}, true); }},
         {QStringLiteral("informes_servicio"), [] { return informesServicio(true); }},
         {QStringLiteral("informes_servicio_vacio"), [] { return informesServicio(false); }},
         {QStringLiteral("informes_seleccione_equipo"), [] { return seleccioneEquipo(); }},

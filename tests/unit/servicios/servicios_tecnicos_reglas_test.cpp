@@ -109,6 +109,47 @@ TEST(ServiciosTecnicosReglas, FilaExcelYNombreDelArchivo) {
     EXPECT_EQ(rs::valorVigente(QStringLiteral("8"), {"", "7", "8"}), QStringLiteral("8"));
 }
 
+// The lookups over copies of the holders' lists (what the export reads away from the event loop):
+// the first record of an id counts, records without an id are never found, and each lookup has
+// its fallback text.
+TEST(ServiciosTecnicosReglas, BusquedasSobreCopiasDeLasListas) {
+    auto listas = std::make_shared<ListasBusqueda>();
+    listas->empresas = {{.nombre = QStringLiteral("Sin id")}, {.id = QStringLiteral("e1"), .nombre = QStringLiteral("Primera"), .nit = QStringLiteral("900-1")},
+                        {.id = QStringLiteral("e1"), .nombre = QStringLiteral("Segunda"), .nit = QStringLiteral("900-2")}};
+    listas->ubicaciones = {{.id = QStringLiteral("u1")}, {.id = QStringLiteral("u2"), .nombre = QStringLiteral("Planta Funza")}};
+    UserModel ana;
+    ana.id = QStringLiteral("t1");
+    ana.nombre = QStringLiteral("Ana Ruiz");
+    listas->usuarios = {ana};
+    listas->equipos = {{.id = QStringLiteral("q1"), .serial = QStringLiteral(" S-1 "), .nombre = QStringLiteral("Balanza")},
+                       {.id = QStringLiteral("q2"), .serial = QStringLiteral("  "), .serialInterno = QStringLiteral(" I-2 ")},
+                       {.id = QStringLiteral("q3"), .nombre = QStringLiteral("Pipeta")},
+                       {.id = QStringLiteral("q1"), .serial = QStringLiteral("otro"), .nombre = QStringLiteral("Otra")}};
+    const BusquedasServicio b = rs::busquedasSobre(listas);
+    const struct {
+        QString obtenido, esperado;
+    } casos[] = {
+        {b.empresaDe(QStringLiteral("e1")), QStringLiteral("Primera")}, {b.nitDe(QStringLiteral("e1")), QStringLiteral("900-1")},
+        {b.empresaDe(QStringLiteral("e9")), QStringLiteral("—")},       {b.nitDe(QStringLiteral("e9")), QString()},
+        {b.empresaDe(QString()), QStringLiteral("—")},
+        {b.sedeDe(QStringLiteral("u1")), QString()},                    {b.sedeDe(QStringLiteral("u2")), QStringLiteral("Planta Funza")},
+        {b.sedeDe(QStringLiteral("u9")), QString()},
+        {b.tecnicoDe(QStringLiteral("t1")), QStringLiteral("Ana Ruiz")}, {b.tecnicoDe(QStringLiteral("t9")), QStringLiteral("t9")},
+    };
+    for (const auto& caso : casos) EXPECT_EQ(caso.obtenido, caso.esperado);
+    ServicioTecnicoModel s;
+    s.equiposIds = {QStringLiteral("q1"), QStringLiteral("q2"), QStringLiteral("q9"), QStringLiteral("q3")};
+    EXPECT_EQ(b.equiposDe(s), (QStringList{"Balanza", "Pipeta"}));
+    EXPECT_EQ(b.serialesDe(s), (QStringList{"S-1", "I-2"}));
+
+    // The rows of the export: the selected ones of the list, or all of it.
+    const auto lista = muestra();
+    EXPECT_EQ(rs::filasLibro(lista, {}, b).size(), lista.size());
+    const auto filas = rs::filasLibro(lista, {QStringLiteral("4"), QStringLiteral("9")}, b);
+    ASSERT_EQ(filas.size(), 1u);
+    EXPECT_EQ(std::get<QString>(filas[0][0]), QStringLiteral("SRV-0004"));
+}
+
 TEST(ServiciosTecnicosReglas, ServiciosConInformePorRol) {
     std::vector<ServicioTecnicoModel> lista;
     lista.push_back(servicio("a", "SRV-1", FechaHora::local(2026, 3, 1), QStringLiteral(" 42 "), EstadoServicioTecnico::finalizado));

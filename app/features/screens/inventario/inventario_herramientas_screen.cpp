@@ -3,7 +3,6 @@
 #include "providers/inventario_herramienta_provider.h"
 #include "providers/user_provider.h"
 #include "screens/inventario/dialogos_herramientas.h"
-#include "screens/inventario/inventario_repuestos_screen.h"
 #include "screens/pantallas_comun.h"
 #include "theme.h"
 #include "utils/diagnostico.h"
@@ -39,10 +38,7 @@ struct InventarioHerramientasScreen::Flujos {
 namespace {
 
 const QString kEtiquetaHerramientas = QStringLiteral("INVENTARIO HERRAMIENTAS: ");
-constexpr int kAnchoAmplioHerramientas = 600;
-constexpr int kAnchoFiltroEstados = 230;
 constexpr int kIconoPildoraHerramienta = 14;
-constexpr int kBotonNuevaHerramienta = 56;
 const QColor kColorPildoraHerramienta(0x455A64);
 
 Icono iconoDeSimboloHerramienta(rh::SimboloEstado simbolo) {
@@ -124,10 +120,7 @@ void InventarioHerramientasScreen::construir() {
     }
     if (_pagina) retirarPartes(_disposicion, {_pagina});
     if (_nuevo) retirarPartes(_disposicion, {_nuevo});
-    _barra = _filaResumen = nullptr;
-    _busqueda = nullptr;
-    _estados = nullptr;
-    _tarjetas = {};
+    _cabecera = nullptr;
     _contenido = nullptr;
     _lista = nullptr;
     _reintentar = _limpiar = _nuevo = nullptr;
@@ -146,82 +139,48 @@ void InventarioHerramientasScreen::construir() {
     cuerpo->setContentsMargins(16, 16, 16, _administra ? 88 : 16);
     cuerpo->setSpacing(12);
     pagina->addLayout(cuerpo, 1);
-    cuerpo->addWidget(barraBusquedaYFiltros());
-    cuerpo->addWidget(resumenInventario());
+    cuerpo->addWidget(construirCabecera());
     cuerpo->addWidget(construirContenido(), 1);
 
     if (_administra) {
-        _nuevo = new QPushButton(iconoTenido(icono(Icono::mas), Qt::white), QStringLiteral("Nueva herramienta"), this);
-        _nuevo->setObjectName(QStringLiteral("botonNuevaHerramienta"));
-        _nuevo->setCursor(Qt::PointingHandCursor);
-        _nuevo->setIconSize(QSize(22, 22));
-        _nuevo->setMinimumHeight(kBotonNuevaHerramienta);
+        _nuevo = botonNuevoFlotante(QStringLiteral("Nueva herramienta"), QStringLiteral("botonNuevaHerramienta"), this);
         connect(_nuevo, &QPushButton::clicked, this, &InventarioHerramientasScreen::nuevaHerramienta);
-        _nuevo->show();
     }
     disponer();
     alCambiarHerramientas();
 }
 
-QWidget* InventarioHerramientasScreen::barraBusquedaYFiltros() {
-    auto* caja = new QWidget;
-    _barra = new QBoxLayout(QBoxLayout::LeftToRight, caja);
-    _barra->setContentsMargins(0, 0, 0, 0);
-    _barra->setSpacing(12);
-    auto* campo = new AppTextField({.label = QStringLiteral("Buscar herramienta"),
-                                    .hint = QStringLiteral("Código, nombre, marca, modelo o serial"),
-                                    .icon = icono(Icono::buscar)});
-    campo->setObjectName(QStringLiteral("busquedaHerramientas"));
-    _busqueda = campo->controller();
-    connect(_busqueda, &QLineEdit::textChanged, this, [this](const QString& texto) {
-        const QString busqueda = rh::textoBusqueda(texto);
-        if (busqueda == _criterio.busqueda) return;
+CabeceraStock* InventarioHerramientasScreen::construirCabecera() {
+    const QColor naranja(colores::naranjaPrimario);
+    _cabecera = new CabeceraStock({.etiquetaBusqueda = QStringLiteral("Buscar herramienta"),
+                                   .ayudaBusqueda = QStringLiteral("Código, nombre, marca, modelo o serial"),
+                                   .nombreBusqueda = QStringLiteral("busquedaHerramientas"),
+                                   .etiquetaFiltro = QStringLiteral("Estado"),
+                                   .nombreFiltro = QStringLiteral("filtroEstado"),
+                                   .nombreResumen = QStringLiteral("resumenHerramientas"),
+                                   .tarjetas = {{{QStringLiteral("Total"), Icono::herramientas, naranja},
+                                                 {QStringLiteral("Disponibles"), Icono::exito, naranja},
+                                                 {QStringLiteral("Asignadas"), Icono::persona, naranja},
+                                                 {QStringLiteral("Mantenimiento"), Icono::llave, naranja}}},
+                                   .textoBusqueda = &rh::textoBusqueda,
+                                   .destacarEleccion = true});
+    connect(_cabecera, &CabeceraStock::busquedaCambiada, this, [this](const QString& busqueda) {
         _criterio.busqueda = busqueda;
         aplicarCriterio();
     });
-    // The clear button shows while there is text, and empties the field.
-    _busqueda->setClearButtonEnabled(true);
-    _barra->addWidget(campo, 1);
-
-    _estados = new QComboBox;
-    _estados->setObjectName(QStringLiteral("filtroEstado"));
-    _estados->setMinimumHeight(40);
-    _estados->addItem(QStringLiteral("Todos los estados"));
-    _estados->addItems(rh::estados());
-    connect(_estados, &QComboBox::currentIndexChanged, this, [this](int indice) {
-        elegirEstado(indice <= 0 ? std::nullopt : std::optional<QString>(_estados->itemText(indice)));
+    // The state each card filters by, in the cards' order ("Total": none).
+    connect(_cabecera, &CabeceraStock::tarjetaPulsada, this, [this](int i) {
+        const std::array<std::optional<QString>, 4> filtros{std::nullopt, QStringLiteral("Disponible"), QStringLiteral("Asignado"),
+                                                            QStringLiteral("Mantenimiento")};
+        elegirEstado(filtros[static_cast<std::size_t>(i)]);
     });
-    _barra->addWidget(conEtiqueta(QStringLiteral("Estado"), _estados, 4), 0, Qt::AlignBottom);
-    return caja;
-}
-
-QWidget* InventarioHerramientasScreen::resumenInventario() {
-    auto* caja = new QWidget;
-    caja->setObjectName(QStringLiteral("resumenHerramientas"));
-    _filaResumen = new QBoxLayout(QBoxLayout::LeftToRight, caja);
-    _filaResumen->setContentsMargins(0, 0, 0, 0);
-    _filaResumen->setSpacing(4);
-    struct Def {
-        const char* etiqueta;
-        Icono icono;
-        std::optional<QString> filtro;
-    };
-    const Def defs[] = {{"Total", Icono::herramientas, std::nullopt},
-                        {"Disponibles", Icono::exito, QStringLiteral("Disponible")},
-                        {"Asignadas", Icono::persona, QStringLiteral("Asignado")},
-                        {"Mantenimiento", Icono::llave, QStringLiteral("Mantenimiento")}};
-    for (std::size_t i = 0; i < std::size(defs); ++i) {
-        auto* tarjeta = new TarjetaResumenStock(QString::fromUtf8(defs[i].etiqueta), icono(defs[i].icono),
-                                                QColor(colores::naranjaPrimario));
-        tarjeta->destacarEleccion();
-        // The page starts without a filter: "Total" is the chosen card.
-        tarjeta->setChecked(i == 0);
-        // The card itself never toggles: its state follows the filter.
-        connect(tarjeta, &QAbstractButton::clicked, this, [this, filtro = defs[i].filtro] { elegirEstado(filtro); });
-        _tarjetas[i] = tarjeta;
-        _filaResumen->addWidget(tarjeta, 1);
-    }
-    return caja;
+    QComboBox* lista = estados();
+    lista->addItem(QStringLiteral("Todos los estados"));
+    lista->addItems(rh::estados());
+    connect(lista, &QComboBox::currentIndexChanged, this, [this](int indice) {
+        elegirEstado(indice <= 0 ? std::nullopt : std::optional<QString>(estados()->itemText(indice)));
+    });
+    return _cabecera;
 }
 
 QWidget* InventarioHerramientasScreen::construirContenido() {
@@ -290,7 +249,7 @@ QWidget* InventarioHerramientasScreen::construirContenido() {
     _limpiar->setFlat(true);
     connect(_limpiar, &QPushButton::clicked, this, [this] {
         elegirEstado(std::nullopt);
-        _busqueda->clear();
+        busqueda()->clear();
     });
     _contenido->addWidget(avisoContenidoHerramientas(
         Icono::buscarTachado, QStringLiteral("No se encontraron herramientas con los filtros seleccionados."), _limpiar));
@@ -314,10 +273,10 @@ void InventarioHerramientasScreen::rehacerFilas() {
     ++_recuentos;
     const std::vector<FilaHerramienta> filas = rh::filasDe(_herramientas->instantanea(), _nombres);
     const rh::Resumen resumen = rh::resumir(filas);
-    _tarjetas[0]->establecerCantidad(resumen.total);
-    _tarjetas[1]->establecerCantidad(resumen.disponibles);
-    _tarjetas[2]->establecerCantidad(resumen.asignadas);
-    _tarjetas[3]->establecerCantidad(resumen.mantenimiento);
+    tarjeta(Tarjeta::total)->establecerCantidad(resumen.total);
+    tarjeta(Tarjeta::disponibles)->establecerCantidad(resumen.disponibles);
+    tarjeta(Tarjeta::asignadas)->establecerCantidad(resumen.asignadas);
+    tarjeta(Tarjeta::mantenimiento)->establecerCantidad(resumen.mantenimiento);
     // The rows pass through the list's criterion as they come in.
     _lista->establecerFilas(filas);
 }
@@ -340,17 +299,21 @@ void InventarioHerramientasScreen::alCambiarUsuarios() {
 void InventarioHerramientasScreen::elegirEstado(std::optional<QString> estado) {
     _criterio.estado = std::move(estado);
     // The selector always shows the filter in force, also when a card set it.
-    if (_estados) {
-        const QSignalBlocker bloqueo(_estados);
-        _estados->setCurrentIndex(_criterio.estado ? static_cast<int>(rh::estados().indexOf(*_criterio.estado)) + 1 : 0);
+    if (!_cabecera) {
+        aplicarCriterio();
+        return;
+    }
+    {
+        const QSignalBlocker bloqueo(estados());
+        estados()->setCurrentIndex(_criterio.estado ? static_cast<int>(rh::estados().indexOf(*_criterio.estado)) + 1 : 0);
     }
     const QString normalizado = _criterio.estado ? rh::normalizarEstado(*_criterio.estado) : QString();
     const std::array<std::optional<QString>, 4> deTarjeta{std::nullopt, QStringLiteral("disponible"), QStringLiteral("asignado"),
                                                          QStringLiteral("mantenimiento")};
-    for (std::size_t i = 0; i < _tarjetas.size(); ++i) {
-        if (!_tarjetas[i]) continue;
+    const auto& tarjetas = _cabecera->tarjetas();
+    for (std::size_t i = 0; i < tarjetas.size(); ++i) {
         const bool elegida = deTarjeta[i] ? (_criterio.estado && normalizado == *deTarjeta[i]) : !_criterio.estado;
-        _tarjetas[i]->setChecked(elegida);
+        tarjetas[i]->setChecked(elegida);
     }
     aplicarCriterio();
 }
@@ -398,14 +361,7 @@ void InventarioHerramientasScreen::resizeEvent(QResizeEvent* evento) {
 }
 
 void InventarioHerramientasScreen::disponer() {
-    const bool amplia = width() - 32 >= kAnchoAmplioHerramientas;
-    if (_barra) {
-        _barra->setDirection(amplia ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-        QWidget* filtro = _estados->parentWidget();
-        filtro->setMinimumWidth(amplia ? kAnchoFiltroEstados : 0);
-        filtro->setMaximumWidth(amplia ? kAnchoFiltroEstados : QWIDGETSIZE_MAX);
-    }
-    if (_filaResumen) _filaResumen->setDirection(amplia ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    if (_cabecera) _cabecera->disponer(width() - 32 >= CabeceraStock::kAnchoAmplio);
     if (_nuevo) colocarBotonFlotante(_nuevo, this);
 }
 

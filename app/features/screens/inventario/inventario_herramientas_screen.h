@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/inventario/cabecera_stock.h"
 #include "screens/inventario/reglas_herramientas.h"
 #include "utils/tareas.h"
 #include "widgets/lista_responsiva.h"
@@ -8,10 +9,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <array>
 #include <cstdint>
 
-class QBoxLayout;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -22,7 +21,6 @@ class QVBoxLayout;
 namespace korvan {
 
 class InventarioHerramientaProvider;
-class TarjetaResumenStock;
 class UserProvider;
 
 // The tools register: every tool of the holder in a table with its state pill, a search over
@@ -44,9 +42,11 @@ public:
     InventarioHerramientasScreen(InventarioHerramientaProvider& herramientas, UserProvider& usuarios, QWidget* padre = nullptr);
 
     Lista* lista() const { return _lista; }
-    QLineEdit* busqueda() const { return _busqueda; }
-    QComboBox* estados() const { return _estados; }
-    TarjetaResumenStock* tarjeta(Tarjeta cual) const { return _tarjetas[static_cast<std::size_t>(cual)]; }
+    QLineEdit* busqueda() const { return _cabecera ? _cabecera->busqueda() : nullptr; }
+    QComboBox* estados() const { return _cabecera ? _cabecera->filtro() : nullptr; }
+    TarjetaResumenStock* tarjeta(Tarjeta cual) const {
+        return _cabecera ? _cabecera->tarjetas()[static_cast<std::size_t>(cual)] : nullptr;
+    }
     QPushButton* botonNuevo() const { return _nuevo; }
     QPushButton* botonReintentar() const { return _reintentar; }
     QPushButton* botonLimpiarFiltros() const { return _limpiar; }
@@ -68,8 +68,7 @@ private:
     struct Flujos;
     bool puedeAdministrar() const;
     void construir();
-    QWidget* barraBusquedaYFiltros();
-    QWidget* resumenInventario();
+    CabeceraStock* construirCabecera();
     QWidget* construirContenido();
     void alCambiarHerramientas();
     void alCambiarUsuarios();
@@ -92,11 +91,7 @@ private:
 
     QVBoxLayout* _disposicion;
     QWidget* _pagina = nullptr;
-    QBoxLayout* _barra = nullptr;
-    QBoxLayout* _filaResumen = nullptr;
-    QLineEdit* _busqueda = nullptr;
-    QComboBox* _estados = nullptr;
-    std::array<TarjetaResumenStock*, 4> _tarjetas{};
+    CabeceraStock* _cabecera = nullptr;
     QStackedWidget* _contenido = nullptr;
     Lista* _lista = nullptr;
     QPushButton* _reintentar = nullptr;

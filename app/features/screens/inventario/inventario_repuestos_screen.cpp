@@ -48,11 +48,9 @@ struct InventarioRepuestosScreen::Flujos {
 namespace {
 
 const QString kEtiqueta = QStringLiteral("INVENTARIO: ");
-constexpr int kAnchoCategorias = 230;
 constexpr int kIconoEstado = 14;
 constexpr int kAnchoDescripcion = 260;
 constexpr int kAnchoObservaciones = 220;
-constexpr int kBotonFlotante = 56;
 const QColor kAzulGris(0x546E7A);
 
 // The pill of a part's state: its symbol and its text in the state's colour.
@@ -87,65 +85,6 @@ void pintarCodigo(QPainter& p, const QRect& caja, const FilaRepuesto& fila, cons
 }
 
 }  // namespace
-
-// --- TarjetaResumenStock ---
-
-TarjetaResumenStock::TarjetaResumenStock(const QString& etiqueta, const QIcon& icono, const QColor& color, QWidget* padre)
-    : QAbstractButton(padre), _etiqueta(etiqueta), _icono(icono), _color(color) {
-    setCheckable(true);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(etiqueta);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-void TarjetaResumenStock::establecerCantidad(int cantidad) {
-    if (cantidad == _cantidad) return;
-    _cantidad = cantidad;
-    setAccessibleDescription(QString::number(cantidad));
-    update();
-}
-
-QSize TarjetaResumenStock::sizeHint() const {
-    const MargenSombra m = margenDeSombra(sombraDeElevacion(3));
-    return QSize(200, 60 + m.arriba + m.abajo);
-}
-
-QSize TarjetaResumenStock::minimumSizeHint() const { return QSize(120, sizeHint().height()); }
-
-void TarjetaResumenStock::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const Sombra sombra = sombraDeElevacion(isChecked() ? 3 : 1);
-    const MargenSombra m = margenDeSombra(sombraDeElevacion(3));
-    const QRectF caja = QRectF(rect()).adjusted(m.izquierda, m.arriba, -m.derecha, -m.abajo);
-    pintarCaja(p, caja, 12, Qt::white, sombra);
-    const bool destacada = _destacar && isChecked();
-    if (isChecked()) {
-        p.setPen(QPen(_color, destacada ? 2.5 : 2));
-        p.setBrush(destacada ? QBrush(conOpacidad(_color, 0.08)) : QBrush(Qt::NoBrush));
-        p.drawRoundedRect(caja.adjusted(1, 1, -1, -1), 11, 11);
-    }
-    if (hasFocus()) {
-        p.setPen(QPen(QColor(colores::naranjaPrimario), 2, Qt::DotLine));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(caja.adjusted(3, 3, -3, -3), 9, 9);
-    }
-    const QRectF circulo(caja.left() + 14, caja.center().y() - 18, 36, 36);
-    pintarInsignia(p, circulo, conOpacidad(_color, 0.12), _color, _icono);
-    const int x = static_cast<int>(circulo.right()) + 12;
-    const int marca = destacada ? 26 : 0;
-    const int ancho = static_cast<int>(caja.right()) - x - 10 - marca;
-    pintarLinea(p, QRect(x, static_cast<int>(caja.top()) + 8, ancho, 18), _etiqueta, fuente(12, destacada ? QFont::Bold : QFont::Normal),
-                destacada ? _color : QColor(colores::grisTextoOscuro));
-    pintarLinea(p, QRect(x, static_cast<int>(caja.top()) + 26, ancho, 28), QString::number(_cantidad), fuente(22, QFont::Bold),
-                destacada ? _color : QColor(colores::textoPrincipal));
-    if (destacada) {
-        const int lado = 20;
-        p.drawPixmap(static_cast<int>(caja.right()) - 10 - lado, static_cast<int>(caja.center().y()) - lado / 2,
-                     pixmapTenido(icono(Icono::exito), lado, _color, devicePixelRatioF()));
-    }
-}
 
 // --- InventarioRepuestosScreen ---
 
@@ -186,10 +125,7 @@ void InventarioRepuestosScreen::construir() {
     // The old page may be the one whose action led here: it goes on the next pass of the loop.
     if (_pagina) retirarPartes(_disposicion, {_pagina});
     if (_nuevo) retirarPartes(_disposicion, {_nuevo});
-    _barra = _filaResumen = nullptr;
-    _busqueda = nullptr;
-    _categorias = nullptr;
-    _tarjetas = {};
+    _cabecera = nullptr;
     _lista = nullptr;
     _sinResultados = nullptr;
     _nuevo = nullptr;
@@ -213,78 +149,39 @@ void InventarioRepuestosScreen::construir() {
     cuerpo->setContentsMargins(16, 16, 16, _acceso == Acceso::administracion ? 88 : 16);
     cuerpo->setSpacing(12);
     pagina->addLayout(cuerpo, 1);
-    cuerpo->addWidget(barraBusquedaYFiltros());
-    cuerpo->addWidget(resumenInventario());
+    cuerpo->addWidget(construirCabecera());
     construirLista(cuerpo);
 
     if (_acceso == Acceso::administracion) {
         // Room below the list for the floating button, so that it never hides the last row.
-        _nuevo = new QPushButton(iconoTenido(icono(Icono::mas), Qt::white), QStringLiteral("Nuevo repuesto"), this);
-        _nuevo->setObjectName(QStringLiteral("botonNuevoRepuesto"));
-        _nuevo->setCursor(Qt::PointingHandCursor);
-        _nuevo->setIconSize(QSize(22, 22));
-        _nuevo->setMinimumHeight(kBotonFlotante);
+        _nuevo = botonNuevoFlotante(QStringLiteral("Nuevo repuesto"), QStringLiteral("botonNuevoRepuesto"), this);
         connect(_nuevo, &QPushButton::clicked, this, &InventarioRepuestosScreen::nuevoRepuesto);
-        _nuevo->show();
     }
     disponer();
     alCambiarInventario();
 }
 
-QWidget* InventarioRepuestosScreen::barraBusquedaYFiltros() {
-    auto* caja = new QWidget;
-    _barra = new QBoxLayout(QBoxLayout::LeftToRight, caja);
-    _barra->setContentsMargins(0, 0, 0, 0);
-    _barra->setSpacing(12);
-    auto* campo = new AppTextField({.label = QStringLiteral("Buscar repuesto"),
-                                    .hint = QStringLiteral("Código, descripción o categoría"),
-                                    .icon = icono(Icono::buscar)});
-    // The field keeps the object name its look is given under.
-    campo->setObjectName(QStringLiteral("busquedaRepuestos"));
-    _busqueda = campo->controller();
-    connect(_busqueda, &QLineEdit::textChanged, this, [this](const QString& texto) {
-        const QString busqueda = ri::textoBusqueda(texto);
-        if (busqueda == _criterio.busqueda) return;
+CabeceraStock* InventarioRepuestosScreen::construirCabecera() {
+    _cabecera = new CabeceraStock({.etiquetaBusqueda = QStringLiteral("Buscar repuesto"),
+                                   .ayudaBusqueda = QStringLiteral("Código, descripción o categoría"),
+                                   .nombreBusqueda = QStringLiteral("busquedaRepuestos"),
+                                   .etiquetaFiltro = QStringLiteral("Categoría"),
+                                   .nombreFiltro = QStringLiteral("filtroCategoria"),
+                                   .nombreResumen = QStringLiteral("resumenInventario"),
+                                   // In the order of FiltroStock.
+                                   .tarjetas = {{{QStringLiteral("Referencias"), Icono::cajas, kAzulGris},
+                                                 {QStringLiteral("Disponibles"), Icono::exito, ri::colorEstado(ri::EstadoStock::disponible)},
+                                                 {QStringLiteral("Stock bajo"), Icono::advertencia, ri::colorEstado(ri::EstadoStock::bajo)},
+                                                 {QStringLiteral("Agotados"), Icono::error, ri::colorEstado(ri::EstadoStock::agotado)}}},
+                                   .textoBusqueda = &ri::textoBusqueda});
+    connect(_cabecera, &CabeceraStock::busquedaCambiada, this, [this](const QString& busqueda) {
         _criterio.busqueda = busqueda;
         aplicarCriterio();
     });
-    // The clear button shows while there is text, and empties the field.
-    _busqueda->setClearButtonEnabled(true);
-    _barra->addWidget(campo, 1);
-
-    _categorias = new QComboBox;
-    _categorias->setObjectName(QStringLiteral("filtroCategoria"));
-    _categorias->setMinimumHeight(40);
-    _categorias->addItem(QStringLiteral("Todas las categorías"));
-    connect(_categorias, &QComboBox::currentIndexChanged, this, &InventarioRepuestosScreen::alElegirCategoria);
-    _barra->addWidget(conEtiqueta(QStringLiteral("Categoría"), _categorias, 4), 0, Qt::AlignBottom);
-    return caja;
-}
-
-QWidget* InventarioRepuestosScreen::resumenInventario() {
-    auto* caja = new QWidget;
-    caja->setObjectName(QStringLiteral("resumenInventario"));
-    _filaResumen = new QBoxLayout(QBoxLayout::LeftToRight, caja);
-    _filaResumen->setContentsMargins(0, 0, 0, 0);
-    _filaResumen->setSpacing(4);
-    struct Def {
-        FiltroStock filtro;
-        const char* etiqueta;
-        Icono icono;
-        QColor color;
-    };
-    const Def defs[] = {{FiltroStock::todos, "Referencias", Icono::cajas, kAzulGris},
-                        {FiltroStock::disponible, "Disponibles", Icono::exito, ri::colorEstado(ri::EstadoStock::disponible)},
-                        {FiltroStock::bajo, "Stock bajo", Icono::advertencia, ri::colorEstado(ri::EstadoStock::bajo)},
-                        {FiltroStock::agotado, "Agotados", Icono::error, ri::colorEstado(ri::EstadoStock::agotado)}};
-    for (const Def& d : defs) {
-        auto* tarjeta = new TarjetaResumenStock(QString::fromUtf8(d.etiqueta), icono(d.icono), d.color);
-        tarjeta->setChecked(d.filtro == _criterio.stock);
-        connect(tarjeta, &QAbstractButton::clicked, this, [this, f = d.filtro] { elegirFiltroStock(f); });
-        _tarjetas[static_cast<std::size_t>(d.filtro)] = tarjeta;
-        _filaResumen->addWidget(tarjeta, 1);
-    }
-    return caja;
+    connect(_cabecera, &CabeceraStock::tarjetaPulsada, this, [this](int i) { elegirFiltroStock(static_cast<FiltroStock>(i)); });
+    categorias()->addItem(QStringLiteral("Todas las categorías"));
+    connect(categorias(), &QComboBox::currentIndexChanged, this, &InventarioRepuestosScreen::alElegirCategoria);
+    return _cabecera;
 }
 
 void InventarioRepuestosScreen::construirLista(QVBoxLayout* cuerpo) {
@@ -338,10 +235,10 @@ void InventarioRepuestosScreen::alCambiarInventario() {
     const std::vector<InventarioModel>& partes = _inventario->inventario();
     const std::vector<FilaRepuesto> filas = ri::filasDe(_inventario->instantanea());
     const ri::Resumen resumen = ri::resumir(filas);
-    _tarjetas[0]->establecerCantidad(resumen.referencias);
-    _tarjetas[1]->establecerCantidad(resumen.disponibles);
-    _tarjetas[2]->establecerCantidad(resumen.bajos);
-    _tarjetas[3]->establecerCantidad(resumen.agotados);
+    tarjeta(FiltroStock::todos)->establecerCantidad(resumen.referencias);
+    tarjeta(FiltroStock::disponible)->establecerCantidad(resumen.disponibles);
+    tarjeta(FiltroStock::bajo)->establecerCantidad(resumen.bajos);
+    tarjeta(FiltroStock::agotado)->establecerCantidad(resumen.agotados);
     _categoriasFiltro = ri::categoriasFiltro(partes);
     mostrarCategorias();
     // The rows pass through the list's criterion as they come in.
@@ -362,31 +259,33 @@ void InventarioRepuestosScreen::mostrarCategorias() {
         auto donde = std::find_if(entradas.begin(), entradas.end(), [&](const QString& e) { return elegida < e.toUcs4(); });
         entradas.insert(donde, *_criterio.categoria);
     }
-    if (entradas == _entradasCategorias && _categorias->count() == entradas.size() + 1) return;
+    QComboBox* lista = categorias();
+    if (entradas == _entradasCategorias && lista->count() == entradas.size() + 1) return;
     _entradasCategorias = entradas;
-    const QSignalBlocker bloqueo(_categorias);
-    _categorias->clear();
-    _categorias->addItem(QStringLiteral("Todas las categorías"));
-    _categorias->addItems(entradas);
-    _categorias->setCurrentIndex(_criterio.categoria ? static_cast<int>(entradas.indexOf(*_criterio.categoria)) + 1 : 0);
+    const QSignalBlocker bloqueo(lista);
+    lista->clear();
+    lista->addItem(QStringLiteral("Todas las categorías"));
+    lista->addItems(entradas);
+    lista->setCurrentIndex(_criterio.categoria ? static_cast<int>(entradas.indexOf(*_criterio.categoria)) + 1 : 0);
 }
 
 void InventarioRepuestosScreen::alElegirCategoria(int indice) {
-    _criterio.categoria = indice <= 0 ? std::nullopt : std::optional<QString>(_categorias->itemText(indice));
+    _criterio.categoria = indice <= 0 ? std::nullopt : std::optional<QString>(categorias()->itemText(indice));
     aplicarCriterio();
     // An entry kept only because it was chosen goes once another is chosen (after the choice's
     // own signal has been handled).
     if (_entradasCategorias != _categoriasFiltro) {
         QTimer::singleShot(0, this, [this] {
-            if (_categorias) mostrarCategorias();
+            if (_cabecera) mostrarCategorias();
         });
     }
 }
 
 void InventarioRepuestosScreen::elegirFiltroStock(FiltroStock filtro) {
     _criterio.stock = filtro;
-    for (std::size_t i = 0; i < _tarjetas.size(); ++i) {
-        if (_tarjetas[i]) _tarjetas[i]->setChecked(static_cast<FiltroStock>(i) == filtro);
+    if (_cabecera) {
+        const auto& tarjetas = _cabecera->tarjetas();
+        for (std::size_t i = 0; i < tarjetas.size(); ++i) tarjetas[i]->setChecked(static_cast<FiltroStock>(i) == filtro);
     }
     aplicarCriterio();
 }
@@ -417,15 +316,7 @@ void InventarioRepuestosScreen::resizeEvent(QResizeEvent* evento) {
 }
 
 void InventarioRepuestosScreen::disponer() {
-    const bool amplia = width() - 32 >= kAnchoAmplio;
-    if (_barra) {
-        _barra->setDirection(amplia ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-        // Beside the field the list is 230 wide; under it, as wide as the field.
-        QWidget* filtro = _categorias->parentWidget();
-        filtro->setMinimumWidth(amplia ? kAnchoCategorias : 0);
-        filtro->setMaximumWidth(amplia ? kAnchoCategorias : QWIDGETSIZE_MAX);
-    }
-    if (_filaResumen) _filaResumen->setDirection(amplia ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    if (_cabecera) _cabecera->disponer(width() - 32 >= CabeceraStock::kAnchoAmplio);
     colocarBotonNuevo();
 }
 

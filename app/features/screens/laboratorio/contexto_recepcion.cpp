@@ -1,5 +1,6 @@
 #include "screens/laboratorio/contexto_recepcion.h"
 
+#include "database/app_database.h"
 #include "plataforma/servicios_plataforma.h"
 #include "providers/equipo_en_servicio_provider.h"
 #include "providers/notificacion_provider.h"
@@ -16,7 +17,8 @@ ContextoRecepcion ContextoRecepcion::de(RaizApp& raiz) {
     return {.equipos = &raiz.buscar<EquipoEnServicioProvider>(),
             .usuarios = &raiz.buscar<UserProvider>(),
             .notificaciones = &raiz.buscar<NotificacionProvider>(),
-            .selector = &raiz.serviciosPlataforma().selectorArchivos()};
+            .selector = &raiz.serviciosPlataforma().selectorArchivos(),
+            .db = &raiz.database()};
 }
 
 QVBoxLayout* columnaDeRecepcion(QWidget* pagina, const QString& titulo, int anchoMaximo, int espacio) {

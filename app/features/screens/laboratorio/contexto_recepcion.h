@@ -18,6 +18,7 @@ class QWidget;
 
 namespace korvan {
 
+class AppDatabase;
 class EquipoEnServicioProvider;
 class NotificacionProvider;
 class RaizApp;
@@ -32,6 +33,8 @@ struct ContextoRecepcion {
     QPointer<NotificacionProvider> notificaciones;
     // The platform's file selection (photos); owned by the root, which outlives every screen.
     plataforma::SelectorArchivos* selector = nullptr;
+    // The database the holders write to: a reception's writes share one transaction.
+    QPointer<AppDatabase> db;
 
     // The application's objects of `raiz`.
     static ContextoRecepcion de(RaizApp& raiz);

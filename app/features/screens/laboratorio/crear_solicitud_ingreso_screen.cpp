@@ -146,7 +146,7 @@ CrearSolicitudIngresoScreen::CrearSolicitudIngresoScreen(ContextoIngreso context
     : QWidget(padre),
       _contexto(contexto),
       _temporizadores(temporizadores),
-      _solicitudId(QString::number(reloj::microsegundosActuales())),
+      _solicitudId(QString::number(reloj::microsegundosUnicos())),
       _tipo(rgi::kIndividual) {
     setObjectName(QStringLiteral("crearSolicitudIngresoScreen"));
     aplicarFondoPantalla(this);
@@ -535,6 +535,13 @@ void CrearSolicitudIngresoScreen::programarGuardadoBorrador() {
     _temporizadorBorrador->iniciar(kEsperaBorrador);
 }
 
+void CrearSolicitudIngresoScreen::renovarSolicitud() {
+    // The save removed the header draft of the saved request; a pending write would put the old
+    // id back.
+    _temporizadorBorrador->detener();
+    _solicitudId = QString::number(reloj::microsegundosUnicos());
+}
+
 bool CrearSolicitudIngresoScreen::guardarBorradorInicial() {
     const std::optional<QString> id = idBorrador();
     if (_restaurando || !sigueMostrada(this) || !id) return true;
@@ -651,12 +658,19 @@ QCoro::Task<> CrearSolicitudIngresoScreen::Flujos::continuar(Yo yo) {
         co_return;
     }
     yo->_temporizadorBorrador->detener();
+    // An id whose request is stored with all its items belongs to that request (a header draft
+    // written before its save ended): this request gets its own.
+    if (ingreso::solicitudGuardada(yo->_contexto.clientes.db, yo->_solicitudId)) yo->renovarSolicitud();
     // Not shown; the items screen does not open without the draft.
     if (!yo->guardarBorradorInicial()) co_return;
     exigirMostrada(yo);
     Navegador* navegador = Navegador::de(&yo.objeto());
     if (!navegador) co_return;
-    navegador->apilar(new DetalleEquipoServicioScreen(yo->_contexto, yo->construirSolicitud(momento), yo->_temporizadores));
+    auto* equipos = new DetalleEquipoServicioScreen(yo->_contexto, yo->construirSolicitud(momento), yo->_temporizadores);
+    connect(equipos, &DetalleEquipoServicioScreen::solicitudGuardada, &yo.objeto(), [pantalla = QPointer(&yo.objeto())](const QString& id) {
+        if (pantalla && id == pantalla->_solicitudId) pantalla->renovarSolicitud();
+    });
+    navegador->apilar(equipos);
 }
 
 }  // namespace korvan

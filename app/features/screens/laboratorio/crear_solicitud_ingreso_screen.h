@@ -45,7 +45,9 @@ private:
 // report, the request type and the number of instruments. What is typed is kept as the signed-in
 // user's header draft 500 ms after the last change (and given back when the screen opens again);
 // "Continuar con los equipos" builds the request and opens the items screen with it. Nothing is
-// stored here but the draft.
+// stored here but the draft. Once the items screen has saved the request, this screen takes a
+// new request id (the form keeps its texts): the next request is another one. An id restored
+// from a draft whose request is already stored with all its items is renewed the same way.
 class CrearSolicitudIngresoScreen : public QWidget {
     Q_OBJECT
 public:
@@ -135,6 +137,8 @@ private:
     // Writes the header draft now; nothing while restoring, without a signed-in user or once the
     // screen is no longer shown. A failure is logged and gives false.
     bool guardarBorradorInicial();
+    // A new request id (its request was saved) and no pending draft write.
+    void renovarSolicitud();
     std::optional<QString> idBorrador() const;
 
     ContextoIngreso _contexto;

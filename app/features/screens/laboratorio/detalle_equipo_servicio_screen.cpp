@@ -193,7 +193,8 @@ void DetalleEquipoServicioScreen::cambiarEntrada(int indice, const std::function
 }
 
 void DetalleEquipoServicioScreen::programarAutoguardado(int indice) {
-    if (_restaurando || _cerrada || indice < 0 || indice >= static_cast<int>(_autoguardados.size())) return;
+    // A saved request keeps no drafts: they would never be deleted.
+    if (_restaurando || _cerrada || _guardadaConExito || indice < 0 || indice >= static_cast<int>(_autoguardados.size())) return;
     std::unique_ptr<Temporizador>& temporizador = _autoguardados[static_cast<std::size_t>(indice)];
     if (!temporizador) {
         temporizador = _temporizadores.crear(false, [yo = QPointer(this), indice] {
@@ -204,7 +205,7 @@ void DetalleEquipoServicioScreen::programarAutoguardado(int indice) {
 }
 
 void DetalleEquipoServicioScreen::guardarBorradorEquipo(int indice) {
-    if (_cerrada || _restaurando || indice < 0 || indice >= static_cast<int>(_entradas.size())) return;
+    if (_cerrada || _restaurando || _guardadaConExito || indice < 0 || indice >= static_cast<int>(_entradas.size())) return;
     const int numero = indice + 1;
     try {
         _contexto.borradores.guardar({.id = BorradorIngresoEquipoRepository::idEquipo(_solicitud.id, numero),
@@ -223,11 +224,14 @@ void DetalleEquipoServicioScreen::detenerAutoguardados() {
     }
 }
 
-void DetalleEquipoServicioScreen::guardarTodosLosBorradores() {
+QCoro::Task<> DetalleEquipoServicioScreen::guardarTodosLosBorradores() {
     detenerAutoguardados();
-    if (_cerrada || _restaurando) return;
+    if (_cerrada || _restaurando || _guardadaConExito) co_return;
     try {
-        ingreso::guardarBorradores(_contexto.clientes.db, _solicitud.id, _entradas);
+        auto escritura = ingreso::escribirBorradores(this, &_contexto.clientes.db, _solicitud.id, _entradas);
+        co_await std::move(escritura);
+    } catch (const TareaAbandonada&) {
+        throw;
     } catch (...) {
         // Logged per instrument.
     }
@@ -278,7 +282,7 @@ std::optional<QString> DetalleEquipoServicioScreen::validarEquipos() const {
 }
 
 void DetalleEquipoServicioScreen::guardarSolicitud() {
-    if (_guardando) return;
+    if (_guardando || _saliendo) return;
     lanzarAccion(this, &Flujos::guardar, kEtiquetaEquipos);
 }
 
@@ -334,15 +338,23 @@ QCoro::Task<> DetalleEquipoServicioScreen::Flujos::guardar(Yo yo) {
     } catch (...) {
         error = std::current_exception();
     }
+    bool yaGuardada = false;
     if (error) {
         diagnostico::escribir(diagnostico::categoria::laboratorio(), QStringLiteral("KORVAN MASIVA | ERROR: "),
                               diagnostico::textoDeExcepcion(error), {}, diagnostico::Nivel::error);
+        try {
+            std::rethrow_exception(error);
+        } catch (const ingreso::SolicitudYaGuardada&) {
+            yaGuardada = true;
+        } catch (...) {
+        }
     }
     if (!pantalla) co_return;
-    if (guardados) {
+    if (guardados || yaGuardada) {
         pantalla->_guardadaConExito = true;
         // A change typed while the save ran would write a draft of the saved request later.
         pantalla->detenerAutoguardados();
+        Q_EMIT pantalla->solicitudGuardada(pantalla->_solicitud.id);
     }
     pantalla->_guardando = false;
     pantalla->mostrarGuardando();
@@ -356,7 +368,10 @@ QCoro::Task<> DetalleEquipoServicioScreen::Flujos::guardar(Yo yo) {
 
 QCoro::Task<> DetalleEquipoServicioScreen::Flujos::salir(Yo yo) {
     // A successful save deleted the drafts: leaving does not write them again.
-    if (!yo->_guardadaConExito) yo->guardarTodosLosBorradores();
+    if (!yo->_guardadaConExito) {
+        auto escritura = yo->guardarTodosLosBorradores();
+        co_await yo(std::move(escritura));
+    }
     yo->_salidaPermitida = true;
     // The end of the current frame, then the page closes itself.
     auto pausa = QCoro::sleepFor(std::chrono::milliseconds(0));

@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -28,7 +30,8 @@ class TarjetaEquipoIngreso;
 // entries and saves the request with one laboratory item per instrument, all on this device,
 // with the push engine held meanwhile (`ingreso::guardarSolicitud`). Leaving by the back button
 // writes every draft first (not after a successful save, which deleted them); while a save runs
-// the screen cannot be left.
+// the screen cannot be left. Once the request is saved (or found saved) the screen says so with
+// `solicitudGuardada` and drafts nothing more: another save of it is refused.
 class DetalleEquipoServicioScreen : public QWidget, public SalidaControlada {
     Q_OBJECT
 public:
@@ -69,12 +72,16 @@ public:
     void restaurarBorradores();
     // The first refusal among the entries, or none.
     std::optional<QString> validarEquipos() const;
-    // Writes every draft now (cancelling the pending autosaves); a failure is only logged.
-    void guardarTodosLosBorradores();
+    // Writes every draft (cancelling the pending autosaves); a failure is only logged.
+    QCoro::Task<> guardarTodosLosBorradores();
     // "Crear solicitud de ingreso": nothing while a save runs.
     void guardarSolicitud();
 
     bool solicitarSalida() override;
+
+signals:
+    // The request is stored with all its items: its id is used up.
+    void solicitudGuardada(const QString& solicitudId);
 
 protected:
     void paintEvent(QPaintEvent* evento) override;

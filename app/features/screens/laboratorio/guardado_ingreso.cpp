@@ -8,12 +8,18 @@
 #include "providers/user_provider.h"
 #include "raiz_app.h"
 #include "repositories/borrador_ingreso_equipo_repository.h"
+#include "repositories/escritura_por_lotes.h"
+#include "services/equipo_en_servicio_service.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
+#include "utils/segundo_plano.h"
 #include "utils/tareas.h"
 
 #include <QPointer>
 #include <QScopeGuard>
+#include <QSet>
+
+#include <memory>
 
 namespace korvan {
 
@@ -34,25 +40,63 @@ void registrar(const QString& prefijo, const QString& texto, diagnostico::Nivel 
     diagnostico::escribir(diagnostico::categoria::laboratorio(), prefijo, texto, {}, nivel);
 }
 
+// The items of a request and their queued creations, in item order.
+struct ItemsPreparados {
+    std::vector<EquipoEnServicioModel> items;
+    std::vector<Json> creaciones;
+};
+
 }  // namespace
 
-void guardarBorradores(AppDatabase& db, const QString& solicitudId, const std::vector<rgi::EntradaEquipo>& entradas) {
-    BorradorIngresoEquipoRepository borradores(db);
-    db.transaccion([&] {
-        for (std::size_t i = 0; i < entradas.size(); ++i) {
-            const int numero = static_cast<int>(i) + 1;
-            try {
-                borradores.guardar({.id = BorradorIngresoEquipoRepository::idEquipo(solicitudId, numero),
-                                    .solicitudId = solicitudId,
-                                    .indice = static_cast<std::int64_t>(i),
-                                    .datos = rgi::datosBorradorEquipo(entradas[i])});
-            } catch (...) {
-                registrar(QStringLiteral("ERROR AUTOGUARDADO EQUIPO ") + QString::number(numero) + QStringLiteral(": "),
-                          diagnostico::textoDeExcepcion(std::current_exception()), diagnostico::Nivel::error);
-                throw;
-            }
-        }
+SolicitudYaGuardada::SolicitudYaGuardada(const QString& solicitudId, std::int64_t cantidad)
+    : Fallo(QStringLiteral("La solicitud ya fue guardada con sus %1 equipos.").arg(cantidad)), _solicitudId(solicitudId) {}
+
+std::optional<AvanceGuardado> avanceGuardado(AppDatabase& db, const QString& solicitudId) {
+    const std::vector<FilaSql> solicitud =
+        db.consultar(QStringLiteral("SELECT cantidad_equipos FROM solicitudes_ingresos WHERE id = ?"), {solicitudId});
+    if (solicitud.empty()) return std::nullopt;
+    AvanceGuardado avance{.cantidad = solicitud.front().entero(u"cantidad_equipos").value_or(0)};
+    QSet<QString> guardados;
+    for (const FilaSql& f : db.consultar(QStringLiteral("SELECT id FROM equipos_en_servicio WHERE solicitud_id = ?"), {solicitudId})) {
+        if (std::optional<QString> id = f.texto(u"id")) guardados.insert(std::move(*id));
+    }
+    for (std::int64_t n = 1; n <= avance.cantidad; ++n) {
+        if (guardados.contains(BorradorIngresoEquipoRepository::idEquipo(solicitudId, static_cast<int>(n)))) ++avance.guardados;
+    }
+    return avance;
+}
+
+bool solicitudGuardada(AppDatabase& db, const QString& solicitudId) {
+    const std::optional<AvanceGuardado> avance = avanceGuardado(db, solicitudId);
+    return avance && avance->completo();
+}
+
+QCoro::Task<> escribirBorradores(QPointer<QObject> dueno, QPointer<AppDatabase> db, QString solicitudId,
+                                 std::vector<rgi::EntradaEquipo> entradas) {
+    auto objetos = enSegundoPlano([entradas = std::move(entradas)] {
+        std::vector<Json> datos;
+        datos.reserve(entradas.size());
+        for (const rgi::EntradaEquipo& e : entradas) datos.push_back(rgi::datosBorradorEquipo(e));
+        return datos;
     });
+    const auto datos = std::make_shared<const std::vector<Json>>(co_await std::move(objetos));
+    if (!db) throw TareaAbandonada();
+    LotesEscritura lotes;
+    lotes.escribir = [db, datos, solicitudId](std::size_t i) {
+        const int numero = static_cast<int>(i) + 1;
+        try {
+            BorradorIngresoEquipoRepository(*db).guardar({.id = BorradorIngresoEquipoRepository::idEquipo(solicitudId, numero),
+                                                          .solicitudId = solicitudId,
+                                                          .indice = static_cast<std::int64_t>(i),
+                                                          .datos = (*datos)[i]});
+        } catch (...) {
+            registrar(QStringLiteral("ERROR AUTOGUARDADO EQUIPO ") + QString::number(numero) + QStringLiteral(": "),
+                      diagnostico::textoDeExcepcion(std::current_exception()), diagnostico::Nivel::error);
+            throw;
+        }
+    };
+    auto escritura = escribirPorLotes(std::move(dueno), db, datos->size(), std::move(lotes));
+    co_await std::move(escritura);
 }
 
 void eliminarBorradoresCompletados(AppDatabase& db, const QString& solicitudId, const std::optional<QString>& usuarioId) {
@@ -84,12 +128,22 @@ QCoro::Task<int> guardarSolicitud(ContextoIngreso contexto, SolicitudIngresoMode
     const QPointer<AppDatabase> db = &contexto.clientes.db;
     const QPointer<SolicitudIngresoProvider> solicitudes = &contexto.solicitudes;
     const QPointer<EquipoEnServicioProvider> equipos = &contexto.equipos;
-    const QPointer<UserProvider> usuarios = &contexto.clientes.usuarios;
-    try {
-        guardarBorradores(*db, solicitud.id, entradas);
-    } catch (...) {
-        // Logged per instrument; the save goes on with what the screen holds.
+    std::optional<QString> usuarioId;
+    if (const std::optional<UserModel>& u = contexto.clientes.usuarios.usuarioActual()) usuarioId = u->id;
+
+    // A request stored with all its items was saved before: another save of its id would store
+    // nothing and must not say it did.
+    if (const std::optional<AvanceGuardado> avance = avanceGuardado(*db, solicitud.id); avance && avance->completo()) {
+        eliminarBorradoresCompletados(*db, solicitud.id, usuarioId);
+        throw SolicitudYaGuardada(solicitud.id, avance->cantidad);
     }
+
+    // The drafts first: a failure stops here, before anything of the request is stored.
+    {
+        auto borradores = escribirBorradores(equipos.data(), db, solicitud.id, entradas);
+        co_await std::move(borradores);
+    }
+    if (!db || !solicitudes || !equipos) throw TareaAbandonada();
 
     const QPointer<ContextoSincronizacion> sincronizacion = &ContextoSincronizacion::de(*db);
     if (!sincronizacion->suspenderSincronizacion) {
@@ -118,26 +172,50 @@ QCoro::Task<int> guardarSolicitud(ContextoIngreso contexto, SolicitudIngresoMode
     if (guardada->cantidadEquipos != static_cast<std::int64_t>(entradas.size())) {
         throw Fallo(QStringLiteral("La cantidad de equipos generados no coincide con la cantidad solicitada."));
     }
-    std::vector<EquipoEnServicioModel> items;
-    items.reserve(entradas.size());
-    for (std::size_t i = 0; i < entradas.size(); ++i) {
-        items.push_back(rgi::construirEquipo(*guardada, entradas[i], static_cast<int>(i), FechaHora::ahora()));
-    }
-    const int n = static_cast<int>(items.size());
+
+    // The items and their queued creations' payloads, off the GUI thread. The entry date is
+    // taken in whole seconds, as the table keeps it, so that a payload built from the record is
+    // the one its stored row gives.
+    const FechaHora fechaIngreso = FechaHora::desdeSegundos(FechaHora::ahora().segundosDesdeEpoca());
+    auto preparacion = enSegundoPlano([guardada = *guardada, entradas = std::move(entradas), fechaIngreso] {
+        ItemsPreparados p;
+        p.items.reserve(entradas.size());
+        p.creaciones.reserve(entradas.size());
+        for (std::size_t i = 0; i < entradas.size(); ++i) {
+            p.items.push_back(rgi::construirEquipo(guardada, entradas[i], static_cast<int>(i), fechaIngreso));
+            p.creaciones.push_back(EquipoEnServicioService::_toApiMap(p.items.back()));
+        }
+        return p;
+    });
+    const auto preparados = std::make_shared<const ItemsPreparados>(co_await std::move(preparacion));
+    if (!db || !equipos) throw TareaAbandonada();
+    const std::size_t n = preparados->items.size();
     registrar(kEtiquetaMasiva, QStringLiteral("solicitud=") + solicitud.id + QStringLiteral(" | cantidad=") +
                                    QString::number(guardada->cantidadEquipos) + QStringLiteral(" | equiposGenerados=") +
                                    QString::number(n));
-    for (const EquipoEnServicioModel& item : items) {
+
+    // The items in batches; the one that stores the last also removes the drafts.
+    auto escritos = std::make_shared<std::size_t>(0);
+    LotesEscritura lotes;
+    lotes.escribir = [equipos, preparados, escritos](std::size_t i) {
+        const EquipoEnServicioModel& item = preparados->items[i];
         registrar(kEtiquetaMasiva, QStringLiteral("guardando equipo | id=") + item.id.value_or(QString()) +
                                        QStringLiteral(" | consecutivo=") + item.consecutivo);
-        equipos->agregarEquipo(item);
+        equipos->agregarEquipo(item, preparados->creaciones[i]);
+        ++*escritos;
+    };
+    lotes.alTerminarLote = [db, escritos, n, id = solicitud.id, usuarioId] {
+        if (*escritos == n) eliminarBorradoresCompletados(*db, id, usuarioId);
+    };
+    if (n == 0) {
+        eliminarBorradoresCompletados(*db, solicitud.id, usuarioId);
+    } else {
+        auto escritura = escribirPorLotes(equipos.data(), db, n, std::move(lotes));
+        co_await std::move(escritura);
     }
-    std::optional<QString> usuarioId;
-    if (usuarios && usuarios->usuarioActual()) usuarioId = usuarios->usuarioActual()->id;
-    eliminarBorradoresCompletados(*db, solicitud.id, usuarioId);
     registrar(kEtiquetaMasiva, QStringLiteral("finalizó el guardado local | solicitud=") + solicitud.id +
                                    QStringLiteral(" | equipos=") + QString::number(n));
-    co_return n;
+    co_return static_cast<int>(n);
 }
 
 }  // namespace ingreso

@@ -7,11 +7,16 @@
 #include "models/solicitud_ingreso_model.h"
 #include "screens/clientes/contexto_clientes.h"
 #include "screens/laboratorio/reglas_ingreso.h"
+#include "utils/errores.h"
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace korvan {
@@ -37,28 +42,63 @@ ContextoIngreso contextoIngreso(RaizApp& raiz);
 
 namespace ingreso {
 
-// Writes the draft of every entry of the request (item n under "<request id>-n") in one
-// transaction: either all of them are written or none.
-void guardarBorradores(AppDatabase& db, const QString& solicitudId, const std::vector<reglas_ingreso::EntradaEquipo>& entradas);
+// The request `solicitudId` is stored with every one of its items: it was saved, and a new
+// request needs another id. What a save of it would add is already there.
+class SolicitudYaGuardada : public Fallo {
+public:
+    SolicitudYaGuardada(const QString& solicitudId, std::int64_t cantidad);
+    const QString& solicitudId() const { return _solicitudId; }
+
+private:
+    QString _solicitudId;
+};
+
+// How far the request `solicitudId` is stored: none while it is not; else the count it was
+// stored with and how many of its items "<id>-1" .. "<id>-<count>" are stored.
+struct AvanceGuardado {
+    std::int64_t cantidad = 0;
+    std::int64_t guardados = 0;
+    bool completo() const { return guardados >= cantidad; }
+};
+std::optional<AvanceGuardado> avanceGuardado(AppDatabase& db, const QString& solicitudId);
+// Whether the request is stored with all its items.
+bool solicitudGuardada(AppDatabase& db, const QString& solicitudId);
+
+// Writes the draft of every entry of the request (item n under "<request id>-n"): the drafts'
+// objects are made on the thread pool, then written in batches, each one transaction, with a
+// turn of the event loop between them (`escribirPorLotes`, stopped when `dueno` is gone). The
+// first failure is logged ("ERROR AUTOGUARDADO EQUIPO n: ...") and reaches the caller; the
+// batches before it stay written (they hold what the form holds).
+QCoro::Task<> escribirBorradores(QPointer<QObject> dueno, QPointer<AppDatabase> db, QString solicitudId,
+                                 std::vector<reglas_ingreso::EntradaEquipo> entradas);
 
 // The save of a request with one laboratory item per entry:
-//  1. writes every draft (`guardarBorradores`), so that they hold what is being saved;
+//  0. refuses a request already stored with all its items (SolicitudYaGuardada, after removing
+//     drafts of it that were left): that save is over, and nothing of this one would be stored;
+//  1. writes every draft (`escribirBorradores`), so that they hold what is being saved; a
+//     failure stops the save (nothing else is stored yet);
 //  2. holds the push engine (ErrorEstado "El servicio de sincronización no está inicializado."
 //     without one) once the pass that is running has ended;
 //  3. stores the request with its queued creation (an error with the holder's text, or "No fue
 //     posible guardar la solicitud."), takes the stored copy from the holder's list ("No fue
 //     posible recuperar la solicitud guardada localmente."), checks that it asks for as many
 //     items as there are entries ("La cantidad de equipos generados no coincide con la cantidad
-//     solicitada.") and adds the items one by one (an item already stored is left alone);
-//  4. deletes the request's drafts and the signed-in user's header draft when it belongs to this
-//     request (failures only logged).
+//     solicitada.");
+//  4. builds the items and their queued creations' payloads on the thread pool, then adds them
+//     in order in batches (`escribirPorLotes` over the items' holder: each batch one
+//     transaction, a turn of the event loop between batches). An item already stored is left
+//     alone, so a save cut off between batches (or at an item) and repeated adds the missing
+//     ones. The batch that adds the last item also deletes the request's drafts and the
+//     signed-in user's header draft when it belongs to this request (a failure there is only
+//     logged): the drafts are gone exactly when every item is stored.
 // However it ends after the engine was held, the engine is released and then the queue's
-// send-now hook, when installed, is called. Gives the number of items.
+// send-now hook, when installed, is called. Gives the number of items once all are stored.
+// The screen that started it may close meanwhile: the save goes on with the root's holders.
 QCoro::Task<int> guardarSolicitud(ContextoIngreso contexto, SolicitudIngresoModel solicitud,
                                   std::vector<reglas_ingreso::EntradaEquipo> entradas);
 
-// Step 4 of the save alone: the drafts of the saved request and the header draft of
-// `usuarioId` (none: no header draft) when its "solicitudId" is this request's. Never fails.
+// The drafts of the saved request and the header draft of `usuarioId` (none: no header draft)
+// when its "solicitudId" is this request's. Never fails: failures are logged.
 void eliminarBorradoresCompletados(AppDatabase& db, const QString& solicitudId, const std::optional<QString>& usuarioId);
 
 }  // namespace ingreso

@@ -1,5 +1,6 @@
 #include "screens/laboratorio/recepcion_equipo_screen.h"
 
+#include "database/app_database.h"
 #include "navegador.h"
 #include "plataforma/servicios_plataforma.h"
 #include "providers/equipo_en_servicio_provider.h"
@@ -77,6 +78,7 @@ RecepcionEquipoScreen::RecepcionEquipoScreen(FuenteTemporizadores& temporizadore
     if (RaizApp* raiz = RaizApp::de(this)) {
         const ContextoRecepcion contexto = ContextoRecepcion::de(*raiz);
         _equipos = contexto.equipos;
+        _db = contexto.db;
         _usuarios = contexto.usuarios;
         _selector = contexto.selector;
         _catalogo = &raiz->buscar<EquipoProvider>();
@@ -548,17 +550,17 @@ QCoro::Task<> RecepcionEquipoScreen::Flujos::guardar(Yo yo) {
         co_return;
     }
     exigirMostrada(yo);
-    if (!equipos) co_return;
+    const QPointer<AppDatabase> db = yo->_db;
+    if (!equipos || !db) co_return;
+    // The item and the draft's removal in one transaction: a save cut off after the item was
+    // stored cannot leave the draft that a new screen would save as a second item.
     try {
-        equipos->agregarEquipo(equipo);
+        db->transaccion([&] {
+            equipos->agregarEquipo(equipo);
+            equipos->eliminarBorradorIngreso(idBorrador);
+        });
     } catch (...) {
         fallo(QStringLiteral("no fue posible guardar el equipo: "));
-        co_return;
-    }
-    try {
-        equipos->eliminarBorradorIngreso(idBorrador);
-    } catch (...) {
-        fallo(QStringLiteral("no fue posible eliminar el borrador: "));
         co_return;
     }
     diagnostico::escribir(diagnostico::categoria::laboratorio(), kEtiquetaRecepcionIndividual,

@@ -27,6 +27,7 @@ class QVBoxLayout;
 
 namespace korvan {
 
+class AppDatabase;
 class CadenaEscrituras;
 class CustomButton;
 class EquipoEnServicioProvider;
@@ -42,7 +43,8 @@ class SelectorArchivos;
 // photo and saves: one laboratory item "ES-<milliseconds>" in "Ingresado al laboratorio".
 // The form is kept as the signed-in user's draft 700 ms after the last change (writes queued one
 // after another) and restored after the first frame. A save runs once at a time and keeps the
-// item id it built first, so a repeat after a partial failure never adds a second item.
+// item id it built first; the item and the removal of the draft are one transaction, so a save
+// cut off anywhere leaves either both (the screen reopened starts empty) or neither.
 class RecepcionEquipoScreen : public QWidget {
     Q_OBJECT
 public:
@@ -108,6 +110,7 @@ private:
     void establecerGuardando(bool guardando);
 
     QPointer<EquipoEnServicioProvider> _equipos;
+    QPointer<AppDatabase> _db;
     QPointer<EquipoProvider> _catalogo;
     QPointer<UserProvider> _usuarios;
     plataforma::SelectorArchivos* _selector = nullptr;

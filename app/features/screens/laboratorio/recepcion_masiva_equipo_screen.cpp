@@ -1,7 +1,9 @@
 #include "screens/laboratorio/recepcion_masiva_equipo_screen.h"
 
+#include "database/app_database.h"
 #include "providers/equipo_en_servicio_provider.h"
 #include "providers/user_provider.h"
+#include "repositories/escritura_por_lotes.h"
 #include "screens/pantallas_comun.h"
 #include "theme.h"
 #include "utils/diagnostico.h"
@@ -27,7 +29,9 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 
 namespace korvan {
 
@@ -435,25 +439,43 @@ QCoro::Task<> RecepcionMasivaEquipoScreen::Flujos::guardar(Yo yo) {
     co_await mostrada(yo, std::move(pausa));
     if (!equipos) throw TareaAbandonada();
 
-    // Item by item, each on the item as the holder holds it now; the first failure stops the
-    // loop and leaves the items before it received.
-    const std::vector<rr::FilaMasiva> filas = yo->_modelo->filas();
-    const std::optional<QString> error = errorDe([&] {
-        for (std::size_t i = 0; i < yo->_equipos.size(); ++i) {
-            const EquipoEnServicioModel recibido = rr::equipoRecibidoMasivo(rr::copiaVigente(equipos, yo->_equipos[i]), filas[i]);
-            equipos->actualizarEquipo(recibido);
-            if (recibido.id && !recibido.id->isEmpty()) equipos->actualizarEquipoLocalEnApi(*recibido.id);
-        }
-    });
+    // The save does not depend on the screen: once started it ends, and the screen, if still
+    // shown, tells how.
+    const QPointer<RecepcionMasivaEquipoScreen> pantalla = &yo.objeto();
+    std::optional<QString> error;
+    try {
+        auto escritura = recepcion_masiva::guardar(equipos, yo->_contexto.db, yo->_equipos, yo->_modelo->filas());
+        co_await std::move(escritura);
+    } catch (const TareaAbandonada&) {
+        throw;
+    } catch (...) {
+        error = textoParaUsuario(std::current_exception());
+    }
+    if (error) diagnostico::escribir(diagnostico::categoria::laboratorio(), kEtiquetaMasiva, *error, {}, diagnostico::Nivel::error);
+    if (!pantalla || !sigueMostrada(pantalla.data())) co_return;
     if (error) {
-        diagnostico::escribir(diagnostico::categoria::laboratorio(), kEtiquetaMasiva, *error, {}, diagnostico::Nivel::error);
-        auto falla = mostrarMensaje(&yo.objeto(), QStringLiteral("No fue posible guardar la recepción masiva: ") + *error, {.error = true});
+        auto falla = mostrarMensaje(pantalla.data(), QStringLiteral("No fue posible guardar la recepción masiva: ") + *error, {.error = true});
         co_await mostrada(yo, std::move(falla));
         co_return;
     }
     marca.conservar();
-    auto exito = mostrarMensaje(&yo.objeto(), QStringLiteral("Recepción masiva guardada correctamente."), {.volverALista = true});
+    auto exito = mostrarMensaje(pantalla.data(), QStringLiteral("Recepción masiva guardada correctamente."), {.volverALista = true});
     co_await mostrada(yo, std::move(exito));
+}
+
+QCoro::Task<> recepcion_masiva::guardar(QPointer<EquipoEnServicioProvider> equipos, QPointer<AppDatabase> db,
+                                        std::vector<EquipoEnServicioModel> abiertos, std::vector<rr::FilaMasiva> filas) {
+    if (!equipos || !db) throw TareaAbandonada();
+    const std::size_t n = std::min(abiertos.size(), filas.size());
+    LotesEscritura lotes;
+    lotes.escribir = [equipos, abiertos = std::make_shared<const std::vector<EquipoEnServicioModel>>(std::move(abiertos)),
+                      filas = std::make_shared<const std::vector<rr::FilaMasiva>>(std::move(filas))](std::size_t i) {
+        const EquipoEnServicioModel recibido = rr::equipoRecibidoMasivo(rr::copiaVigente(equipos, (*abiertos)[i]), (*filas)[i]);
+        equipos->actualizarEquipo(recibido);
+        if (recibido.id && !recibido.id->isEmpty()) equipos->actualizarEquipoLocalEnApi(*recibido.id);
+    };
+    auto escritura = escribirPorLotes(equipos.data(), db, n, std::move(lotes));
+    co_await std::move(escritura);
 }
 
 }  // namespace korvan

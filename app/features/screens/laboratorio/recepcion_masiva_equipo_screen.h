@@ -12,6 +12,8 @@
 #include <QTableView>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include <vector>
 
 class QAbstractButton;
@@ -56,10 +58,27 @@ public:
     explicit TablaRecepcionMasiva(ModeloRecepcionMasiva* modelo, QWidget* padre = nullptr);
 };
 
+namespace recepcion_masiva {
+
+// The writing of a mass reception: item i (of `abiertos`, the items the screen was opened with)
+// received with row i of `filas`, built on the item as the holder holds it when its turn comes
+// (`copiaVigente`), stored through the holder (resulting state, traceability entry and alerts of
+// a change, queued update) and its queued operations refreshed from its stored row, in order, in
+// batches (`escribirPorLotes` over the holder: each batch one transaction, a turn of the event
+// loop between batches). The first failure ends it: the items before it stay received (their
+// batch is committed) and the failure reaches the caller. A repeat receives every item again:
+// those already received get the same values, with no new entry or alert.
+QCoro::Task<> guardar(QPointer<EquipoEnServicioProvider> equipos, QPointer<AppDatabase> db,
+                      std::vector<EquipoEnServicioModel> abiertos, std::vector<reglas_recepcion::FilaMasiva> filas);
+
+}  // namespace recepcion_masiva
+
 // Receives at once every item of a mass admission request (see the follow-up list): one row per
-// item, the technicians' card and "Guardar recepción masiva". The save stores each item received
-// through the item holder, built on the item as the holder holds it then; the technicians chosen
-// in the card are not applied to the items. Users who may not receive instruments see only that.
+// item, the technicians' card and "Guardar recepción masiva". The save (`recepcion_masiva::guardar`)
+// stores each item received through the item holder, built on the item as the holder holds it
+// then; the technicians chosen in the card are not applied to the items. It goes on when the
+// screen is closed meanwhile; the screen, while shown, keeps its busy mark until it ends. Users
+// who may not receive instruments see only that.
 class RecepcionMasivaEquipoScreen : public QWidget {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "screens/laboratorio/recibir_equipo_screen.h"
 
+#include "database/app_database.h"
 #include "models/notificacion_model.h"
 #include "providers/equipo_en_servicio_provider.h"
 #include "providers/notificacion_provider.h"
@@ -9,6 +10,7 @@
 #include "utils/adjunto.h"
 #include "utils/diagnostico.h"
 #include "utils/fecha_hora.h"
+#include "utils/segundo_plano.h"
 #include "widgets/barra_titulo.h"
 #include "widgets/comunes.h"
 #include "widgets/controles.h"
@@ -292,11 +294,11 @@ void RecibirEquipoScreen::mostrarFoto() {
     _botonFoto->setText(QStringLiteral("Tomar otra fotografía"));
 }
 
-rr::DatosRecepcion RecibirEquipoScreen::datos() const {
+rr::DatosRecepcion RecibirEquipoScreen::datos(bool conFoto) const {
     rr::DatosRecepcion d;
     d.condicion = _condicion->currentText();
     if (_tecnico->currentIndex() >= 0) d.tecnicoId = _tecnico->currentData().toString();
-    if (_fotoNueva) d.fotoBase64 = QString::fromLatin1(_fotoNueva->toBase64());
+    if (_fotoNueva && conFoto) d.fotoBase64 = QString::fromLatin1(_fotoNueva->toBase64());
     d.observacionesGenerales = _observaciones->toPlainText();
     d.observacionesCarcasa = _notas[0]->toPlainText();
     d.observacionesComponentes = _notas[1]->toPlainText();
@@ -365,28 +367,28 @@ QCoro::Task<> RecibirEquipoScreen::Flujos::guardar(Yo yo) {
     co_await mostrada(yo, std::move(pausa));
     if (!equipos) throw TareaAbandonada();
 
-    const rr::DatosRecepcion datos = yo->datos();
+    rr::DatosRecepcion datos = yo->datos(false);
+    if (yo->_fotoNueva) {
+        // The photo's Base64 off the GUI thread, on a copy of its bytes.
+        auto codificacion = enSegundoPlano([bytes = *yo->_fotoNueva] { return QString::fromLatin1(bytes.toBase64()); });
+        datos.fotoBase64 = co_await mostrada(yo, std::move(codificacion));
+    }
+    const QPointer<AppDatabase> db = yo->_contexto.db;
+    if (!equipos || !db) throw TareaAbandonada();
+
+    // The reception, the refresh of the item's queued operations and the technician's
+    // notification in one transaction: all of it is kept before anything is shown. Only the
+    // refresh may fail alone (its savepoint is undone and the failure reported afterwards).
+    std::optional<UserModel> tecnico;
+    if (datos.tecnicoId && usuarios) tecnico = usuarios->obtenerPorId(*datos.tecnicoId);
+    const QPointer<NotificacionProvider> notificaciones = yo->_contexto.notificaciones;
     const EquipoEnServicioModel recibido = rr::equipoRecibido(rr::copiaVigente(equipos, yo->_equipo), datos);
-    std::optional<QString> error = errorDe([&] { equipos->actualizarEquipo(recibido); });
-    if (error) {
-        auto falla = aviso(QStringLiteral("No fue posible guardar la recepción: ") + *error, {.error = true});
-        co_await mostrada(yo, std::move(falla));
-        co_return;
-    }
-    if (!id.isEmpty()) {
-        const std::optional<QString> errorCola = errorDe([&] { equipos->actualizarEquipoLocalEnApi(id); });
-        if (errorCola) {
-            auto falla = aviso(QStringLiteral("Recepción guardada localmente. No fue posible sincronizar con el servidor: ") + *errorCola,
-                               {.error = true});
-            co_await mostrada(yo, std::move(falla));
-        }
-    }
-    if (datos.tecnicoId && usuarios) {
-        const std::optional<UserModel> tecnico = usuarios->obtenerPorId(*datos.tecnicoId);
-        NotificacionProvider* notificaciones = yo->_contexto.notificaciones.data();
-        if (tecnico && notificaciones) {
-            error = errorDe([&] {
-                const FechaHora ahora = FechaHora::ahora();
+    std::optional<QString> errorCola;
+    const std::optional<QString> error = errorDe([&] {
+        db->transaccion([&] {
+            equipos->actualizarEquipo(recibido);
+            if (!id.isEmpty()) errorCola = errorDe([&] { db->transaccion([&] { equipos->actualizarEquipoLocalEnApi(id); }); });
+            if (tecnico && notificaciones) {
                 notificaciones->agregarNotificacion(
                     {.id = QStringLiteral("asignacion-") + id + u'-' + QString::number(reloj::microsegundosActuales()),
                      .titulo = QStringLiteral("Equipo asignado"),
@@ -394,15 +396,20 @@ QCoro::Task<> RecibirEquipoScreen::Flujos::guardar(Yo yo) {
                      .servicioId = recibido.solicitudId.value_or(QString()).isEmpty() ? id : *recibido.solicitudId,
                      .destinatarioRol = QStringLiteral("tecnico"),
                      .destinatarioUsuarioId = tecnico->id,
-                     .fecha = ahora,
+                     .fecha = FechaHora::ahora(),
                      .leida = false});
-            });
-        }
-    }
+            }
+        });
+    });
     if (error) {
         auto falla = aviso(QStringLiteral("No fue posible guardar la recepción: ") + *error, {.error = true});
         co_await mostrada(yo, std::move(falla));
         co_return;
+    }
+    if (errorCola) {
+        auto falla = aviso(QStringLiteral("Recepción guardada localmente. No fue posible sincronizar con el servidor: ") + *errorCola,
+                           {.error = true});
+        co_await mostrada(yo, std::move(falla));
     }
     diagnostico::escribir(diagnostico::categoria::laboratorio(), kEtiquetaRecepcion,
                           QStringLiteral("recepción guardada. ID: ") + id);

@@ -28,8 +28,9 @@ class CustomButton;
 // in, the twenty inspection questions ("Sí", "No" or "No verificado") with their three notes, the
 // accessories that came with it, the general remarks, the responsible technician and a photo.
 // "Guardar recepción" stores the item received through the item holder (built on the item as the
-// holder holds it then) and tells the chosen technician; it is off while a save runs, and only a
-// user who may receive instruments can save.
+// holder holds it then) and tells the chosen technician, both in one transaction with the
+// refresh of the item's queued operations (whose failure alone is only reported); it is off
+// while a save runs, and only a user who may receive instruments can save.
 class RecibirEquipoScreen : public QWidget {
     Q_OBJECT
 public:
@@ -52,8 +53,8 @@ public:
     bool guardando() const { return _guardando; }
     bool conFotoNueva() const { return _fotoNueva.has_value(); }
 
-    // What the form holds now.
-    reglas_recepcion::DatosRecepcion datos() const;
+    // What the form holds now (the new photo in Base64 only with `conFoto`).
+    reglas_recepcion::DatosRecepcion datos(bool conFoto = true) const;
 
     void _agregarAccesorio();
     void _eliminarAccesorio(int indice);

@@ -13,6 +13,7 @@
 #include "theme.h"
 #include "utils/diagnostico.h"
 #include "widgets/accion_pantalla.h"
+#include "widgets/aviso_breve.h"
 #include "widgets/comunes.h"
 #include "widgets/controles.h"
 #include "widgets/disposicion_pantalla.h"
@@ -151,7 +152,7 @@ QCoro::Task<> intentarLogin(Dueno<LoginScreen> yo) {
     std::exception_ptr fallo;
     try {
         sesionRecordada->guardarSesion(recordar, resultado->usuario.id);
-        if (!recordar) {
+        if (!recordar && resultado->sesionGuardada) {
             // The session lasts for this process only.
             auto borrado = sesiones->borrar();
             co_await std::move(borrado);
@@ -180,6 +181,7 @@ QCoro::Task<> intentarLogin(Dueno<LoginScreen> yo) {
         co_return;
     }
     exigirMostrada(yo);
+    if (recordar && !resultado->sesionGuardada) mostrarAvisoBreve(&yo.objeto(), QString::fromUtf8(LoginScreen::kAvisoSesionEnMemoria));
 
     const QPointer<Navegador> navegador = Navegador::de(&yo.objeto());
     sesion_app::sincronizarTrasLogin(*RaizApp::de(&yo.objeto()), [navegador] {

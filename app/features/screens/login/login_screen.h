@@ -17,6 +17,9 @@ class LoginScreen : public QWidget {
 public:
     // The product's one-line description under its name.
     static constexpr const char* kSubtitulo = "Gestión de servicio técnico y metrología";
+    // The short notice of a remembered session that the secure key store could not keep.
+    static constexpr const char* kAvisoSesionEnMemoria =
+        "No se pudo guardar la sesión en este equipo: al cerrar KORVAN tendrás que iniciar sesión de nuevo.";
 
     explicit LoginScreen(QWidget* padre = nullptr);
 

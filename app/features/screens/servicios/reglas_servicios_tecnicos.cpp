@@ -1,5 +1,6 @@
 #include "screens/servicios/reglas_servicios_tecnicos.h"
 
+#include <QHash>
 #include <QTime>
 
 #include <algorithm>
@@ -104,6 +105,83 @@ FilaXlsx filaExcel(const ServicioTecnicoModel& s, const BusquedasServicio& b) {
         opcionalFecha(s.fechaReprogramacion),
         opcionalFecha(s.fechaFinalizacion),
     };
+}
+
+BusquedasServicio busquedasCon(BuscadoresServicio b) {
+    auto empresa = b.empresa;
+    auto equipo = b.equipo;
+    return {
+        [empresa](const QString& id) { const auto* e = empresa(id); return e ? e->nombre : QStringLiteral("—"); },
+        [empresa](const QString& id) { const auto* e = empresa(id); return e ? e->nit : QString(); },
+        [ubicacion = b.ubicacion](const QString& id) {
+            const auto* u = ubicacion(id);
+            return u ? u->nombre.value_or(QString()) : QString();
+        },
+        [usuario = b.usuario](const QString& id) { const auto* u = usuario(id); return u ? u->nombre : id; },
+        [equipo](const ServicioTecnicoModel& s) {
+            QStringList nombres;
+            for (const auto& id : s.equiposIds)
+                if (const auto* e = equipo(id); e && !e->nombre.isEmpty()) nombres.append(e->nombre);
+            return nombres;
+        },
+        [equipo](const ServicioTecnicoModel& s) {
+            QStringList seriales;
+            for (const auto& id : s.equiposIds) {
+                const auto* e = equipo(id);
+                if (!e) continue;
+                const QString serial = e->serial.value_or(QString()).trimmed();
+                const QString interno = e->serialInterno.value_or(QString()).trimmed();
+                if (!serial.isEmpty()) seriales.append(serial);
+                else if (!interno.isEmpty()) seriales.append(interno);
+            }
+            return seriales;
+        },
+    };
+}
+
+namespace {
+
+// The position of the first record of each id.
+template <class Registro, class Id>
+QHash<QString, std::size_t> indicePorId(const std::vector<Registro>& lista, Id idDe) {
+    QHash<QString, std::size_t> indice;
+    indice.reserve(static_cast<qsizetype>(lista.size()));
+    for (std::size_t i = 0; i < lista.size(); ++i)
+        if (const std::optional<QString> id = idDe(lista[i]); id && !indice.contains(*id)) indice.insert(*id, i);
+    return indice;
+}
+
+template <class Registro>
+std::function<const Registro*(const QString&)> buscadorIndexado(std::shared_ptr<const ListasBusqueda> listas,
+                                                                const std::vector<Registro>& lista,
+                                                                QHash<QString, std::size_t> indice) {
+    return [listas = std::move(listas), &lista, indice = std::move(indice)](const QString& id) -> const Registro* {
+        const auto it = indice.constFind(id);
+        return it == indice.cend() ? nullptr : &lista[*it];
+    };
+}
+
+}  // namespace
+
+BusquedasServicio busquedasSobre(std::shared_ptr<const ListasBusqueda> listas) {
+    const auto idOpcional = [](const auto& r) { return r.id; };
+    BuscadoresServicio b;
+    b.empresa = buscadorIndexado(listas, listas->empresas, indicePorId(listas->empresas, idOpcional));
+    b.ubicacion = buscadorIndexado(listas, listas->ubicaciones, indicePorId(listas->ubicaciones, idOpcional));
+    b.usuario = buscadorIndexado(listas, listas->usuarios,
+                                 indicePorId(listas->usuarios, [](const UserModel& u) { return std::optional<QString>(u.id); }));
+    b.equipo = buscadorIndexado(listas, listas->equipos, indicePorId(listas->equipos, idOpcional));
+    return busquedasCon(std::move(b));
+}
+
+std::vector<FilaXlsx> filasLibro(const std::vector<ServicioTecnicoModel>& visibles, const QSet<QString>& seleccion,
+                                 const BusquedasServicio& busquedas) {
+    std::vector<const ServicioTecnicoModel*> punteros;
+    punteros.reserve(visibles.size());
+    for (const auto& s : visibles) punteros.push_back(&s);
+    std::vector<FilaXlsx> filas;
+    for (const auto* s : filasExportar(seleccion, punteros)) filas.push_back(filaExcel(*s, busquedas));
+    return filas;
 }
 
 QString nombreArchivoExcel(const QDate& dia) {

@@ -4,7 +4,10 @@
 // its order, the selection for the export, the export's rows. Pure functions over the records
 // and the lookups the screen hands in, so a table of cases tests them without widgets.
 
+#include "models/empresa_model.h"
+#include "models/equipo_model.h"
 #include "models/servicio_tecnico_model.h"
+#include "models/ubicacion_model.h"
 #include "models/user_model.h"
 #include "reportes/xlsx_writer.h"
 
@@ -14,6 +17,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -41,6 +45,22 @@ struct BusquedasServicio {
     std::function<QStringList(const ServicioTecnicoModel&)> serialesDe;
 };
 
+// Where the lookups find a record by id: the first of its holder's list with that id, or none.
+struct BuscadoresServicio {
+    std::function<const EmpresaModel*(const QString&)> empresa;
+    std::function<const UbicacionModel*(const QString&)> ubicacion;
+    std::function<const UserModel*(const QString&)> usuario;
+    std::function<const EquipoModel*(const QString&)> equipo;
+};
+
+// Copies of the holders' lists the lookups read, for work away from the event loop.
+struct ListasBusqueda {
+    std::vector<EmpresaModel> empresas;
+    std::vector<UbicacionModel> ubicaciones;
+    std::vector<UserModel> usuarios;
+    std::vector<EquipoModel> equipos;
+};
+
 namespace reglas_servicios {
 
 // The states of the "Estado" filter, in their order.
@@ -66,6 +86,15 @@ std::vector<const ServicioTecnicoModel*> filasExportar(const QSet<QString>& sele
 QString textoBotonExportar(const QSet<QString>& seleccion);
 // The spreadsheet row of a service.
 FilaXlsx filaExcel(const ServicioTecnicoModel& servicio, const BusquedasServicio& busquedas);
+// The six lookups and their fallback texts over the records the finders give.
+BusquedasServicio busquedasCon(BuscadoresServicio buscadores);
+// The six lookups over copies of the lists, through indexes by id built here: they own what they
+// read and run on any thread.
+BusquedasServicio busquedasSobre(std::shared_ptr<const ListasBusqueda> listas);
+// The spreadsheet rows of the services to export (`filasExportar` of the visible list), built
+// with the lookups.
+std::vector<FilaXlsx> filasLibro(const std::vector<ServicioTecnicoModel>& visibles, const QSet<QString>& seleccion,
+                                 const BusquedasServicio& busquedas);
 // "Servicios_yyyyMMdd.xlsx" of a local date.
 QString nombreArchivoExcel(const QDate& dia);
 

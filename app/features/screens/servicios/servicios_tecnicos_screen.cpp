@@ -21,6 +21,7 @@
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
 #include "utils/formato.h"
+#include "utils/segundo_plano.h"
 #include "utils/tareas.h"
 #include "widgets/accion_pantalla.h"
 #include "widgets/barra_titulo.h"
@@ -29,6 +30,7 @@
 #include "widgets/iconos.h"
 #include "widgets/mensajes.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QDate>
@@ -58,11 +60,16 @@ ServiciosTecnicosScreen::ServiciosTecnicosScreen(QWidget* padre) : QWidget(padre
         _ubicaciones = &raiz->buscar<UbicacionProvider>();
     }
     QVBoxLayout* pagina = prepararPantalla(this, QStringLiteral("serviciosTecnicosScreen"));
+    // The export is a text action of the title bar (the bar shows an action's icon or its text,
+    // and the label says what goes out).
+    _exportar = new QAction(QString(), this);
+    _exportar->setObjectName(QStringLiteral("exportarExcel"));
+    connect(_exportar, &QAction::triggered, this, &ServiciosTecnicosScreen::exportar);
     auto* actualizar = new QAction(icono(Icono::actualizar), QStringLiteral("Actualizar"), this);
     connect(actualizar, &QAction::triggered, this, [this] {
         if (_servicios) lanzarSinEsperarDelProceso(_servicios->cargarServicios(), kEtiquetaServiciosTecnicos);
     });
-    pagina->addWidget(new BarraTitulo(QStringLiteral("Servicios técnicos"), {actualizar}));
+    pagina->addWidget(new BarraTitulo(QStringLiteral("Servicios técnicos"), {_exportar, actualizar}));
     auto* cuerpo = new QVBoxLayout;
     cuerpo->setContentsMargins(16, 12, 16, 12);
     pagina->addLayout(cuerpo, 1);
@@ -113,10 +120,6 @@ ServiciosTecnicosScreen::ServiciosTecnicosScreen(QWidget* padre) : QWidget(padre
     for (const QString& e : rs::estadosFiltro()) _estado->addItem(e, e);
     _tecnico = combo("filtroTecnico", QStringLiteral("Técnico"), &_filtro.tecnicoId);
     _empresa = combo("filtroEmpresa", QStringLiteral("Empresa"), &_filtro.empresaId);
-    _exportar = new QPushButton(icono(Icono::descargar), QString());
-    _exportar->setObjectName(QStringLiteral("exportarExcel"));
-    connect(_exportar, &QPushButton::clicked, this, &ServiciosTecnicosScreen::exportar);
-    filtros->addWidget(_exportar);
     cuerpo->addWidget(filaFiltros);
 
     auto* fila = new QHBoxLayout;
@@ -196,52 +199,18 @@ BusquedasServicio ServiciosTecnicosScreen::busquedas() const {
     const QPointer<UbicacionProvider> ubicaciones = _ubicaciones;
     const QPointer<UserProvider> usuarios = _usuarios;
     const QPointer<EquipoProvider> equipos = _equipos;
-    auto empresa = [empresas](const QString& id) -> const EmpresaModel* {
-        if (!empresas) return nullptr;
-        for (const auto& e : empresas->empresas())
-            if (e.id == id) return &e;
+    // The first record with the id in the holder's list as it is now.
+    const auto primero = [](const auto& lista, const QString& id) -> decltype(&lista.front()) {
+        for (const auto& r : lista)
+            if (r.id == id) return &r;
         return nullptr;
     };
-    auto equipo = [equipos](const QString& id) -> const EquipoModel* {
-        if (!equipos) return nullptr;
-        for (const auto& e : equipos->equipos())
-            if (e.id == id) return &e;
-        return nullptr;
-    };
-    return {
-        [empresa](const QString& id) { const auto* e = empresa(id); return e ? e->nombre : QStringLiteral("—"); },
-        [empresa](const QString& id) { const auto* e = empresa(id); return e ? e->nit : QString(); },
-        [ubicaciones](const QString& id) -> QString {
-            if (ubicaciones)
-                for (const auto& u : ubicaciones->ubicaciones())
-                    if (u.id == id) return u.nombre.value_or(QString());
-            return QString();
-        },
-        [usuarios](const QString& id) -> QString {
-            if (usuarios)
-                for (const auto& u : usuarios->usuarios())
-                    if (u.id == id) return u.nombre;
-            return id;
-        },
-        [equipo](const ServicioTecnicoModel& s) {
-            QStringList nombres;
-            for (const auto& id : s.equiposIds)
-                if (const auto* e = equipo(id); e && !e->nombre.isEmpty()) nombres.append(e->nombre);
-            return nombres;
-        },
-        [equipo](const ServicioTecnicoModel& s) {
-            QStringList seriales;
-            for (const auto& id : s.equiposIds) {
-                const auto* e = equipo(id);
-                if (!e) continue;
-                const QString serial = e->serial.value_or(QString()).trimmed();
-                const QString interno = e->serialInterno.value_or(QString()).trimmed();
-                if (!serial.isEmpty()) seriales.append(serial);
-                else if (!interno.isEmpty()) seriales.append(interno);
-            }
-            return seriales;
-        },
-    };
+    return rs::busquedasCon({
+        [empresas, primero](const QString& id) { return empresas ? primero(empresas->empresas(), id) : nullptr; },
+        [ubicaciones, primero](const QString& id) { return ubicaciones ? primero(ubicaciones->ubicaciones(), id) : nullptr; },
+        [usuarios, primero](const QString& id) { return usuarios ? primero(usuarios->usuarios(), id) : nullptr; },
+        [equipos, primero](const QString& id) { return equipos ? primero(equipos->equipos(), id) : nullptr; },
+    });
 }
 
 void ServiciosTecnicosScreen::_llenarOpciones(QComboBox* combo, const QStringList& valores, const QStringList& textos,
@@ -279,21 +248,22 @@ void ServiciosTecnicosScreen::dibujar() {
         }
         _llenarOpciones(_empresa, valores, textos, _filtro.empresaId);
     }
-    _visibles.clear();
+    auto visibles = std::make_shared<std::vector<ServicioTecnicoModel>>();
     if (_servicios)
-        for (const auto* s : rs::visibles(_servicios->servicios(), _filtro)) _visibles.push_back(*s);
+        for (const auto* s : rs::visibles(_servicios->servicios(), _filtro)) visibles->push_back(*s);
+    _visibles = std::move(visibles);
     const bool conRango = _filtro.desde && _filtro.hasta;
     const QString dma = QStringLiteral("dd/MM/yyyy");
     _rango->setText(conRango ? _filtro.desde->toString(dma) + QStringLiteral(" – ") + _filtro.hasta->toString(dma)
                              : QStringLiteral("Rango de fechas"));
     _quitarFechas->setVisible(conRango);
-    _conteo->setText(QString::number(_visibles.size()) + QStringLiteral(" servicio(s)"));
-    _todos->setVisible(_puedeExportar && !_visibles.empty());
+    _conteo->setText(QString::number(_visibles->size()) + QStringLiteral(" servicio(s)"));
+    _todos->setVisible(_puedeExportar && !_visibles->empty());
     _exportar->setVisible(_puedeExportar);
-    _exportar->setEnabled(!_visibles.empty());
+    _exportar->setEnabled(!_visibles->empty() && !accionOcupada(_exportar));
     _exportar->setText(rs::textoBotonExportar(_seleccion));
-    _lista->establecerFilas(_visibles);
-    _contenido->setCurrentWidget(_visibles.empty() ? _vacio : static_cast<QWidget*>(_lista));
+    _lista->establecerFilas(*_visibles);
+    _contenido->setCurrentWidget(_visibles->empty() ? _vacio : static_cast<QWidget*>(_lista));
 }
 
 void ServiciosTecnicosScreen::establecerRango(std::optional<QDate> desde, std::optional<QDate> hasta) {
@@ -325,7 +295,7 @@ void ServiciosTecnicosScreen::alternarSeleccion(const QString& id) {
 
 void ServiciosTecnicosScreen::seleccionarOQuitarTodos() {
     std::vector<const ServicioTecnicoModel*> punteros;
-    for (const auto& s : _visibles) punteros.push_back(&s);
+    for (const auto& s : *_visibles) punteros.push_back(&s);
     rs::alternarTodos(_seleccion, punteros);
     dibujar();
     _lista->modeloBase()->redibujarTodas();
@@ -333,43 +303,94 @@ void ServiciosTecnicosScreen::seleccionarOQuitarTodos() {
 
 std::vector<ServicioTecnicoModel> ServiciosTecnicosScreen::filasAExportar() const {
     std::vector<const ServicioTecnicoModel*> punteros;
-    for (const auto& s : _visibles) punteros.push_back(&s);
+    for (const auto& s : *_visibles) punteros.push_back(&s);
     std::vector<ServicioTecnicoModel> filas;
     for (const auto* s : rs::filasExportar(_seleccion, punteros)) filas.push_back(*s);
     return filas;
 }
 
+namespace {
+
+// What the workbook is built from: the list shown as the export started (shared with the screen,
+// never changed), the selection, and copies of the holders' lists.
+struct EntradaLibroServicios {
+    std::shared_ptr<const std::vector<ServicioTecnicoModel>> visibles;
+    QSet<QString> seleccion;
+    std::shared_ptr<const ListasBusqueda> listas;
+};
+
+struct LibroServicios {
+    QByteArray bytes;
+    std::size_t servicios = 0;
+};
+
+// On the thread pool: the rows with their texts, then the file. The input is moved out of the
+// shared entry, so what only the export still holds is released there too.
+LibroServicios construirLibroServicios(const std::shared_ptr<EntradaLibroServicios>& entrada) {
+    const EntradaLibroServicios propia = std::move(*entrada);
+    const std::vector<FilaXlsx> filas = rs::filasLibro(*propia.visibles, propia.seleccion, rs::busquedasSobre(propia.listas));
+    return {XlsxWriter::generar(filas), filas.size()};
+}
+
+void escribirArchivoServicios(const QString& ruta, const QByteArray& bytes) {
+    QFile archivo(ruta);
+    if (!archivo.open(QIODevice::WriteOnly | QIODevice::Truncate) || archivo.write(bytes) != bytes.size() || !archivo.flush())
+        throw Fallo(archivo.errorString());
+}
+
+}  // namespace
+
 void ServiciosTecnicosScreen::exportar() {
-    const auto servicios = filasAExportar();
-    const BusquedasServicio b = busquedas();
-    std::vector<FilaXlsx> filas;
-    filas.reserve(servicios.size());
-    for (const auto& s : servicios) filas.push_back(rs::filaExcel(s, b));
-    lanzarAccion(this, [filas = std::move(filas), total = servicios.size()](Dueno<ServiciosTecnicosScreen> yo) -> QCoro::Task<> {
-        RaizApp* raiz = RaizApp::de(&yo.objeto());
-        if (!raiz) co_return;
-        QByteArray bytes;
-        std::optional<QString> ruta;
+    if (accionOcupada(_exportar)) return;
+    // The holders' lists are copied here, on the event loop that changes them (each record's
+    // texts shared, not duplicated); everything else happens on the pool.
+    auto listas = std::make_shared<ListasBusqueda>();
+    if (_empresas) listas->empresas = _empresas->empresas();
+    if (_ubicaciones) listas->ubicaciones = _ubicaciones->ubicaciones();
+    if (_usuarios) listas->usuarios = _usuarios->usuarios();
+    if (_equipos) listas->equipos = _equipos->equipos();
+    auto entrada = std::make_shared<EntradaLibroServicios>(EntradaLibroServicios{_visibles, _seleccion, std::move(listas)});
+    establecerOcupada(_exportar, true);
+    lanzarAccion(this, [entrada](Dueno<ServiciosTecnicosScreen> yo) -> QCoro::Task<> {
+        LibroServicios libro;
         QString fallo;
         try {
-            bytes = XlsxWriter::generar(filas);
-            auto dialogo = raiz->serviciosPlataforma().selectorArchivos().guardarArchivo(
-                QStringLiteral("Guardar Excel de servicios"), rs::nombreArchivoExcel(QDate::currentDate()), {});
-            ruta = co_await std::move(dialogo);
-            if (ruta) {
-                QFile archivo(*ruta);
-                if (!archivo.open(QIODevice::WriteOnly | QIODevice::Truncate) || archivo.write(bytes) != bytes.size())
-                    throw Fallo(archivo.errorString());
-            }
+            auto construir = enSegundoPlano([entrada] { return construirLibroServicios(entrada); });
+            libro = co_await yo(std::move(construir));
+        } catch (const TareaAbandonada&) {
+            throw;
         } catch (const std::exception&) {
             fallo = textoParaUsuario(std::current_exception());
         }
-        if (!yo.vive() || !sigueMostrada(&yo.objeto())) co_return;
+        establecerOcupada(yo->_exportar, false);
+        yo->_exportar->setEnabled(!yo->_visibles->empty());
+        exigirMostrada(yo);
+        std::optional<QString> ruta;
+        if (fallo.isEmpty()) {
+            // A place the user chose is written to even if the screen goes meanwhile.
+            try {
+                RaizApp& raiz = RaizApp::exigir(&yo.objeto());
+                auto dialogo = raiz.serviciosPlataforma().selectorArchivos().guardarArchivo(
+                    QStringLiteral("Guardar Excel de servicios"), rs::nombreArchivoExcel(QDate::currentDate()), {});
+                ruta = co_await std::move(dialogo);
+                if (ruta) {
+                    auto escritura = enSegundoPlano([ruta = *ruta, bytes = std::move(libro.bytes)] {
+                        escribirArchivoServicios(ruta, bytes);
+                        return true;
+                    });
+                    co_await std::move(escritura);
+                }
+            } catch (const std::exception&) {
+                fallo = textoParaUsuario(std::current_exception());
+            }
+        }
+        exigirMostrada(yo);
         if (!fallo.isEmpty()) {
             auto m = mostrarMensaje(&yo.objeto(), QStringLiteral("No se pudo guardar el Excel: ") + fallo, {.error = true});
             co_await std::move(m);
         } else if (ruta) {
-            auto m = mostrarMensaje(&yo.objeto(), QStringLiteral("Excel guardado (") + QString::number(total) + QStringLiteral(" servicios)."));
+            auto m = mostrarMensaje(&yo.objeto(), QStringLiteral("Excel guardado (") + QString::number(libro.servicios) +
+                                                      QStringLiteral(" servicios)."));
             co_await std::move(m);
         }
     }, kEtiquetaServiciosTecnicos);

@@ -11,6 +11,9 @@
 #include <QSet>
 #include <QWidget>
 
+#include <memory>
+
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -41,7 +44,8 @@ public:
     void seleccionarOQuitarTodos();
     std::vector<ServicioTecnicoModel> filasAExportar() const;
     BusquedasServicio busquedas() const;
-    // Builds the workbook, then asks where to save it.
+    // Builds the workbook on the thread pool (from the list shown and copies of the holders'
+    // lists; the "Excel" action busy meanwhile), then asks where to save it.
     void exportar();
     void dibujar();
 
@@ -61,10 +65,11 @@ private:
     QPointer<UbicacionProvider> _ubicaciones;
     FiltroServicios _filtro;
     QSet<QString> _seleccion;
-    std::vector<ServicioTecnicoModel> _visibles;
+    // Replaced whole on every rebuild, never changed: an export reads the one it was given.
+    std::shared_ptr<const std::vector<ServicioTecnicoModel>> _visibles = std::make_shared<std::vector<ServicioTecnicoModel>>();
     bool _puedeExportar = false;
     bool _pintada = false;
-    QPushButton* _exportar = nullptr;
+    QAction* _exportar = nullptr;
     QLineEdit* _busqueda = nullptr;
     QPushButton* _rango = nullptr;
     QToolButton* _quitarFechas = nullptr;

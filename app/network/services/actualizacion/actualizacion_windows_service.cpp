@@ -1,6 +1,7 @@
 #include "services/actualizacion/actualizacion_windows_service.h"
 
 #include "cola/suspension_sincronizacion.h"
+#include "plataforma/archivos_sistema.h"
 #include "plataforma/servicios_plataforma.h"
 #include "services/actualizacion/instalador_windows.h"
 #include "services/api/sesion_actual.h"
@@ -24,12 +25,6 @@
 #include <exception>
 #include <optional>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 namespace korvan {
 
 namespace {
@@ -42,13 +37,6 @@ struct Recepcion {
     bool excedida = false;
     std::optional<QString> errorEscritura;
     QCryptographicHash sha{QCryptographicHash::Sha256};
-};
-
-// Rings once per period of the hand-over's timer, for the coroutine that waits on it.
-class TicInstalador : public QObject {
-    Q_OBJECT
-Q_SIGNALS:
-    void tic();
 };
 
 quint32 aleatorioSeguro() { return QRandomGenerator::system()->bounded(2147483647u); }
@@ -133,7 +121,7 @@ QCoro::Task<> ActualizacionWindowsService::descargarInstalar(EntornoActualizacio
     crearCarpetaPreparacion(preparacion);
     std::exception_ptr fallo;
     try {
-        const int descriptor = ::dup(paquete->handle());
+        const int descriptor = plataforma::duplicarDescriptor(paquete->handle());
         if (descriptor < 0) throw Fallo(QStringLiteral("No se pudo leer el paquete descargado."));
         auto desempaque = enSegundoPlano([descriptor, preparacion, limites = entorno.limites] {
             return desempaquetarPaquete(descriptor, preparacion, limites);
@@ -174,12 +162,12 @@ QCoro::Task<> ActualizacionWindowsService::_iniciarInstaladorAuxiliar(EntornoAct
                           {{QStringLiteral("SCRIPT"), QDir::toNativeSeparators(nombres.script)},
                            {QStringLiteral("PID"), QString::number(anfitrion)}});
 
-    const auto aviso = std::make_unique<TicInstalador>();
+    const auto aviso = std::make_unique<detalle::TicInstalador>();
     std::unique_ptr<Temporizador> temporizador =
         temporizadoresDe(entorno)->crear(true, [tic = aviso.get()] { Q_EMIT tic->tic(); });
     temporizador->iniciar(entorno.intervaloInstalador);
     for (std::chrono::milliseconds esperado{0}; esperado < entorno.esperaInstalador; esperado += entorno.intervaloInstalador) {
-        auto tic = qCoro(aviso.get(), &TicInstalador::tic);
+        auto tic = qCoro(aviso.get(), &detalle::TicInstalador::tic);
         co_await std::move(tic);
         if (!QFileInfo::exists(nombres.listo)) continue;
         temporizador.reset();
@@ -212,5 +200,3 @@ void ActualizacionAndroidService::instalarApk(const QString& ruta) {
 }
 
 }  // namespace korvan
-
-#include "actualizacion_windows_service.moc"

@@ -5,6 +5,7 @@
 #include "services/api/api_client.h"
 #include "services/api/sesion_actual.h"
 
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
@@ -21,6 +22,15 @@ class FuenteTemporizadores;
 namespace plataforma {
 class Procesos;
 }
+
+namespace detalle {
+// Rings once per period of the hand-over's timer, for the coroutine that waits on it.
+class TicInstalador : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void tic();
+};
+}  // namespace detalle
 
 // What a Windows update needs of the application: the session its API client is made on (the
 // download itself sends no session), the process layer, the push engine's suspension (held

@@ -1,5 +1,6 @@
 #include "services/actualizacion/paquete_actualizacion.h"
 
+#include "plataforma/archivos_sistema.h"
 #include "utils/errores.h"
 
 #include <QCryptographicHash>
@@ -14,12 +15,6 @@
 
 #include <cstdio>
 #include <memory>
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace korvan {
 
@@ -139,11 +134,7 @@ void crearCarpetasDe(const QString& carpeta, const QString& relativa) {
 
 void aDisco(QFile& archivo) {
     if (!archivo.flush()) throw Fallo(QStringLiteral("No se pudo escribir ") + archivo.fileName() + QStringLiteral(": ") + archivo.errorString());
-#ifdef _WIN32
-    ::_commit(archivo.handle());
-#else
-    ::fsync(archivo.handle());
-#endif
+    plataforma::forzarADisco(archivo.handle());
 }
 
 Fallo cambiado(const QString& ruta) {
@@ -172,9 +163,8 @@ void crearCarpetaPreparacion(const QString& ruta) {
 }
 
 Manifiesto desempaquetarPaquete(int descriptor, const QString& carpeta, const LimitesPaquete& limites) {
-    FILE* flujo = ::fdopen(descriptor, "rb");
+    FILE* flujo = plataforma::flujoDeLectura(descriptor);
     if (flujo == nullptr) {
-        ::close(descriptor);
         throw Fallo(QStringLiteral("No se pudo leer el paquete descargado."));
     }
     zip_error_t error;

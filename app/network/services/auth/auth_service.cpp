@@ -15,6 +15,7 @@ const QString kSinConexionInicio =
     QStringLiteral("No hay conexión con el servidor. Para iniciar sesión por primera vez se necesita internet.");
 const QString kRespuestaInvalida = QStringLiteral("El servidor devolvió una respuesta no válida.");
 const QString kCredencialesIncorrectas = QStringLiteral("Usuario o contraseña incorrectos.");
+const QString kEtiquetaAuth = QStringLiteral("[KORVAN AUTH] ");
 
 const Json& miembroONulo(const Json& objeto, const char* clave) {
     static const Json kNulo;
@@ -195,10 +196,29 @@ QCoro::Task<AuthResult> AuthService::login(QString usuario, QString password) {
     const MapaPermisos permisos = permisosDesdeJson(miembroONulo(data, "permisos"));
     const QString tokenSesion = json::qs(token.get_ref<const std::string&>());
 
-    auto guardado = _sesiones->guardar(StoredSession{tokenSesion, *expira, FechaHora::ahoraUtc(), usuarioJson, permisos});
-    co_await std::move(guardado);
+    // A key store that cannot keep the session does not stop the sign-in: the session lasts for
+    // this process, and whatever the failed write left is deleted so that no older or partial
+    // session is restored at the next start.
+    std::exception_ptr falloGuardado;
+    try {
+        auto guardado = _sesiones->guardar(StoredSession{tokenSesion, *expira, FechaHora::ahoraUtc(), usuarioJson, permisos});
+        co_await std::move(guardado);
+    } catch (const plataforma::ErrorAlmacenSeguro&) {
+        falloGuardado = std::current_exception();
+    }
+    if (falloGuardado) {
+        diagnostico::escribir(diagnostico::categoria::api(), kEtiquetaAuth,
+                              QStringLiteral("la sesión queda solo en memoria: ") + diagnostico::textoDeExcepcion(falloGuardado),
+                              {}, diagnostico::Nivel::aviso);
+        try {
+            auto limpieza = _sesiones->borrar();
+            co_await std::move(limpieza);
+        } catch (const plataforma::ErrorAlmacenSeguro&) {
+            // Already reported: the store refuses its work.
+        }
+    }
     _sesion->establecerTokenSesionActual(tokenSesion);
-    co_return AuthResult{usuarioModelo, permisos};
+    co_return AuthResult{usuarioModelo, permisos, !falloGuardado};
 }
 
 QCoro::Task<std::optional<AuthResult>> AuthService::restaurar() {

@@ -64,6 +64,9 @@ QString textoFalloLogin(std::exception_ptr error);
 struct AuthResult {
     UserModel usuario;
     MapaPermisos permisos;
+    // False when the secure key store could not keep the session of a login: it lasts for this
+    // process only (the login screen says so).
+    bool sesionGuardada = true;
 };
 
 // Signs a user in, restores a stored session at start (usable without a network for 14 days
@@ -77,7 +80,8 @@ public:
     AuthService(ObtenerIdDispositivo obtenerIdDispositivo, std::shared_ptr<SessionStore> sesiones,
                 std::shared_ptr<SesionActual> sesion);
 
-    // Raises AuthException, or an error of the session store (the token is then not set).
+    // Raises AuthException. When the key store cannot keep the session, the session still starts,
+    // in memory only (`AuthResult::sesionGuardada` false), and nothing of it is left stored.
     QCoro::Task<AuthResult> login(QString usuario, QString password);
     // The restored session, or nothing; never raises for server or network reasons.
     QCoro::Task<std::optional<AuthResult>> restaurar();

@@ -120,11 +120,13 @@ QCoro::Task<> SecureSessionStore::guardar(StoredSession sesion) {
 QCoro::Task<> SecureSessionStore::borrar() {
     auto lecturaCuenta = _almacen->leer(kClaveCuenta);
     const int cuenta = cuentaDe(co_await std::move(lecturaCuenta)).value_or(0);
+    // A chunk or count that is already gone (a delete cut off by the end of the process) counts
+    // as deleted.
     for (int i = 0; i < std::min(cuenta, kMaximoFragmentos); ++i) {
-        auto borrado = _almacen->borrar(claveFragmento(i));
+        auto borrado = plataforma::borrarClave(_almacen, claveFragmento(i));
         co_await std::move(borrado);
     }
-    auto borradoCuenta = _almacen->borrar(kClaveCuenta);
+    auto borradoCuenta = plataforma::borrarClave(_almacen, kClaveCuenta);
     co_await std::move(borradoCuenta);
 }
 
