@@ -43,16 +43,21 @@ QWidget* paginaCentrada(QWidget* contenido) {
     return pagina;
 }
 
+QPushButton* botonNuevoFlotante(const QString& texto, const QString& nombre, QWidget* pantalla) {
+    auto* boton = new QPushButton(iconoTenido(icono(Icono::mas), Qt::white), texto, pantalla);
+    boton->setObjectName(nombre);
+    boton->setCursor(Qt::PointingHandCursor);
+    boton->setIconSize(QSize(22, 22));
+    boton->setMinimumHeight(56);
+    boton->show();
+    return boton;
+}
+
 void ajustarBotonFlotante(QWidget* pantalla, QPushButton*& boton, bool mostrar, const QString& texto, const QString& nombre,
                           std::function<void()> alPulsar) {
     if (mostrar && !boton) {
-        boton = new QPushButton(iconoTenido(icono(Icono::mas), Qt::white), texto, pantalla);
-        boton->setObjectName(nombre);
-        boton->setCursor(Qt::PointingHandCursor);
-        boton->setIconSize(QSize(22, 22));
-        boton->setMinimumHeight(56);
+        boton = botonNuevoFlotante(texto, nombre, pantalla);
         QObject::connect(boton, &QPushButton::clicked, pantalla, std::move(alPulsar));
-        boton->show();
         colocarBotonFlotante(boton, pantalla);
     } else if (!mostrar && boton) {
         boton->deleteLater();

@@ -2,8 +2,8 @@
 
 // What the list screens over a holder of documents share (the register of issued certificates,
 // the accredited calibration requests, the logistics processes): the body under the title bar,
-// the holder's synchronisation banner, the empty page, the floating button of whoever may create,
-// and the holder's load.
+// the holder's synchronisation banner, the empty page, the floating button of whoever may create
+// (also the stock screens'), and the holder's load.
 
 #include "utils/tareas.h"
 #include "widgets/banner_sincronizacion.h"
@@ -44,8 +44,12 @@ void reemplazarEnColumna(QVBoxLayout* columna, QWidget*& actual, QWidget* nuevo,
 // A page with `contenido` (an empty state) in its middle.
 QWidget* paginaCentrada(QWidget* contenido);
 
-// The screen's floating button (the white plus and `texto`, object name `nombre`): made and placed
-// when `mostrar` and there is none, taken away when not.
+// The floating button of a screen's new record (a white "+" and `texto`), shown over `pantalla`;
+// the screen places it (colocarBotonFlotante) whenever it is laid out.
+QPushButton* botonNuevoFlotante(const QString& texto, const QString& nombre, QWidget* pantalla);
+
+// The screen's floating button (`botonNuevoFlotante`): made and placed when `mostrar` and there is
+// none, taken away when not.
 void ajustarBotonFlotante(QWidget* pantalla, QPushButton*& boton, bool mostrar, const QString& texto, const QString& nombre,
                           std::function<void()> alPulsar);
 
