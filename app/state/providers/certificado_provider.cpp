@@ -73,29 +73,21 @@ QCoro::Task<> CertificadoProvider::_recargarLocal() {
     co_await std::move(recarga);
 }
 
-std::optional<std::size_t> CertificadoProvider::_posicionDe(std::int64_t fila) const {
-    const auto it = std::lower_bound(_filas.begin(), _filas.end(), fila, std::greater<>());
-    if (it == _filas.end() || *it != fila) return std::nullopt;
-    return static_cast<std::size_t>(it - _filas.begin());
-}
-
 void CertificadoProvider::_aplicar(const LecturaListadoCertificados& tramo) {
-    // The entries whose id is stored again (or no longer readable) leave the list: their rowids,
-    // and their place under their origin.
+    // The entries whose id is stored again (or no longer readable) leave the list, and their
+    // place under their origin.
     std::vector<std::int64_t> salen;
     const auto sale = [this, &salen](const QString& clave) {
-        const auto previa = _filaDeId.constFind(clave);
-        if (previa == _filaDeId.cend()) return;
-        const std::int64_t fila = *previa;
-        _filaDeId.erase(previa);
-        const std::optional<std::size_t> posicion = _posicionDe(fila);
+        const std::optional<std::int64_t> fila = _lista.olvidar(clave);
+        if (!fila) return;
+        const std::optional<std::size_t> posicion = _lista.posicionDe(*fila);
         if (!posicion) return;
         const auto origen = _filasDeOrigen.find(_lista[*posicion].origenId());
         if (origen != _filasDeOrigen.end()) {
-            origen->removeOne(fila);
+            origen->removeOne(*fila);
             if (origen->isEmpty()) _filasDeOrigen.erase(origen);
         }
-        salen.push_back(fila);
+        salen.push_back(*fila);
     };
     for (const QString& clave : tramo.noLegibles) {
         sale(clave);
@@ -104,40 +96,11 @@ void CertificadoProvider::_aplicar(const LecturaListadoCertificados& tramo) {
                               diagnostico::Nivel::aviso);
     }
     for (const FilaListadoCertificado& f : tramo.filas) sale(f.clave);
-
-    if (!salen.empty()) {
-        // One pass over the list: both sequences run from the highest rowid down.
-        std::sort(salen.begin(), salen.end(), std::greater<>());
-        std::size_t destino = 0;
-        std::size_t s = 0;
-        for (std::size_t i = 0; i < _filas.size(); ++i) {
-            if (s < salen.size() && _filas[i] == salen[s]) {
-                ++s;
-                continue;
-            }
-            if (destino != i) {
-                _filas[destino] = _filas[i];
-                _lista[destino] = std::move(_lista[i]);
-            }
-            ++destino;
-        }
-        _filas.resize(destino);
-        _lista.resize(destino);
-    }
+    _lista.quitarFilas(std::move(salen));
 
     // The slice's rows are newer than every loaded one: they go first, the newest at the top.
-    std::vector<std::int64_t> filas;
-    std::vector<CertificadoEmitidoModel> modelos;
-    filas.reserve(tramo.filas.size());
-    modelos.reserve(tramo.filas.size());
-    for (auto it = tramo.filas.rbegin(); it != tramo.filas.rend(); ++it) {
-        filas.push_back(it->fila);
-        modelos.push_back(it->modelo);
-        _filaDeId.insert(it->clave, it->fila);
-        _filasDeOrigen[it->modelo.origenId()].append(it->fila);
-    }
-    _filas.insert(_filas.begin(), filas.begin(), filas.end());
-    _lista.insert(_lista.begin(), std::make_move_iterator(modelos.begin()), std::make_move_iterator(modelos.end()));
+    _lista.anteponer(tramo.filas);
+    for (auto it = tramo.filas.rbegin(); it != tramo.filas.rend(); ++it) _filasDeOrigen[it->modelo.origenId()].append(it->fila);
     _ultimaFila = std::max(_ultimaFila, tramo.ultimaFila);
 }
 
@@ -160,7 +123,7 @@ std::vector<CertificadoEmitidoModel> CertificadoProvider::delOrigen(const QStrin
     // List order: the most recently stored first.
     std::sort(filas.begin(), filas.end(), std::greater<>());
     for (const std::int64_t fila : filas) {
-        const std::optional<std::size_t> posicion = _posicionDe(fila);
+        const std::optional<std::size_t> posicion = _lista.posicionDe(fila);
         if (posicion && _lista[*posicion].origenTipo() == origenTipo) encontrados.push_back(_lista[*posicion]);
     }
     return encontrados;

@@ -3,6 +3,7 @@
 #include "models/certificado_emitido_model.h"
 #include "models/certificado_origen.h"
 #include "certificados/plantillas_certificado.h"
+#include "providers/lista_por_filas.h"
 #include "services/api/api_client.h"
 
 #include <QByteArray>
@@ -50,7 +51,7 @@ public:
     ~CertificadoProvider() override;
 
     // The most recently stored first; valid until the next change (`cambiado`).
-    const std::vector<CertificadoEmitidoModel>& certificados() const { return _lista; }
+    const std::vector<CertificadoEmitidoModel>& certificados() const { return _lista.modelos(); }
     bool cargando() const { return _cargas > 0; }
     bool sinConexion() const { return _sinConexion; }
     std::int64_t pendientes() const { return _pendientes; }
@@ -89,8 +90,6 @@ Q_SIGNALS:
 private:
     QCoro::Task<> _recargarLocal();
     void _aplicar(const LecturaListadoCertificados& tramo);
-    // The place in the list of the document stored at that rowid, or none.
-    std::optional<std::size_t> _posicionDe(std::int64_t fila) const;
 
     AppDatabase& _db;
     CertificadoService* _servicio;
@@ -103,12 +102,9 @@ private:
     // Keeps `_pendientes` and `_errores` in step with the queue (`seguirColaDe`).
     std::unique_ptr<ConsultaVigilada> _colaVigilada;
 
-    // The loaded documents, the most recently stored first, with their rowids (descending) at
-    // the same places; the rowid of each stored id; the rowids of each origin id (whose kind is
-    // checked on reading); the highest rowid read.
-    std::vector<CertificadoEmitidoModel> _lista;
-    std::vector<std::int64_t> _filas;
-    QHash<QString, std::int64_t> _filaDeId;
+    // The loaded documents, the most recently stored first; the rowids of each origin id (whose
+    // kind is checked on reading); the highest rowid read.
+    ListaPorFilas<CertificadoEmitidoModel> _lista;
     QHash<QString, QVarLengthArray<std::int64_t, 2>> _filasDeOrigen;
     std::int64_t _ultimaFila = 0;
 

@@ -89,29 +89,11 @@ QCoro::Task<> LogisticaProvider::_recargarLocal() {
     co_await std::move(recarga);
 }
 
-void LogisticaProvider::_quitarFilas(const QSet<std::int64_t>& filas) {
-    if (filas.isEmpty()) return;
-    std::size_t destino = 0;
-    for (std::size_t i = 0; i < _filas.size(); ++i) {
-        if (filas.contains(_filas[i])) continue;
-        if (destino != i) {
-            _filas[destino] = _filas[i];
-            _lista[destino] = std::move(_lista[i]);
-        }
-        ++destino;
-    }
-    _filas.resize(destino);
-    _lista.resize(destino);
-}
-
 void LogisticaProvider::_aplicar(const LecturaProcesos& tramo) {
     // Ids stored again (or no longer readable) leave their earlier place.
-    QSet<std::int64_t> salen;
+    std::vector<std::int64_t> salen;
     const auto sale = [this, &salen](const QString& clave) {
-        const auto previa = _filaDeId.constFind(clave);
-        if (previa == _filaDeId.cend()) return;
-        salen.insert(*previa);
-        _filaDeId.erase(previa);
+        if (const std::optional<std::int64_t> fila = _lista.olvidar(clave)) salen.push_back(*fila);
     };
     for (const QString& clave : tramo.noLegibles) {
         sale(clave);
@@ -124,35 +106,16 @@ void LogisticaProvider::_aplicar(const LecturaProcesos& tramo) {
         sale(f.clave);
         _noLegibles.remove(f.clave);
     }
-    _quitarFilas(salen);
+    _lista.quitarFilas(std::move(salen));
 
     // The slice's rows are newer than every loaded one: they go first, the newest at the top.
-    std::vector<std::int64_t> filas;
-    std::vector<ProcesoLogisticaModel> modelos;
-    filas.reserve(tramo.filas.size());
-    modelos.reserve(tramo.filas.size());
-    for (auto it = tramo.filas.rbegin(); it != tramo.filas.rend(); ++it) {
-        filas.push_back(it->fila);
-        modelos.push_back(it->modelo);
-        _filaDeId.insert(it->clave, it->fila);
-    }
-    _filas.insert(_filas.begin(), filas.begin(), filas.end());
-    _lista.insert(_lista.begin(), std::make_move_iterator(modelos.begin()), std::make_move_iterator(modelos.end()));
+    _lista.anteponer(tramo.filas);
 }
 
 void LogisticaProvider::_quitarAusentes() {
     const QSet<QString> guardados = _servicio->repositorio().ids();
-    QSet<std::int64_t> salen;
-    for (auto it = _filaDeId.begin(); it != _filaDeId.end();) {
-        if (guardados.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        salen.insert(it.value());
-        it = _filaDeId.erase(it);
-    }
+    _lista.quitarFilas(_lista.olvidarAusentes(guardados));
     _noLegibles.intersect(guardados);
-    _quitarFilas(salen);
 }
 
 void LogisticaProvider::_reconstruirIndices() {
@@ -160,7 +123,7 @@ void LogisticaProvider::_reconstruirIndices() {
     std::vector<std::pair<QString, std::vector<ProcesoLogisticaModel>>> grupos;
     std::vector<ProcesoLogisticaModel>* grupo = nullptr;
     const QString* tipoGrupo = nullptr;
-    for (const ProcesoLogisticaModel& p : _lista) {
+    for (const ProcesoLogisticaModel& p : _lista.modelos()) {
         if (!tipoGrupo || *tipoGrupo != p.tipoProceso()) {
             auto it = std::find_if(grupos.begin(), grupos.end(), [&p](const auto& g) { return g.first == p.tipoProceso(); });
             if (it == grupos.end()) it = grupos.insert(grupos.end(), {p.tipoProceso(), {}});
@@ -174,7 +137,7 @@ void LogisticaProvider::_reconstruirIndices() {
     // From the oldest up, so that the first open one in list order is the one that stays.
     _activos.clear();
     _activos.reserve(static_cast<qsizetype>(_lista.size()));
-    for (auto it = _lista.rbegin(); it != _lista.rend(); ++it) {
+    for (auto it = _lista.modelos().rbegin(); it != _lista.modelos().rend(); ++it) {
         if (it->origenTipo() == kOrigenEquipo && it->abierto()) _activos.insert(it->origenId(), *it);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/proceso_logistica_model.h"
+#include "providers/lista_por_filas.h"
 #include "repositories/logistica_repository.h"
 #include "services/api/api_client.h"
 #include "services/logistica_service.h"
@@ -48,7 +49,7 @@ public:
     ~LogisticaProvider() override;
 
     // Valid until the next change (`cambiado`).
-    const std::vector<ProcesoLogisticaModel>& procesos() const { return _lista; }
+    const std::vector<ProcesoLogisticaModel>& procesos() const { return _lista.modelos(); }
     bool cargando() const { return _cargas > 0; }
     bool sinConexion() const { return _sinConexion; }
     std::int64_t pendientes() const { return _pendientes; }
@@ -88,7 +89,6 @@ private:
     // Takes out the entries whose ids the store no longer holds.
     void _quitarAusentes();
     void _reconstruirIndices();
-    void _quitarFilas(const QSet<std::int64_t>& filas);
 
     AppDatabase& _db;
     LogisticaService* _servicio;
@@ -102,12 +102,9 @@ private:
     // Keeps `_pendientes` and `_errores` in step with the queue (`seguirColaDe`).
     std::unique_ptr<ConsultaVigilada> _colaVigilada;
 
-    // The loaded processes, the most recently stored first, with their rowids at the same
-    // places; the rowid of each stored id; the stored ids that are not JSON objects; the highest
-    // rowid read.
-    std::vector<ProcesoLogisticaModel> _lista;
-    std::vector<std::int64_t> _filas;
-    QHash<QString, std::int64_t> _filaDeId;
+    // The loaded processes, the most recently stored first; the stored ids that are not JSON
+    // objects; the highest rowid read.
+    ListaPorFilas<ProcesoLogisticaModel> _lista;
     QSet<QString> _noLegibles;
     std::int64_t _ultimaFila = 0;
     // Rebuilt at each reload: origin id -> open laboratory process; kind -> its processes.

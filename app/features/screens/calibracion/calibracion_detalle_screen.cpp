@@ -9,6 +9,7 @@
 #include "screens/calibracion/dialogo_etapa_calibracion.h"
 #include "screens/calibracion/reglas_calibracion.h"
 #include "screens/consultas/hoja_vida_screen.h"
+#include "screens/pantalla_de_lista.h"
 #include "screens/pantallas_comun.h"
 #include "screens/soporte/archivos_soporte_widget.h"
 #include "theme.h"
@@ -112,7 +113,7 @@ void CalibracionDetalleScreen::reconstruir() {
         columna->addWidget(new EstadoVacio(icono(Icono::buscarTachado), QStringLiteral("Solicitud no encontrada.")));
         columna->addStretch(1);
     } else {
-        BannerSincronizacion* banner = bannerCalibracion(*_ctx.calibraciones, false);
+        BannerSincronizacion* banner = bannerDeTitular(*_ctx.calibraciones, false);
         banner->setObjectName(QStringLiteral("bannerDetalleCalibracion"));
         columna->addWidget(banner);
         columna->addWidget(tarjetaSolicitud(*solicitud));

@@ -10,6 +10,7 @@
 #include "screens/calibracion/calibracion_detalle_screen.h"
 #include "screens/calibracion/calibracion_form_screen.h"
 #include "screens/calibracion/reglas_calibracion.h"
+#include "screens/pantalla_de_lista.h"
 #include "screens/pantallas_comun.h"
 #include "theme.h"
 #include "utils/formato.h"
@@ -51,31 +52,12 @@ ContextoCalibracion ContextoCalibracion::de(RaizApp& raiz) {
             &raiz.buscar<UbicacionProvider>(), &raiz.buscar<EquipoProvider>()};
 }
 
-BannerSincronizacion* bannerCalibracion(const CalibracionAcreditadaProvider& p, bool sinConexion) {
-    BannerSincronizacion::Rechazados rechazados;
-    for (auto it = p.errores().cbegin(); it != p.errores().cend(); ++it) rechazados.append({it.key(), it.value()});
-    std::sort(rechazados.begin(), rechazados.end());
-    return new BannerSincronizacion(static_cast<int>(p.pendientes()), rechazados, sinConexion);
-}
-
 CalibracionesScreen::CalibracionesScreen(ContextoCalibracion contexto, QWidget* padre) : QWidget(padre), _ctx(std::move(contexto)) {
     setObjectName(QStringLiteral("calibracionesScreen"));
     setMinimumSize(1, 1);
-    aplicarFondoPantalla(this);
-    auto* pagina = new QVBoxLayout(this);
-    pagina->setContentsMargins(0, 0, 0, 0);
-    pagina->setSpacing(0);
-    auto* refrescar = new QAction(icono(Icono::actualizar), QStringLiteral("Actualizar"), this);
-    connect(refrescar, &QAction::triggered, this, [this] {
-        if (!_ctx.calibraciones) return;
-        lanzarSinEsperar(_ctx.calibraciones.data(), [](Dueno<CalibracionAcreditadaProvider> p) { return p->cargar(); }, kEtiquetaListaCal);
-    });
-    pagina->addWidget(new BarraTitulo(QStringLiteral("Calibración en laboratorio acreditado"), {refrescar}));
-
-    _cuerpo = new QVBoxLayout;
-    _cuerpo->setContentsMargins(16, 16, 16, 88);
-    _cuerpo->setSpacing(12);
-    pagina->addLayout(_cuerpo, 1);
+    QAction* refrescar = nuevaAccionActualizar(this, QStringLiteral("Actualizar"));
+    connect(refrescar, &QAction::triggered, this, [this] { cargarTitular(_ctx.calibraciones, kEtiquetaListaCal); });
+    _cuerpo = columnaBajoBarra(this, QStringLiteral("Calibración en laboratorio acreditado"), {refrescar});
 
     auto* chips = new QWidget;
     chips->setObjectName(QStringLiteral("filtrosCalibracion"));
@@ -121,12 +103,7 @@ CalibracionesScreen::CalibracionesScreen(ContextoCalibracion contexto, QWidget* 
     _lista->setObjectName(QStringLiteral("listaCalibraciones"));
     _contenido->addWidget(_lista);
 
-    auto* vacio = new QWidget;
-    auto* vv = new QVBoxLayout(vacio);
-    vv->addStretch(1);
-    vv->addWidget(new EstadoVacio(icono(Icono::exito), QStringLiteral("No hay solicitudes de calibración acreditada.")));
-    vv->addStretch(1);
-    _contenido->addWidget(vacio);
+    _contenido->addWidget(paginaCentrada(new EstadoVacio(icono(Icono::exito), QStringLiteral("No hay solicitudes de calibración acreditada."))));
     _cuerpo->addWidget(_contenido, 1);
 
     if (_ctx.calibraciones) connect(_ctx.calibraciones, &CalibracionAcreditadaProvider::cambiado, this, &CalibracionesScreen::actualizar);
@@ -144,16 +121,9 @@ void CalibracionesScreen::actualizar() {
     for (qsizetype i = 0; i < _chips.size(); ++i) _chips[i]->setChecked(rc::filtros()[static_cast<std::size_t>(i)].second == _filtro);
     if (!_ctx.calibraciones) return;
     const CalibracionAcreditadaProvider& p = *_ctx.calibraciones;
-    QWidget* banner = bannerCalibracion(p, p.sinConexion());
+    QWidget* banner = bannerDeTitular(p, p.sinConexion());
     banner->setObjectName(QStringLiteral("bannerCalibraciones"));
-    if (_banner) {
-        delete _cuerpo->replaceWidget(_banner, banner);
-        _banner->hide();
-        _banner->deleteLater();
-    } else {
-        _cuerpo->insertWidget(0, banner);
-    }
-    _banner = banner;
+    reemplazarEnColumna(_cuerpo, _banner, banner);
     const std::vector<CalibracionAcreditadaModel> filas = rc::filtradas(p.solicitudes(), _filtro);
     _lista->establecerFilas(filas);
     Contenido c = Contenido::vacio;
@@ -170,19 +140,8 @@ CalibracionesScreen::Contenido CalibracionesScreen::contenido() const { return s
 void CalibracionesScreen::actualizarBoton() {
     const std::optional<UserModel> usuario = _ctx.usuarios ? _ctx.usuarios->usuarioActual() : std::nullopt;
     const bool puede = usuario && _ctx.usuarios->permisos().puedeCrearCalibraciones(usuario->rol);
-    if (puede && !_nueva) {
-        _nueva = new QPushButton(iconoTenido(icono(Icono::mas), Qt::white), QStringLiteral("Nueva solicitud"), this);
-        _nueva->setObjectName(QStringLiteral("botonNuevaSolicitud"));
-        _nueva->setCursor(Qt::PointingHandCursor);
-        _nueva->setIconSize(QSize(22, 22));
-        _nueva->setMinimumHeight(56);
-        connect(_nueva, &QPushButton::clicked, this, &CalibracionesScreen::nuevaSolicitud);
-        _nueva->show();
-        colocarBotonFlotante(_nueva, this);
-    } else if (!puede && _nueva) {
-        _nueva->deleteLater();
-        _nueva = nullptr;
-    }
+    ajustarBotonFlotante(this, _nueva, puede, QStringLiteral("Nueva solicitud"), QStringLiteral("botonNuevaSolicitud"),
+                         [this] { nuevaSolicitud(); });
 }
 
 void CalibracionesScreen::abrirDetalle(const QString& id) {
@@ -198,11 +157,7 @@ void CalibracionesScreen::paintEvent(QPaintEvent* evento) {
     if (_pintada) return;
     _pintada = true;
     // After the first frame: the server's requests, then the local reload.
-    QTimer::singleShot(0, this, [yo = QPointer(this)] {
-        if (!yo || !yo->_ctx.calibraciones) return;
-        lanzarSinEsperar(yo->_ctx.calibraciones.data(), [](Dueno<CalibracionAcreditadaProvider> p) { return p->cargar(); },
-                         kEtiquetaListaCal);
-    });
+    QTimer::singleShot(0, this, [this] { cargarTitular(_ctx.calibraciones, kEtiquetaListaCal); });
 }
 
 void CalibracionesScreen::resizeEvent(QResizeEvent* evento) {

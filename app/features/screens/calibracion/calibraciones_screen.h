@@ -14,7 +14,6 @@ class QVBoxLayout;
 
 namespace korvan {
 
-class BannerSincronizacion;
 class CalibracionAcreditadaProvider;
 class EmpresaProvider;
 class EquipoProvider;
@@ -32,9 +31,6 @@ struct ContextoCalibracion {
 
     static ContextoCalibracion de(RaizApp& raiz);
 };
-
-// The holder's queued operations and their errors (rejections sorted by request id).
-BannerSincronizacion* bannerCalibracion(const CalibracionAcreditadaProvider& p, bool sinConexion);
 
 // The requests for calibration at an accredited laboratory: a state filter, the sync banner, the
 // list (a table from 760 px, cards below), the empty state, and for users who may create requests

@@ -10,6 +10,7 @@
 #include "raiz_app.h"
 #include "screens/certificados/certificado_form_screen.h"
 #include "screens/certificados/selector_certificado.h"
+#include "screens/pantalla_de_lista.h"
 #include "screens/pantallas_comun.h"
 #include "screens/soporte/archivos_soporte_widget.h"
 #include "services/certificado_service.h"
@@ -159,21 +160,9 @@ CertificadosEmitidosScreen::CertificadosEmitidosScreen(ContextoCertificados cont
     : QWidget(padre), _ctx(std::move(contexto)) {
     setObjectName(QStringLiteral("certificadosEmitidosScreen"));
     setMinimumSize(1, 1);
-    aplicarFondoPantalla(this);
-    auto* pagina = new QVBoxLayout(this);
-    pagina->setContentsMargins(0, 0, 0, 0);
-    pagina->setSpacing(0);
     _actualizar = nuevaAccionActualizar(this, QStringLiteral("Actualizar"));
-    connect(_actualizar, &QAction::triggered, this, [this] {
-        if (!_ctx.certificados) return;
-        lanzarSinEsperar(_ctx.certificados.data(), [](Dueno<CertificadoProvider> p) { return p->cargar(); }, kEtiquetaRegistroCert);
-    });
-    pagina->addWidget(new BarraTitulo(QStringLiteral("Certificados"), {_actualizar}));
-
-    _cuerpo = new QVBoxLayout;
-    _cuerpo->setContentsMargins(16, 16, 16, 88);
-    _cuerpo->setSpacing(12);
-    pagina->addLayout(_cuerpo, 1);
+    connect(_actualizar, &QAction::triggered, this, [this] { cargarTitular(_ctx.certificados, kEtiquetaRegistroCert); });
+    _cuerpo = columnaBajoBarra(this, QStringLiteral("Certificados"), {_actualizar});
 
     auto* filtros = new QWidget;
     filtros->setObjectName(QStringLiteral("filtrosCertificados"));
@@ -232,16 +221,11 @@ CertificadosEmitidosScreen::CertificadosEmitidosScreen(ContextoCertificados cont
     connect(_lista, &Lista::filasTomadas, this, &CertificadosEmitidosScreen::mostrarContenido);
     _contenido->addWidget(_lista);
 
-    auto* vacio = new QWidget;
-    auto* vv = new QVBoxLayout(vacio);
-    vv->addStretch(1);
     auto* estadoVacio = new EstadoVacio(
         icono(Icono::documento), QStringLiteral("No hay certificados."),
         QStringLiteral("Se generan desde el equipo de laboratorio, el informe de servicio o el botón \"Nuevo certificado\"."));
     estadoVacio->setObjectName(QStringLiteral("certificadosVacio"));
-    vv->addWidget(estadoVacio);
-    vv->addStretch(1);
-    _contenido->addWidget(vacio);
+    _contenido->addWidget(paginaCentrada(estadoVacio));
     _cuerpo->addWidget(_contenido, 1);
 
     if (_ctx.certificados) {
@@ -262,19 +246,9 @@ void CertificadosEmitidosScreen::alCambiarCertificados() {
         return;
     }
     const CertificadoProvider& p = *_ctx.certificados;
-    BannerSincronizacion::Rechazados rechazados;
-    for (auto it = p.errores().cbegin(); it != p.errores().cend(); ++it) rechazados.append({it.key(), it.value()});
-    std::sort(rechazados.begin(), rechazados.end());
-    auto* banner = new BannerSincronizacion(static_cast<int>(p.pendientes()), rechazados, p.sinConexion());
+    QWidget* banner = bannerDeTitular(p, p.sinConexion());
     banner->setObjectName(QStringLiteral("bannerCertificados"));
-    if (_banner) {
-        delete _cuerpo->replaceWidget(_banner, banner);
-        _banner->hide();
-        _banner->deleteLater();
-    } else {
-        _cuerpo->insertWidget(0, banner);
-    }
-    _banner = banner;
+    reemplazarEnColumna(_cuerpo, _banner, banner);
     establecerOcupada(_actualizar, p.cargando());
     // The order and the rows' texts, once per change of the list: a short list at once, a long one
     // on the thread pool (the list keeps its rows until the new ones are ready).
@@ -337,19 +311,8 @@ void CertificadosEmitidosScreen::alCambiarUsuarios() {
         _emite = puede;
         _lista->modeloBase()->redibujarTodas();
     }
-    if (puede && !_nuevo) {
-        _nuevo = new QPushButton(iconoTenido(icono(Icono::mas), Qt::white), QStringLiteral("Nuevo certificado"), this);
-        _nuevo->setObjectName(QStringLiteral("botonNuevoCertificado"));
-        _nuevo->setCursor(Qt::PointingHandCursor);
-        _nuevo->setIconSize(QSize(22, 22));
-        _nuevo->setMinimumHeight(56);
-        connect(_nuevo, &QPushButton::clicked, this, &CertificadosEmitidosScreen::nuevo);
-        _nuevo->show();
-        colocarBotonFlotante(_nuevo, this);
-    } else if (!puede && _nuevo) {
-        _nuevo->deleteLater();
-        _nuevo = nullptr;
-    }
+    ajustarBotonFlotante(this, _nuevo, puede, QStringLiteral("Nuevo certificado"), QStringLiteral("botonNuevoCertificado"),
+                         [this] { nuevo(); });
 }
 
 void CertificadosEmitidosScreen::aplicarBusqueda() {
@@ -466,10 +429,7 @@ void CertificadosEmitidosScreen::paintEvent(QPaintEvent* evento) {
     if (_pintada) return;
     _pintada = true;
     // After the first frame: the server's certificates, then the local reload.
-    QTimer::singleShot(0, this, [yo = QPointer(this)] {
-        if (!yo || !yo->_ctx.certificados) return;
-        lanzarSinEsperar(yo->_ctx.certificados.data(), [](Dueno<CertificadoProvider> p) { return p->cargar(); }, kEtiquetaRegistroCert);
-    });
+    QTimer::singleShot(0, this, [this] { cargarTitular(_ctx.certificados, kEtiquetaRegistroCert); });
 }
 
 void CertificadosEmitidosScreen::resizeEvent(QResizeEvent* evento) {

@@ -9,14 +9,12 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPushButton>
 
 namespace korvan {
 
 namespace {
 
 constexpr int kAnchoFiltroCabecera = 230;
-constexpr int kAltoBotonNuevoFlotante = 56;
 
 }  // namespace
 
@@ -133,16 +131,6 @@ void CabeceraStock::disponer(bool amplia) {
     filtro->setMinimumWidth(amplia ? kAnchoFiltroCabecera : 0);
     filtro->setMaximumWidth(amplia ? kAnchoFiltroCabecera : QWIDGETSIZE_MAX);
     _filaResumen->setDirection(amplia ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-}
-
-QPushButton* botonNuevoFlotante(const QString& texto, const QString& nombre, QWidget* pantalla) {
-    auto* boton = new QPushButton(iconoTenido(icono(Icono::mas), Qt::white), texto, pantalla);
-    boton->setObjectName(nombre);
-    boton->setCursor(Qt::PointingHandCursor);
-    boton->setIconSize(QSize(22, 22));
-    boton->setMinimumHeight(kAltoBotonNuevoFlotante);
-    boton->show();
-    return boton;
 }
 
 }  // namespace korvan

@@ -4,6 +4,7 @@
 // filter list beside it and a row of four count cards, each side by side on a wide screen and
 // stacked on a narrow one; and the floating button of a screen's new record.
 
+#include "screens/pantalla_de_lista.h"
 #include "widgets/iconos.h"
 
 #include <QAbstractButton>
@@ -101,9 +102,5 @@ private:
     QComboBox* _filtro = nullptr;
     std::array<TarjetaResumenStock*, 4> _tarjetas{};
 };
-
-// The floating button of a screen's new record (a white "+" and `texto`), shown over `pantalla`;
-// the screen places it (colocarBotonFlotante) whenever it is laid out.
-QPushButton* botonNuevoFlotante(const QString& texto, const QString& nombre, QWidget* pantalla);
 
 }  // namespace korvan

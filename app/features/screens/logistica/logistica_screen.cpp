@@ -15,6 +15,7 @@
 #include "screens/laboratorio/acciones_equipo_laboratorio.h"
 #include "screens/logistica/dialogos_logistica.h"
 #include "screens/logistica/reglas_logistica.h"
+#include "screens/pantalla_de_lista.h"
 #include "screens/pantallas_comun.h"
 #include "screens/soporte/archivos_soporte_widget.h"
 #include "theme.h"
@@ -73,13 +74,6 @@ void pintarEstadoLog(QPainter& p, const QRect& caja, const ProcesoLogisticaModel
     pintarChip(p, pill, {texto}, ColoresKorvan::estado(proceso.estado()), fuenteChip());
 }
 
-BannerSincronizacion* bannerLogistica(const LogisticaProvider& p) {
-    BannerSincronizacion::Rechazados rechazados;
-    for (auto it = p.errores().cbegin(); it != p.errores().cend(); ++it) rechazados.append({it.key(), it.value()});
-    std::sort(rechazados.begin(), rechazados.end());
-    return new BannerSincronizacion(static_cast<int>(p.pendientes()), rechazados, p.sinConexion());
-}
-
 QWidget* rejillaLogistica(const rl::ConteoEstados& c) {
     auto* r = new RejillaKpi({
         new TarjetaKpi(QStringLiteral("Pendientes de recepción"), QString::number(c.pendientes), icono(Icono::bandeja), QColor(0xEF6C00)),
@@ -89,17 +83,6 @@ QWidget* rejillaLogistica(const rl::ConteoEstados& c) {
     });
     r->setObjectName(QStringLiteral("rejillaLogistica"));
     return r;
-}
-
-void reemplazarEnColumna(QVBoxLayout* columna, QWidget*& actual, QWidget* nuevo, int posicion) {
-    if (actual) {
-        delete columna->replaceWidget(actual, nuevo);
-        actual->hide();
-        actual->deleteLater();
-    } else {
-        columna->insertWidget(posicion, nuevo);
-    }
-    actual = nuevo;
 }
 
 }  // namespace
@@ -260,7 +243,7 @@ void LogisticaScreen::actualizar() {
     establecerOcupada(_actualizar, p.cargando());
     for (Pagina& pagina : _paginas) {
         // The banner is module-wide: both tabs show the same one.
-        BannerSincronizacion* banner = bannerLogistica(p);
+        BannerSincronizacion* banner = bannerDeTitular(p, p.sinConexion());
         banner->setObjectName(QStringLiteral("bannerLogistica"));
         reemplazarEnColumna(pagina.columna, pagina.banner, banner, 0);
         std::vector<ProcesoLogisticaModel> procesos = p.porTipo(pagina.tipo);
