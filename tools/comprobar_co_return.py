@@ -149,13 +149,22 @@ class Funcion:
         self.capturas = capturas
 
 
+def sin_final(patron, texto, ventana=512):
+    """`texto` without what `patron` (anchored at the end) matches there, trailing blanks removed.
+    Only the last `ventana` characters are searched: qualifiers and a trailing return type are
+    short, and a pattern anchored at the end would otherwise be tried from every position of a
+    whole file's prefix."""
+    corte = max(0, len(texto) - ventana)
+    return (texto[:corte] + patron.sub("", texto[corte:])).rstrip()
+
+
 def funcion_que_contiene(texto, llaves, posicion):
     """The innermost function or lambda whose body holds `posicion`, or None."""
     for abre, cierra in sorted(((a, c) for a, c in llaves if a < posicion < c), reverse=True):
         antes = texto[:abre].rstrip()
         for _ in range(3):
-            antes = CALIFICADORES.sub("", antes).rstrip()
-            antes = TIPO_RETORNO.sub("", antes).rstrip()
+            antes = sin_final(CALIFICADORES, antes)
+            antes = sin_final(TIPO_RETORNO, antes)
         if antes.endswith("]"):  # a lambda without parameters
             return Funcion("", texto[abre:posicion], texto[apertura(antes, len(antes) - 1) + 1:len(antes) - 1])
         if not antes.endswith(")"):
