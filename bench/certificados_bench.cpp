@@ -14,6 +14,7 @@
 // Each reports ours (`lista_ms`), the baseline (`base_ms`), their ratio (`razon`, aim: 1.5 at
 // most) and the longest lateness of a 10 ms timer during ours (`pausa_max_ms`, aim: under 100).
 
+#include "soporte_sqlite.h"
 #include "api_simulada.h"
 #include "run_sync.h"
 #include "soporte_bench.h"
@@ -59,12 +60,6 @@ namespace {
 constexpr int kCertificados = 50000;
 const QString kSesion = QStringLiteral("sesion-bench-certificados-0123456789");
 
-void exigir(int resultado, sqlite3* db) {
-    if (resultado != SQLITE_OK && resultado != SQLITE_DONE && resultado != SQLITE_ROW) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::abort();
-    }
-}
 
 // A stored certificate of about 4 kB: 40 general values and 30 rows of three readings.
 Json certificado(int i) {
@@ -102,7 +97,7 @@ sqlite3_stmt* insercionDocumento(sqlite3* db, const char* origen) {
     const std::string sql = std::string("INSERT OR REPLACE INTO modulo_documentos (modulo, id, datos, actualizado_en, origen) "
                                         "VALUES ('certificado', ?, ?, '2025-03-05T08:09:10.000', '") + origen + "')";
     sqlite3_stmt* s = nullptr;
-    exigir(sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr), db);
+    exigirSqlite(sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr), db);
     return s;
 }
 
@@ -110,9 +105,9 @@ sqlite3_stmt* insercionDocumento(sqlite3* db, const char* origen) {
 // prepared insert each, in one transaction.
 void escribirPlano(const QString& ruta, int cantidad, const std::function<const Json&(int)>& documento) {
     sqlite3* db = nullptr;
-    exigir(sqlite3_open(ruta.toUtf8().constData(), &db), db);
-    exigir(sqlite3_exec(db, AppDatabase::sentenciaModuloDocumentos().toUtf8().constData(), nullptr, nullptr, nullptr), db);
-    exigir(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+    exigirSqlite(sqlite3_open(ruta.toUtf8().constData(), &db), db);
+    exigirSqlite(sqlite3_exec(db, AppDatabase::sentenciaModuloDocumentos().toUtf8().constData(), nullptr, nullptr, nullptr), db);
+    exigirSqlite(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
     sqlite3_stmt* s = insercionDocumento(db, "remoto");
     for (int i = 0; i < cantidad; ++i) {
         const Json& d = documento(i);
@@ -120,11 +115,11 @@ void escribirPlano(const QString& ruta, int cantidad, const std::function<const 
         const std::string texto = d.dump();
         sqlite3_bind_text(s, 1, id.data(), static_cast<int>(id.size()), SQLITE_STATIC);
         sqlite3_bind_text(s, 2, texto.data(), static_cast<int>(texto.size()), SQLITE_STATIC);
-        exigir(sqlite3_step(s), db);
+        exigirSqlite(sqlite3_step(s), db);
         sqlite3_reset(s);
     }
     sqlite3_finalize(s);
-    exigir(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    exigirSqlite(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
     sqlite3_close(db);
 }
 
@@ -143,14 +138,14 @@ QString rutaBase(const QTemporaryDir& carpeta) { return carpeta.path() + u'/' + 
 // into a plain vector.
 std::size_t listarPlano(const QString& ruta) {
     sqlite3* db = nullptr;
-    exigir(sqlite3_open(ruta.toUtf8().constData(), &db), db);
+    exigirSqlite(sqlite3_open(ruta.toUtf8().constData(), &db), db);
     std::string sql = "SELECT rowid, id";
     for (const std::string_view campo : CertificadoEmitidoModel::kCamposListado) {
         sql += ", json_extract(datos, '$." + std::string(campo) + "')";
     }
     sql += " FROM modulo_documentos WHERE modulo = 'certificado' ORDER BY rowid";
     sqlite3_stmt* s = nullptr;
-    exigir(sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr), db);
+    exigirSqlite(sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr), db);
     std::vector<std::array<std::string, 15>> filas;
     while (sqlite3_step(s) == SQLITE_ROW) {
         std::array<std::string, 15> fila;
@@ -205,7 +200,7 @@ void guardar(benchmark::State& estado, bool enMemoria) {
     CertificadoProvider proveedor(db);
     pruebas::runSync(proveedor.cargar(false));
     sqlite3* plano = nullptr;
-    exigir(sqlite3_open(rutaBase(*carpeta).toUtf8().constData(), &plano), plano);
+    exigirSqlite(sqlite3_open(rutaBase(*carpeta).toUtf8().constData(), &plano), plano);
 
     const PlantillaCertificado& plantilla = *PlantillasCertificado::porCodigo(u"phmetro");
     MapaTextos general{{"cliente", "Lácteos del Valle S.A.S."}, {"instrumento", "pH-metro"}, {"serial", "SN-100"},

@@ -15,6 +15,7 @@
 // event loop was held by ours (`pausa_max_ms`, aim: under 100): a whole step when it runs at
 // once, the longest turn of the loop for the awaited ones (opening and save).
 
+#include "soporte_sqlite.h"
 #include "run_sync.h"
 #include "soporte_bench.h"
 
@@ -55,12 +56,6 @@ namespace {
 constexpr int kRegistroCertificados = 50000;
 const QString kBusquedaRegistro = QStringLiteral("k-4999");
 
-void exigirSqlRegistro(int resultado, sqlite3* db) {
-    if (resultado != SQLITE_OK && resultado != SQLITE_DONE && resultado != SQLITE_ROW) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::abort();
-    }
-}
 
 // A stored certificate with its listed fields and a small body; issue dates spread over a year,
 // some unreadable; a sixth still without consecutive.
@@ -92,11 +87,11 @@ Json certificadoRegistro(int i) {
 
 void sembrarRegistro(const QString& ruta) {
     sqlite3* db = nullptr;
-    exigirSqlRegistro(sqlite3_open(ruta.toUtf8().constData(), &db), db);
-    exigirSqlRegistro(sqlite3_exec(db, AppDatabase::sentenciaModuloDocumentos().toUtf8().constData(), nullptr, nullptr, nullptr), db);
-    exigirSqlRegistro(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+    exigirSqlite(sqlite3_open(ruta.toUtf8().constData(), &db), db);
+    exigirSqlite(sqlite3_exec(db, AppDatabase::sentenciaModuloDocumentos().toUtf8().constData(), nullptr, nullptr, nullptr), db);
+    exigirSqlite(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
     sqlite3_stmt* s = nullptr;
-    exigirSqlRegistro(sqlite3_prepare_v2(db,
+    exigirSqlite(sqlite3_prepare_v2(db,
                                          "INSERT INTO modulo_documentos (modulo, id, datos, actualizado_en, origen) "
                                          "VALUES ('certificado', ?, ?, '2025-03-05T08:09:10.000', 'remoto')",
                                          -1, &s, nullptr),
@@ -107,11 +102,11 @@ void sembrarRegistro(const QString& ruta) {
         const std::string texto = d.dump();
         sqlite3_bind_text(s, 1, id.data(), static_cast<int>(id.size()), SQLITE_STATIC);
         sqlite3_bind_text(s, 2, texto.data(), static_cast<int>(texto.size()), SQLITE_STATIC);
-        exigirSqlRegistro(sqlite3_step(s), db);
+        exigirSqlite(sqlite3_step(s), db);
         sqlite3_reset(s);
     }
     sqlite3_finalize(s);
-    exigirSqlRegistro(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    exigirSqlite(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
     sqlite3_close(db);
 }
 

@@ -5,6 +5,7 @@
 // The call holds the event loop throughout, so its time is also the stall (`pausa_max_ms`);
 // `mb_retenidos` is what the holder keeps in memory afterwards.
 
+#include "soporte_sqlite.h"
 #include "soporte_bench.h"
 
 #include "database/app_database.h"
@@ -27,12 +28,6 @@ constexpr int kFotosGuardadas = 900;
 constexpr int kFotosPorEquipo = 4;
 constexpr qsizetype kBytesFoto = 350 * 1024;
 
-void exigirSqlite(int resultado, sqlite3* db) {
-    if (resultado != SQLITE_OK && resultado != SQLITE_DONE && resultado != SQLITE_ROW) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::abort();
-    }
-}
 
 QByteArray fotoAlAzar(QRandomGenerator& azar) {
     QByteArray bytes(kBytesFoto, Qt::Uninitialized);

@@ -15,6 +15,7 @@
 // write that finds all 40 photos new (the worst case: the application closed right after they
 // were taken).
 
+#include "soporte_sqlite.h"
 #include "run_sync.h"
 #include "soporte_bench.h"
 
@@ -38,12 +39,6 @@ constexpr int kEquipos = 10;
 constexpr int kFotosPorEquipo = 4;
 constexpr qsizetype kBytesFoto = 3 * 1024 * 1024;
 
-void exigirSqlite(int resultado, sqlite3* db) {
-    if (resultado != SQLITE_OK && resultado != SQLITE_DONE && resultado != SQLITE_ROW) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::abort();
-    }
-}
 
 // The form's values; new photos (new ids) each time.
 ValoresInforme formularioConFotos(QRandomGenerator& azar) {

@@ -10,6 +10,7 @@
 // in a memory folder, which leaves out the disk's own time (each commit's wait for the disk,
 // which grows with its load).
 
+#include "soporte_sqlite.h"
 #include "run_sync.h"
 #include "soporte_bench.h"
 #include "soporte_pdf.h"
@@ -37,12 +38,6 @@ namespace {
 constexpr int kEquipos = 10;
 constexpr int kFotosPorEquipo = 4;
 
-void exigirSqlite(int resultado, sqlite3* db) {
-    if (resultado != SQLITE_OK && resultado != SQLITE_DONE && resultado != SQLITE_ROW) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::abort();
-    }
-}
 
 class DialogosInmediatos : public DialogosGuardado {
 public:

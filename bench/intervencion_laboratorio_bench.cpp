@@ -13,6 +13,7 @@
 //   lateness of a 10 ms timer during ours (`pausa_max_ms`, aim: under 100) and, for reference, the
 //   same 20 updates stored one by one on the event loop (`una_a_una_ms`, all of it one stall).
 
+#include "soporte_sqlite.h"
 #include "run_sync.h"
 #include "soporte_bench.h"
 
@@ -136,12 +137,6 @@ constexpr int kEquiposMasiva = 20;
 constexpr int kFotosMasiva = 3;
 constexpr int kBytesFotoMasiva = 400 * 1024;
 
-void exigirSqliteMasiva(int resultado, sqlite3* db) {
-    if (resultado != SQLITE_OK && resultado != SQLITE_DONE && resultado != SQLITE_ROW) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::abort();
-    }
-}
 
 // Three photos of 400 KB that do not compress (as JPEGs do not).
 std::vector<Adjunto> fotosMasiva() {
@@ -189,16 +184,16 @@ std::vector<RegistroActualizacion> registrosMasiva(AppDatabase& db, const QStrin
 // The baseline: the same documents and queue rows, the Base64 and the JSON written in the step,
 // in one transaction (nothing read, nothing checked).
 void masivaPlana(sqlite3* db, const std::vector<RegistroActualizacion>& registros) {
-    exigirSqliteMasiva(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+    exigirSqlite(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
     sqlite3_stmt* documento = nullptr;
     sqlite3_stmt* cola = nullptr;
-    exigirSqliteMasiva(sqlite3_prepare_v2(db,
+    exigirSqlite(sqlite3_prepare_v2(db,
                                           "INSERT OR REPLACE INTO modulo_documentos (modulo, id, datos, actualizado_en, origen) "
                                           "VALUES ('laboratorio_plano', ?, ?, '2026-03-06T09:30:00.000', 'local')",
                                           -1, &documento, nullptr),
                        db);
     // The owner written with the row, as ours writes it (the owner trigger then leaves the row alone).
-    exigirSqliteMasiva(sqlite3_prepare_v2(db, "INSERT INTO sync_pendientes (id, entidad, registro_id, operacion, endpoint, payload, "
+    exigirSqlite(sqlite3_prepare_v2(db, "INSERT INTO sync_pendientes (id, entidad, registro_id, operacion, endpoint, payload, "
                                               "creado_en, usuario_id) VALUES (?, 'laboratorio_plano', ?, 'CREAR', 'plano.php', ?, 0, 'u-1')",
                                           -1, &cola, nullptr),
                        db);
@@ -222,17 +217,17 @@ void masivaPlana(sqlite3* db, const std::vector<RegistroActualizacion>& registro
         const std::string op = Ids::operacion().toStdString();
         sqlite3_bind_text(documento, 1, id.data(), static_cast<int>(id.size()), SQLITE_STATIC);
         sqlite3_bind_text(documento, 2, doc.data(), static_cast<int>(doc.size()), SQLITE_STATIC);
-        exigirSqliteMasiva(sqlite3_step(documento), db);
+        exigirSqlite(sqlite3_step(documento), db);
         sqlite3_reset(documento);
         sqlite3_bind_text(cola, 1, op.data(), static_cast<int>(op.size()), SQLITE_STATIC);
         sqlite3_bind_text(cola, 2, id.data(), static_cast<int>(id.size()), SQLITE_STATIC);
         sqlite3_bind_text(cola, 3, payload.data(), static_cast<int>(payload.size()), SQLITE_STATIC);
-        exigirSqliteMasiva(sqlite3_step(cola), db);
+        exigirSqlite(sqlite3_step(cola), db);
         sqlite3_reset(cola);
     }
     sqlite3_finalize(documento);
     sqlite3_finalize(cola);
-    exigirSqliteMasiva(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    exigirSqlite(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
 }
 
 void masiva(benchmark::State& estado, bool enMemoria) {
@@ -244,7 +239,7 @@ void masiva(benchmark::State& estado, bool enMemoria) {
     LaboratorioProvider laboratorio(db);
     const QString ruta = carpeta->path() + u'/' + QString::fromLatin1(AppDatabase::nombreArchivo);
     sqlite3* plano = nullptr;
-    exigirSqliteMasiva(sqlite3_open(ruta.toUtf8().constData(), &plano), plano);
+    exigirSqlite(sqlite3_open(ruta.toUtf8().constData(), &plano), plano);
     const std::vector<Adjunto> fotos = fotosMasiva();
 
     double lista = 0, base = 0, pausa = 0, unaAUna = 0;
