@@ -92,10 +92,10 @@ void sembrarRegistro(const QString& ruta) {
     exigirSqlite(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
     sqlite3_stmt* s = nullptr;
     exigirSqlite(sqlite3_prepare_v2(db,
-                                         "INSERT INTO modulo_documentos (modulo, id, datos, actualizado_en, origen) "
-                                         "VALUES ('certificado', ?, ?, '2025-03-05T08:09:10.000', 'remoto')",
-                                         -1, &s, nullptr),
-                      db);
+                                    "INSERT INTO modulo_documentos (modulo, id, datos, actualizado_en, origen) "
+                                    "VALUES ('certificado', ?, ?, '2025-03-05T08:09:10.000', 'remoto')",
+                                    -1, &s, nullptr),
+                 db);
     for (int i = 0; i < kRegistroCertificados; ++i) {
         const Json d = certificadoRegistro(i);
         const std::string id = d.at("id").get<std::string>();

@@ -188,15 +188,15 @@ void masivaPlana(sqlite3* db, const std::vector<RegistroActualizacion>& registro
     sqlite3_stmt* documento = nullptr;
     sqlite3_stmt* cola = nullptr;
     exigirSqlite(sqlite3_prepare_v2(db,
-                                          "INSERT OR REPLACE INTO modulo_documentos (modulo, id, datos, actualizado_en, origen) "
-                                          "VALUES ('laboratorio_plano', ?, ?, '2026-03-06T09:30:00.000', 'local')",
-                                          -1, &documento, nullptr),
-                       db);
+                                    "INSERT OR REPLACE INTO modulo_documentos (modulo, id, datos, actualizado_en, origen) "
+                                    "VALUES ('laboratorio_plano', ?, ?, '2026-03-06T09:30:00.000', 'local')",
+                                    -1, &documento, nullptr),
+                 db);
     // The owner written with the row, as ours writes it (the owner trigger then leaves the row alone).
     exigirSqlite(sqlite3_prepare_v2(db, "INSERT INTO sync_pendientes (id, entidad, registro_id, operacion, endpoint, payload, "
-                                              "creado_en, usuario_id) VALUES (?, 'laboratorio_plano', ?, 'CREAR', 'plano.php', ?, 0, 'u-1')",
-                                          -1, &cola, nullptr),
-                       db);
+                                        "creado_en, usuario_id) VALUES (?, 'laboratorio_plano', ?, 'CREAR', 'plano.php', ?, 0, 'u-1')",
+                                    -1, &cola, nullptr),
+                 db);
     for (const RegistroActualizacion& r : registros) {
         const std::string id = r.equipoId.toStdString();
         Json datos{{"id", Ids::nuevo(QStringLiteral("lab")).toStdString()},
