@@ -290,13 +290,15 @@ TEST_F(EstadoInformeTest, UnaEscrituraAnteriorNuncaCaeSobreUnaPosterior) {
     EXPECT_EQ(escrituras(), 2);
     EXPECT_EQ((*borrador())["equipos"][0]["marca"], "nueva");
 
-    // An immediate write lands at once; the queued one asked for before it, still under way,
-    // is dropped.
+    // An immediate write lands at once; the queued one asked for before it is dropped if still
+    // under way (its text may already be built and stored when the thread pool was quick).
     cadena->encolar(vieja);
+    const int antes = escrituras();
     cadena->escribirAhora(nueva);
-    EXPECT_EQ(escrituras(), 3);
+    EXPECT_EQ(escrituras(), antes + 1);
+    EXPECT_EQ((*borrador())["equipos"][0]["marca"], "nueva");
     runSync(CadenaBorradores::esperar(cadena));
-    EXPECT_EQ(escrituras(), 3);
+    EXPECT_EQ(escrituras(), antes + 1);
     EXPECT_EQ((*borrador())["equipos"][0]["marca"], "nueva");
 }
 
