@@ -122,7 +122,9 @@ TEST_F(DescargaInventario, LosPasosDeInventarioSegunElPermisoYElConjunto) {
         const bool equiposPropiosBajados = c.pasos.contains(QStringLiteral("Inventario de equipos"));
         EXPECT_EQ(api.peticionesA("/inventario_equipos.php").empty(), !equiposPropiosBajados) << nombre;
         EXPECT_EQ(idsDe(QStringLiteral("inventario_equipos")), equiposPropiosBajados ? QStringList{"ep1"} : QStringList{}) << nombre;
-        if (equiposPropiosBajados) EXPECT_EQ(equiposPropios.equipos().size(), 1u) << nombre;
+        if (equiposPropiosBajados) {
+            EXPECT_EQ(equiposPropios.equipos().size(), 1u) << nombre;
+        }
         api.olvidarPeticiones();
     }
 }
