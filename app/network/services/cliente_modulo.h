@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -36,14 +37,24 @@ public:
     // GET: the objects of the answer's "data" list (other elements are skipped); ApiException
     // `mensajeSinLista` with the answer as body when "data" is not a list.
     QCoro::Task<std::vector<Json>> listar(QString mensajeSinLista);
-    // The same list, each object read by `leer` (a plain function of the object); a long list is
-    // read off the GUI thread.
+    // The same list, each object read by `leer` (a plain function of the object, which may run
+    // on any thread), as `leerComo` reads it. A long list is read off the GUI thread: an answer
+    // decoded there has its objects read as they are parsed (ApiClient::getLista), without the
+    // whole list ever held as JSON.
     template <class T>
     QCoro::Task<std::vector<T>> listarComo(QString mensajeSinLista, T (*leer)(const Json&)) {
-        auto consulta = listar(std::move(mensajeSinLista));
-        std::vector<Json> objetos = co_await std::move(consulta);
-        auto lectura = leerComo(std::move(objetos), leer);
-        co_return co_await std::move(lectura);
+        auto lectura = std::make_shared<LecturaAlDecodificar<T>>();
+        auto lector = std::make_shared<LectorLista>();
+        lector->alElemento = [lectura, leer](Json& objeto) { lectura->leer(objeto, leer); };
+        auto consulta = _api.getLista(_modulo.endpoint, token(), lector);
+        Json respuesta = co_await std::move(consulta);
+        std::vector<Json> objetos = objetosDeLista(respuesta, mensajeSinLista);
+        if (lector->entregada) {
+            if (lectura->fallo) std::rethrow_exception(lectura->fallo);
+            co_return std::move(lectura->registros);
+        }
+        auto conversion = leerComo(std::move(objetos), leer);
+        co_return co_await std::move(conversion);
     }
     // GET with `query`: the objects of the answer's "data" list (other elements are skipped);
     // an empty list when "data" is not a list.
@@ -86,6 +97,25 @@ public:
     void dispose() { _api.dispose(); }
 
 private:
+    // The records read while an answer is decoded: in the list's order up to the first object
+    // that fails, and that failure.
+    template <class T>
+    struct LecturaAlDecodificar {
+        std::vector<T> registros;
+        std::exception_ptr fallo;
+        void leer(const Json& objeto, T (*leerUno)(const Json&)) {
+            if (fallo) return;
+            try {
+                registros.push_back(leerUno(objeto));
+            } catch (...) {
+                fallo = std::current_exception();
+            }
+        }
+    };
+    // The objects of the answer's "data" list (other elements are skipped), moved out of it;
+    // ApiException `mensajeSinLista` with the answer as body when "data" is not a list.
+    static std::vector<Json> objetosDeLista(Json& respuesta, const QString& mensajeSinLista);
+
     template <class T>
     static std::vector<T> leerTodos(const std::vector<Json>& objetos, T (*leer)(const Json&)) {
         std::vector<T> registros;
