@@ -76,7 +76,7 @@ TEST(ListasDeModulo, LasLargasSeLeenAlDecodificarComoUnaLecturaUnoAUno) {
     const std::vector<Caso> casos = {
         {"solo objetos", R"({"status":"ok","data":[%]})"},
         {"otros elementos entre los objetos",
-         R"({"status":"ok","data":[1,%,"x",null,[{"n":-1}],{"n":7,"hijo":{"n":-2},"lista":[{"n":-3}]},true,{},%]})"},
+         R"({"status":"ok","data":[1,%,"x",null,[{"n":-1}],{"n":7,"hijo":{"n":-2},"lista":[{"n":-3}]},true,{"n":8,"vacio":{}},%]})"},
         {"data antes que status y anidada en otro miembro",
          R"({"data":[%],"otro":{"data":[{"n":-4}]},"lista":[{"n":-5}],"status":"ok"})"},
         {"data dos veces: vale la última", R"({"status":"ok","data":[%],"data":[{"n":1},{"n":2}]})"},
