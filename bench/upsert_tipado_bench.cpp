@@ -81,12 +81,15 @@ void upsertTipado(benchmark::State& estado) {
     AppDatabase db(carpeta.path());
     db.ejecutar(QStringLiteral("SELECT 1"));  // opens and creates the file outside the timing
     const auto& empresas = db.empresas();
+    // The rows are made before the timing, as the baseline's are: made in the first timed
+    // iteration they would weigh on this side's figure only.
+    const std::vector<FilaEmpresa>& datos = filas();
     for (auto _ : estado) {
         estado.PauseTiming();
         db.ejecutar(QStringLiteral("DELETE FROM empresas"));
         estado.ResumeTiming();
         db.transaccion([&] {
-            for (const FilaEmpresa& f : filas()) {
+            for (const FilaEmpresa& f : datos) {
                 db.insertar(empresas,
                             EmpresasCompanion::insert({.id = f.id, .nombre = f.nombre, .nit = f.nit, .codigoCliente = f.codigoCliente,
                                                        .nombreComercial = f.nombreComercial, .activa = f.activa,

@@ -1,4 +1,4 @@
-// A long list of the API read into records off the GUI thread, in parts at once: the records in
+// A long list of the API read into records off the GUI thread: the records in
 // the list's order, and a failure that is the first failing object's, as read one by one.
 
 #include "run_sync.h"
@@ -36,7 +36,7 @@ TEST(LecturaDeListas, UnaListaLargaSeLeeEnOrdenYFallaComoLeidaUnoAUno) {
     }
     EXPECT_EQ(runSync(ClienteModulo::leerComo(objetos, &leerNumero)), esperados);
 
-    // Two bad objects far apart in the list: the earlier one's failure, whatever part reads it.
+    // Two bad objects far apart in the list: the earlier one's failure.
     objetos[static_cast<std::size_t>(cuantos - 3)]["mal"] = "tarde";
     objetos[ClienteModulo::kListaLarga / 2]["mal"] = "temprano";
     try {

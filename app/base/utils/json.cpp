@@ -1,4 +1,5 @@
 #include "utils/json.h"
+#include "utils/json_lista.h"
 
 #include <algorithm>
 #include <charconv>
@@ -43,6 +44,102 @@ std::optional<Json> parsear(std::string_view textoUtf8) {
     Json valor = Json::parse(textoUtf8.begin(), textoUtf8.end(), nullptr, false);
     if (valor.is_discarded()) return std::nullopt;
     return std::optional<Json>(std::move(valor));
+}
+
+namespace {
+
+// The events of nlohmann's SAX parser, passed on to its own DOM builder, but the elements of
+// the list under the root object's member `clave` are handed over one by one and taken out of it.
+class EntregaDeLista {
+public:
+    EntregaDeLista(Json& raiz, std::string_view clave, const std::function<void(Json&)>& alElemento)
+        : _dom(raiz, false), _raiz(raiz), _clave(clave), _alElemento(alElemento) {}
+
+    bool entregada() const { return _entregada && !_repetida; }
+
+    bool null() { return escalar(_dom.null()); }
+    bool boolean(bool v) { return escalar(_dom.boolean(v)); }
+    bool number_integer(Json::number_integer_t v) { return escalar(_dom.number_integer(v)); }
+    bool number_unsigned(Json::number_unsigned_t v) { return escalar(_dom.number_unsigned(v)); }
+    bool number_float(Json::number_float_t v, const Json::string_t& s) { return escalar(_dom.number_float(v, s)); }
+    bool string(Json::string_t& v) { return escalar(_dom.string(v)); }
+    bool binary(Json::binary_t& v) { return escalar(_dom.binary(v)); }
+    bool start_object(std::size_t n) {
+        ++_nivel;
+        return _dom.start_object(n);
+    }
+    bool key(Json::string_t& k) {
+        if (_nivel == 1) {
+            _esLaClave = k == _clave;
+            if (_esLaClave) {
+                // A second member of that name replaces the first, as `parsear` does: the list
+                // already handed over no longer counts.
+                _repetida = _vista;
+                _vista = true;
+            }
+        }
+        return _dom.key(k);
+    }
+    bool end_object() {
+        --_nivel;
+        return cerrado(_dom.end_object());
+    }
+    bool start_array(std::size_t n) {
+        const bool seguir = _dom.start_array(n);
+        ++_nivel;
+        if (seguir && _nivel == 2 && _esLaClave && !_repetida && _raiz.is_object()) {
+            _lista = &_raiz.find(_clave)->get_ref<Json::array_t&>();
+            _entregada = true;
+        }
+        return seguir;
+    }
+    bool end_array() {
+        --_nivel;
+        if (_lista && _nivel == 1) {
+            _lista = nullptr;
+            return _dom.end_array();
+        }
+        return cerrado(_dom.end_array());
+    }
+    bool parse_error(std::size_t posicion, const std::string& ultimo, const nlohmann::detail::exception& e) {
+        return _dom.parse_error(posicion, ultimo, e);
+    }
+
+private:
+    // A scalar that is an element of the list: dropped.
+    bool escalar(bool seguir) {
+        if (_lista && _nivel == 2) _lista->pop_back();
+        return seguir;
+    }
+    // An object or list closed: when it is an element of the list, handed over if an object,
+    // then dropped.
+    bool cerrado(bool seguir) {
+        if (_lista && _nivel == 2) {
+            if (_lista->back().is_object()) _alElemento(_lista->back());
+            _lista->pop_back();
+        }
+        return seguir;
+    }
+
+    nlohmann::detail::json_sax_dom_parser<Json> _dom;
+    Json& _raiz;
+    std::string_view _clave;
+    const std::function<void(Json&)>& _alElemento;
+    int _nivel = 0;
+    bool _esLaClave = false, _vista = false, _repetida = false, _entregada = false;
+    Json::array_t* _lista = nullptr;
+};
+
+}  // namespace
+
+std::optional<ObjetoConLista> parsearEntregandoLista(std::string_view textoUtf8, std::string_view clave,
+                                                     const std::function<void(Json&)>& alElemento) {
+    if (anidaDemasiado(textoUtf8)) return std::nullopt;
+    ObjetoConLista resultado;
+    EntregaDeLista entrega(resultado.objeto, clave, alElemento);
+    if (!Json::sax_parse(textoUtf8.begin(), textoUtf8.end(), &entrega)) return std::nullopt;
+    resultado.entregada = entrega.entregada();
+    return resultado;
 }
 
 std::optional<std::vector<QStringView>> listaDeTextosSimples(QStringView texto) {

@@ -62,6 +62,9 @@ QCoro::Task<> escribirPorLotes(QPointer<QObject> dueno, QPointer<AppDatabase> db
             co_await std::move(turno);
         }
     }
+    // The callbacks are let go before the task ends: what they hold (a download's records, which
+    // their owner releases off the GUI thread) must not be freed later with this task's frame.
+    lotes = {};
 }
 
 std::size_t filasDeConsulta(QPointer<AppDatabase> db, const QString& consulta) {

@@ -39,6 +39,10 @@ QCoro::Task<Json> ClienteModulo::postMultipart(QList<ArchivoMultipart> archivos,
 QCoro::Task<std::vector<Json>> ClienteModulo::listar(QString mensajeSinLista) {
     auto consulta = _api.get(_modulo.endpoint, token());
     Json respuesta = co_await std::move(consulta);
+    co_return objetosDeLista(respuesta, mensajeSinLista);
+}
+
+std::vector<Json> ClienteModulo::objetosDeLista(Json& respuesta, const QString& mensajeSinLista) {
     const Json* datos = json::miembro(respuesta, "data");
     if (!datos || !datos->is_array()) throw ApiException(mensajeSinLista, std::nullopt, json::texto(respuesta));
     // Moved out, not copied: a list may hold tens of thousands of records.
@@ -47,7 +51,7 @@ QCoro::Task<std::vector<Json>> ClienteModulo::listar(QString mensajeSinLista) {
     for (Json& elemento : respuesta["data"]) {
         if (elemento.is_object()) objetos.push_back(std::move(elemento));
     }
-    co_return objetos;
+    return objetos;
 }
 
 QCoro::Task<std::vector<Json>> ClienteModulo::listarSiHay(ParametrosApi query) {

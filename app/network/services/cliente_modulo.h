@@ -6,13 +6,10 @@
 #include "utils/segundo_plano.h"
 
 #include <QString>
-#include <QThreadPool>
 
 #include <qcoro/qcorotask.h>
 
-#include <algorithm>
 #include <exception>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -40,14 +37,24 @@ public:
     // GET: the objects of the answer's "data" list (other elements are skipped); ApiException
     // `mensajeSinLista` with the answer as body when "data" is not a list.
     QCoro::Task<std::vector<Json>> listar(QString mensajeSinLista);
-    // The same list, each object read by `leer` (a plain function of the object); a long list is
-    // read off the GUI thread.
+    // The same list, each object read by `leer` (a plain function of the object, which may run
+    // on any thread), as `leerComo` reads it. A long list is read off the GUI thread: an answer
+    // decoded there has its objects read as they are parsed (ApiClient::getLista), without the
+    // whole list ever held as JSON.
     template <class T>
     QCoro::Task<std::vector<T>> listarComo(QString mensajeSinLista, T (*leer)(const Json&)) {
-        auto consulta = listar(std::move(mensajeSinLista));
-        std::vector<Json> objetos = co_await std::move(consulta);
-        auto lectura = leerComo(std::move(objetos), leer);
-        co_return co_await std::move(lectura);
+        auto lectura = std::make_shared<LecturaAlDecodificar<T>>();
+        auto lector = std::make_shared<LectorLista>();
+        lector->alElemento = [lectura, leer](Json& objeto) { lectura->leer(objeto, leer); };
+        auto consulta = _api.getLista(_modulo.endpoint, token(), lector);
+        Json respuesta = co_await std::move(consulta);
+        std::vector<Json> objetos = objetosDeLista(respuesta, mensajeSinLista);
+        if (lector->entregada) {
+            if (lectura->fallo) std::rethrow_exception(lectura->fallo);
+            co_return std::move(lectura->registros);
+        }
+        auto conversion = leerComo(std::move(objetos), leer);
+        co_return co_await std::move(conversion);
     }
     // GET with `query`: the objects of the answer's "data" list (other elements are skipped);
     // an empty list when "data" is not a list.
@@ -62,47 +69,24 @@ public:
         co_return co_await std::move(lectura);
     }
     // Objects read into records by `leer` (a plain function of the object, which may run on any
-    // thread); from kListaLarga records on, off the GUI thread, in parts read at once on the
-    // thread pool (one per core it has, each part in order). A failure is the one the first
-    // failing object in the list's order gives, as in a reading one by one.
+    // thread), in the list's order; from kListaLarga records on, off the GUI thread, in one
+    // reading on one worker of the thread pool, which also releases the objects. A failure is the
+    // one the first failing object in the list's order gives.
+    //
+    // One reading, not parts read at once: the process keeps one malloc arena (see
+    // memoria_proceso.h) and readers that allocate a field at a time contend for its lock; parts
+    // read at once took several times longer than one reading, and slowed what ran beside them.
     template <class T>
     static QCoro::Task<std::vector<T>> leerComo(std::vector<Json> objetos, T (*leer)(const Json&)) {
-        if (objetos.size() < kListaLarga) {
-            std::vector<T> registros;
-            registros.reserve(objetos.size());
-            for (const Json& objeto : objetos) registros.push_back(leer(objeto));
-            co_return registros;
-        }
-        auto lista = std::make_shared<const std::vector<Json>>(std::move(objetos));
-        const std::size_t total = lista->size();
-        const std::size_t partes = std::clamp<std::size_t>(static_cast<std::size_t>(QThreadPool::globalInstance()->maxThreadCount()), 1,
-                                                           std::max<std::size_t>(1, total / (kListaLarga / 2)));
-        std::vector<QCoro::Task<std::vector<T>>> lecturas;
-        lecturas.reserve(partes);
-        for (std::size_t p = 0; p < partes; ++p) {
-            lecturas.push_back(enSegundoPlano([lista, leer, desde = total * p / partes, hasta = total * (p + 1) / partes] {
-                std::vector<T> registros;
-                registros.reserve(hasta - desde);
-                for (std::size_t i = desde; i < hasta; ++i) registros.push_back(leer((*lista)[i]));
-                return registros;
-            }));
-        }
-        std::vector<T> registros;
-        registros.reserve(total);
-        std::exception_ptr fallo;
-        // Every part is waited for, also after a failure (each holds the list).
-        for (auto& lectura : lecturas) {
-            try {
-                std::vector<T> parte = co_await std::move(lectura);
-                if (!fallo) std::move(parte.begin(), parte.end(), std::back_inserter(registros));
-            } catch (...) {
-                if (!fallo) fallo = std::current_exception();
-            }
-        }
-        // The objects are released off the GUI thread too.
-        soltarEnSegundoPlano(std::move(lista));
-        if (fallo) std::rethrow_exception(fallo);
-        co_return registros;
+        if (objetos.size() < kListaLarga) co_return leerTodos(objetos, leer);
+        auto lectura = enSegundoPlano([lista = std::move(objetos), leer]() mutable {
+            std::vector<T> registros = leerTodos(lista, leer);
+            // Released here, before the records are handed over, not beside the GUI thread's
+            // next work.
+            std::vector<Json>().swap(lista);
+            return registros;
+        });
+        co_return co_await std::move(lectura);
     }
     // From this many records on, `listarComo` reads them off the GUI thread.
     static constexpr std::size_t kListaLarga = 2000;
@@ -113,6 +97,33 @@ public:
     void dispose() { _api.dispose(); }
 
 private:
+    // The records read while an answer is decoded: in the list's order up to the first object
+    // that fails, and that failure.
+    template <class T>
+    struct LecturaAlDecodificar {
+        std::vector<T> registros;
+        std::exception_ptr fallo;
+        void leer(const Json& objeto, T (*leerUno)(const Json&)) {
+            if (fallo) return;
+            try {
+                registros.push_back(leerUno(objeto));
+            } catch (...) {
+                fallo = std::current_exception();
+            }
+        }
+    };
+    // The objects of the answer's "data" list (other elements are skipped), moved out of it;
+    // ApiException `mensajeSinLista` with the answer as body when "data" is not a list.
+    static std::vector<Json> objetosDeLista(Json& respuesta, const QString& mensajeSinLista);
+
+    template <class T>
+    static std::vector<T> leerTodos(const std::vector<Json>& objetos, T (*leer)(const Json&)) {
+        std::vector<T> registros;
+        registros.reserve(objetos.size());
+        for (const Json& objeto : objetos) registros.push_back(leer(objeto));
+        return registros;
+    }
+
     std::unique_ptr<ApiClient> _propio;
     ApiClient& _api;
     ModuloApi _modulo;

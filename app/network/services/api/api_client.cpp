@@ -298,7 +298,7 @@ constexpr qsizetype kCuerpoGrande = 256 * 1024;
 
 // `sesion` is the client's session, looked at again when the answer has come.
 QCoro::Task<Json> pedirJson(QPointer<SesionActual> sesion, std::shared_ptr<QNetworkAccessManager> red, QNetworkRequest req,
-                            Envio envio, Plazos plazos) {
+                            Envio envio, Plazos plazos, std::shared_ptr<LectorLista> lector = nullptr) {
     auto intercambio = intercambiar(std::move(red), std::move(req), std::move(envio), std::move(plazos));
     Recibida recibida = co_await std::move(intercambio);
     if (recibida.tamano <= kCuerpoGrande) {
@@ -307,11 +307,12 @@ QCoro::Task<Json> pedirJson(QPointer<SesionActual> sesion, std::shared_ptr<QNetw
     }
     // Joined, decoded and let go of on a worker: a body of hundreds of megabytes held in one
     // block is copied, parsed and freed there.
-    auto decodificacion = enSegundoPlano([trozos = std::move(recibida.trozos), estado = recibida.http.estado]() mutable {
+    auto decodificacion = enSegundoPlano([trozos = std::move(recibida.trozos), estado = recibida.http.estado, lector]() mutable {
         const QByteArray cuerpo = unir(std::move(trozos));
-        return respuesta_api::decodificar(cuerpo, estado);
+        return lector ? respuesta_api::decodificar(cuerpo, estado, lector->alElemento) : respuesta_api::decodificar(cuerpo, estado);
     });
     respuesta_api::RespuestaDecodificada decodificada = co_await std::move(decodificacion);
+    if (lector) lector->entregada = decodificada.listaEntregada;
     co_return respuesta_api::procesar(recibida.http, std::move(decodificada), sesion.data());
 }
 
@@ -348,6 +349,11 @@ void ApiClient::dispose() {
 QCoro::Task<Json> ApiClient::get(QString endpoint, QString tokenModulo, ParametrosApi queryParameters) {
     return pedirJson(_sesion, _red, peticion(_sesion, direccion(endpoint, queryParameters), Familia::Modulo, tokenModulo),
                      sinCuerpo("GET"), ordinario(_limites));
+}
+
+QCoro::Task<Json> ApiClient::getLista(QString endpoint, QString tokenModulo, std::shared_ptr<LectorLista> lector) {
+    return pedirJson(_sesion, _red, peticion(_sesion, direccion(endpoint, {}), Familia::Modulo, tokenModulo), sinCuerpo("GET"),
+                     ordinario(_limites), std::move(lector));
 }
 
 QCoro::Task<Json> ApiClient::post(Json data, QString endpoint, QString tokenModulo) {

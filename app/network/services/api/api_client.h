@@ -21,6 +21,12 @@ namespace korvan {
 
 class SesionActual;
 
+// The reader of a list answer's elements (ApiClient::getLista). `alElemento` must not throw.
+struct LectorLista {
+    std::function<void(Json& objeto)> alElemento;
+    bool entregada = false;
+};
+
 // One file part of a multipart upload.
 struct ArchivoMultipart {
     QString campo;          // form field name
@@ -69,6 +75,12 @@ public:
     ApiClient& operator=(const ApiClient&) = delete;
 
     QCoro::Task<Json> get(QString endpoint, QString tokenModulo, ParametrosApi queryParameters = {});
+    // `get` of an answer whose "data" is a long list: when the answer is large enough to be
+    // decoded off the GUI thread and is a good one, each object element of that list goes to
+    // `lector->alElemento` on that thread as it is parsed, in order, and the answer given holds
+    // "data" as an empty list (`lector->entregada` then says so). Otherwise the answer is the
+    // whole one `get` gives, and what `alElemento` may have gathered is to be dropped.
+    QCoro::Task<Json> getLista(QString endpoint, QString tokenModulo, std::shared_ptr<LectorLista> lector);
     QCoro::Task<Json> post(Json data, QString endpoint, QString tokenModulo);
     QCoro::Task<Json> put(Json data, QString endpoint, QString tokenModulo);
     // DELETE with the query and a form body (`delete` is a keyword).

@@ -2,9 +2,12 @@
 
 #include "services/api/api_exception.h"
 #include "services/api/sesion_actual.h"
+#include "utils/json_lista.h"
 #include "utils/texto.h"
 
 #include <QRegularExpression>
+
+#include <string_view>
 
 namespace korvan::respuesta_api {
 
@@ -78,18 +81,42 @@ bool esRespuestaBuena(int estado, const Json& objeto) {
     return !(status && status->is_string() && status->get_ref<const std::string&>() == "error");
 }
 
-RespuestaDecodificada decodificar(const QByteArray& cuerpo, int estado) {
-    RespuestaDecodificada r;
-    // The usual answer, a bare JSON object, straight from its bytes. Anything else (a notice
-    // around it, malformed UTF-8, other white space) goes the way of the text, which also sees
-    // what this one sees.
+namespace {
+
+// The body without a byte-order mark and surrounding white space when it is a bare JSON object
+// (from "{" to "}"); nothing otherwise.
+std::optional<std::string_view> objetoDesnudo(const QByteArray& cuerpo) {
     std::string_view bytes(cuerpo.constData(), static_cast<std::size_t>(cuerpo.size()));
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     const auto blanco = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     while (!bytes.empty() && blanco(bytes.front())) bytes.remove_prefix(1);
     while (!bytes.empty() && blanco(bytes.back())) bytes.remove_suffix(1);
-    if (bytes.starts_with('{') && bytes.ends_with('}')) {
-        if (auto objeto = json::parsear(bytes); objeto && objeto->is_object()) r.objeto = std::move(objeto);
+    if (bytes.starts_with('{') && bytes.ends_with('}')) return bytes;
+    return std::nullopt;
+}
+
+}  // namespace
+
+RespuestaDecodificada decodificar(const QByteArray& cuerpo, int estado, const std::function<void(Json&)>& alElemento) {
+    if (const std::optional<std::string_view> bytes = objetoDesnudo(cuerpo)) {
+        std::optional<json::ObjetoConLista> leido = json::parsearEntregandoLista(*bytes, "data", alElemento);
+        if (leido && leido->entregada && leido->objeto.is_object() && esRespuestaBuena(estado, leido->objeto)) {
+            RespuestaDecodificada r;
+            r.objeto = std::move(leido->objeto);
+            r.listaEntregada = true;
+            return r;
+        }
+    }
+    return decodificar(cuerpo, estado);
+}
+
+RespuestaDecodificada decodificar(const QByteArray& cuerpo, int estado) {
+    RespuestaDecodificada r;
+    // The usual answer, a bare JSON object, straight from its bytes. Anything else (a notice
+    // around it, malformed UTF-8, other white space) goes the way of the text, which also sees
+    // what this one sees.
+    if (const std::optional<std::string_view> bytes = objetoDesnudo(cuerpo)) {
+        if (auto objeto = json::parsear(*bytes); objeto && objeto->is_object()) r.objeto = std::move(objeto);
     }
     if (r.objeto && esRespuestaBuena(estado, *r.objeto)) return r;
     r.texto = textoRespuesta(cuerpo);

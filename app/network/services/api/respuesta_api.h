@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace korvan {
@@ -52,8 +53,16 @@ bool esRespuestaBuena(int estado, const Json& objeto);
 struct RespuestaDecodificada {
     std::optional<QString> texto;
     std::optional<Json> objeto;
+    // The objects of the answer's "data" list went to the reader given to `decodificar`, and
+    // `objeto` holds that list empty.
+    bool listaEntregada = false;
 };
 RespuestaDecodificada decodificar(const QByteArray& cuerpo, int estado);
+// The same, but the object elements of a good answer's "data" list go to `alElemento` as they are
+// parsed (json::parsearEntregandoLista) when the body is a JSON object as it stands. Any other
+// answer is decoded as above and `listaEntregada` is false (`alElemento` may have run for
+// nothing; what it gathered is to be dropped).
+RespuestaDecodificada decodificar(const QByteArray& cuerpo, int estado, const std::function<void(Json&)>& alElemento);
 
 // The answer rules: returns the answer object or throws ApiException. An answer object whose
 // "code" is a session-loss code starts the handler of `sesion` (the calling client's) without
