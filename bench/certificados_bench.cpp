@@ -60,7 +60,6 @@ namespace {
 constexpr int kCertificados = 50000;
 const QString kSesion = QStringLiteral("sesion-bench-certificados-0123456789");
 
-
 // A stored certificate of about 4 kB: 40 general values and 30 rows of three readings.
 Json certificado(int i) {
     const std::string n = std::to_string(i);

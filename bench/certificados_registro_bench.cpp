@@ -56,7 +56,6 @@ namespace {
 constexpr int kRegistroCertificados = 50000;
 const QString kBusquedaRegistro = QStringLiteral("k-4999");
 
-
 // A stored certificate with its listed fields and a small body; issue dates spread over a year,
 // some unreadable; a sixth still without consecutive.
 Json certificadoRegistro(int i) {

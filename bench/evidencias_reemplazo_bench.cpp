@@ -28,7 +28,6 @@ constexpr int kFotosGuardadas = 900;
 constexpr int kFotosPorEquipo = 4;
 constexpr qsizetype kBytesFoto = 350 * 1024;
 
-
 QByteArray fotoAlAzar(QRandomGenerator& azar) {
     QByteArray bytes(kBytesFoto, Qt::Uninitialized);
     azar.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);

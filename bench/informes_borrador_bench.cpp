@@ -39,7 +39,6 @@ constexpr int kEquipos = 10;
 constexpr int kFotosPorEquipo = 4;
 constexpr qsizetype kBytesFoto = 3 * 1024 * 1024;
 
-
 // The form's values; new photos (new ids) each time.
 ValoresInforme formularioConFotos(QRandomGenerator& azar) {
     ValoresInforme valores;

@@ -38,7 +38,6 @@ namespace {
 constexpr int kEquipos = 10;
 constexpr int kFotosPorEquipo = 4;
 
-
 class DialogosInmediatos : public DialogosGuardado {
 public:
     bool formularioMostrado() const override { return true; }

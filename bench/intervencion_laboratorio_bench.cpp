@@ -137,7 +137,6 @@ constexpr int kEquiposMasiva = 20;
 constexpr int kFotosMasiva = 3;
 constexpr int kBytesFotoMasiva = 400 * 1024;
 
-
 // Three photos of 400 KB that do not compress (as JPEGs do not).
 std::vector<Adjunto> fotosMasiva() {
     std::vector<Adjunto> fotos;

@@ -129,7 +129,6 @@ struct DatosReportes {
     ContextoReportesInventario contexto;
 };
 
-
 // --- the baseline: every cell's text worked out once, a plain model, a proxy and a view ---
 
 struct FilaPlana {
