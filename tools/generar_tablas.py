@@ -275,6 +275,9 @@ def cabecera_tabla(t):
         w(f"    std::vector<FalloIntegridad> integridad(const {valores}& valores, bool insercion) const;")
     if t["registro"]:
         w(f"    {t['fila']} mapearFila(const FilaSql& fila, const std::optional<QString>& prefijo = std::nullopt) const;")
+        w("    // The row a statement stands on, its columns in declaration order from column `primera` on")
+        w("    // (see columnasEnOrden).")
+        w(f"    static {t['fila']} leerSentencia(const SentenciaSqlite& sentencia, int primera);")
     w("")
     w("private:")
     for c in cols:
@@ -348,13 +351,22 @@ def fuente_tabla(t):
     if t["registro"]:
         f = t["fila"]
         w("")
-        w(f"{f} {tb}::mapearFila(const FilaSql& fila, const std::optional<QString>& prefijo) const {{")
-        w("    const LectorFila l(fila, descripcionTabla(), prefijo);")
+        w("namespace {")
+        w(f"{f} leer{f}(const LectorFila& l) {{")
         w(f"    return {f}{{")
         for i, c in enumerate(cols):
             lector = "opcional" if c["nula"] else "requerido"
             w(f"        l.{lector}<{c['base']}>({i}),")
         w("    };")
+        w("}")
+        w("}  // namespace")
+        w("")
+        w(f"{f} {tb}::mapearFila(const FilaSql& fila, const std::optional<QString>& prefijo) const {{")
+        w(f"    return leer{f}(LectorFila(fila, descripcionTabla(), prefijo));")
+        w("}")
+        w("")
+        w(f"{f} {tb}::leerSentencia(const SentenciaSqlite& sentencia, int primera) {{")
+        w(f"    return leer{f}(LectorFila(sentencia, descripcionTabla(), primera));")
         w("}")
     return cerrar(o)
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -49,6 +50,10 @@ AppDatabase::~AppDatabase() = default;
 // ---- opening ----
 
 ConexionSqlite& AppDatabase::_conexion() {
+    // The connection takes no lock of its own (see ConexionSqlite): one thread uses it.
+    if (QThread::currentThread() != thread()) {
+        throw ErrorEstado(QStringLiteral("La base local solo se puede usar desde el hilo que la abrió."));
+    }
     if (_errorApertura) std::rethrow_exception(_errorApertura);
     if (!_db) _abrir();
     // Inside a transaction that SQLite has rolled back by itself, a statement would run (and
@@ -291,6 +296,18 @@ std::vector<FilaSql> AppDatabase::consultar(const QString& sql, const std::vecto
     SentenciaSqlite sentencia = _conexion().preparar(sql);
     sentencia.vincular(valores);
     return sentencia.todas();
+}
+
+std::int64_t AppDatabase::recorrer(const QString& sql, const std::vector<ValorSql>& valores,
+                                  const std::function<void(const SentenciaSqlite&)>& alLeer) {
+    SentenciaSqlite sentencia = _conexion().preparar(sql);
+    sentencia.vincular(valores);
+    std::int64_t filas = 0;
+    while (sentencia.paso()) {
+        alLeer(sentencia);
+        ++filas;
+    }
+    return filas;
 }
 
 std::int64_t AppDatabase::ejecutarCambio(const QString& sql, const std::vector<ValorSql>& valores,

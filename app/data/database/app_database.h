@@ -142,6 +142,10 @@ public:
     void ejecutar(const QString& sql, const std::vector<ValorSql>& valores = {});
     // The result rows of one statement, each readable by column name.
     std::vector<FilaSql> consultar(const QString& sql, const std::vector<ValorSql>& valores = {});
+    // The same rows handed one at a time, as the statement stands on each (read by position,
+    // with no generic row made); returns their number.
+    std::int64_t recorrer(const QString& sql, const std::vector<ValorSql>& valores,
+                          const std::function<void(const SentenciaSqlite& fila)>& alLeer);
     // Runs one statement that changes the given tables; returns the number of rows changed and
     // refreshes the watched queries of those tables.
     std::int64_t ejecutarCambio(const QString& sql, const std::vector<ValorSql>& valores,

@@ -195,30 +195,29 @@ FilaSql SentenciaSqlite::fila() {
     }
     std::vector<ValorSql> valores;
     valores.reserve(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        switch (sqlite3_column_type(s, i)) {
-        case SQLITE_INTEGER:
-            valores.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(s, i)));
-            break;
-        case SQLITE_FLOAT:
-            valores.emplace_back(sqlite3_column_double(s, i));
-            break;
-        case SQLITE_TEXT: {
-            const auto* texto = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
-            valores.emplace_back(QString::fromUtf8(texto, sqlite3_column_bytes(s, i)));
-            break;
-        }
-        case SQLITE_BLOB: {
-            const auto* datos = static_cast<const char*>(sqlite3_column_blob(s, i));
-            const int tam = sqlite3_column_bytes(s, i);
-            valores.emplace_back(tam > 0 ? QByteArray(datos, tam) : QByteArray(""));
-            break;
-        }
-        default:
-            valores.emplace_back(std::monostate{});
-        }
-    }
+    for (int i = 0; i < n; ++i) valores.push_back(valor(i));
     return FilaSql(_preparada->nombres, std::move(valores));
+}
+
+ValorSql SentenciaSqlite::valor(int columna) const {
+    sqlite3_stmt* s = _preparada->sentencia;
+    switch (sqlite3_column_type(s, columna)) {
+    case SQLITE_INTEGER:
+        return static_cast<std::int64_t>(sqlite3_column_int64(s, columna));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(s, columna);
+    case SQLITE_TEXT: {
+        const auto* texto = reinterpret_cast<const char*>(sqlite3_column_text(s, columna));
+        return QString::fromUtf8(texto, sqlite3_column_bytes(s, columna));
+    }
+    case SQLITE_BLOB: {
+        const auto* datos = static_cast<const char*>(sqlite3_column_blob(s, columna));
+        const int tam = sqlite3_column_bytes(s, columna);
+        return tam > 0 ? QByteArray(datos, tam) : QByteArray("");
+    }
+    default:
+        return std::monostate{};
+    }
 }
 
 std::vector<FilaSql> SentenciaSqlite::todas() {
@@ -228,7 +227,9 @@ std::vector<FilaSql> SentenciaSqlite::todas() {
 }
 
 ConexionSqlite::ConexionSqlite(const QString& ruta) {
-    const int rc = sqlite3_open_v2(ruta.toUtf8().constData(), &_db, SQLITE_OPEN_READWRITE, nullptr);
+    // The connection is used on one thread only, the one that owns the database (AppDatabase
+    // refuses any other): SQLite's own lock around every call is left out.
+    const int rc = sqlite3_open_v2(ruta.toUtf8().constData(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString mensaje = _db ? QString::fromUtf8(sqlite3_errmsg(_db)) : QString::fromUtf8(sqlite3_errstr(rc));
         const int codigo = _db ? sqlite3_extended_errcode(_db) : rc;

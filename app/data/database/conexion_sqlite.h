@@ -68,6 +68,8 @@ public:
     // Runs one step: true when a row is ready, false when the statement has finished.
     bool paso();
     FilaSql fila();
+    // One column of the row the statement stands on (0 is the first).
+    ValorSql valor(int columna) const;
     // Runs the statement to its end and collects its rows.
     std::vector<FilaSql> todas();
 

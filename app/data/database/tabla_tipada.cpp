@@ -1,5 +1,7 @@
 #include "database/tabla_tipada.h"
 
+#include "database/conexion_sqlite.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -298,13 +300,27 @@ std::shared_ptr<const std::vector<int>> posicionesDe(const FilaSql& fila, const 
 }  // namespace
 
 LectorFila::LectorFila(const FilaSql& fila, const DescripcionTabla& tabla, const std::optional<QString>& prefijo)
-    : _fila(fila), _tabla(tabla), _posiciones(posicionesDe(fila, tabla, prefijo)) {}
+    : _fila(&fila), _tabla(tabla), _posiciones(posicionesDe(fila, tabla, prefijo)) {}
+
+LectorFila::LectorFila(const SentenciaSqlite& sentencia, const DescripcionTabla& tabla, int primera)
+    : _sentencia(&sentencia), _primera(primera), _tabla(tabla) {}
 
 const ValorSql& LectorFila::valor(std::size_t indice) const {
     static const ValorSql nulo;
     const int posicion = (*_posiciones)[indice];
-    const auto& valores = _fila.valores();
+    const auto& valores = _fila->valores();
     return posicion >= 0 && static_cast<std::size_t>(posicion) < valores.size() ? valores[static_cast<std::size_t>(posicion)] : nulo;
+}
+
+ValorSql LectorFila::valorDeSentencia(std::size_t indice) const {
+    return _sentencia->valor(_primera + static_cast<int>(indice));
+}
+
+QString columnasEnOrden(const DescripcionTabla& tabla) {
+    QStringList nombres;
+    nombres.reserve(static_cast<qsizetype>(tabla.columnas.size()));
+    for (const DescripcionColumna& c : tabla.columnas) nombres << identificadorCitado(c.nombre);
+    return nombres.join(QStringLiteral(", "));
 }
 
 void LectorFila::faltaValor(std::size_t indice) const {

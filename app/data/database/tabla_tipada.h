@@ -31,6 +31,7 @@
 namespace korvan {
 
 class AppDatabase;
+class SentenciaSqlite;
 
 enum class TipoColumna { Texto, Entero, Real, Booleano, FechaHora, Bytes };
 
@@ -396,33 +397,44 @@ private:
 
 std::size_t qHash(const TablaBase& tabla, std::size_t semilla = 0);
 
-// Reads the columns of one result row for a row mapping, under an optional table prefix.
+// Reads the columns of one result row for a row mapping: from a generic row, under an optional
+// table prefix, or straight from the row a statement stands on, its columns in declaration order
+// from column `primera` on.
 class LectorFila {
 public:
     LectorFila(const FilaSql& fila, const DescripcionTabla& tabla, const std::optional<QString>& prefijo);
+    LectorFila(const SentenciaSqlite& sentencia, const DescripcionTabla& tabla, int primera);
 
     // The column with that index in declaration order. A NOT NULL column that is NULL or
     // missing makes the mapping fail (ErrorEstado).
     template <class T>
     T requerido(std::size_t indice) const {
-        std::optional<T> v = leerCampo<T>(valor(indice));
+        std::optional<T> v = opcional<T>(indice);
         if (!v) faltaValor(indice);
         return std::move(*v);
     }
     template <class T>
     std::optional<T> opcional(std::size_t indice) const {
+        if (_sentencia) return leerCampo<T>(valorDeSentencia(indice));
         return leerCampo<T>(valor(indice));
     }
 
 private:
     const ValorSql& valor(std::size_t indice) const;
+    ValorSql valorDeSentencia(std::size_t indice) const;
     [[noreturn]] void faltaValor(std::size_t indice) const;
 
-    const FilaSql& _fila;
+    const FilaSql* _fila = nullptr;
+    const SentenciaSqlite* _sentencia = nullptr;
+    int _primera = 0;
     const DescripcionTabla& _tabla;
     // Where each column of the table lies in the row (-1: missing), worked out once per
     // statement's names and kept for its next rows.
     std::shared_ptr<const std::vector<int>> _posiciones;
 };
+
+// The table's columns, quoted and in declaration order, for a SELECT whose rows `leerSentencia`
+// reads.
+QString columnasEnOrden(const DescripcionTabla& tabla);
 
 }  // namespace korvan

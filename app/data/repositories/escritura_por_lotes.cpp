@@ -15,6 +15,7 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <utility>
 
 namespace korvan {
 
@@ -88,23 +89,22 @@ std::int64_t filasSiguienteTramo(std::int64_t filas, qint64 nanosegundos, qint64
 
 }  // namespace
 
-QCoro::Task<> leerPorTramos(QPointer<QObject> dueno, QPointer<AppDatabase> db, QString consulta,
-                            std::function<void(const FilaSql&)> leer, int filasPorTramo) {
-    // The select's own columns with the rowid of each row beside them.
-    const QString kSelect = QStringLiteral("SELECT ");
-    if (!consulta.startsWith(kSelect)) throw ErrorArgumento(QStringLiteral("Consulta de lectura por tramos no válida."));
-    const QString tramo = kSelect + QStringLiteral("rowid AS rowid_tramo, ") + consulta.mid(kSelect.size()) +
-                          QStringLiteral(" WHERE rowid > ? ORDER BY rowid LIMIT ?");
+namespace {
+
+// The slicing both readers share: `leerTramo(desde, filas)` reads at most `filas` rows after
+// rowid `desde` and returns how many it read and the last one's rowid.
+using LectorDeTramo = std::function<std::pair<std::int64_t, std::int64_t>(std::int64_t desde, std::int64_t filas)>;
+
+QCoro::Task<> porTramos(QPointer<QObject> dueno, QPointer<AppDatabase> db, int filasPorTramo, LectorDeTramo leerTramo) {
     std::int64_t ultimo = std::numeric_limits<std::int64_t>::min();
     std::int64_t filasDelTramo = std::min<std::int64_t>(kFilasPrimerTramo, filasPorTramo);
     while (true) {
         if (!dueno || !db) throw TareaAbandonada();
         QElapsedTimer reloj;
         reloj.start();
-        const std::vector<FilaSql> filas = db->consultar(tramo, {ultimo, filasDelTramo});
-        for (const FilaSql& fila : filas) leer(fila);
-        if (filas.size() < static_cast<std::size_t>(filasDelTramo)) co_return;
-        ultimo = filas.back().entero(u"rowid_tramo").value_or(ultimo);
+        const auto [leidas, ultimaLeida] = leerTramo(ultimo, filasDelTramo);
+        if (leidas < filasDelTramo) co_return;
+        ultimo = ultimaLeida;
         // A slice holds the loop about as long as a batch of writes does, whatever the rows cost
         // on this machine.
         filasDelTramo = filasSiguienteTramo(filasDelTramo, reloj.nsecsElapsed(),
@@ -112,6 +112,37 @@ QCoro::Task<> leerPorTramos(QPointer<QObject> dueno, QPointer<AppDatabase> db, Q
         auto turno = QCoro::sleepFor(std::chrono::milliseconds(0));
         co_await std::move(turno);
     }
+}
+
+}  // namespace
+
+QCoro::Task<> leerPorTramos(QPointer<QObject> dueno, QPointer<AppDatabase> db, QString consulta,
+                            std::function<void(const FilaSql&)> leer, int filasPorTramo) {
+    // The select's own columns with the rowid of each row beside them.
+    const QString kSelect = QStringLiteral("SELECT ");
+    if (!consulta.startsWith(kSelect)) throw ErrorArgumento(QStringLiteral("Consulta de lectura por tramos no válida."));
+    const QString tramo = kSelect + QStringLiteral("rowid AS rowid_tramo, ") + consulta.mid(kSelect.size()) +
+                          QStringLiteral(" WHERE rowid > ? ORDER BY rowid LIMIT ?");
+    return porTramos(dueno, db, filasPorTramo, [db, tramo, leer = std::move(leer)](std::int64_t desde, std::int64_t filas) {
+        const std::vector<FilaSql> leidas = db->consultar(tramo, {desde, filas});
+        for (const FilaSql& fila : leidas) leer(fila);
+        const std::int64_t ultima = leidas.empty() ? desde : leidas.back().entero(u"rowid_tramo").value_or(desde);
+        return std::pair{static_cast<std::int64_t>(leidas.size()), ultima};
+    });
+}
+
+QCoro::Task<> recorrerTablaPorTramos(QPointer<QObject> dueno, QPointer<AppDatabase> db, const DescripcionTabla& tabla,
+                                     std::function<void(const SentenciaSqlite&)> leer, int filasPorTramo) {
+    const QString tramo = QStringLiteral("SELECT rowid, ") + columnasEnOrden(tabla) + QStringLiteral(" FROM ") +
+                          identificadorCitado(tabla.nombre) + QStringLiteral(" WHERE rowid > ? ORDER BY rowid LIMIT ?");
+    return porTramos(dueno, db, filasPorTramo, [db, tramo, leer = std::move(leer)](std::int64_t desde, std::int64_t filas) {
+        std::int64_t ultima = desde;
+        const std::int64_t leidas = db->recorrer(tramo, {desde, filas}, [&](const SentenciaSqlite& fila) {
+            ultima = std::get<std::int64_t>(fila.valor(0));
+            leer(fila);
+        });
+        return std::pair{leidas, ultima};
+    });
 }
 
 }  // namespace korvan

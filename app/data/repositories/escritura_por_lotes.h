@@ -6,6 +6,7 @@
 // so its length follows the machine and the records' cost.
 
 #include "cola/modulos_api.h"
+#include "database/tabla_tipada.h"
 #include "utils/tareas.h"
 
 #include <QObject>
@@ -23,6 +24,7 @@
 namespace korvan {
 
 class AppDatabase;
+class SentenciaSqlite;
 class FilaSql;
 
 struct LotesEscritura {
@@ -58,6 +60,29 @@ QCoro::Task<> leerPorTramos(QPointer<QObject> dueno, QPointer<AppDatabase> db, Q
 
 // The number of rows of `consulta`, to reserve room for them (0 without the database).
 std::size_t filasDeConsulta(QPointer<AppDatabase> db, const QString& consulta);
+
+// A whole table read the same way, each row handed to `leer` as the statement stands on it: its
+// rowid in column 0, then the table's columns in declaration order (what `leerSentencia` of the
+// table's binding reads from column 1).
+QCoro::Task<> recorrerTablaPorTramos(QPointer<QObject> dueno, QPointer<AppDatabase> db, const DescripcionTabla& tabla,
+                                     std::function<void(const SentenciaSqlite& fila)> leer, int filasPorTramo = kFilasPorTramo);
+
+// Every row of the table `Tabla` binds, read straight into its row type and turned into a record
+// by `convertir`, in rowid order. Room for the rows is reserved first (see below).
+template <class Tabla, class T>
+QCoro::Task<std::vector<T>> leerTablaPorTramos(QPointer<QObject> dueno, QPointer<AppDatabase> db,
+                                               std::function<T(typename Tabla::Registro&& fila)> convertir,
+                                               int filasPorTramo = kFilasPorTramo) {
+    auto registros = std::make_shared<std::vector<T>>();
+    registros->reserve(filasDeConsulta(db, QStringLiteral("SELECT rowid FROM ") + identificadorCitado(Tabla::descripcionTabla().nombre)));
+    auto lectura = recorrerTablaPorTramos(std::move(dueno), std::move(db), Tabla::descripcionTabla(),
+                                          [registros, convertir = std::move(convertir)](const SentenciaSqlite& fila) {
+                                              registros->push_back(convertir(Tabla::leerSentencia(fila, 1)));
+                                          },
+                                          filasPorTramo);
+    co_await std::move(lectura);
+    co_return std::move(*registros);
+}
 
 // The rows of `consulta` read by `leerPorTramos`, each turned into a record by `convertir`. Room
 // for the rows the table holds is reserved first: a list of wide records that grew by doubling

@@ -120,9 +120,8 @@ std::vector<ServicioTecnicoModel> ServicioTecnicoRepository::obtenerServicios() 
 
 QCoro::Task<std::vector<ServicioTecnicoModel>> ServicioTecnicoRepository::obtenerServiciosPorTramos(QPointer<QObject> dueno,
                                                                                                   QPointer<AppDatabase> db) {
-    return leerRegistrosPorTramos<ServicioTecnicoModel>(
-        dueno, db, QStringLiteral("SELECT * FROM servicios_tecnicos"),
-        [db](const FilaSql& fila) { return desdeFila(db->serviciosTecnicos().mapearFila(fila)); });
+    return leerTablaPorTramos<ServiciosTecnicosTable, ServicioTecnicoModel>(
+        std::move(dueno), std::move(db), [](ServiciosTecnico&& fila) { return desdeFila(std::move(fila)); });
 }
 
 std::optional<ServicioTecnicoModel> ServicioTecnicoRepository::obtenerServicioPorId(const QString& id) {

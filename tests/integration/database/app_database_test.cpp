@@ -2,6 +2,7 @@
 // transactions with savepoints and watched queries, on real files in a temporary folder.
 
 #include "carpeta_temporal.h"
+#include "run_sync.h"
 
 #include "database/app_database.h"
 #include "database/tablas/contactos.h"
@@ -10,6 +11,7 @@
 #include "database/tablas/ubicaciones.h"
 #include "database/tablas/usuarios_documentos.h"
 #include "database/tablas/vehiculos.h"
+#include "repositories/escritura_por_lotes.h"
 #include "utils/diagnostico.h"
 
 #include <QFile>
@@ -19,6 +21,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -354,6 +357,74 @@ TEST(AppDatabase, LaLecturaTipadaSigueLosNombresDeCadaConsulta) {
     EXPECT_EQ(leer(QStringLiteral("SELECT nota, * FROM empresas ORDER BY id")), esperadas);
     EXPECT_EQ(leer(propio), esperadas);
     EXPECT_EQ(leer(otro), esperadas);
+}
+
+TEST(AppDatabase, UnaTablaLeidaPorTramosDesdeLaSentenciaEsLaMismaQueLaLecturaTipada) {
+    CarpetaTemporal carpeta;
+    AppDatabase db(carpeta.ruta());
+    const auto& e = db.empresas();
+    db.transaccion([&] {
+        for (int i = 0; i < 1300; ++i) {
+            const QString n = QString::number(i);
+            db.insertar(e, EmpresasCompanion::insert({.id = "e" + n, .nombre = "Compañía Ñandú " + n, .nit = "90" + n,
+                                                      .codigoCliente = i % 3 ? std::optional<QString>("C-" + n) : std::nullopt,
+                                                      .activa = i % 5 != 0, .fechaCreacion = FechaHora::local(2025, 1, 2, 8).sumarSegundos(i)}));
+        }
+    });
+    // Gaps in the rowids between and across slices.
+    db.ejecutar(QStringLiteral("DELETE FROM empresas WHERE rowid % 7 = 0 OR rowid BETWEEN 480 AND 530"));
+    const auto comoTexto = [](const std::vector<Empresa>& filas) {
+        QStringList r;
+        for (const Empresa& f : filas) {
+            r << f.id + u'/' + f.nombre + u'/' + f.nit + u'/' + f.codigoCliente.value_or(QStringLiteral("-")) + u'/' +
+                     QString::number(f.activa) + u'/' + f.fechaCreacion.aIso8601();
+        }
+        return r;
+    };
+    const auto porTramos = [&] {
+        QObject dueno;
+        return pruebas::runSync(leerTablaPorTramos<EmpresasTable, Empresa>(&dueno, &db, [](Empresa&& f) { return std::move(f); }));
+    };
+    const std::vector<Empresa> esperadas = db.seleccionar(e, {.orden = {e.id().asc()}});
+    std::vector<Empresa> leidas = porTramos();
+    ASSERT_EQ(leidas.size(), esperadas.size());
+    std::sort(leidas.begin(), leidas.end(), [](const Empresa& a, const Empresa& b) { return a.id < b.id; });
+    EXPECT_EQ(comoTexto(leidas), comoTexto(esperadas));
+    EXPECT_TRUE(leidas == esperadas);
+
+    // The same rows in a table whose stored column order is not the declared one (as a column
+    // added to an older file lies at the end): each column is still read into its own field.
+    db.transaccion([&] {
+        db.ejecutar(QStringLiteral(
+            "CREATE TABLE empresas_nueva (fecha_actualizacion INTEGER, activa INTEGER NOT NULL DEFAULT 1, nombre_comercial TEXT, "
+            "codigo_cliente TEXT, nit TEXT NOT NULL, nombre TEXT NOT NULL, fecha_creacion INTEGER NOT NULL, id TEXT PRIMARY KEY)"));
+        db.ejecutar(QStringLiteral("INSERT INTO empresas_nueva (fecha_actualizacion, activa, nombre_comercial, codigo_cliente, nit, "
+                                   "nombre, fecha_creacion, id) SELECT fecha_actualizacion, activa, nombre_comercial, "
+                                   "codigo_cliente, nit, nombre, fecha_creacion, id FROM empresas"));
+        db.ejecutar(QStringLiteral("DROP TABLE empresas"));
+        db.ejecutar(QStringLiteral("ALTER TABLE empresas_nueva RENAME TO empresas"));
+    });
+    leidas = porTramos();
+    std::sort(leidas.begin(), leidas.end(), [](const Empresa& a, const Empresa& b) { return a.id < b.id; });
+    EXPECT_EQ(comoTexto(leidas), comoTexto(esperadas));
+}
+
+TEST(AppDatabase, SoloElHiloQueLaAbrioLaUsa) {
+    CarpetaTemporal carpeta;
+    AppDatabase db(carpeta.ruta());
+    EXPECT_EQ(entero(db, QStringLiteral("SELECT 1")), 1);
+    // The connection takes no lock of its own: another thread is refused before it reaches it.
+    bool rechazada = false;
+    std::thread otro([&] {
+        try {
+            db.consultar(QStringLiteral("SELECT 1"));
+        } catch (const ErrorEstado& e) {
+            rechazada = e.mensaje() == QStringLiteral("La base local solo se puede usar desde el hilo que la abrió.");
+        }
+    });
+    otro.join();
+    EXPECT_TRUE(rechazada);
+    EXPECT_EQ(entero(db, QStringLiteral("SELECT 2")), 2);
 }
 
 TEST(AppDatabase, SqlPlanoConValoresVinculados) {
