@@ -44,7 +44,7 @@
 
 using namespace korvan;
 
-namespace {
+namespace actualizacion_bench {
 
 const QString kRechazo = QStringLiteral("Exception: el anfitrión de scripts del banco no se inicia");
 
@@ -197,6 +197,6 @@ void paqueteHastaElInstalador(benchmark::State& estado) {
     diagnostico::restablecer();
 }
 
-}  // namespace
-
 BENCHMARK(paqueteHastaElInstalador)->Name("paquete_actualizacion_40mib")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace actualizacion_bench

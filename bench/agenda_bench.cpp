@@ -19,7 +19,7 @@
 using namespace korvan;
 namespace ra = korvan::reglas_agenda;
 
-namespace {
+namespace agenda_bench {
 
 constexpr int kServiciosAgenda = 20000;
 constexpr int kTecnicosAgenda = 40;
@@ -104,8 +104,8 @@ void BM_AgendaBase(benchmark::State& estado) {
     }
 }
 
-}  // namespace
-
 BENCHMARK(BM_AgendaMes)->Name("agenda/mes")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_AgendaTecla)->Name("agenda/tecla")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_AgendaBase)->Name("agenda/base")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace agenda_bench

@@ -19,7 +19,7 @@
 using namespace korvan;
 using namespace korvan::bench;
 
-namespace {
+namespace certificado_form_bench {
 
 constexpr int kFilasLlenas = 15;
 const QString kTexto = QStringLiteral("100.25");
@@ -80,6 +80,6 @@ void BM_CertificadoTecla(benchmark::State& estado) {
     diagnostico::restablecer();
 }
 
-}  // namespace
-
 BENCHMARK(BM_CertificadoTecla)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(48);
+
+}  // namespace certificado_form_bench

@@ -27,7 +27,7 @@
 using namespace korvan;
 using namespace korvan::bench;
 
-namespace {
+namespace certificado_pdf_bench {
 
 // One line of the body: its texts side by side (a bar: one text on a filled bar).
 struct LineaCruda {
@@ -213,7 +213,7 @@ void BM_CienSeguidos(benchmark::State& estado) {
     estado.counters["paginas"] = paginas;
 }
 
-}  // namespace
-
 BENCHMARK(BM_Pesaje60)->Name("certificado_pdf/pesaje_60")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_CienSeguidos)->Name("certificado_pdf/cien_seguidos")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace certificado_pdf_bench

@@ -55,7 +55,7 @@
 
 using namespace korvan;
 
-namespace {
+namespace certificados_bench {
 
 constexpr int kCertificados = 50000;
 const QString kSesion = QStringLiteral("sesion-bench-certificados-0123456789");
@@ -309,8 +309,6 @@ void descarga(benchmark::State& estado, bool enMemoria) {
     diagnostico::restablecer();
 }
 
-}  // namespace
-
 const bool registradosCertificados = [] {
     benchmark::RegisterBenchmark("certificados/carga_inicial", cargaInicial)
         ->UseManualTime()
@@ -332,3 +330,5 @@ const bool registradosCertificados = [] {
     }
     return true;
 }();
+
+}  // namespace certificados_bench

@@ -51,7 +51,7 @@
 
 using namespace korvan;
 
-namespace {
+namespace certificados_registro_bench {
 
 constexpr int kRegistroCertificados = 50000;
 const QString kBusquedaRegistro = QStringLiteral("k-4999");
@@ -293,8 +293,6 @@ void BM_RegistroCertificados(benchmark::State& estado, int paso) {
     estado.counters["filas"] = static_cast<double>(escena.certificados.certificados().size());
 }
 
-}  // namespace
-
 const bool registradoRegistroCertificados = [] {
     const struct {
         const char* nombre;
@@ -313,3 +311,4 @@ const bool registradoRegistroCertificados = [] {
     return true;
 }();
 
+}  // namespace certificados_registro_bench

@@ -32,7 +32,7 @@
 using namespace korvan;
 using namespace korvan::bench;
 
-namespace {
+namespace clientes_bench {
 
 constexpr int kEmpresas = 20000;
 const QString kBusqueda = QStringLiteral("básculas 1");
@@ -128,6 +128,6 @@ void BM_EmpresasFiltroTecla(benchmark::State& estado) {
     informar(estado, lista, plano);
 }
 
-}  // namespace
-
 BENCHMARK(BM_EmpresasFiltroTecla)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+
+}  // namespace clientes_bench

@@ -53,7 +53,7 @@
 using namespace korvan;
 using namespace korvan::bench;
 
-namespace {
+namespace descarga_bench {
 
 constexpr int kEmpresas = 20000;
 constexpr int kUbicaciones = 40000;
@@ -204,6 +204,6 @@ void descargaCompleta(benchmark::State& estado, bool enMemoria) {
     diagnostico::restablecer();
 }
 
-}  // namespace
-
 const bool registradosDescarga = registrarDescarga("descarga_central", &descargaCompleta);
+
+}  // namespace descarga_bench

@@ -38,7 +38,7 @@
 
 using namespace korvan;
 
-namespace {
+namespace envio_bench {
 
 constexpr int kOperaciones = 2000;
 
@@ -160,8 +160,6 @@ void pasadaEmpresas(benchmark::State& estado, bool enMemoria) {
     diagnostico::restablecer();
 }
 
-}  // namespace
-
 const bool registrados = [] {
     for (const bool enMemoria : {true, false}) {
         benchmark::RegisterBenchmark(enMemoria ? "pasada_2000_empresas/memoria" : "pasada_2000_empresas/disco",
@@ -172,3 +170,5 @@ const bool registrados = [] {
     }
     return true;
 }();
+
+}  // namespace envio_bench

@@ -36,7 +36,7 @@
 using namespace korvan;
 using namespace korvan::bench;
 
-namespace {
+namespace equipos_laboratorio_bench {
 
 constexpr int kItemsLab = 20000;
 constexpr int kEntradasPorItem = 5;
@@ -198,8 +198,8 @@ void BM_HistorialLectura(benchmark::State& estado) {
     sqlite3_close(plana);
 }
 
-}  // namespace
-
 BENCHMARK(BM_ListaEquiposTecla)->Name("equipos_laboratorio/lista_tecla")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(28);
 BENCHMARK(BM_TrazabilidadTecla)->Name("equipos_laboratorio/trazabilidad_tecla")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(28);
 BENCHMARK(BM_HistorialLectura)->Name("equipos_laboratorio/historial")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+
+}  // namespace equipos_laboratorio_bench

@@ -22,7 +22,7 @@
 
 using namespace korvan;
 
-namespace {
+namespace evidencias_reemplazo_bench {
 
 constexpr int kFotosGuardadas = 900;
 constexpr int kFotosPorEquipo = 4;
@@ -111,6 +111,6 @@ void BM_ReemplazoFotos(benchmark::State& estado) {
     diagnostico::restablecer();
 }
 
-}  // namespace
-
 BENCHMARK(BM_ReemplazoFotos)->Name("evidencias_reemplazo/900_fotos")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace evidencias_reemplazo_bench

@@ -43,7 +43,7 @@ using namespace korvan;
 using namespace korvan::bench;
 namespace rh = korvan::reglas_herramientas;
 
-namespace {
+namespace herramientas_bench {
 
 constexpr int kHerramientas = 5000;
 constexpr int kConCola = 250;
@@ -309,7 +309,7 @@ void BM_HerramientasTecla(benchmark::State& estado) {
     diagnostico::restablecer();
 }
 
-}  // namespace
-
 BENCHMARK(BM_HerramientasApertura)->Name("herramientas_apertura")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_HerramientasTecla)->Name("herramientas_tecla")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(28);
+
+}  // namespace herramientas_bench

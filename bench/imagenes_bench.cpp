@@ -17,7 +17,7 @@
 using namespace korvan;
 using korvan::bench::picoMb;
 
-namespace {
+namespace imagenes_bench {
 
 constexpr int kLado = 7900;
 
@@ -86,6 +86,6 @@ void BM_CompactarPngGrande(benchmark::State& estado) {
     estado.counters["razon"] = base > 0 ? compactar / base : 0;
 }
 
-}  // namespace
-
 BENCHMARK(BM_CompactarPngGrande)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace imagenes_bench

@@ -22,7 +22,7 @@
 using namespace korvan;
 using namespace korvan::bench;
 
-namespace {
+namespace informe_general_bench {
 
 constexpr int kCatalogo = 20000;
 const QString kSerial = QStringLiteral("sn-1");
@@ -102,6 +102,6 @@ void BM_InformeSerialTecla(benchmark::State& estado) {
     diagnostico::restablecer();
 }
 
-}  // namespace
-
 BENCHMARK(BM_InformeSerialTecla)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+
+}  // namespace informe_general_bench

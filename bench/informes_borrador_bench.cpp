@@ -33,7 +33,7 @@
 
 using namespace korvan;
 
-namespace {
+namespace informes_borrador_bench {
 
 constexpr int kEquipos = 10;
 constexpr int kFotosPorEquipo = 4;
@@ -187,8 +187,8 @@ void BM_BorradorConFotos(benchmark::State& estado) {
     diagnostico::restablecer();
 }
 
-}  // namespace
-
 // On disk, then in a memory folder (the write without the disk's own time).
 BENCHMARK(BM_BorradorConFotos)->Name("informes_borrador/10x4_fotos_3mb/disco")->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BorradorConFotos)->Name("informes_borrador/10x4_fotos_3mb/memoria")->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace informes_borrador_bench

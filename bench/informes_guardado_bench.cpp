@@ -33,7 +33,7 @@
 
 using namespace korvan;
 
-namespace {
+namespace informes_guardado_bench {
 
 constexpr int kEquipos = 10;
 constexpr int kFotosPorEquipo = 4;
@@ -174,7 +174,7 @@ void BM_GuardadoInforme(benchmark::State& estado) {
     diagnostico::restablecer();
 }
 
-}  // namespace
-
 BENCHMARK(BM_GuardadoInforme)->Name("informes_guardado/10x4_fotos_3mb/disco")->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GuardadoInforme)->Name("informes_guardado/10x4_fotos_3mb/memoria")->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace informes_guardado_bench

@@ -40,7 +40,7 @@
 using namespace korvan;
 using namespace korvan::bench;
 
-namespace {
+namespace informes_pdf_bench {
 
 constexpr int kPaginasReporte = 40;
 constexpr int kColumnasReporte = 5;
@@ -207,7 +207,7 @@ void BM_HojaConFotos(benchmark::State& estado) {
     diagnostico::restablecer();
 }
 
-}  // namespace
-
 BENCHMARK(BM_Reporte40Paginas)->Name("informes_pdf/reporte_40_paginas")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_HojaConFotos)->Name("informes_pdf/hoja_10x4_fotos")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace informes_pdf_bench

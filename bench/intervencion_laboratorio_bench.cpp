@@ -41,7 +41,7 @@
 using namespace korvan;
 using namespace korvan::bench;
 
-namespace {
+namespace intervencion_laboratorio_bench {
 
 constexpr int kSolicitudesTrabajo = 4000;
 constexpr int kEquiposTrabajo = 20000;
@@ -127,11 +127,7 @@ void BM_IntervencionCambio(benchmark::State& estado) {
     diagnostico::restablecer();
 }
 
-}  // namespace
-
 BENCHMARK(BM_IntervencionCambio)->Name("intervencion_laboratorio/cambio")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
-
-namespace {
 
 constexpr int kEquiposMasiva = 20;
 constexpr int kFotosMasiva = 3;
@@ -272,8 +268,6 @@ void masiva(benchmark::State& estado, bool enMemoria) {
     diagnostico::restablecer();
 }
 
-}  // namespace
-
 const bool registradosMasiva = [] {
     for (const bool enMemoria : {true, false}) {
         benchmark::RegisterBenchmark(enMemoria ? "intervencion_laboratorio/masiva/memoria" : "intervencion_laboratorio/masiva/disco",
@@ -284,3 +278,5 @@ const bool registradosMasiva = [] {
     }
     return true;
 }();
+
+}  // namespace intervencion_laboratorio_bench

@@ -37,7 +37,7 @@
 using namespace korvan;
 using namespace korvan::bench;
 
-namespace {
+namespace inventario_bench {
 
 constexpr int kPartes = 20000;
 constexpr int kSaldos = 5000;
@@ -196,6 +196,6 @@ void descargaInventario(benchmark::State& estado, bool enMemoria) {
     diagnostico::restablecer();
 }
 
-}  // namespace
-
 const bool registradosInventario = registrarDescarga("descarga_inventario", &descargaInventario);
+
+}  // namespace inventario_bench

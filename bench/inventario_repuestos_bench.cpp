@@ -44,7 +44,7 @@ using namespace korvan;
 using namespace korvan::bench;
 namespace ri = korvan::reglas_inventario;
 
-namespace {
+namespace inventario_repuestos_bench {
 
 constexpr int kPartes = 20000;
 const QSize kVentana(1280, 760);
@@ -422,8 +422,6 @@ void BM_FiltroRepuestos(benchmark::State& estado, int variante) {
     estado.counters["tecla_ms"] = total / static_cast<double>(estado.iterations());
 }
 
-}  // namespace
-
 BENCHMARK(BM_RepuestosApertura)->Name("repuestos_apertura")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_RepuestosTecla)->Name("repuestos_tecla")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(32);
 BENCHMARK(BM_RepuestosTarjeta)->Name("repuestos_tarjeta")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -431,3 +429,5 @@ BENCHMARK(BM_RepuestosEdicion)->Name("repuestos_edicion")->UseManualTime()->Unit
 BENCHMARK_CAPTURE(BM_FiltroRepuestos, criterio, 0)->Name("repuestos_filtro/criterio")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(32);
 BENCHMARK_CAPTURE(BM_FiltroRepuestos, filas, 1)->Name("repuestos_filtro/filas")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(32);
 BENCHMARK_CAPTURE(BM_FiltroRepuestos, base, 2)->Name("repuestos_filtro/base")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(32);
+
+}  // namespace inventario_repuestos_bench

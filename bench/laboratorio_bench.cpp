@@ -37,7 +37,7 @@
 using namespace korvan;
 using namespace korvan::bench;
 
-namespace {
+namespace laboratorio_bench {
 
 constexpr int kEquiposLab = 20000;
 constexpr int kEntradas = 100000;
@@ -230,8 +230,6 @@ void cargaConFotos(benchmark::State& estado) {
     diagnostico::restablecer();
 }
 
-}  // namespace
-
 const bool registradosLaboratorio = [] {
     registrarDescarga("laboratorio_descarga", &descargaLaboratorio);
     benchmark::RegisterBenchmark("laboratorio_carga/fotos", cargaConFotos)
@@ -240,3 +238,5 @@ const bool registradosLaboratorio = [] {
         ->Iterations(5);
     return true;
 }();
+
+}  // namespace laboratorio_bench

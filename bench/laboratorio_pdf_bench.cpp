@@ -43,7 +43,7 @@
 using namespace korvan;
 using namespace korvan::bench;
 
-namespace {
+namespace laboratorio_pdf_bench {
 
 constexpr int kItemsMasivo = 1000;
 constexpr int kFotosInforme = 20;
@@ -293,7 +293,7 @@ void BM_General20Fotos(benchmark::State& estado) {
     diagnostico::restablecer();
 }
 
-}  // namespace
-
 BENCHMARK(BM_Masivo1000)->Name("laboratorio_pdf/masivo_1000")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_General20Fotos)->Name("laboratorio_pdf/general_20_fotos")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace laboratorio_pdf_bench

@@ -24,7 +24,7 @@
 using namespace korvan;
 using namespace korvan::bench;
 
-namespace {
+namespace lista_bench {
 
 constexpr int kFilas = 20000;
 constexpr int kColumnas = 5;
@@ -267,10 +267,10 @@ void BM_CambioConsultaVigilada(benchmark::State& estado) {
     informar(estado, lista, base);
 }
 
-}  // namespace
-
 BENCHMARK(BM_Mostrar)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CambiarForma)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_PrimerFiltro)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FiltroTecla)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_CambioConsultaVigilada)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+}  // namespace lista_bench

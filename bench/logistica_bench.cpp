@@ -27,7 +27,7 @@
 
 using namespace korvan;
 
-namespace {
+namespace logistica_bench {
 
 constexpr int kProcesos = 20000;
 
@@ -146,8 +146,6 @@ void recibir(benchmark::State& estado, bool enMemoria) {
     diagnostico::restablecer();
 }
 
-}  // namespace
-
 const bool registradosLogistica = [] {
     for (const bool enMemoria : {true, false}) {
         benchmark::RegisterBenchmark(enMemoria ? "logistica/recibir/memoria" : "logistica/recibir/disco",
@@ -158,3 +156,5 @@ const bool registradosLogistica = [] {
     }
     return true;
 }();
+
+}  // namespace logistica_bench

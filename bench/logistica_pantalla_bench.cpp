@@ -35,7 +35,7 @@
 
 using namespace korvan;
 
-namespace {
+namespace logistica_pantalla_bench {
 
 constexpr int kProcesosPantalla = 20000;
 const char* const kEstadosPantallaLog[] = {"pendiente_recepcion", "recibido", "enviado", "finalizado"};
@@ -180,7 +180,7 @@ void BM_LogisticaPaso(benchmark::State& estado) {
     cifras.publicar(estado);
 }
 
-}  // namespace
-
 BENCHMARK(BM_LogisticaChip)->Name("logistica_pantalla/chip")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_LogisticaPaso)->Name("logistica_pantalla/paso")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace logistica_pantalla_bench

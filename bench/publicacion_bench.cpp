@@ -33,7 +33,7 @@
 
 using namespace korvan;
 
-namespace {
+namespace publicacion_bench {
 
 constexpr qint64 kTamanoPaquete = qint64(256) << 20;
 
@@ -181,6 +181,6 @@ void publicacionDesdeDisco(benchmark::State& estado) {
     diagnostico::restablecer();
 }
 
-}  // namespace
-
 BENCHMARK(publicacionDesdeDisco)->Name("publicacion_paquete_256mib")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace publicacion_bench

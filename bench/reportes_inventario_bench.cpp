@@ -54,7 +54,7 @@ using namespace korvan;
 using namespace korvan::bench;
 namespace rr = korvan::reglas_reportes_inventario;
 
-namespace {
+namespace reportes_inventario_bench {
 
 constexpr int kMovimientos = 100000;
 constexpr int kServicios = 5000;
@@ -390,10 +390,10 @@ void consumoConsulta(benchmark::State& estado) {
     paginas.cerrar();
 }
 
-}  // namespace
-
 BENCHMARK(movimientosApertura)->Name("reportes_movimientos_apertura")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(movimientosTipo)->Name("reportes_movimientos_tipo")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(movimientosFechas)->Name("reportes_movimientos_fechas")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
 BENCHMARK(movimientosRecarga)->Name("reportes_movimientos_recarga")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(consumoConsulta)->Name("reportes_consumo_consulta")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace reportes_inventario_bench

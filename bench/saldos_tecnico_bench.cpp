@@ -43,7 +43,7 @@ using namespace korvan::bench;
 namespace ri = korvan::reglas_inventario;
 namespace rt = korvan::reglas_inventario_tecnico;
 
-namespace {
+namespace saldos_tecnico_bench {
 
 constexpr int kPartesSaldos = 20000;
 constexpr int kSaldos = 2000;
@@ -257,7 +257,7 @@ void BM_SaldosFilas(benchmark::State& estado) {
     estado.counters["razon"] = busqueda > 0 ? indice / busqueda : 0;
 }
 
-}  // namespace
-
 BENCHMARK(BM_SaldosCarga)->Name("saldos_tecnico/carga")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_SaldosFilas)->Name("saldos_tecnico/filas")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace saldos_tecnico_bench

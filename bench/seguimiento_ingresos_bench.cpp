@@ -20,7 +20,7 @@
 using namespace korvan;
 using namespace korvan::bench;
 
-namespace {
+namespace seguimiento_ingresos_bench {
 
 constexpr int kSolicitudes = 2000;
 constexpr int kPorSolicitud = 10;
@@ -149,7 +149,7 @@ void BM_SeguimientoCambio(benchmark::State& estado) {
     diagnostico::restablecer();
 }
 
-}  // namespace
-
 BENCHMARK(BM_SeguimientoConstruir)->Name("seguimiento_ingresos/construir")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SeguimientoCambio)->Name("seguimiento_ingresos/cambio")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+}  // namespace seguimiento_ingresos_bench

@@ -41,7 +41,7 @@
 using namespace korvan;
 using namespace korvan::bench;
 
-namespace {
+namespace servicios_bench {
 
 constexpr int kServicios = 20000;
 constexpr int kEncolados = 1000;
@@ -151,6 +151,6 @@ void descargaServicios(benchmark::State& estado, bool enMemoria) {
     });
 }
 
-}  // namespace
-
 const bool registradosServicios = registrarDescarga("descarga_servicios", &descargaServicios);
+
+}  // namespace servicios_bench

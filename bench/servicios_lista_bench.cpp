@@ -52,7 +52,7 @@
 using namespace korvan;
 using namespace korvan::bench;
 
-namespace {
+namespace servicios_lista_bench {
 
 constexpr int kServiciosLista = 20000;
 const QString kBusquedaLista = QStringLiteral("srv-2026-1");
@@ -285,7 +285,7 @@ void BM_ServiciosExcel(benchmark::State& estado) {
     estado.counters["kib_base"] = static_cast<double>(bytesBase) / 1024.0;
 }
 
-}  // namespace
-
 BENCHMARK(BM_ServiciosTecla)->Name("servicios_tecla")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_ServiciosExcel)->Name("servicios_excel")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace servicios_lista_bench

@@ -42,7 +42,7 @@ using namespace korvan;
 using namespace korvan::bench;
 namespace rgi = korvan::reglas_ingreso;
 
-namespace {
+namespace solicitud_ingreso_bench {
 
 constexpr int kInstrumentos = 500;
 
@@ -393,4 +393,4 @@ void recepcionMasiva(benchmark::State& estado, bool enMemoria) {
 const bool registrado = registrarDescarga("guardado_masivo", &guardadoMasivo) &&
                         registrarDescarga("guardado_masivo_recepcion", &recepcionMasiva);
 
-}  // namespace
+}  // namespace solicitud_ingreso_bench

@@ -32,7 +32,7 @@
 using namespace korvan;
 using namespace korvan::bench;
 
-namespace {
+namespace solicitudes_bench {
 
 constexpr int kSolicitudes = 20000;
 constexpr int kEncolados = 1000;
@@ -137,6 +137,6 @@ void descargaSolicitudes(benchmark::State& estado, bool enMemoria) {
     });
 }
 
-}  // namespace
-
 const bool registradosSolicitudes = registrarDescarga("descarga_solicitudes", &descargaSolicitudes);
+
+}  // namespace solicitudes_bench

@@ -19,7 +19,7 @@
 
 using namespace korvan;
 
-namespace {
+namespace upsert_tipado_bench {
 
 constexpr int kFilas = 20000;
 
@@ -150,4 +150,4 @@ const bool kRegistrados = [] {
     return true;
 }();
 
-}  // namespace
+}  // namespace upsert_tipado_bench
