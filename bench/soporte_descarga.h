@@ -21,6 +21,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <qcoro/qcoronetworkreply.h>
@@ -67,6 +68,9 @@ public:
 
     template <class Descarga, class Base>
     bool medir(Descarga descarga, Base base) {
+        // Each side starts with the thread pool idle: what a step lets go of off the GUI thread
+        // after it ends is not counted against the baseline that runs next.
+        QThreadPool::globalInstance()->waitForDone();
         QElapsedTimer t;
         t.start();
         bool llena = false;
@@ -82,6 +86,7 @@ public:
             _estado.SkipWithError("la descarga no llenó las tablas");
             return false;
         }
+        QThreadPool::globalInstance()->waitForDone();
         t.restart();
         base();
         _base += ms(t);

@@ -91,6 +91,13 @@ std::string PeticionRecibida::parametro(const std::string& nombre) const {
     return it == consulta.end() ? std::string() : it->second;
 }
 
+namespace {
+
+// From this size on, a body is served without being copied.
+constexpr std::size_t kCuerpoCompartido = 64 * 1024;
+
+}  // namespace
+
 ApiSimulada::ApiSimulada() : _servidor(std::make_unique<httplib::Server>()) {
     auto atender = [this](const httplib::Request& req, httplib::Response& res, std::vector<std::string> ordenPartes) {
         PeticionRecibida p;
@@ -103,30 +110,42 @@ ApiSimulada::ApiSimulada() : _servidor(std::make_unique<httplib::Server>()) {
         for (const auto& [nombre, archivo] : req.files) {
             p.partes.push_back({archivo.name, archivo.filename, archivo.content_type, archivo.content});
         }
-        const RespuestaGuion r = elegir(p);
+        const std::shared_ptr<const RespuestaGuion> r = elegir(p);
         {
             std::lock_guard bloqueo(_mutex);
             _registro.push_back(std::move(p));
         }
-        if (r.demora.count() > 0) std::this_thread::sleep_for(r.demora);
-        if (r.esperarLiberacion) {
+        if (r->demora.count() > 0) std::this_thread::sleep_for(r->demora);
+        if (r->esperarLiberacion) {
             std::unique_lock bloqueo(_mutex);
             _liberado.wait(bloqueo, [this] { return _libre; });
         }
-        if (r.cerrarSinResponder) {
+        if (r->cerrarSinResponder) {
             cerrarConexionDe(req);
             return;
         }
-        res.status = r.estado;
-        for (const auto& [k, v] : r.cabeceras) res.set_header(k, v);
-        if (r.cortarConexion) {
+        res.status = r->estado;
+        for (const auto& [k, v] : r->cabeceras) res.set_header(k, v);
+        if (r->cortarConexion) {
             // The provider refuses to write: the server drops the connection after the headers.
             res.set_content_provider(
-                r.cuerpo.size() + 1, r.tipoContenido,
+                r->cuerpo.size() + 1, r->tipoContenido,
                 [](size_t, size_t, httplib::DataSink&) { return false; });
             return;
         }
-        res.set_content(r.cuerpoAlResponder ? r.cuerpoAlResponder() : r.cuerpo, r.tipoContenido);
+        if (r->cuerpoAlResponder) {
+            res.set_content(r->cuerpoAlResponder(), r->tipoContenido);
+        } else if (r->cuerpo.size() >= kCuerpoCompartido) {
+            // A large body is written from the answer itself: copied into the response, each
+            // request would fill megabytes of fresh memory on this thread and slow whatever the
+            // process runs beside it.
+            res.set_content_provider(r->cuerpo.size(), r->tipoContenido,
+                                     [r](size_t desde, size_t largo, httplib::DataSink& salida) {
+                                         return salida.write(r->cuerpo.data() + desde, largo);
+                                     });
+        } else {
+            res.set_content(r->cuerpo, r->tipoContenido);
+        }
     };
     auto manejador = [atender](const httplib::Request& req, httplib::Response& res) { atender(req, res, {}); };
     // Bodies are read through the library's content reader: its plain reading refuses a form
@@ -199,7 +218,7 @@ QString ApiSimulada::urlBase() const { return QStringLiteral("http://127.0.0.1:%
 
 void ApiSimulada::responder(const std::string& metodo, const std::string& ruta, RespuestaGuion respuesta) {
     std::lock_guard bloqueo(_mutex);
-    _fijas[claveDe(metodo, ruta)] = std::move(respuesta);
+    _fijas[claveDe(metodo, ruta)] = std::make_shared<const RespuestaGuion>(std::move(respuesta));
 }
 
 void ApiSimulada::responderUnaVez(const std::string& metodo, const std::string& ruta, RespuestaGuion respuesta) {
@@ -226,14 +245,14 @@ void ApiSimulada::responderCon(const std::string& metodo, const std::string& rut
     _guiones[claveDe(metodo, ruta)] = std::move(guion);
 }
 
-RespuestaGuion ApiSimulada::elegir(const PeticionRecibida& peticion) {
+std::shared_ptr<const RespuestaGuion> ApiSimulada::elegir(const PeticionRecibida& peticion) {
     std::function<RespuestaGuion(const PeticionRecibida&)> guion;
     {
         std::lock_guard bloqueo(_mutex);
         const std::string clave = claveDe(peticion.metodo, peticion.ruta);
         auto cola = _unaVez.find(clave);
         if (cola != _unaVez.end() && !cola->second.empty()) {
-            RespuestaGuion r = std::move(cola->second.front());
+            auto r = std::make_shared<const RespuestaGuion>(std::move(cola->second.front()));
             cola->second.pop_front();
             return r;
         }
@@ -242,11 +261,12 @@ RespuestaGuion ApiSimulada::elegir(const PeticionRecibida& peticion) {
         } else if (const auto fija = _fijas.find(clave); fija != _fijas.end()) {
             return fija->second;
         } else {
-            return RespuestaGuion::json(404, R"({"status":"error","message":"Ruta sin respuesta en la prueba."})");
+            return std::make_shared<const RespuestaGuion>(
+                RespuestaGuion::json(404, R"({"status":"error","message":"Ruta sin respuesta en la prueba."})"));
         }
     }
     // Outside the lock: the script may ask the stand-in what it received.
-    return guion(peticion);
+    return std::make_shared<const RespuestaGuion>(guion(peticion));
 }
 
 std::vector<PeticionRecibida> ApiSimulada::peticiones() const {

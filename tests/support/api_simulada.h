@@ -112,7 +112,9 @@ public:
     void olvidarPeticiones();
 
 private:
-    RespuestaGuion elegir(const PeticionRecibida& peticion);
+    // The answer for a request. A standing answer is shared, not copied: a list of thousands of
+    // records is served straight from it.
+    std::shared_ptr<const RespuestaGuion> elegir(const PeticionRecibida& peticion);
 
     std::unique_ptr<httplib::Server> _servidor;
     std::thread _hilo;
@@ -121,7 +123,7 @@ private:
     mutable std::mutex _mutex;
     std::condition_variable _liberado;
     bool _libre = false;
-    std::map<std::string, RespuestaGuion> _fijas;
+    std::map<std::string, std::shared_ptr<const RespuestaGuion>> _fijas;
     std::map<std::string, std::deque<RespuestaGuion>> _unaVez;
     std::map<std::string, std::function<RespuestaGuion(const PeticionRecibida&)>> _guiones;
     std::vector<PeticionRecibida> _registro;
