@@ -45,7 +45,10 @@ QCoro::Task<R> enSegundoPlano(F trabajo) {
 
 // Releases a large value (a list of tens of thousands of records) on the thread pool instead of
 // the GUI thread, without waiting. The value must be its sole owner's: nothing on the GUI thread
-// may still reach into it (implicitly shared texts inside it are fine).
+// may still reach into it (implicitly shared texts inside it are fine). A download lets go of
+// the records it received only after it has read its list back: the process has one malloc arena
+// (memoria_proceso.h), and a release running beside a read-back of tens of thousands of records
+// contends for its lock at every allocation of both (the read-back took twice as long).
 template <class T>
 void soltarEnSegundoPlano(T valor) {
     (void)QtConcurrent::run([valor = std::move(valor)]() mutable { T soltado = std::move(valor); });

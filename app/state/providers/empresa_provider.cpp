@@ -110,13 +110,12 @@ QCoro::Task<> EmpresaProvider::sincronizarEmpresasDesdeApi() {
     lotes.alTerminarLote = [yo, escritura] { escritura->nits.marcarVisto(yo->_db); };
     auto escribir = escribirPorLotes(this, &_db, recibidas->size(), std::move(lotes));
     co_await yo(std::move(escribir));
-    // The writing is over and holds no copy of the list any more.
-    soltarEnSegundoPlano(std::move(recibidas));
 
-    // The list read back in slices, each company logged as it is read; the one it replaces is
-    // released off the GUI thread.
+    // The list read back in slices, each company logged as it is read; the one it replaces, and
+    // the records received, are released off the GUI thread.
     auto lectura = EmpresaRepository::obtenerEmpresasPorTramos(this, &_db, &registrarEmpresaCargada);
     std::vector<EmpresaModel> todas = co_await yo(std::move(lectura));
+    soltarEnSegundoPlano(std::move(recibidas));
     soltarEnSegundoPlano(std::exchange(yo->_empresas, std::move(todas)));
     diagnostico::escribir(diagnostico::categoria::clientes(), kEtiquetaEmpresas, QStringLiteral("empresas cargadas desde la base local: %1").arg(yo->_empresas.size()));
     Q_EMIT yo->cambiado();

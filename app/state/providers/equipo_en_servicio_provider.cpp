@@ -316,10 +316,10 @@ QCoro::Task<> EquipoEnServicioProvider::sincronizarEquiposDesdeApi() {
     };
     auto escritura = escribirPorLotes(this, &_db, recibidos->size(), std::move(lotes));
     co_await yo(std::move(escritura));
-    // The writing is over and holds no copy of the list any more.
-    soltarEnSegundoPlano(std::move(recibidos));
     auto carga = yo->cargarEquipos();
     co_await yo(std::move(carga));
+    // The writing is over and holds no copy of the list any more.
+    soltarEnSegundoPlano(std::move(recibidos));
     registrarLaboratorio(kEtiquetaEquiposServicio,
                          QStringLiteral("descarga de equipos a la base local completada. Equipos cargados: %1")
                              .arg(yo->_equipos.size()));

@@ -74,12 +74,11 @@ QCoro::Task<> EquipoProvider::sincronizarEquiposDesdeApi() {
     auto escribir = escribirPorLotes(this, &_db, recibidos->size(),
                                      lotesProtegidos(&_db, modulos::equipos, std::move(escribirUno)));
     co_await yo(std::move(escribir));
-    // The writing is over and holds no copy of the list any more.
-    soltarEnSegundoPlano(std::move(recibidos));
-    // The whole catalogue read back in slices too; the list it replaces is released off the GUI
-    // thread.
+    // The whole catalogue read back in slices too; the list it replaces, and the records
+    // received, are released off the GUI thread.
     auto lectura = EquipoRepository::obtenerEquiposPorTramos(this, &_db);
     std::vector<EquipoModel> todos = co_await yo(std::move(lectura));
+    soltarEnSegundoPlano(std::move(recibidos));
     soltarEnSegundoPlano(std::exchange(yo->_equipos, std::move(todos)));
     Q_EMIT yo->cambiado();
     diagnostico::escribir(diagnostico::categoria::clientes(), kEtiquetaEquipos, QStringLiteral("equipos en la base local: %1").arg(yo->_equipos.size()));

@@ -40,6 +40,7 @@ void InventarioEquipoProvider::cargarEquipos() {
 QCoro::Task<> InventarioEquipoProvider::sincronizarDesdeApi() {
     const Dueno<InventarioEquipoProvider> yo(this);
     auto conteo = std::make_shared<ConteoDescargaEquipos>();
+    std::shared_ptr<const Lista> recibidos;
     {
         // Held from before the request until the last batch is written: no pass delivers a
         // record between the server's answer and the write of its older copy.
@@ -48,7 +49,7 @@ QCoro::Task<> InventarioEquipoProvider::sincronizarDesdeApi() {
         const auto servicio = std::make_shared<InventarioEquipoService>(SesionActual::de(yo->_db));
         const auto cerrar = qScopeGuard([servicio] { servicio->dispose(); });
         auto descarga = servicio->obtenerDesdeApi();
-        auto recibidos = std::make_shared<const Lista>(co_await yo(std::move(descarga)));
+        recibidos = std::make_shared<const Lista>(co_await yo(std::move(descarga)));
         for (const InventarioEquipoModel& e : *recibidos) {
             diagnostico::escribir(diagnostico::categoria::inventario(), QStringLiteral("EQUIPO API: "),
                                   e.nombre,
@@ -80,9 +81,9 @@ QCoro::Task<> InventarioEquipoProvider::sincronizarDesdeApi() {
         auto escritura = escribirPorLotes(&yo.objeto(), &yo->_db, recibidos->size(),
                                           lotesProtegidos(&yo->_db, modulos::equiposPropios, std::move(escribirUno)));
         co_await yo(std::move(escritura));
-        soltarEnSegundoPlano(std::move(recibidos));
     }
     yo->cargarEquipos();
+    soltarEnSegundoPlano(std::move(recibidos));
     yo->_ultimaDescarga = *conteo;
     registrarEquiposPropios(QStringLiteral("Actualizados=%1 | Protegidos=%2 | Ignorados=%3 | Total local=%4")
                                 .arg(conteo->actualizados)

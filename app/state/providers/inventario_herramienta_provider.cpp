@@ -83,6 +83,7 @@ void InventarioHerramientaProvider::cargarHerramientas() {
 
 QCoro::Task<> InventarioHerramientaProvider::sincronizarDesdeApi() {
     const Dueno<InventarioHerramientaProvider> yo(this);
+    std::shared_ptr<const Lista> recibidas;
     {
         // Held from before the request until the last batch is written (also within the central
         // download's step, which holds the engine already): no pass delivers a tool between the
@@ -93,7 +94,7 @@ QCoro::Task<> InventarioHerramientaProvider::sincronizarDesdeApi() {
         const auto servicio = std::make_shared<InventarioHerramientaService>(SesionActual::de(yo->_db));
         const auto cerrar = qScopeGuard([servicio] { servicio->dispose(); });
         auto descarga = servicio->obtenerDesdeApi();
-        auto recibidas = std::make_shared<const Lista>(co_await yo(std::move(descarga)));
+        recibidas = std::make_shared<const Lista>(co_await yo(std::move(descarga)));
         registrarHerramientas(QStringLiteral("recibidas desde API = ") + QString::number(recibidas->size()));
         auto escribirUna = [yo, recibidas](std::size_t i, const QSet<QString>& conPendientes) {
             const InventarioHerramientaModel& h = (*recibidas)[i];
@@ -110,9 +111,9 @@ QCoro::Task<> InventarioHerramientaProvider::sincronizarDesdeApi() {
         auto escritura = escribirPorLotes(&yo.objeto(), &yo->_db, recibidas->size(),
                                           lotesProtegidos(&yo->_db, modulos::herramientas, std::move(escribirUna)));
         co_await yo(std::move(escritura));
-        soltarEnSegundoPlano(std::move(recibidas));
     }
     yo->cargarHerramientas();
+    soltarEnSegundoPlano(std::move(recibidas));
     registrarHerramientas(QStringLiteral("descarga a almacenamiento local completada. Locales: ") +
                           QString::number(yo->herramientas().size()));
 }

@@ -83,6 +83,7 @@ QCoro::Task<> ServicioTecnicoProvider::_descargar(QPointer<ServicioTecnicoProvid
     const QPointer<AppDatabase> db = &yo->_db;
     const QPointer<ContextoSincronizacion> contexto = &ContextoSincronizacion::de(yo->_db);
     const int retenidasAntes = contexto->suspension().retenidas();
+    std::shared_ptr<const std::vector<ServicioTecnicoRecibido>> recibidos;
     {
         // A pass asked for while the engine was held is asked for again once it is let go,
         // whatever the download's outcome.
@@ -94,7 +95,7 @@ QCoro::Task<> ServicioTecnicoProvider::_descargar(QPointer<ServicioTecnicoProvid
         auto retencion = contexto->suspension().suspenderYEsperar();
         const Suspension motorRetenido = co_await yo(std::move(retencion));
         auto descarga = yo->_servicio.obtenerTodos();
-        auto recibidos = std::make_shared<const std::vector<ServicioTecnicoRecibido>>(co_await yo(std::move(descarga)));
+        recibidos = std::make_shared<const std::vector<ServicioTecnicoRecibido>>(co_await yo(std::move(descarga)));
         SyncVersionesRepository versiones(yo->_db);
         for (const ServicioTecnicoRecibido& r : *recibidos) versiones.recordar(r.servicio.id, r.version);
 
@@ -113,11 +114,11 @@ QCoro::Task<> ServicioTecnicoProvider::_descargar(QPointer<ServicioTecnicoProvid
         auto escritura = escribirPorLotes(titular.data(), db, recibidos->size(),
                                           lotesProtegidos(db, modulos::serviciosTecnicos, std::move(escribirUno)));
         co_await yo(std::move(escritura));
-        // The writing is over and holds no copy of the list any more.
-        soltarEnSegundoPlano(std::move(recibidos));
     }
     auto carga = yo->cargarServicios();
     co_await yo(std::move(carga));
+    // The writing is over and holds no copy of the records any more.
+    soltarEnSegundoPlano(std::move(recibidos));
     registrarServicios(QStringLiteral("sincronización desde API a base local completada. Servicios locales: %1")
                            .arg(yo->_servicios.size()));
 }

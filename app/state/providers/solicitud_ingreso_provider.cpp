@@ -105,10 +105,10 @@ QCoro::Task<> SolicitudIngresoProvider::_descargar() {
     auto escritura = escribirPorLotes(this, &_db, recibidas->size(),
                                       lotesProtegidos(&_db, modulos::solicitudesIngresos, std::move(escribirUna)));
     co_await yo(std::move(escritura));
-    // The writing is over and holds no copy of the list any more.
-    soltarEnSegundoPlano(std::move(recibidas));
     auto lectura = yo->_releer();
     co_await yo(std::move(lectura));
+    // The writing is over and holds no copy of the list any more.
+    soltarEnSegundoPlano(std::move(recibidas));
 }
 
 void SolicitudIngresoProvider::_ponerEnLista(const SolicitudIngresoModel& solicitud) {

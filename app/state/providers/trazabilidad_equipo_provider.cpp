@@ -49,10 +49,10 @@ QCoro::Task<> TrazabilidadEquipoProvider::sincronizarDesdeApi() {
     auto escritura = escribirPorLotes(this, &_db, recibidas->size(),
                                       lotesProtegidos(&_db, modulos::trazabilidadEquipo, std::move(escribirUna)));
     co_await yo(std::move(escritura));
-    // The writing is over and holds no copy of the list any more.
-    soltarEnSegundoPlano(std::move(recibidas));
     auto carga = yo->cargarTrazabilidades();
     co_await yo(std::move(carga));
+    // The writing is over and holds no copy of the list any more.
+    soltarEnSegundoPlano(std::move(recibidas));
 }
 
 }  // namespace korvan

@@ -83,11 +83,11 @@ QCoro::Task<> UbicacionProvider::cargarUbicacionesDesdeApi() {
     auto escribir = escribirPorLotes(this, &_db, recibidas->size(),
                                      lotesProtegidos(&_db, modulos::ubicaciones, std::move(escribirUna)));
     co_await yo(std::move(escribir));
-    // The writing is over and holds no copy of the list any more.
-    soltarEnSegundoPlano(std::move(recibidas));
-    // All of them, read back in slices too; the list they replace is released off the GUI thread.
+    // All of them, read back in slices too; the list they replace, and the records received, are
+    // released off the GUI thread.
     auto lectura = UbicacionRepository::obtenerTodasPorTramos(this, &_db);
     std::vector<UbicacionModel> todas = co_await yo(std::move(lectura));
+    soltarEnSegundoPlano(std::move(recibidas));
     soltarEnSegundoPlano(std::exchange(yo->_ubicaciones, std::move(todas)));
     Q_EMIT yo->cambiado();
 }
