@@ -227,6 +227,10 @@ std::vector<FilaSql> SentenciaSqlite::todas() {
 }
 
 ConexionSqlite::ConexionSqlite(const QString& ruta) {
+    // SQLite keeps no statistics of its memory use (nothing here reads them): with them, every
+    // allocation and release inside SQLite takes a process-wide lock. Settable only before SQLite
+    // starts; if something started it earlier, the statistics stay on and nothing else changes.
+    [[maybe_unused]] static const bool sinEstadisticas = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
     // The connection is used on one thread only, the one that owns the database (AppDatabase
     // refuses any other): SQLite's own lock around every call is left out.
     const int rc = sqlite3_open_v2(ruta.toUtf8().constData(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
