@@ -1,6 +1,10 @@
-// 20,000 companies written by insert-or-update in one transaction: through the typed layer
-// (companion, integrity check, upsert) and, as the baseline, with one prepared SQLite statement
-// bound and stepped per row by hand, on a file of the same schema.
+// `upsert_20000_empresas`: 20,000 companies written by insert-or-update in one transaction
+// through the typed layer (companion, integrity check, upsert) and, as the baseline, with one
+// prepared SQLite statement bound and stepped per row by hand, on a file of the same schema.
+// Reports `lista_ms` (ours, the benchmark's time), `base_ms` and their ratio (`razon`).
+
+#include "soporte_bench.h"
+#include "soporte_sqlite.h"
 
 #include "database/app_database.h"
 #include "database/tablas/empresas.h"
@@ -9,7 +13,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
@@ -18,6 +21,7 @@
 #include <vector>
 
 using namespace korvan;
+using namespace korvan::bench;
 
 namespace upsert_tipado_bench {
 
@@ -62,68 +66,35 @@ std::vector<FilaC> filasC() {
     return r;
 }
 
-// The files live in memory when the system offers a memory folder: the figures are then the
-// work of the two ways of writing, not the disk's flush at the commit (identical in both).
-QTemporaryDir carpetaTemporal() {
-    if (QDir(QStringLiteral("/dev/shm")).exists()) return QTemporaryDir(QStringLiteral("/dev/shm/korvan-bench-XXXXXX"));
-    return QTemporaryDir();
-}
-
-void comprobar(int rc, sqlite3* db) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE) {
-        std::fprintf(stderr, "SQLite: %s\n", sqlite3_errmsg(db));
-        std::abort();
+// The plain C side: the same schema, a file of its own left to SQLite's C API, one prepared
+// statement bound and stepped per row by hand.
+class BasePlana {
+public:
+    explicit BasePlana(const QString& carpeta) {
+        {
+            AppDatabase esquema(carpeta);
+            esquema.ejecutar(QStringLiteral("SELECT 1"));
+        }
+        const QByteArray ruta = QFile::encodeName(QDir(carpeta).filePath(QLatin1String(AppDatabase::nombreArchivo)));
+        exigirSqlite(sqlite3_open_v2(ruta.constData(), &_db, SQLITE_OPEN_READWRITE, nullptr), _db);
     }
-}
+    ~BasePlana() { sqlite3_close(_db); }
+    BasePlana(const BasePlana&) = delete;
+    BasePlana& operator=(const BasePlana&) = delete;
 
-void upsertTipado(benchmark::State& estado) {
-    const QTemporaryDir carpeta = carpetaTemporal();
-    AppDatabase db(carpeta.path());
-    db.ejecutar(QStringLiteral("SELECT 1"));  // opens and creates the file outside the timing
-    const auto& empresas = db.empresas();
-    // The rows are made before the timing, as the baseline's are: made in the first timed
-    // iteration they would weigh on this side's figure only.
-    const std::vector<FilaEmpresa>& datos = filas();
-    for (auto _ : estado) {
-        estado.PauseTiming();
-        db.ejecutar(QStringLiteral("DELETE FROM empresas"));
-        estado.ResumeTiming();
-        db.transaccion([&] {
-            for (const FilaEmpresa& f : datos) {
-                db.insertar(empresas,
-                            EmpresasCompanion::insert({.id = f.id, .nombre = f.nombre, .nit = f.nit, .codigoCliente = f.codigoCliente,
-                                                       .nombreComercial = f.nombreComercial, .activa = f.activa,
-                                                       .fechaCreacion = f.creacion, .fechaActualizacion = f.actualizacion}),
-                            ModoInsercion::InsertarOActualizar);
-            }
-        });
-    }
-}
+    void vaciar() { exigirSqlite(sqlite3_exec(_db, "DELETE FROM empresas", nullptr, nullptr, nullptr), _db); }
 
-void upsertSentenciaPreparada(benchmark::State& estado) {
-    const QTemporaryDir carpeta = carpetaTemporal();
-    {
-        AppDatabase esquema(carpeta.path());  // the same schema, then the file is left to plain C
-        esquema.ejecutar(QStringLiteral("SELECT 1"));
-    }
-    const QByteArray ruta = QFile::encodeName(QDir(carpeta.path()).filePath(QLatin1String(AppDatabase::nombreArchivo)));
-    sqlite3* db = nullptr;
-    comprobar(sqlite3_open_v2(ruta.constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db);
-    const std::vector<FilaC> datos = filasC();
-    const char* sql =
-        "INSERT INTO \"empresas\" (\"id\", \"nombre\", \"nit\", \"codigo_cliente\", \"nombre_comercial\", \"activa\", "
-        "\"fecha_creacion\", \"fecha_actualizacion\") VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (\"id\") DO UPDATE SET "
-        "\"id\" = \"excluded\".\"id\", \"nombre\" = \"excluded\".\"nombre\", \"nit\" = \"excluded\".\"nit\", "
-        "\"codigo_cliente\" = \"excluded\".\"codigo_cliente\", \"nombre_comercial\" = \"excluded\".\"nombre_comercial\", "
-        "\"activa\" = \"excluded\".\"activa\", \"fecha_creacion\" = \"excluded\".\"fecha_creacion\", "
-        "\"fecha_actualizacion\" = \"excluded\".\"fecha_actualizacion\"";
-    for (auto _ : estado) {
-        estado.PauseTiming();
-        comprobar(sqlite3_exec(db, "DELETE FROM empresas", nullptr, nullptr, nullptr), db);
-        estado.ResumeTiming();
-        comprobar(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+    void escribir(const std::vector<FilaC>& datos) {
+        const char* sql =
+            "INSERT INTO \"empresas\" (\"id\", \"nombre\", \"nit\", \"codigo_cliente\", \"nombre_comercial\", \"activa\", "
+            "\"fecha_creacion\", \"fecha_actualizacion\") VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (\"id\") DO UPDATE SET "
+            "\"id\" = \"excluded\".\"id\", \"nombre\" = \"excluded\".\"nombre\", \"nit\" = \"excluded\".\"nit\", "
+            "\"codigo_cliente\" = \"excluded\".\"codigo_cliente\", \"nombre_comercial\" = \"excluded\".\"nombre_comercial\", "
+            "\"activa\" = \"excluded\".\"activa\", \"fecha_creacion\" = \"excluded\".\"fecha_creacion\", "
+            "\"fecha_actualizacion\" = \"excluded\".\"fecha_actualizacion\"";
+        exigirSqlite(sqlite3_exec(_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), _db);
         sqlite3_stmt* s = nullptr;
-        comprobar(sqlite3_prepare_v2(db, sql, -1, &s, nullptr), db);
+        exigirSqlite(sqlite3_prepare_v2(_db, sql, -1, &s, nullptr), _db);
         for (const FilaC& f : datos) {
             sqlite3_bind_text(s, 1, f.id.data(), static_cast<int>(f.id.size()), SQLITE_STATIC);
             sqlite3_bind_text(s, 2, f.nombre.data(), static_cast<int>(f.nombre.size()), SQLITE_STATIC);
@@ -133,20 +104,56 @@ void upsertSentenciaPreparada(benchmark::State& estado) {
             sqlite3_bind_int(s, 6, f.activa);
             sqlite3_bind_int64(s, 7, f.creacion);
             sqlite3_bind_int64(s, 8, f.actualizacion);
-            comprobar(sqlite3_step(s), db);
+            exigirSqlite(sqlite3_step(s), _db);
             sqlite3_reset(s);
         }
         sqlite3_finalize(s);
-        comprobar(sqlite3_exec(db, "COMMIT TRANSACTION", nullptr, nullptr, nullptr), db);
+        exigirSqlite(sqlite3_exec(_db, "COMMIT TRANSACTION", nullptr, nullptr, nullptr), _db);
     }
-    sqlite3_close(db);
+
+private:
+    sqlite3* _db = nullptr;
+};
+
+// Each iteration writes the 20,000 rows both ways, ours first, each into its own emptied file:
+// a machine that slows down or speeds up during the run weighs on both sides of the ratio alike.
+void upsert(benchmark::State& estado) {
+    // The files live in memory when the system offers a memory folder: the figures are then the
+    // work of the two ways of writing, not the disk's flush at the commit (identical in both).
+    const auto carpeta = carpetaTemporal(true);
+    const auto carpetaBase = carpetaTemporal(true);
+    AppDatabase db(carpeta->path());
+    db.ejecutar(QStringLiteral("SELECT 1"));  // opens and creates the file outside the timing
+    const auto& empresas = db.empresas();
+    BasePlana base(carpetaBase->path());
+    // Both sides' rows are made before the timing.
+    const std::vector<FilaEmpresa>& datos = filas();
+    const std::vector<FilaC> datosC = filasC();
+    double nuestro = 0, plano = 0;
+    for (auto _ : estado) {
+        db.ejecutar(QStringLiteral("DELETE FROM empresas"));
+        base.vaciar();
+        medir(estado, nuestro, plano,
+              [&] {
+                  db.transaccion([&] {
+                      for (const FilaEmpresa& f : datos) {
+                          db.insertar(empresas,
+                                      EmpresasCompanion::insert({.id = f.id, .nombre = f.nombre, .nit = f.nit,
+                                                                 .codigoCliente = f.codigoCliente,
+                                                                 .nombreComercial = f.nombreComercial, .activa = f.activa,
+                                                                 .fechaCreacion = f.creacion,
+                                                                 .fechaActualizacion = f.actualizacion}),
+                                      ModoInsercion::InsertarOActualizar);
+                      }
+                  });
+              },
+              [&] { base.escribir(datosC); });
+    }
+    informar(estado, nuestro, plano);
 }
 
-const bool kRegistrados = [] {
-    benchmark::RegisterBenchmark("upsert_20000_empresas/tipado", upsertTipado)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("upsert_20000_empresas/base", upsertSentenciaPreparada)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+const bool kRegistrado = [] {
+    benchmark::RegisterBenchmark("upsert_20000_empresas", upsert)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
     return true;
 }();
 

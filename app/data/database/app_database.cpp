@@ -40,7 +40,7 @@ void agregarCondicion(QString& sql, std::vector<ValorSql>& valores, const std::o
 }  // namespace
 
 AppDatabase::AppDatabase(QString carpeta, QObject* padre)
-    : QObject(padre), EsquemaKorvan(this) {
+    : QObject(padre), EsquemaKorvan(this), _hilo(QThread::currentThreadId()) {
     if (carpeta.isEmpty()) carpeta = carpetaDocumentos();
     if (!carpeta.isEmpty()) _ruta = QDir(carpeta).filePath(QLatin1String(nombreArchivo));
 }
@@ -51,7 +51,7 @@ AppDatabase::~AppDatabase() = default;
 
 ConexionSqlite& AppDatabase::_conexion() {
     // The connection takes no lock of its own (see ConexionSqlite): one thread uses it.
-    if (QThread::currentThread() != thread()) {
+    if (QThread::currentThreadId() != _hilo) {
         throw ErrorEstado(QStringLiteral("La base local solo se puede usar desde el hilo que la abrió."));
     }
     if (_errorApertura) std::rethrow_exception(_errorApertura);

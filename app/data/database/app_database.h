@@ -258,6 +258,10 @@ private:
     void _llamarTrasTransaccion(const std::function<void(bool)>& llamada, bool confirmada);
 
     QString _ruta;
+    // The thread that made this object, the only one that may use it (the database is never
+    // moved to another thread). Compared at every call: reading the current thread's id costs
+    // nothing, where finding its QThread object cost about a twentieth of a bulk upsert.
+    Qt::HANDLE _hilo;
     std::unique_ptr<ConexionSqlite> _db;
     std::exception_ptr _errorApertura;
     // One entry per open level (the transaction, then each savepoint): the tables its writes
