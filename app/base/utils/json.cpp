@@ -52,6 +52,8 @@ namespace {
 // the list under the root object's member `clave` are handed over one by one and taken out of it.
 class EntregaDeLista {
 public:
+    static constexpr std::size_t kMiembrosReservados = 256;
+
     EntregaDeLista(Json& raiz, std::string_view clave, const std::function<void(Json&)>& alElemento)
         : _dom(raiz, false), _raiz(raiz), _clave(clave), _alElemento(alElemento) {}
 
@@ -66,7 +68,15 @@ public:
     bool binary(Json::binary_t& v) { return escalar(_dom.binary(v)); }
     bool start_object(std::size_t n) {
         ++_nivel;
-        return _dom.start_object(n);
+        const bool seguir = _dom.start_object(n);
+        // An element of the list gets room for as many members as the largest one before it (up
+        // to a bound a record never reaches). Members are kept in a vector whose pairs cannot be
+        // moved (their key is const): each time it grew, every member already read was copied,
+        // its texts with it.
+        if (seguir && _lista && _nivel == 3 && _miembros > 0) {
+            _lista->back().get_ref<Json::object_t&>().reserve(std::min(_miembros, kMiembrosReservados));
+        }
+        return seguir;
     }
     bool key(Json::string_t& k) {
         if (_nivel == 1) {
@@ -115,7 +125,10 @@ private:
     // then dropped.
     bool cerrado(bool seguir) {
         if (_lista && _nivel == 2) {
-            if (_lista->back().is_object()) _alElemento(_lista->back());
+            if (_lista->back().is_object()) {
+                _miembros = std::max(_miembros, _lista->back().size());
+                _alElemento(_lista->back());
+            }
             _lista->pop_back();
         }
         return seguir;
@@ -126,6 +139,7 @@ private:
     std::string_view _clave;
     const std::function<void(Json&)>& _alElemento;
     int _nivel = 0;
+    std::size_t _miembros = 0;  // the most members an element of the list has had
     bool _esLaClave = false, _vista = false, _repetida = false, _entregada = false;
     Json::array_t* _lista = nullptr;
 };
