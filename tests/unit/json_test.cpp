@@ -120,3 +120,95 @@ TEST(Json, TextoDeTextosEsElDelEscritorJson) {
         EXPECT_EQ(json::textoDeTextos(QList<QString>(lista.begin(), lista.end())), json::texto(esperado));
     }
 }
+
+namespace {
+
+// The same value with the same types all the way down (an unsigned 2 and a signed 2 compare
+// equal as JSON values) and the members in the same order.
+bool mismaForma(const Json& a, const Json& b) {
+    if (a.type() != b.type()) return false;
+    if (a.is_object()) {
+        if (a.size() != b.size()) return false;
+        for (auto x = a.items().begin(), y = b.items().begin(); x != a.items().end(); ++x, ++y) {
+            if (x.key() != y.key() || !mismaForma(x.value(), y.value())) return false;
+        }
+        return true;
+    }
+    if (a.is_array()) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (!mismaForma(a[i], b[i])) return false;
+        }
+        return true;
+    }
+    return a == b;
+}
+
+}  // namespace
+
+// Lists of flat objects (the lists stored in text columns) are read apart from the JSON parser:
+// valid or not, every text must read as the parser reads it.
+TEST(Json, LasListasDeObjetosPlanosSeLeenComoLasLeeElParser) {
+    const char* const casos[] = {
+        "[]",
+        " [ ] ",
+        "[{}]",
+        R"([{"tipo":"Balanza","cantidad":2}])",
+        " \n[ {\"tipo\" : \"Termómetro\" , \"cantidad\":0,\"activo\":true,\"x\":false,\"n\":null} ,\t{\"a\":-7} ]\r\n",
+        R"([{"a":-0},{"b":123456789012345678},{"c":-123456789012345678}])",
+        R"([{"a":1234567890123456789}])",   // 19 digits
+        R"([{"a":18446744073709551616}])",  // past the unsigned range: a real
+        R"([{"a":1.5},{"b":1e3},{"c":2E-1}])",
+        R"([{"a":01}])",
+        R"([{"a":-}])",
+        R"([{"a":"x\"y"}])",
+        R"([{"a":"\u00f1"}])",
+        "[{\"a\":\"b\nc\"}]",
+        R"([{"a":1,"a":2}])",
+        R"([{"a":{"b":1}}])",
+        R"([{"a":[1,2]}])",
+        R"([1,2])",
+        R"(["a","b"])",
+        R"([{"a":1},])",
+        R"([{"a":1}] x)",
+        R"([{"a":1})",
+        R"([{"a" 1}])",
+        R"([{a:1}])",
+        R"([{"a":tru}])",
+        R"([{"a":True}])",
+        R"({"a":1})",
+        "[{\"a\":\"\xED\xA0\x80\"}]",      // a surrogate written in UTF-8
+        "[{\"a\":\"\xC0\xAF\"}]",          // an overlong form
+        "[{\"a\":\"\xF4\x90\x80\x80\"}]",  // past U+10FFFF
+        "[{\"a\":\"\xC3\"}]",              // cut short
+        "[{\"\xC3\xB1\":\"\xF0\x9F\x98\x80\"}]",
+        "",
+    };
+    for (const char* caso : casos) {
+        const std::string texto(caso);
+        const Json esperado = Json::parse(texto, nullptr, false);
+        const std::optional<Json> leido = json::parsear(std::string_view(texto));
+        ASSERT_EQ(leido.has_value(), !esperado.is_discarded()) << texto;
+        if (leido) {
+            EXPECT_TRUE(mismaForma(*leido, esperado)) << texto << " → " << leido->dump();
+        }
+        // The same through the text form the tables store.
+        const std::optional<Json> desdeQString = json::parsear(QString::fromUtf8(texto));
+        if (leido && QString::fromUtf8(texto).toStdString() == texto) {
+            ASSERT_TRUE(desdeQString) << texto;
+            EXPECT_TRUE(mismaForma(*desdeQString, esperado)) << texto;
+        }
+    }
+    // An object of more members than the fast reading takes, and a long list, read whole.
+    std::string ancho = "[{";
+    for (int i = 0; i < 100; ++i) ancho += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+    ancho += "}]";
+    std::string largo = "[";
+    for (int i = 0; i < 1000; ++i) largo += (i ? ",{\"n\":" : "{\"n\":") + std::to_string(i) + ",\"t\":\"v" + std::to_string(i) + "\"}";
+    largo += "]";
+    for (const std::string& texto : {ancho, largo}) {
+        const std::optional<Json> leido = json::parsear(std::string_view(texto));
+        ASSERT_TRUE(leido);
+        EXPECT_TRUE(mismaForma(*leido, Json::parse(texto)));
+    }
+}

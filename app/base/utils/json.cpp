@@ -4,6 +4,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include <QByteArrayView>
 
 namespace korvan::json {
 
@@ -37,9 +42,144 @@ bool anidaDemasiado(std::string_view texto) {
     return false;
 }
 
+// A list of flat objects (string keys; plain strings, whole numbers, true, false and null as
+// values), the shape of the small lists stored in text columns, read without nlohmann's parser:
+// its setup and its growing members cost more than the values themselves. The value is the one
+// the parser gives (a non-negative number unsigned, a negative one signed, members in order).
+// Nothing when the text has any other shape, valid or not: escapes, fractions, exponents,
+// numbers of more than 18 digits, nested values, a key twice in an object, objects of more than
+// kMiembrosMaximos members. Then the parser reads it.
+class ListaDeObjetosPlanos {
+public:
+    static constexpr std::size_t kMiembrosMaximos = 64;
+
+    explicit ListaDeObjetosPlanos(std::string_view texto) : _t(texto) {}
+
+    std::optional<Json> leer() {
+        Json lista = Json::array();
+        auto& elementos = lista.get_ref<Json::array_t&>();
+        blancos();
+        if (!tomar('[')) return std::nullopt;
+        blancos();
+        if (!tomar(']')) {
+            do {
+                blancos();
+                std::optional<Json> objeto = leerObjeto();
+                if (!objeto) return std::nullopt;
+                elementos.push_back(std::move(*objeto));
+                blancos();
+            } while (tomar(','));
+            if (!tomar(']')) return std::nullopt;
+        }
+        blancos();
+        if (_i != _t.size()) return std::nullopt;
+        return lista;
+    }
+
+private:
+    std::optional<Json> leerObjeto() {
+        if (!tomar('{')) return std::nullopt;
+        _miembros.clear();
+        blancos();
+        if (!tomar('}')) {
+            do {
+                blancos();
+                const std::optional<std::string_view> clave = leerTexto();
+                if (!clave) return std::nullopt;
+                if (_miembros.size() >= kMiembrosMaximos) return std::nullopt;
+                for (const auto& [otra, valor] : _miembros) {
+                    if (otra == *clave) return std::nullopt;
+                }
+                blancos();
+                if (!tomar(':')) return std::nullopt;
+                blancos();
+                std::optional<Json> valor = leerEscalar();
+                if (!valor) return std::nullopt;
+                _miembros.emplace_back(*clave, std::move(*valor));
+                blancos();
+            } while (tomar(','));
+            if (!tomar('}')) return std::nullopt;
+        }
+        Json objeto = Json::object();
+        auto& miembros = objeto.get_ref<Json::object_t&>();
+        miembros.reserve(_miembros.size());
+        for (auto& [clave, valor] : _miembros) miembros.emplace_back(std::string(clave), std::move(valor));
+        return objeto;
+    }
+
+    std::optional<Json> leerEscalar() {
+        if (_i >= _t.size()) return std::nullopt;
+        const char c = _t[_i];
+        if (c == '"') {
+            const std::optional<std::string_view> texto = leerTexto();
+            if (!texto) return std::nullopt;
+            return Json(std::string(*texto));
+        }
+        if (c == '-' || (c >= '0' && c <= '9')) return leerNumero();
+        if (palabra("true")) return Json(true);
+        if (palabra("false")) return Json(false);
+        if (palabra("null")) return Json(nullptr);
+        return std::nullopt;
+    }
+
+    // A whole number: "0" or a digit 1-9 and at most 17 more, with an optional minus in front,
+    // not followed by a fraction or an exponent.
+    std::optional<Json> leerNumero() {
+        const bool negativo = tomar('-');
+        const std::size_t inicio = _i;
+        while (_i < _t.size() && _t[_i] >= '0' && _t[_i] <= '9') ++_i;
+        const std::size_t cifras = _i - inicio;
+        if (cifras == 0 || cifras > 18 || (cifras > 1 && _t[inicio] == '0')) return std::nullopt;
+        if (_i < _t.size() && (_t[_i] == '.' || _t[_i] == 'e' || _t[_i] == 'E')) return std::nullopt;
+        std::uint64_t valor = 0;
+        std::from_chars(_t.data() + inicio, _t.data() + _i, valor);
+        if (negativo) return Json(-static_cast<std::int64_t>(valor));
+        return Json(valor);
+    }
+
+    // A string without escapes or control characters; its UTF-8 must be valid.
+    std::optional<std::string_view> leerTexto() {
+        if (!tomar('"')) return std::nullopt;
+        const std::size_t inicio = _i;
+        bool ascii = true;
+        while (_i < _t.size() && _t[_i] != '"') {
+            const auto c = static_cast<unsigned char>(_t[_i]);
+            if (c == '\\' || c < 0x20) return std::nullopt;
+            ascii = ascii && c < 0x80;
+            ++_i;
+        }
+        if (_i >= _t.size()) return std::nullopt;
+        const std::string_view texto = _t.substr(inicio, _i - inicio);
+        ++_i;
+        if (!ascii && !QByteArrayView(texto.data(), static_cast<qsizetype>(texto.size())).isValidUtf8()) return std::nullopt;
+        return texto;
+    }
+
+    bool palabra(std::string_view p) {
+        if (_t.substr(_i, p.size()) != p) return false;
+        _i += p.size();
+        return true;
+    }
+    bool tomar(char c) {
+        if (_i < _t.size() && _t[_i] == c) {
+            ++_i;
+            return true;
+        }
+        return false;
+    }
+    void blancos() {
+        while (_i < _t.size() && (_t[_i] == ' ' || _t[_i] == '\t' || _t[_i] == '\n' || _t[_i] == '\r')) ++_i;
+    }
+
+    std::string_view _t;
+    std::size_t _i = 0;
+    std::vector<std::pair<std::string_view, Json>> _miembros;  // the members of the object being read
+};
+
 }  // namespace
 
 std::optional<Json> parsear(std::string_view textoUtf8) {
+    if (std::optional<Json> lista = ListaDeObjetosPlanos(textoUtf8).leer()) return lista;
     if (anidaDemasiado(textoUtf8)) return std::nullopt;
     Json valor = Json::parse(textoUtf8.begin(), textoUtf8.end(), nullptr, false);
     if (valor.is_discarded()) return std::nullopt;
