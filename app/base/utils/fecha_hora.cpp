@@ -230,8 +230,6 @@ FechaHora FechaHora::desdeQDateTime(const QDateTime& valor) {
 FechaHora FechaHora::ahora() { return FechaHora(reloj::microsegundosActuales(), false); }
 FechaHora FechaHora::ahoraUtc() { return FechaHora(reloj::microsegundosActuales(), true); }
 
-std::int64_t FechaHora::milisegundosDesdeEpoca() const { return divisionPiso(_us, 1000); }
-std::int64_t FechaHora::segundosDesdeEpoca() const { return divisionPiso(_us, kUsPorSegundo); }
 
 FechaHora::Campos FechaHora::campos() const {
     std::int64_t seg = divisionPiso(_us, kUsPorSegundo);

@@ -47,8 +47,9 @@ public:
     static std::optional<FechaHora> parsearComoEscrita(QStringView texto);
 
     std::int64_t microsegundosDesdeEpoca() const { return _us; }
-    std::int64_t milisegundosDesdeEpoca() const;  // rounded toward minus infinity
-    std::int64_t segundosDesdeEpoca() const;      // rounded toward minus infinity
+    // Rounded toward minus infinity. Inline: a typed write converts every date it binds.
+    std::int64_t milisegundosDesdeEpoca() const { return _enterosHaciaAbajo(1000); }
+    std::int64_t segundosDesdeEpoca() const { return _enterosHaciaAbajo(1000000); }
     bool esUtc() const { return _utc; }
 
     FechaHora aUtc() const { return desdeMicrosegundos(_us, true); }
@@ -91,6 +92,10 @@ public:
 
 private:
     FechaHora(std::int64_t us, bool utc) : _us(us), _utc(utc) {}
+    std::int64_t _enterosHaciaAbajo(std::int64_t unidad) const {
+        const std::int64_t q = _us / unidad;
+        return _us % unidad < 0 ? q - 1 : q;
+    }
 
     static std::optional<FechaHora> _leer(QStringView texto, SinZona sinZona, bool aplicarZona);
     static FechaHora desdeCampos(std::int64_t anio, std::int64_t mes, std::int64_t dia, std::int64_t hora,

@@ -238,13 +238,19 @@ AppDatabase::SentenciaInsercion& AppDatabase::_sentenciaInsercion(const TablaBas
 AppDatabase::SentenciaInsercion& AppDatabase::_sentenciaDeColumnas(const TablaBase& tabla, const ColumnasEscritas& columnas,
                                                                    ModoInsercion modo) {
     const ClaveInsercion clave{&tabla.descripcion(), modo, columnas};
-    if (const auto it = _sqlInserciones.find(clave); it != _sqlInserciones.end()) return it->second;
-    std::vector<const QString*> nombres;
-    const auto& descritas = tabla.descripcion().columnas;
-    for (std::size_t i = 0; i < descritas.size(); ++i) {
-        if (columnas[i / 64] & (std::uint64_t{1} << (i % 64))) nombres.push_back(&descritas[i].nombre);
+    // A bulk write asks for the same statement row after row: the last one is at hand.
+    if (_ultimaInsercion && _ultimaInsercion->first == clave) return _ultimaInsercion->second;
+    auto it = _sqlInserciones.find(clave);
+    if (it == _sqlInserciones.end()) {
+        std::vector<const QString*> nombres;
+        const auto& descritas = tabla.descripcion().columnas;
+        for (std::size_t i = 0; i < descritas.size(); ++i) {
+            if (columnas[i / 64] & (std::uint64_t{1} << (i % 64))) nombres.push_back(&descritas[i].nombre);
+        }
+        it = _sqlInserciones.emplace(clave, SentenciaInsercion{textoInsercion(tabla, nombres, modo), {}}).first;
     }
-    return _sqlInserciones.emplace(clave, SentenciaInsercion{textoInsercion(tabla, nombres, modo), {}}).first->second;
+    _ultimaInsercion = &*it;  // the map's entries stay where they are as it grows
+    return it->second;
 }
 
 std::int64_t AppDatabase::_insertar(const TablaBase& tabla, const MapaValores& valores, ModoInsercion modo) {

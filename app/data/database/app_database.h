@@ -273,6 +273,7 @@ private:
     QString _ultimaAnunciada;  // the one table the innermost level's last write recorded
     std::function<void(const QString&)> _sondaEscritura;
     std::unordered_map<ClaveInsercion, SentenciaInsercion, HashClaveInsercion> _sqlInserciones;
+    std::pair<const ClaveInsercion, SentenciaInsercion>* _ultimaInsercion = nullptr;  // the entry last asked for
     SentenciaInsercion _insercionSuelta;  // the text of an insert whose columns come out of order
 };
 

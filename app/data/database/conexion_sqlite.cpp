@@ -90,15 +90,40 @@ qsizetype espacioUtf8(const ValorSql& v) {
     return t ? t->size() * 3 : 0;
 }
 
-// The UTF-8 form of `texto` written at `destino`; the end of what was written. The ASCII start of
-// the text (all of it, as a rule: ids, codes, names) is copied unit by unit, the rest encoded.
+// The UTF-8 form of `texto` written at `destino`; the end of what was written. Well-formed UTF-16
+// (every text the application makes) is encoded here, unit by unit, without a call per text;
+// from a lone surrogate on, the rest goes to the encoder, which writes what it always wrote for
+// one. Either way at most three bytes per unit (see espacioUtf8).
 char* escribirUtf8(char* destino, const QString& texto, QStringEncoder& codificador) {
-    const QChar* u = texto.constData();
+    const char16_t* u = QStringView(texto).utf16();
     const qsizetype n = texto.size();
     qsizetype i = 0;
-    while (i < n && u[i].unicode() < 0x80) *destino++ = static_cast<char>(u[i++].unicode());
-    if (i == n) return destino;
-    return codificador.appendToBuffer(destino, QStringView(u + i, n - i));
+    while (i < n) {
+        const char32_t c = u[i];
+        if (c < 0x80) {
+            *destino++ = static_cast<char>(c);
+            ++i;
+        } else if (c < 0x800) {
+            *destino++ = static_cast<char>(0xC0 | (c >> 6));
+            *destino++ = static_cast<char>(0x80 | (c & 0x3F));
+            ++i;
+        } else if (c < 0xD800 || c > 0xDFFF) {
+            *destino++ = static_cast<char>(0xE0 | (c >> 12));
+            *destino++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *destino++ = static_cast<char>(0x80 | (c & 0x3F));
+            ++i;
+        } else if (c <= 0xDBFF && i + 1 < n && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF) {
+            const char32_t punto = 0x10000 + ((c - 0xD800) << 10) + (u[i + 1] - 0xDC00);
+            *destino++ = static_cast<char>(0xF0 | (punto >> 18));
+            *destino++ = static_cast<char>(0x80 | ((punto >> 12) & 0x3F));
+            *destino++ = static_cast<char>(0x80 | ((punto >> 6) & 0x3F));
+            *destino++ = static_cast<char>(0x80 | (punto & 0x3F));
+            i += 2;
+        } else {
+            return codificador.appendToBuffer(destino, QStringView(u + i, n - i));
+        }
+    }
+    return destino;
 }
 
 }  // namespace

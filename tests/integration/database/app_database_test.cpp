@@ -15,6 +15,7 @@
 #include "utils/diagnostico.h"
 
 #include <QFile>
+#include <QStringEncoder>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -624,6 +625,22 @@ TEST(AppDatabase, LasSentenciasGuardadasParaReusarSiguenAlEsquema) {
         EXPECT_EQ(texto(db, QStringLiteral("SELECT valor FROM korvan_contexto WHERE clave = ?"), {clave}), valor) << clave.toStdString();
     }
     EXPECT_EQ(texto(db, QStringLiteral("SELECT typeof(valor) FROM korvan_contexto WHERE clave = 'vacio'")), QStringLiteral("text"));
+    // The bytes are those of Qt's UTF-8 encoder, lone surrogates (a pasted text can carry them)
+    // included, wherever they stand.
+    const QChar alto(0xD834), bajo(0xDD1E);
+    const std::vector<std::pair<QString, QString>> bytes = {
+        {"bmp", QStringLiteral("aé€ÿ\u07FF\u0800\uFFFF")}, {"par", QStringLiteral("𝄞x😀")},
+        {"alto al final", QStringLiteral("ñ") + alto}, {"bajo solo", QString(bajo) + QStringLiteral("ñ")},
+        {"alto y luego otra cosa", QStringLiteral("x") + alto + QStringLiteral("€") + alto + bajo},
+        {"dos altos", QString(alto) + alto + bajo}};
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    for (const auto& [clave, valor] : bytes) {
+        db.ejecutar(guardar, {clave, valor});
+        const QByteArray esperados = utf8.encode(valor);
+        EXPECT_EQ(texto(db, QStringLiteral("SELECT hex(valor) FROM korvan_contexto WHERE clave = ?"), {clave}),
+                  QString::fromLatin1(esperados.toHex().toUpper()))
+            << clave.toStdString();
+    }
 
     // A text still in use gets a statement of its own.
     ConexionSqlite conexion(db.ruta());
