@@ -230,7 +230,6 @@ FechaHora FechaHora::desdeQDateTime(const QDateTime& valor) {
 FechaHora FechaHora::ahora() { return FechaHora(reloj::microsegundosActuales(), false); }
 FechaHora FechaHora::ahoraUtc() { return FechaHora(reloj::microsegundosActuales(), true); }
 
-
 FechaHora::Campos FechaHora::campos() const {
     std::int64_t seg = divisionPiso(_us, kUsPorSegundo);
     const int us = static_cast<int>(moduloPiso(_us, kUsPorSegundo));
