@@ -18,12 +18,6 @@ namespace {
 constexpr std::int64_t kUsPorSegundo = 1000000;
 constexpr std::int64_t kUsPorDia = 86400 * kUsPorSegundo;
 
-std::int64_t divisionPiso(std::int64_t a, std::int64_t b) {
-    std::int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-    return q;
-}
-
 std::int64_t moduloPiso(std::int64_t a, std::int64_t b) { return a - divisionPiso(a, b) * b; }
 
 // Days since 1970-01-01 of a proleptic Gregorian date (month 1..12, any day count).

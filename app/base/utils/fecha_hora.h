@@ -12,6 +12,13 @@ class QDateTime;
 
 namespace korvan {
 
+// a / b rounded toward minus infinity.
+inline std::int64_t divisionPiso(std::int64_t a, std::int64_t b) {
+    std::int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+
 // An instant with microsecond precision and a flag that says whether its fields are read in
 // UTC or in the local zone. Two values are equal only when they name the same instant and carry
 // the same flag; `mismoInstante` ignores the flag.
@@ -48,8 +55,8 @@ public:
 
     std::int64_t microsegundosDesdeEpoca() const { return _us; }
     // Rounded toward minus infinity. Inline: a typed write converts every date it binds.
-    std::int64_t milisegundosDesdeEpoca() const { return _enterosHaciaAbajo(1000); }
-    std::int64_t segundosDesdeEpoca() const { return _enterosHaciaAbajo(1000000); }
+    std::int64_t milisegundosDesdeEpoca() const { return divisionPiso(_us, 1000); }
+    std::int64_t segundosDesdeEpoca() const { return divisionPiso(_us, 1000000); }
     bool esUtc() const { return _utc; }
 
     FechaHora aUtc() const { return desdeMicrosegundos(_us, true); }
@@ -92,10 +99,6 @@ public:
 
 private:
     FechaHora(std::int64_t us, bool utc) : _us(us), _utc(utc) {}
-    std::int64_t _enterosHaciaAbajo(std::int64_t unidad) const {
-        const std::int64_t q = _us / unidad;
-        return _us % unidad < 0 ? q - 1 : q;
-    }
 
     static std::optional<FechaHora> _leer(QStringView texto, SinZona sinZona, bool aplicarZona);
     static FechaHora desdeCampos(std::int64_t anio, std::int64_t mes, std::int64_t dia, std::int64_t hora,
