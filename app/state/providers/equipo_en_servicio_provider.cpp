@@ -145,13 +145,18 @@ void EquipoEnServicioProvider::_encolar(const QString& id, TipoOperacion operaci
                                            .registroId = id});
 }
 
-void EquipoEnServicioProvider::agregarEquipo(const EquipoEnServicioModel& equipo) { _agregar(equipo, nullptr); }
+void EquipoEnServicioProvider::agregarEquipo(const EquipoEnServicioModel& equipo) { _agregar(equipo, nullptr, nullptr); }
 
 void EquipoEnServicioProvider::agregarEquipo(const EquipoEnServicioModel& equipo, const Json& creacion) {
-    _agregar(equipo, &creacion);
+    _agregar(equipo, &creacion, nullptr);
 }
 
-void EquipoEnServicioProvider::_agregar(const EquipoEnServicioModel& equipo, const Json* creacion) {
+void EquipoEnServicioProvider::agregarOCorregirEquipo(const EquipoEnServicioModel& equipo, const Json& creacion,
+                                                      Correccion corregir) {
+    _agregar(equipo, &creacion, corregir);
+}
+
+void EquipoEnServicioProvider::_agregar(const EquipoEnServicioModel& equipo, const Json* creacion, Correccion corregir) {
     const QString id = equipo.id.value_or(QString()).trimmed();
     if (id.isEmpty()) throw ErrorArgumento(QStringLiteral("No se puede guardar un equipo sin identificador."));
     _db.transaccion([&] {
@@ -160,6 +165,14 @@ void EquipoEnServicioProvider::_agregar(const EquipoEnServicioModel& equipo, con
             _repositorio.insertar(equipo);
             _registrarTrazabilidad(equipo, equipo.estado, QStringLiteral("Ingreso inicial al laboratorio."));
             _crearAlertasCambioEstado(equipo, std::nullopt, equipo.estado);
+        } else if (corregir) {
+            EquipoEnServicioModel corregido = *existente;
+            corregir(corregido, equipo);
+            if (corregido != *existente) {
+                _repositorio.actualizar(corregido);
+                _reemplazarPendientes(corregido);
+                registrarLaboratorio(kEtiquetaEquiposServicio, QStringLiteral("equipo corregido al guardar de nuevo. ID: ") + id);
+            }
         }
         const std::optional<EquipoEnServicioModel> guardado = existente ? existente : _repositorio.obtenerPorId(id);
         if (!guardado) throw ErrorEstado(QStringLiteral("No fue posible recuperar el equipo guardado: ") + id);
@@ -218,14 +231,18 @@ void EquipoEnServicioProvider::actualizarEquipoLocalEnApi(const QString& id) {
     if (!fila || !fila->id || fila->id->isEmpty()) {
         throw Fallo(QStringLiteral("No se encontró el equipo local con ID: ") + id);
     }
+    _reemplazarPendientes(*fila);
+}
+
+void EquipoEnServicioProvider::_reemplazarPendientes(const EquipoEnServicioModel& fila) {
     const ModuloApi& m = modulos::equiposEnServicio;
     SyncPendientesRepository(_db).reemplazarPendientesDeRegistro(
         {.endpoint = m.endpoint,
          .entidad = m.entidad,
          .operacion = TipoOperacion::actualizar,
-         .id = m.entidad + u'_' + *fila->id + QStringLiteral("_ACTUALIZAR"),
-         .payload = EquipoEnServicioService::_toApiMap(*fila),
-         .registroId = *fila->id});
+         .id = m.entidad + u'_' + *fila.id + QStringLiteral("_ACTUALIZAR"),
+         .payload = EquipoEnServicioService::_toApiMap(fila),
+         .registroId = *fila.id});
 }
 
 void EquipoEnServicioProvider::_registrarTrazabilidad(const EquipoEnServicioModel& equipo, const QString& estado,

@@ -53,6 +53,16 @@ public:
     // The same with the queued creation's payload built beforehand (off the GUI thread) from
     // `equipo` as the table keeps it (EquipoEnServicioService::_toApiMap; dates in whole seconds).
     void agregarEquipo(const EquipoEnServicioModel& equipo, const Json& creacion);
+    // What a form that stores items takes over into an item it stored before: copies from
+    // `equipo` into `guardado` the fields the form gives, leaving the rest of the stored row.
+    using Correccion = void (*)(EquipoEnServicioModel& guardado, const EquipoEnServicioModel& equipo);
+    // `agregarEquipo` for a form saved again: an item already stored takes what `corregir`
+    // copies from `equipo` and keeps the rest of its row (state, reception, photos). When that
+    // changes it, the row is rewritten and its queued operations are replaced by one built from
+    // it, in the same transaction: a creation not yet sent stays a creation with the new
+    // payload, an item the server already has gets its update. An item that does not change
+    // writes nothing.
+    void agregarOCorregirEquipo(const EquipoEnServicioModel& equipo, const Json& creacion, Correccion corregir);
     // Stores the item with the resulting state (EstadosLaboratorio::resultante of its previous
     // state, the loaded copy's or else the stored row's), a traceability entry and the change
     // alerts when the state really changed, and its queued "ACTUALIZAR" (replacing an earlier
@@ -83,7 +93,8 @@ private:
     void _crearAlertasCambioEstado(const EquipoEnServicioModel& equipo, const std::optional<QString>& anterior,
                                    const QString& nuevo);
     void _encolar(const QString& id, TipoOperacion operacion, const Json& payload);
-    void _agregar(const EquipoEnServicioModel& equipo, const Json* creacion);
+    void _agregar(const EquipoEnServicioModel& equipo, const Json* creacion, Correccion corregir);
+    void _reemplazarPendientes(const EquipoEnServicioModel& fila);
     // Once the transaction commits, the list takes the item's stored row by its id; the last
     // item of a commit announces them all.
     void _seguirTablaTrasConfirmar(const QString& id);

@@ -14,6 +14,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <utility>
 
@@ -31,6 +32,61 @@ public:
 };
 
 QString textoDelFallo(std::exception_ptr error) { return secretos::enmascarar(diagnostico::textoDeExcepcion(error)); }
+
+// The data a request's form gives (besides its type and count), with the name a message gives
+// each; the ids of the company, site and contact are named without their value.
+struct CampoCabecera {
+    std::optional<QString> SolicitudIngresoModel::* miembro;
+    const char* nombre;
+    bool conValor;
+};
+constexpr std::array<CampoCabecera, 13> kCamposCabecera{{
+    {&SolicitudIngresoModel::empresaId, "empresa", false},
+    {&SolicitudIngresoModel::ubicacionId, "sede", false},
+    {&SolicitudIngresoModel::contactoId, "contacto", false},
+    {&SolicitudIngresoModel::nit, "NIT", true},
+    {&SolicitudIngresoModel::centroCostos, "centro de costos", true},
+    {&SolicitudIngresoModel::correoFacturacion, "correo de facturación", true},
+    {&SolicitudIngresoModel::observacionesFacturacion, "observaciones de facturación", true},
+    {&SolicitudIngresoModel::aNombreDe, "a nombre de", true},
+    {&SolicitudIngresoModel::direccionInforme, "dirección del informe", true},
+    {&SolicitudIngresoModel::telefonoInforme, "teléfono del informe", true},
+    {&SolicitudIngresoModel::ciudadInforme, "ciudad del informe", true},
+    {&SolicitudIngresoModel::correoInforme, "correo del informe", true},
+    {&SolicitudIngresoModel::observaciones, "observaciones", true},
+}};
+
+// The fields of the form's data in which `solicitud` differs from the stored `guardada` (an
+// absent text and an empty one are the same).
+std::vector<const CampoCabecera*> cambiosDeCabecera(const SolicitudIngresoModel& guardada, const SolicitudIngresoModel& solicitud) {
+    std::vector<const CampoCabecera*> cambios;
+    for (const CampoCabecera& c : kCamposCabecera) {
+        if ((guardada.*c.miembro).value_or(QString()) != (solicitud.*c.miembro).value_or(QString())) cambios.push_back(&c);
+    }
+    return cambios;
+}
+
+// The server has the request as it was stored: what the form changed cannot reach it.
+class CabeceraYaEnviada : public Fallo {
+public:
+    CabeceraYaEnviada(const SolicitudIngresoModel& guardada, const std::vector<const CampoCabecera*>& cambios)
+        : Fallo(texto(guardada, cambios)) {}
+
+private:
+    static QString texto(const SolicitudIngresoModel& guardada, const std::vector<const CampoCabecera*>& cambios) {
+        QStringList conservados;
+        for (const CampoCabecera* c : cambios) {
+            QString dato = QString::fromUtf8(c->nombre);
+            if (c->conValor) {
+                const QString valor = (guardada.*c->miembro).value_or(QString());
+                dato += QStringLiteral(": ") + (valor.isEmpty() ? QStringLiteral("sin dato") : valor);
+            }
+            conservados << dato;
+        }
+        return QStringLiteral("La solicitud %1 ya fue enviada al servidor y no admite cambios; conserva sus datos guardados: %2.")
+            .arg(guardada.consecutivo, conservados.join(QStringLiteral("; ")));
+    }
+};
 
 }  // namespace
 
@@ -137,6 +193,15 @@ bool SolicitudIngresoProvider::agregarSolicitudEnApi(const SolicitudIngresoModel
                 _repositorio.insertar(solicitud);
                 guardada = _repositorio.obtenerPorId(solicitud.id);
                 if (!guardada) throw SinCopiaGuardada();
+            } else if (const auto cambios = cambiosDeCabecera(*guardada, solicitud); !cambios.empty()) {
+                // Saved again with other data: while its creation waits in the queue the stored
+                // copy takes them (the creation below carries them); the server's copy cannot.
+                if (!encolar) throw CabeceraYaEnviada(*guardada, cambios);
+                for (const CampoCabecera* c : cambios) (*guardada).*c->miembro = solicitud.*c->miembro;
+                guardada->fechaActualizacion = solicitud.fechaActualizacion;
+                _repositorio.guardarOActualizarDesdeApi(*guardada);
+                guardada = _repositorio.obtenerPorId(solicitud.id);
+                if (!guardada) throw SinCopiaGuardada();
             }
             if (encolar) {
                 cola.agregar({.endpoint = m.endpoint,
@@ -154,6 +219,10 @@ bool SolicitudIngresoProvider::agregarSolicitudEnApi(const SolicitudIngresoModel
         });
     } catch (const SinCopiaGuardada&) {
         _fallo(kSinCopiaGuardada, contexto);
+        Q_EMIT cambiado();
+        return false;
+    } catch (const CabeceraYaEnviada& e) {
+        _fallo(secretos::enmascarar(e.mensaje()), contexto);
         Q_EMIT cambiado();
         return false;
     } catch (...) {

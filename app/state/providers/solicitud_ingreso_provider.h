@@ -37,11 +37,15 @@ public:
     QCoro::Task<> cargarSolicitudes();
     // Stores a new request (see SolicitudIngresoRepository::insertar for its consecutive) and
     // queues its creation "sol-crear-<id>" with the stored row's payload, in one transaction:
-    // a failure leaves neither. A request already stored is not written again; its stored copy
-    // is queued again only while its creation is still queued (replacing that row), and once
-    // the creation has left the queue nothing is queued. The stored copy then goes to the end of
-    // the list (leaving the place it held). False with `error` set when it fails ("No se puede
-    // guardar una solicitud sin identificador." for a blank id).
+    // a failure leaves neither. A request already stored keeps its consecutive, state, type,
+    // count and dates; while its creation is still queued it takes the data of the form that
+    // differ (company, site, contact, billing, report, observations) and its creation is queued
+    // again from the stored copy (replacing that row). Once the creation has left the queue
+    // nothing is queued, and data that differ are refused ("La solicitud <consecutivo> ya fue
+    // enviada al servidor y no admite cambios; conserva sus datos guardados: ..." naming each
+    // kept field) with nothing written. The stored copy then goes to the end of the list
+    // (leaving the place it held). False with `error` set when it fails ("No se puede guardar
+    // una solicitud sin identificador." for a blank id).
     bool agregarSolicitudEnApi(const SolicitudIngresoModel& solicitud);
     // The central download's step: the server's list is read whole (an unreadable required date
     // stores nothing), then written in batches: a request with queued operations keeps its row,

@@ -651,6 +651,82 @@ TEST_F(GuardadoIngreso, UnFalloEnElTerceroDeCincoDejaDosYUnSegundoGuardadoComple
     EXPECT_TRUE(idsBorradores(QStringLiteral("171")).isEmpty());
 }
 
+// A save cut off at the third item, corrected on the screen and saved again stores what the
+// screen shows: an item or a request not yet sent has its row and its queued creation replaced,
+// an item the server has gets its update; a request the server has cannot change, and the save
+// says what it kept, with nothing more stored.
+TEST_F(GuardadoIngreso, UnaCorreccionTrasUnGuardadoCortadoSeGuardaOSeRechaza) {
+    struct Caso {
+        const char* nombre;
+        bool enviadoEntreIntentos;
+        bool cambiaCabecera;
+    };
+    const QString serial = QStringLiteral("SN-CORREGIDO");
+    const QString aNombreDe = QStringLiteral("Molinos del Pacífico SAS");
+    for (const Caso& caso : {Caso{"sin enviar", false, false}, Caso{"enviado", true, false},
+                             Caso{"cabecera sin enviar", false, true}, Caso{"cabecera enviada", true, true}}) {
+        SCOPED_TRACE(caso.nombre);
+        for (const char* tabla : {"solicitudes_ingresos", "equipos_en_servicio", "sync_pendientes", "borradores_ingreso_equipos"}) {
+            db().ejecutar(QStringLiteral("DELETE FROM %1").arg(QLatin1String(tabla)));
+        }
+        raiz().buscar<SolicitudIngresoProvider>().cargarSolicitudes();
+        DetalleEquipoServicioScreen* p = completa(5);
+        ASSERT_EQ(guardarFallandoEnEquipo(p, 3), QStringLiteral("No fue posible completar el ingreso: disco lleno"));
+        if (caso.enviadoEntreIntentos) enviar();
+        const QString consecutivo = raiz().buscar<SolicitudIngresoProvider>().obtenerPorId(QStringLiteral("171"))->consecutivo;
+
+        if (caso.cambiaCabecera) {
+            // Back to the header, another addressee, and the items screen again with the same id.
+            SolicitudIngresoModel otra = solicitud(rgi::kMasiva, 5);
+            otra.aNombreDe = aNombreDe;
+            marco->navegador().retroceder();
+            procesarEventos();
+            p = abrirEquipos(otra);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return p->restaurados(); }, 5000));
+        }
+        p->cambiarEntrada(0, [&](rgi::EntradaEquipo& e) { e.serial = serial; });
+        const QString texto = guardar(p);
+
+        const auto fila = raiz().buscar<EquipoEnServicioProvider>().repositorio().obtenerPorId(QStringLiteral("171-1"));
+        ASSERT_TRUE(fila);
+        const auto cola = db().consultar(QStringLiteral("SELECT operacion, payload FROM sync_pendientes WHERE registro_id = ?"),
+                                         {QStringLiteral("171-1")});
+        if (caso.enviadoEntreIntentos && caso.cambiaCabecera) {
+            EXPECT_EQ(texto, u8("No fue posible completar el ingreso: La solicitud ") + consecutivo +
+                                 u8(" ya fue enviada al servidor y no admite cambios; conserva sus datos guardados: a nombre de: "
+                                    "Molinos SAS."));
+            EXPECT_EQ(cuantas("equipos_en_servicio"), 2) << "nada más se guarda";
+            EXPECT_EQ(fila->serial, QStringLiteral("SN-1"));
+            EXPECT_TRUE(cola.empty());
+            EXPECT_EQ(raiz().buscar<SolicitudIngresoProvider>().repositorio().obtenerPorId(QStringLiteral("171"))->aNombreDe,
+                      QStringLiteral("Molinos SAS"));
+            continue;
+        }
+        EXPECT_EQ(texto, QStringLiteral("Solicitud y 5 equipos guardados localmente. Sincronización pendiente."));
+        EXPECT_EQ(cuantas("equipos_en_servicio"), 5);
+        EXPECT_EQ(fila->serial, serial);
+        EXPECT_EQ(fila->estado, QStringLiteral("Ingresado al laboratorio")) << "lo demás del equipo queda";
+        EXPECT_EQ(cola.size(), 1u) << "una sola operación del equipo";
+        if (cola.empty()) continue;
+        EXPECT_EQ(*cola.front().texto(u"operacion"), caso.enviadoEntreIntentos ? u"ACTUALIZAR" : u"CREAR");
+        const Json payload = *json::parsear(*cola.front().texto(u"payload"));
+        EXPECT_EQ(json::textoDe(payload, "serial"), serial);
+        const QString nombre = caso.cambiaCabecera ? aNombreDe : QStringLiteral("Molinos SAS");
+        EXPECT_EQ(json::textoDe(payload, "aNombreDe"), nombre);
+        EXPECT_EQ(fila->aNombreDe, nombre);
+        const auto guardada = raiz().buscar<SolicitudIngresoProvider>().repositorio().obtenerPorId(QStringLiteral("171"));
+        EXPECT_EQ(guardada->aNombreDe, nombre);
+        EXPECT_EQ(guardada->consecutivo, consecutivo);
+        if (!caso.enviadoEntreIntentos) {
+            const auto creacion = db().consultar(QStringLiteral("SELECT payload FROM sync_pendientes WHERE registro_id = '171'"));
+            ASSERT_EQ(creacion.size(), 1u);
+            EXPECT_EQ(json::textoDe(*json::parsear(*creacion.front().texto(u"payload")), "aNombreDe"), nombre);
+        }
+        // Saved once more, nothing changes and nothing more is stored or queued.
+        EXPECT_EQ(guardar(p), u8("No fue posible completar el ingreso: La solicitud ya fue guardada con sus 5 equipos."));
+    }
+}
+
 TEST_F(GuardadoIngreso, ElBorradorInicialSeBorraSoloSiEsDeEstaSolicitud) {
     const QString inicial = BorradorIngresoEquipoRepository::idSolicitudInicial(QStringLiteral("u-1"));
     for (const char* suya : {"171", "999"}) {

@@ -201,7 +201,7 @@ QCoro::Task<int> guardarSolicitud(ContextoIngreso contexto, SolicitudIngresoMode
         const EquipoEnServicioModel& item = preparados->items[i];
         registrar(kEtiquetaMasiva, QStringLiteral("guardando equipo | id=") + item.id.value_or(QString()) +
                                        QStringLiteral(" | consecutivo=") + item.consecutivo);
-        equipos->agregarEquipo(item, preparados->creaciones[i]);
+        equipos->agregarOCorregirEquipo(item, preparados->creaciones[i], &rgi::corregirEquipo);
         ++*escritos;
     };
     lotes.alTerminarLote = [db, escritos, n, id = solicitud.id, usuarioId] {

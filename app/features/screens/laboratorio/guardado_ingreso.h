@@ -80,17 +80,20 @@ QCoro::Task<> escribirBorradores(QPointer<QObject> dueno, QPointer<AppDatabase> 
 //  2. holds the push engine (ErrorEstado "El servicio de sincronización no está inicializado."
 //     without one) once the pass that is running has ended;
 //  3. stores the request with its queued creation (an error with the holder's text, or "No fue
-//     posible guardar la solicitud."), takes the stored copy from the holder's list ("No fue
-//     posible recuperar la solicitud guardada localmente."), checks that it asks for as many
-//     items as there are entries ("La cantidad de equipos generados no coincide con la cantidad
-//     solicitada.");
+//     posible guardar la solicitud."; a request stored before takes the header's corrections,
+//     or refuses them once the server has it, see `agregarSolicitudEnApi`), takes the stored
+//     copy from the holder's list ("No fue posible recuperar la solicitud guardada
+//     localmente."), checks that it asks for as many items as there are entries ("La cantidad
+//     de equipos generados no coincide con la cantidad solicitada.");
 //  4. builds the items and their queued creations' payloads on the thread pool, then adds them
 //     in order in batches (`escribirPorLotes` over the items' holder: each batch one
-//     transaction, a turn of the event loop between batches). An item already stored is left
-//     alone, so a save cut off between batches (or at an item) and repeated adds the missing
-//     ones. The batch that adds the last item also deletes the request's drafts and the
-//     signed-in user's header draft when it belongs to this request (a failure there is only
-//     logged): the drafts are gone exactly when every item is stored.
+//     transaction, a turn of the event loop between batches). An item already stored takes
+//     what the form now gives it (`agregarOCorregirEquipo` with `corregirEquipo`: its row and
+//     queued operation follow the form, nothing when they already do), so a save cut off
+//     between batches (or at an item), corrected and repeated stores what the form shows and
+//     adds the missing items. The batch that adds the last item also deletes the request's
+//     drafts and the signed-in user's header draft when it belongs to this request (a failure
+//     there is only logged): the drafts are gone exactly when every item is stored.
 // However it ends after the engine was held, the engine is released and then the queue's
 // send-now hook, when installed, is called. Gives the number of items once all are stored.
 // The screen that started it may close meanwhile: the save goes on with the root's holders.

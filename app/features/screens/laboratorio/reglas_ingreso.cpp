@@ -293,4 +293,17 @@ EquipoEnServicioModel construirEquipo(const SolicitudIngresoModel& s, const Entr
     return m;
 }
 
+void corregirEquipo(EquipoEnServicioModel& guardado, const EquipoEnServicioModel& equipo) {
+    for (auto miembro : {&EquipoEnServicioModel::aNombreDe, &EquipoEnServicioModel::direccionInforme,
+                         &EquipoEnServicioModel::ciudadInforme, &EquipoEnServicioModel::telefonoInforme,
+                         &EquipoEnServicioModel::correoInforme, &EquipoEnServicioModel::tipoEquipo,
+                         &EquipoEnServicioModel::marca, &EquipoEnServicioModel::ubicacionEquipo,
+                         &EquipoEnServicioModel::serial, &EquipoEnServicioModel::modelo,
+                         &EquipoEnServicioModel::intervaloMedicion, &EquipoEnServicioModel::observacionesSolicitud,
+                         &EquipoEnServicioModel::serialInterno, &EquipoEnServicioModel::equipoId,
+                         &EquipoEnServicioModel::servicioRequerido}) {
+        guardado.*miembro = equipo.*miembro;
+    }
+}
+
 }  // namespace korvan::reglas_ingreso

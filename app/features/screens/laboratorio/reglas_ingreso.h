@@ -134,5 +134,9 @@ bool coincideSerial(const EquipoModel& equipo, const QString& consultaEnMinuscul
 // Item n (`indice` + 1) of the stored request, entered at `fechaIngreso`.
 EquipoEnServicioModel construirEquipo(const SolicitudIngresoModel& solicitud, const EntradaEquipo& entrada, int indice,
                                       const FechaHora& fechaIngreso);
+// An item stored by an earlier attempt at the same save takes from `equipo` (built by
+// `construirEquipo`) what the form gives it: the instrument's fields and the report's addressee.
+// Its consecutive, entry date, states and reception stay as stored.
+void corregirEquipo(EquipoEnServicioModel& guardado, const EquipoEnServicioModel& equipo);
 
 }  // namespace korvan::reglas_ingreso
