@@ -2,7 +2,7 @@
 // cursor and undo kept), the calculated row of each form row, removing a row, the missing count,
 // the conformity pill, the expiry, the issued and read-only forms, the drop-down of an older
 // value, the date picker, the fields per line, the reason dialog, the save that cannot build its
-// PDF, and the selector (issued cards, a stored certificate not yet listed, a dismissed sheet, a
+// PDF, a save cut off then corrected, and the selector (issued cards, a stored certificate not yet listed, a dismissed sheet, a
 // caller that went away).
 
 #include "entorno_api.h"
@@ -151,7 +151,9 @@ protected:
             }
         }
         for (const TablaDef& tabla : p.tablas) {
-            for (int i = 0; i < tabla.minFilas; ++i) escribirEn(celda(f, tabla.clave, i, tabla.columnas.front().clave), QStringLiteral("Ajuste"));
+            for (int i = 0; i < tabla.minFilas; ++i) {
+                escribirEn(celda(f, tabla.clave, i, tabla.columnas.front().clave), QStringLiteral("Ajuste"));
+            }
         }
     }
     // A service certificate of `origen` issued through the store (version 1, its "emitir" queued).
@@ -493,8 +495,9 @@ TEST_F(FormCertificado, UnGuardadoCortadoYCorregidoGuardaLoQueMuestraElFormulari
 
         escribirEn(general(f, QStringLiteral("serial")), QStringLiteral("AB12-XZ-2"));
         guardar();
-        EXPECT_EQ(aceptarMensaje(ventana()), emitido ? QStringLiteral("Nueva versión guardada.")
-                                                      : QStringLiteral("Certificado ") + f->resultado().numero + QStringLiteral(" emitido."));
+        const QString exito = emitido ? QStringLiteral("Nueva versión guardada.")
+                                      : QStringLiteral("Certificado ") + f->resultado().numero + QStringLiteral(" emitido.");
+        EXPECT_EQ(aceptarMensaje(ventana()), exito);
         const std::optional<CertificadoEmitidoModel> guardado = marco->raiz().buscar<CertificadoProvider>().completo(id);
         ASSERT_TRUE(guardado);
         EXPECT_EQ(guardado->version(), emitido ? 2 : 1);

@@ -1,7 +1,7 @@
 // The general laboratory report form offscreen: the ids taken from the request, the photo rule,
 // the service types written as lines with the "other" line last (and no trace of an empty
-// "other"), a stored report read back onto its boxes, unknown content keys kept, and the PDF
-// button off until the first save, then the preview of the saved report.
+// "other"), a stored report read back onto its boxes, unknown content keys kept, the PDF button
+// off until the first save, then the preview of the saved report, and saves cut off and repeated.
 
 #include "informe_laboratorio_prueba.h"
 #include "lectura_pdf.h"

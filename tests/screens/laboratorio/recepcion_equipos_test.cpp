@@ -1,7 +1,8 @@
 // Receiving instruments in the application frame: the follow-up list of admission requests
 // (who sees which buttons, the mass requests, the list following a save), the reception of one
 // item (photo, right and busy state, everything kept before a message) and the mass reception
-// (every item received and queued once, a failure midway, the refusal, its batches).
+// (every item received and queued once, a failure midway and its corrected repeat, the refusal,
+// its batches).
 
 #include "huella_guardado.h"
 #include "marco_prueba.h"
@@ -470,7 +471,9 @@ TEST_F(RecepcionEquipos, UnaRecepcionMasivaCortadaYCorregidaGuardaLoQueMuestraLa
         SCOPED_TRACE(c.caso);
         marco = std::make_unique<MarcoPrueba>(std::function<QWidget*()>{}, QSize(1100, 800));
         sesion(UserRole::ingenieraJunior);
-        for (const char* id : {"m1", "m2"}) crearSolicitud(QString::fromLatin1(id), QStringLiteral("MASIVA"), QStringList(5, QStringLiteral("Ingresado al laboratorio")));
+        for (const char* id : {"m1", "m2"}) {
+            crearSolicitud(QString::fromLatin1(id), QStringLiteral("MASIVA"), QStringList(5, QStringLiteral("Ingresado al laboratorio")));
+        }
         runSync(equipos().cargarEquipos());
         const auto suyos = [this](const char* solicitudId) {
             std::vector<EquipoEnServicioModel> r;

@@ -1,6 +1,7 @@
 // The walk-in reception: the empty form, the order of the save's checks, the answers, the catalogue
 // dialog and its fill, the draft per user with its restore, the write chain, the saved item with
-// its side effects and its create sent, and a save that runs once and never adds a second item.
+// its side effects and its create sent, a save that runs once and never adds a second item, and a
+// save cut off then corrected on the same screen.
 
 #include "entorno_api.h"
 #include "marco_prueba.h"

@@ -1,5 +1,6 @@
 // The laboratory's work in the application frame against the API stand-in: the per-item screen
-// (registering, its refusal, assigning technicians, the report of a walk-in), the row of actions
+// (registering, its refusal, a registration cut off and corrected, assigning technicians, the
+// report of a walk-in), the row of actions
 // (the truck's message, the release and the mark that replaces the truck) and the work list
 // (the mass table of a technician, its selection, the mass intervention with its message and
 // the request's general report).
