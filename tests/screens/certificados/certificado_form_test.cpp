@@ -2,7 +2,7 @@
 // cursor and undo kept), the calculated row of each form row, removing a row, the missing count,
 // the conformity pill, the expiry, the issued and read-only forms, the drop-down of an older
 // value, the date picker, the fields per line, the reason dialog, the save that cannot build its
-// PDF, and the selector (issued cards, a stored certificate not yet listed, a dismissed sheet, a
+// PDF, a save cut off then corrected, and the selector (issued cards, a stored certificate not yet listed, a dismissed sheet, a
 // caller that went away).
 
 #include "entorno_api.h"
@@ -139,6 +139,37 @@ protected:
         escribirEn(general(f, QStringLiteral("carga_excentricidad")), QStringLiteral("50"));
         escribirEn(general(f, QStringLiteral("emp")), QStringLiteral("0.5"));
         return f;
+    }
+    // Every required field of a new form typed ("1", or an option's first choice) and each table's
+    // first rows given a value.
+    static void completar(CertificadoFormScreen* f, const PlantillaCertificado& p) {
+        for (const CampoDef& campo : PlantillasCertificado::camposGenerales(p)) {
+            if (!campo.requerido) continue;
+            if (QLineEdit* caja = general(f, campo.clave); caja && caja->text().trimmed().isEmpty()) escribirEn(caja, QStringLiteral("1"));
+            if (auto* lista = f->findChild<QComboBox*>(QStringLiteral("general-") + campo.clave); lista && lista->currentIndex() < 0) {
+                lista->setCurrentIndex(0);
+            }
+        }
+        for (const TablaDef& tabla : p.tablas) {
+            for (int i = 0; i < tabla.minFilas; ++i) {
+                escribirEn(celda(f, tabla.clave, i, tabla.columnas.front().clave), QStringLiteral("Ajuste"));
+            }
+        }
+    }
+    // A service certificate of `origen` issued through the store (version 1, its "emitir" queued).
+    CertificadoEmitidoModel servicioEmitido(const CertificadoOrigen& origen) {
+        const PlantillaCertificado& p = plantillaForm("servicio");
+        MapaTextos general = CertificadoService::valoresIniciales(p, origen, QStringLiteral("Rosa"), directora());
+        general.poner(QStringLiteral("resolucion"), QStringLiteral("0.1"));
+        general.poner(QStringLiteral("sello"), QStringLiteral("9"));
+        general.poner(QStringLiteral("tipo_servicio"), QStringLiteral("Diagnóstico"));
+        TablasTexto filas = CertificadoService::filasIniciales(p);
+        for (const TablaDef& tabla : p.tablas) {
+            std::vector<MapaTextos> llenas;
+            for (int i = 0; i < tabla.minFilas; ++i) llenas.push_back({{tabla.columnas.front().clave, QStringLiteral("Ajuste")}});
+            filas.poner(tabla.clave, llenas);
+        }
+        return marco->raiz().buscar<CertificadoProvider>().servicio().guardar(filas, general, std::nullopt, origen, p);
     }
     QWidget* ventana() { return &marco->ventana(); }
 
@@ -392,16 +423,7 @@ TEST_F(FormCertificado, UnPdfQueNoSePuedeGenerarTrasGuardarSeInformaYElFormulari
     PlantillaCertificado p = plantillaForm("servicio");
     p.codigo = QStringLiteral("servicio_local");
     CertificadoFormScreen* f = abrir(p);
-    for (const CampoDef& campo : PlantillasCertificado::camposGenerales(p)) {
-        if (!campo.requerido) continue;
-        if (QLineEdit* caja = general(f, campo.clave); caja && caja->text().trimmed().isEmpty()) escribirEn(caja, QStringLiteral("1"));
-        if (auto* lista = f->findChild<QComboBox*>(QStringLiteral("general-") + campo.clave); lista && lista->currentIndex() < 0) {
-            lista->setCurrentIndex(0);
-        }
-    }
-    for (const TablaDef& tabla : p.tablas) {
-        for (int i = 0; i < tabla.minFilas; ++i) escribirEn(celda(f, tabla.clave, i, tabla.columnas.front().clave), QStringLiteral("Ajuste"));
-    }
+    completar(f, p);
     ASSERT_TRUE(f->resultado().faltantes.isEmpty()) << f->resultado().faltantes.join(u'|').toStdString();
     QPointer<CertificadoFormScreen> forma = f;
     f->findChild<QPushButton*>(QStringLiteral("botonGuardarCertificado"))->click();
@@ -413,18 +435,7 @@ TEST_F(FormCertificado, UnPdfQueNoSePuedeGenerarTrasGuardarSeInformaYElFormulari
 
 TEST_F(FormCertificado, ElMotivoCanceladoNoGuardaYElVacioSeRechaza) {
     const PlantillaCertificado& p = plantillaForm("servicio");
-    MapaTextos general = CertificadoService::valoresIniciales(p, origenForm(), QStringLiteral("Rosa"), directora());
-    general.poner(QStringLiteral("resolucion"), QStringLiteral("0.1"));
-    general.poner(QStringLiteral("sello"), QStringLiteral("9"));
-    general.poner(QStringLiteral("tipo_servicio"), QStringLiteral("Diagnóstico"));
-    TablasTexto filas = CertificadoService::filasIniciales(p);
-    for (const TablaDef& tabla : p.tablas) {
-        std::vector<MapaTextos> llenas;
-        for (int i = 0; i < tabla.minFilas; ++i) llenas.push_back({{tabla.columnas.front().clave, QStringLiteral("Ajuste")}});
-        filas.poner(tabla.clave, llenas);
-    }
-    auto& certificados = marco->raiz().buscar<CertificadoProvider>();
-    const CertificadoEmitidoModel emitido = certificados.servicio().guardar(filas, general, std::nullopt, origenForm(), p);
+    const CertificadoEmitidoModel emitido = servicioEmitido(origenForm());
     const QStringList antes = accionesEnCola(marco->db());
     CertificadoFormScreen* f = abrir(p, emitido);
     QPushButton* guardar = f->findChild<QPushButton*>(QStringLiteral("botonGuardarCertificado"));
@@ -450,6 +461,58 @@ TEST_F(FormCertificado, ElMotivoCanceladoNoGuardaYElVacioSeRechaza) {
     EXPECT_EQ(aceptarMensaje(ventana()), CertificadoService::kSinMotivo);
     ASSERT_TRUE(esperarEnForm([&] { return !f->guardando(); }));
     EXPECT_EQ(accionesEnCola(marco->db()), antes);
+}
+
+// A save cut off at its queued operation keeps nothing and keeps the form; the serial then
+// corrected there and saved again is what the stored document and its one new queued operation
+// carry: a first issue stays version 1 ("emitir"), a new version is the next one ("editar").
+TEST_F(FormCertificado, UnGuardadoCortadoYCorregidoGuardaLoQueMuestraElFormulario) {
+    const PlantillaCertificado& p = plantillaForm("servicio");
+    for (const bool emitido : {false, true}) {
+        SCOPED_TRACE(emitido ? "nueva versión" : "emisión");
+        CertificadoOrigen origen = origenForm();
+        origen.origenId = emitido ? QStringLiteral("cat-8") : QStringLiteral("cat-9");
+        origen.equipoId = origen.origenId;
+        const QString id = CertificadoEmitidoModel::idPara(origen.origenTipo, origen.origenId, p.codigo);
+        CertificadoFormScreen* f = abrir(p, emitido ? std::optional(servicioEmitido(origen)) : std::nullopt, origen);
+        if (!emitido) completar(f, p);
+        const QStringList antes = accionesEnCola(marco->db());
+        const auto guardar = [&] {
+            f->findChild<QPushButton*>(QStringLiteral("botonGuardarCertificado"))->click();
+            if (!emitido) return;
+            ASSERT_TRUE(esperarEnForm([&] { return CapaModal::superior(f) != nullptr; }));
+            pruebas::escribir(CapaModal::superior(f)->findChild<QPlainTextEdit*>(QStringLiteral("motivoEdicion")), QStringLiteral("Serial"));
+            CapaModal::superior(f)->findChild<QPushButton*>(QStringLiteral("botonGuardarMotivo"))->click();
+        };
+        marco->db().establecerSondaEscritura([](const QString& tabla) {
+            if (tabla == u"sync_pendientes") throw Fallo(QStringLiteral("disco lleno"));
+        });
+        guardar();
+        EXPECT_TRUE(aceptarMensaje(ventana()).contains(QStringLiteral("disco lleno")));
+        marco->db().establecerSondaEscritura({});
+        ASSERT_TRUE(esperarEnForm([&] { return !f->guardando(); }));
+        EXPECT_EQ(accionesEnCola(marco->db()), antes);
+
+        escribirEn(general(f, QStringLiteral("serial")), QStringLiteral("AB12-XZ-2"));
+        guardar();
+        const QString exito = emitido ? QStringLiteral("Nueva versión guardada.")
+                                      : QStringLiteral("Certificado ") + f->resultado().numero + QStringLiteral(" emitido.");
+        EXPECT_EQ(aceptarMensaje(ventana()), exito);
+        const std::optional<CertificadoEmitidoModel> guardado = marco->raiz().buscar<CertificadoProvider>().completo(id);
+        ASSERT_TRUE(guardado);
+        EXPECT_EQ(guardado->version(), emitido ? 2 : 1);
+        const MapaTextos valores = guardado->general();
+        ASSERT_TRUE(valores.buscar(u"serial"));
+        EXPECT_EQ(*valores.buscar(u"serial"), QStringLiteral("AB12-XZ-2"));
+        EXPECT_EQ(accionesEnCola(marco->db()), antes + QStringList{emitido ? QStringLiteral("editar") : QStringLiteral("emitir")});
+        const std::vector<FilaSql> ultima = marco->db().consultar(
+            QStringLiteral("SELECT payload FROM sync_pendientes WHERE registro_id = ? ORDER BY rowid DESC LIMIT 1"), {id});
+        ASSERT_EQ(ultima.size(), 1u);
+        const Json datos = (*json::parsear(*ultima[0].texto(u"payload")))["datos"]["datos"];
+        EXPECT_EQ(json::textoForma(datos["general"]["serial"]), QStringLiteral("AB12-XZ-2"));
+        while (marco->navegador().count() > 1) marco->navegador().retroceder();
+        procesarEventos(2);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 // The general laboratory report form offscreen: the ids taken from the request, the photo rule,
 // the service types written as lines with the "other" line last (and no trace of an empty
-// "other"), a stored report read back onto its boxes, unknown content keys kept, and the PDF
-// button off until the first save, then the preview of the saved report.
+// "other"), a stored report read back onto its boxes, unknown content keys kept, the PDF button
+// off until the first save, then the preview of the saved report, and saves cut off and repeated.
 
 #include "informe_laboratorio_prueba.h"
 #include "lectura_pdf.h"
@@ -296,6 +296,33 @@ TEST_F(InformeGeneralLaboratorio, UnGuardadoCortadoOFallidoSeRepiteSinDuplicar) 
         EXPECT_EQ(fotos->size(), 2u);
     }
     EXPECT_TRUE(s->botonPdf()->isEnabled());
+}
+
+// A save cut off after its write reports the error; the text and photos then corrected on the same
+// form and saved again are what the one stored report holds.
+TEST_F(InformeGeneralLaboratorio, UnGuardadoCortadoYCorregidoGuardaLoQueMuestraElFormulario) {
+    InformeGeneralLaboratorioScreen* s = abrir({.guardarInforme = false});
+    s->campoTrabajo()->setPlainText(QStringLiteral("Ajuste de la celda"));
+    agregarFoto(s, 10);
+    agregarFoto(s, 200);
+    marco->db().establecerSondaEscritura([](const QString& tabla) {
+        if (tabla == u"informes_laboratorio") throw Fallo(QStringLiteral("disco lleno"));
+    });
+    s->botonGuardar()->click();
+    EXPECT_TRUE(mensaje().startsWith(QStringLiteral("Error al guardar el informe: ")));
+    marco->db().establecerSondaEscritura({});
+
+    s->campoTrabajo()->setPlainText(QStringLiteral("Cambio de la celda de carga"));
+    s->eliminarFotografia(0);
+    agregarFoto(s, 90);
+    s->botonGuardar()->click();
+    EXPECT_EQ(mensaje(), QStringLiteral("Informe de laboratorio guardado correctamente."));
+    const std::vector<InformeLaboratorioModel> todos = InformeLaboratorioRepository(marco->db()).obtenerTodos();
+    ASSERT_EQ(todos.size(), 1u);
+    EXPECT_EQ(todos[0].trabajoRealizado, QStringLiteral("Cambio de la celda de carga"));
+    Json fotos = Json::array();
+    for (const QByteArray& foto : s->fotos()) fotos.push_back(json::utf8(QString::fromLatin1(foto.toBase64())));
+    EXPECT_TRUE(json::parsear(todos[0].fotos) == fotos) << "the two photos the form shows, in its order";
 }
 
 }  // namespace

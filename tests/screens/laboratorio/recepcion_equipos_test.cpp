@@ -1,7 +1,8 @@
 // Receiving instruments in the application frame: the follow-up list of admission requests
 // (who sees which buttons, the mass requests, the list following a save), the reception of one
 // item (photo, right and busy state, everything kept before a message) and the mass reception
-// (every item received and queued once, a failure midway, the refusal, its batches).
+// (every item received and queued once, a failure midway and its corrected repeat, the refusal,
+// its batches).
 
 #include "huella_guardado.h"
 #include "marco_prueba.h"
@@ -37,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace korvan;
@@ -434,6 +436,79 @@ TEST_F(RecepcionEquipos, UnFalloEnElTerceroConservaLosDosPrimeros) {
     for (int i = 1; i <= 5; ++i) {
         EXPECT_EQ(estadoGuardado(QStringLiteral("m1-%1").arg(i)), QString::fromUtf8(esperados[i - 1])) << i;
         EXPECT_EQ(trazabilidadesDe(QStringLiteral("m1-%1").arg(i)), i <= 2 ? 2 : 1) << i;
+    }
+}
+
+// A mass reception cut off at its third item, then corrected on the same screen and saved again,
+// stores what one whole save of the corrected rows stores (item rows, queued operations, entries
+// and alerts): what the first attempt wrote and the corrected rows no longer set does not stay.
+TEST_F(RecepcionEquipos, UnaRecepcionMasivaCortadaYCorregidaGuardaLoQueMuestraLaPantalla) {
+    using Correccion = std::function<void(ModeloRecepcionMasiva*)>;
+    const auto condicion = [](int fila, const char* texto) {
+        return [=](ModeloRecepcionMasiva* m) { m->setData(m->index(fila, ModeloRecepcionMasiva::condicion), QString::fromUtf8(texto)); };
+    };
+    const auto observacion = [](int fila, const char* texto) {
+        return [=](ModeloRecepcionMasiva* m) {
+            m->setData(m->index(fila, ModeloRecepcionMasiva::condicion), QString::fromUtf8(texto), ModeloRecepcionMasiva::kRolObservacion);
+        };
+    };
+    const auto intervalo = [](int fila, const char* texto) {
+        return [=](ModeloRecepcionMasiva* m) { m->setData(m->index(fila, ModeloRecepcionMasiva::intervalo), QString::fromUtf8(texto)); };
+    };
+    const struct {
+        const char* caso;
+        Correccion correccion;
+    } casos[] = {
+        {"otra condición quita la observación", condicion(0, "Conforme")},
+        {"observación borrada", observacion(0, "")},
+        {"intervalo borrado", intervalo(0, "")},
+        {"intervalo y condición cambiados", [=](ModeloRecepcionMasiva* m) {
+             intervalo(0, "0-60 kg")(m);
+             condicion(1, "No es posible verificar")(m);
+         }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        marco = std::make_unique<MarcoPrueba>(std::function<QWidget*()>{}, QSize(1100, 800));
+        sesion(UserRole::ingenieraJunior);
+        for (const char* id : {"m1", "m2"}) {
+            crearSolicitud(QString::fromLatin1(id), QStringLiteral("MASIVA"), QStringList(5, QStringLiteral("Ingresado al laboratorio")));
+        }
+        runSync(equipos().cargarEquipos());
+        const auto suyos = [this](const char* solicitudId) {
+            std::vector<EquipoEnServicioModel> r;
+            for (const EquipoEnServicioModel& e : equipos().equipos()) {
+                if (e.solicitudId == QString::fromLatin1(solicitudId)) r.push_back(e);
+            }
+            return r;
+        };
+        auto* masiva = new RecepcionMasivaEquipoScreen(*solicitudes().obtenerPorId(QStringLiteral("m1")), suyos("m1"),
+                                                       ContextoRecepcion::de(raiz()));
+        marco->navegador().apilar(masiva);
+        procesarEventos();
+        ModeloRecepcionMasiva* m = masiva->modelo();
+        condicion(0, "Con observaciones")(m);
+        observacion(0, " Golpe en la base ")(m);
+        intervalo(0, " 0-50 kg ")(m);
+        condicion(1, "Daño")(m);
+        int escrituras = 0;
+        db().establecerSondaEscritura([&](const QString& tabla) {
+            if (tabla == u"equipos_en_servicio" && ++escrituras == 3) throw Fallo(QStringLiteral("disco lleno"));
+        });
+        masiva->botonGuardar()->click();
+        EXPECT_TRUE(mensaje().startsWith(QStringLiteral("No fue posible guardar la recepción masiva: ")));
+        db().establecerSondaEscritura({});
+        aceptar();
+        ASSERT_EQ(estadoGuardado(QStringLiteral("m1-2")), QStringLiteral("Recibido")) << "the first two are stored";
+
+        c.correccion(m);
+        const std::vector<rr::FilaMasiva> corregidas = m->filas();
+        masiva->botonGuardar()->click();
+        EXPECT_EQ(mensaje(), QStringLiteral("Recepción masiva guardada correctamente."));
+        aceptar();
+        // The other request received once with the corrected rows.
+        runSync(recepcion_masiva::guardar(&equipos(), &db(), suyos("m2"), corregidas));
+        EXPECT_EQ(huellaGuardado(db(), QStringLiteral("m1")), huellaGuardado(db(), QStringLiteral("m2")));
     }
 }
 

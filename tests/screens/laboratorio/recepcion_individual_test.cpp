@@ -1,6 +1,7 @@
 // The walk-in reception: the empty form, the order of the save's checks, the answers, the catalogue
 // dialog and its fill, the draft per user with its restore, the write chain, the saved item with
-// its side effects and its create sent, and a save that runs once and never adds a second item.
+// its side effects and its create sent, a save that runs once and never adds a second item, and a
+// save cut off then corrected on the same screen.
 
 #include "entorno_api.h"
 #include "marco_prueba.h"
@@ -22,6 +23,7 @@
 #include "screens/laboratorio/reglas_recepcion_individual.h"
 #include "sync/sync_manager.h"
 #include "utils/diagnostico.h"
+#include "utils/json.h"
 #include "widgets/comunes.h"
 #include "widgets/controles.h"
 #include "widgets/mensajes.h"
@@ -36,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace korvan;
@@ -443,4 +446,45 @@ TEST_F(RecepcionIndividual, UnGuardadoCortadoYRetomadoEnOtraPantallaGuardaUnSolo
     ASSERT_TRUE(QTest::qWaitFor([&] { return marco->actual<RecepcionEquipoScreen>() == nullptr; }, 5000));
     EXPECT_EQ(itemsES().size(), 1u);
     EXPECT_FALSE(borrador(QStringLiteral("u-1")));
+}
+
+// A save cut off inside its transaction, once the item row is written, keeps nothing of the item;
+// the serial then corrected on the same screen is what the item and its one queued creation carry
+// after the next save.
+TEST_F(RecepcionIndividual, UnGuardadoCortadoYCorregidoGuardaElSerialDeLaPantalla) {
+    for (const char* corte : {"trazabilidades_equipo", "borradores_ingreso_equipos"}) {
+        SCOPED_TRACE(corte);
+        marco = std::make_unique<MarcoPrueba>(std::function<QWidget*()>{}, QSize(1100, 800));
+        marco->iniciarSesion(usuarioDePrueba(UserRole::ingenieraJunior, QStringLiteral("u-1")));
+        const EquipoModel balanza = instrumento(QStringLiteral("1"), QStringLiteral("Balanza"), QStringLiteral("SN-1"));
+        RecepcionEquipoScreen* p = abrir();
+        responderTodas(p);
+        llenarObligatorios(p);
+        p->elegirEquipo(balanza);
+        bool equipoEscrito = false;
+        db().establecerSondaEscritura([&](const QString& tabla) {
+            equipoEscrito |= tabla == u"equipos_en_servicio";
+            if (equipoEscrito && tabla == QLatin1String(corte)) throw Fallo(QStringLiteral("disco lleno"));
+        });
+        p->_guardarRecepcion();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !p->guardando(); }, 5000));
+        db().establecerSondaEscritura({});
+        ASSERT_TRUE(equipoEscrito);
+        EXPECT_TRUE(itemsES().empty());
+        EXPECT_EQ(marco->actual<RecepcionEquipoScreen>(), p);
+
+        p->escribirCampo(rri::campo::serial, QStringLiteral("SN-1-B"));
+        p->_guardarRecepcion();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return marco->actual<RecepcionEquipoScreen>() == nullptr; }, 5000));
+        ASSERT_EQ(itemsES().size(), 1u);
+        const EquipoEnServicioModel e = itemsES().front();
+        EXPECT_EQ(e.serial, QStringLiteral("SN-1-B"));
+        std::vector<SyncPendiente> cola;
+        for (const SyncPendiente& s : SyncPendientesRepository(db()).obtenerPendientes()) {
+            if (s.registroId == e.id) cola.push_back(s);
+        }
+        ASSERT_EQ(cola.size(), 1u);
+        EXPECT_EQ(cola[0].operacion, QStringLiteral("CREAR"));
+        EXPECT_EQ(json::textoForma((*json::parsear(cola[0].payload))["serial"]), QStringLiteral("SN-1-B"));
+    }
 }

@@ -1,5 +1,6 @@
 // The laboratory's work in the application frame against the API stand-in: the per-item screen
-// (registering, its refusal, assigning technicians, the report of a walk-in), the row of actions
+// (registering, its refusal, a registration cut off and corrected, assigning technicians, the
+// report of a walk-in), the row of actions
 // (the truck's message, the release and the mark that replaces the truck) and the work list
 // (the mass table of a technician, its selection, the mass intervention with its message and
 // the request's general report).
@@ -26,6 +27,7 @@
 #include "screens/laboratorio/intervencion_laboratorio_screen.h"
 #include "screens/laboratorio/tablas_intervencion_masiva.h"
 #include "utils/diagnostico.h"
+#include "utils/json.h"
 #include "widgets/comunes.h"
 #include "widgets/mensajes.h"
 
@@ -603,6 +605,45 @@ TEST_F(TrabajoLaboratorio, LaTarjetaMuestraElNumeroDelIngreso) {
     for (const TarjetaTrabajoLab& t : lista->tarjetas()->modelo().todas()) servicio[*t.equipo.id] = t.servicio;
     EXPECT_EQ(servicio[QStringLiteral("s1")], QStringLiteral("LAB-9"));
     EXPECT_EQ(servicio[QStringLiteral("w1")], QStringLiteral("No registrado"));
+}
+
+// A registration cut off at its last write (the item's new state) keeps nothing and keeps its
+// dialog; corrected there and saved again, the item's document and its one queued operation carry
+// the corrected text and photos.
+TEST_F(TrabajoLaboratorio, UnRegistroCortadoYCorregidoGuardaLoQueMuestraElDialogo) {
+    InformeLaboratorioScreen* s = abrirEquipo(item(QStringLiteral("r1"), QStringLiteral("Recibido")));
+    s->registrar();
+    auto* d = dialogo<DialogoRegistroLaboratorio>();
+    ASSERT_NE(d, nullptr);
+    d->campoTipo()->setCurrentIndex(d->campoTipo()->findData(QStringLiteral("diagnostico")));
+    d->campoDiagnostico()->setPlainText(QStringLiteral("Deriva"));
+    d->agregarFoto(Adjunto(QStringLiteral("celda.jpg"), QByteArray(4000, 'c')));
+    db().establecerSondaEscritura([](const QString& tabla) {
+        if (tabla == u"equipos_en_servicio") throw Fallo(QStringLiteral("disco lleno"));
+    });
+    d->boton(DialogoRegistroLaboratorio::kGuardar)->click();
+    EXPECT_TRUE(mensaje().contains(QStringLiteral("disco lleno")));
+    db().establecerSondaEscritura({});
+    aceptar();
+    ASSERT_EQ(marco->ventana().findChild<DialogoRegistroLaboratorio*>(), d);
+    EXPECT_EQ(actualizacionesDe(QStringLiteral("r1")), 0u);
+
+    d->campoDiagnostico()->setPlainText(QStringLiteral("Deriva de la celda"));
+    d->agregarFoto(Adjunto(QStringLiteral("base.jpg"), QByteArray(3000, 'b')));
+    d->boton(DialogoRegistroLaboratorio::kGuardar)->click();
+    EXPECT_TRUE(mensaje().endsWith(QStringLiteral(" registrada.")));
+    aceptar();
+    const Json documento = buscar<LaboratorioProvider>().servicio().documento(QStringLiteral("r1"));
+    ASSERT_EQ(documento["actualizaciones"].size(), 1u);
+    EXPECT_EQ(json::textoForma(documento["actualizaciones"][0]["diagnostico"]), QStringLiteral("Deriva de la celda"));
+    EXPECT_EQ(documento["actualizaciones"][0]["archivos"].size(), 2u);
+    const std::vector<FilaSql> cola = db().consultar(
+        QStringLiteral("SELECT payload FROM sync_pendientes WHERE endpoint = 'laboratorio_intervenciones.php' AND registro_id = 'r1'"));
+    ASSERT_EQ(cola.size(), 1u);
+    const Json datos = (*json::parsear(*cola[0].texto(u"payload")))["datos"];
+    EXPECT_EQ(json::textoForma(datos["diagnostico"]), QStringLiteral("Deriva de la celda"));
+    EXPECT_EQ(datos["evidencias"].size(), 2u);
+    EXPECT_EQ(EquipoEnServicioRepository(db()).obtenerPorId(QStringLiteral("r1"))->estado, QStringLiteral("En diagnóstico"));
 }
 
 // A mass intervention that could not store one of its items is repeated from the same dialog's

@@ -135,6 +135,39 @@ TEST(ReglasRecepcion, EquipoRecibidoMasivo) {
     }
 }
 
+// A field still holding what the earlier attempt stored goes back to the item before it; one
+// changed since stays; nothing else is taken from before.
+TEST(ReglasRecepcion, BaseDeUnaRecepcionMasivaRepetida) {
+    EquipoEnServicioModel antes;
+    antes.id = QStringLiteral("e-1");
+    antes.estado = QStringLiteral("Ingresado al laboratorio");
+    antes.observacionesGenerales = QStringLiteral("Llegó sin caja");
+    antes.intervaloMedicion = QStringLiteral("0-30 kg");
+    EquipoEnServicioModel guardado = antes;
+    guardado.estado = QStringLiteral("Recibido");
+    guardado.observacionesGenerales = QStringLiteral("Golpe");
+    guardado.intervaloMedicion = QStringLiteral("0-50 kg");
+    const struct {
+        const char *observacion, *intervalo, *obsEsperada, *intervaloEsperado;
+    } casos[] = {
+        {"Golpe", "0-50 kg", "Llegó sin caja", "0-30 kg"},
+        {"Otra mano", "0-50 kg", "Otra mano", "0-30 kg"},
+        {"Golpe", "0-80 kg", "Llegó sin caja", "0-80 kg"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.observacion);
+        EquipoEnServicioModel actual = guardado;
+        actual.marca = QStringLiteral("Marca corregida");
+        actual.observacionesGenerales = QString::fromUtf8(c.observacion);
+        actual.intervaloMedicion = QString::fromUtf8(c.intervalo);
+        const EquipoEnServicioModel base = rr::baseRecepcionRepetida(actual, antes, guardado);
+        EXPECT_EQ(base.observacionesGenerales, QString::fromUtf8(c.obsEsperada));
+        EXPECT_EQ(base.intervaloMedicion, QString::fromUtf8(c.intervaloEsperado));
+        EXPECT_EQ(base.estado, QStringLiteral("Recibido"));
+        EXPECT_EQ(base.marca, QStringLiteral("Marca corregida"));
+    }
+}
+
 TEST(ReglasRecepcion, EquipoRecibidoDeUnaRecepcion) {
     EquipoEnServicioModel actual;
     actual.id = QStringLiteral("e-1");

@@ -444,7 +444,7 @@ QCoro::Task<> RecepcionMasivaEquipoScreen::Flujos::guardar(Yo yo) {
     const QPointer<RecepcionMasivaEquipoScreen> pantalla = &yo.objeto();
     std::optional<QString> error;
     try {
-        auto escritura = recepcion_masiva::guardar(equipos, yo->_contexto.db, yo->_equipos, yo->_modelo->filas());
+        auto escritura = recepcion_masiva::guardar(equipos, yo->_contexto.db, yo->_equipos, yo->_modelo->filas(), yo->_guardadas);
         co_await std::move(escritura);
     } catch (const TareaAbandonada&) {
         throw;
@@ -464,15 +464,32 @@ QCoro::Task<> RecepcionMasivaEquipoScreen::Flujos::guardar(Yo yo) {
 }
 
 QCoro::Task<> recepcion_masiva::guardar(QPointer<EquipoEnServicioProvider> equipos, QPointer<AppDatabase> db,
-                                        std::vector<EquipoEnServicioModel> abiertos, std::vector<rr::FilaMasiva> filas) {
+                                        std::vector<EquipoEnServicioModel> abiertos, std::vector<rr::FilaMasiva> filas,
+                                        std::shared_ptr<RecepcionesGuardadas> guardadas) {
     if (!equipos || !db) throw TareaAbandonada();
+    if (!guardadas) guardadas = std::make_shared<RecepcionesGuardadas>();
     const std::size_t n = std::min(abiertos.size(), filas.size());
     LotesEscritura lotes;
-    lotes.escribir = [equipos, abiertos = std::make_shared<const std::vector<EquipoEnServicioModel>>(std::move(abiertos)),
+    lotes.escribir = [equipos, db, guardadas, abiertos = std::make_shared<const std::vector<EquipoEnServicioModel>>(std::move(abiertos)),
                       filas = std::make_shared<const std::vector<rr::FilaMasiva>>(std::move(filas))](std::size_t i) {
-        const EquipoEnServicioModel recibido = rr::equipoRecibidoMasivo(rr::copiaVigente(equipos, (*abiertos)[i]), (*filas)[i]);
+        const EquipoEnServicioModel actual = rr::copiaVigente(equipos, (*abiertos)[i]);
+        const QString id = actual.id.value_or(QString());
+        const auto previa = guardadas->constFind(id);
+        const EquipoEnServicioModel recibido = rr::equipoRecibidoMasivo(
+            previa != guardadas->cend() ? rr::baseRecepcionRepetida(actual, previa->antes, previa->guardado) : actual, (*filas)[i]);
         equipos->actualizarEquipo(recibido);
-        if (recibido.id && !recibido.id->isEmpty()) equipos->actualizarEquipoLocalEnApi(*recibido.id);
+        if (id.isEmpty()) return;
+        equipos->actualizarEquipoLocalEnApi(id);
+        // Recorded once the batch is committed; the item before the first attempt that stored it stays.
+        db->trasTransaccion([guardadas, id, actual, recibido](bool confirmada) {
+            if (!confirmada) return;
+            const auto it = guardadas->find(id);
+            if (it == guardadas->end()) {
+                guardadas->insert(id, {actual, recibido});
+            } else {
+                it->guardado = recibido;
+            }
+        });
     };
     auto escritura = escribirPorLotes(equipos.data(), db, n, std::move(lotes));
     co_await std::move(escritura);

@@ -7,6 +7,7 @@
 #include "utils/tareas.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QTableView>
@@ -14,6 +15,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <vector>
 
 class QAbstractButton;
@@ -60,16 +62,28 @@ public:
 
 namespace recepcion_masiva {
 
+// What the attempts of one mass reception stored, by item id: the item as the holder held it
+// before the first attempt that stored it, and as the last one stored it.
+struct RecepcionGuardada {
+    EquipoEnServicioModel antes;
+    EquipoEnServicioModel guardado;
+};
+using RecepcionesGuardadas = QHash<QString, RecepcionGuardada>;
+
 // The writing of a mass reception: item i (of `abiertos`, the items the screen was opened with)
 // received with row i of `filas`, built on the item as the holder holds it when its turn comes
 // (`copiaVigente`), stored through the holder (resulting state, traceability entry and alerts of
 // a change, queued update) and its queued operations refreshed from its stored row, in order, in
 // batches (`escribirPorLotes` over the holder: each batch one transaction, a turn of the event
 // loop between batches). The first failure ends it: the items before it stay received (their
-// batch is committed) and the failure reaches the caller. A repeat receives every item again:
-// those already received get the same values, with no new entry or alert.
+// batch is committed) and the failure reaches the caller. A repeat receives every item again
+// with the rows as they are then, with no new entry or alert: an item an earlier attempt stored
+// (recorded in `guardadas`, which the screen keeps across its attempts) is built on
+// `baseRecepcionRepetida`, so it ends as one whole save of the corrected rows would leave it and
+// its queued operation (a creation still waiting, else an update) carries that.
 QCoro::Task<> guardar(QPointer<EquipoEnServicioProvider> equipos, QPointer<AppDatabase> db,
-                      std::vector<EquipoEnServicioModel> abiertos, std::vector<reglas_recepcion::FilaMasiva> filas);
+                      std::vector<EquipoEnServicioModel> abiertos, std::vector<reglas_recepcion::FilaMasiva> filas,
+                      std::shared_ptr<RecepcionesGuardadas> guardadas = {});
 
 }  // namespace recepcion_masiva
 
@@ -117,6 +131,8 @@ private:
     TablaRecepcionMasiva* _tabla = nullptr;
     QList<QAbstractButton*> _chips;
     CustomButton* _guardar = nullptr;
+    // What this screen's attempts stored, for a repeat after a save cut off midway.
+    std::shared_ptr<recepcion_masiva::RecepcionesGuardadas> _guardadas = std::make_shared<recepcion_masiva::RecepcionesGuardadas>();
 };
 
 }  // namespace korvan

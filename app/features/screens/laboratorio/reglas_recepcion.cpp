@@ -124,6 +124,15 @@ EquipoEnServicioModel equipoRecibidoMasivo(const EquipoEnServicioModel& actual, 
     return recibido;
 }
 
+EquipoEnServicioModel baseRecepcionRepetida(const EquipoEnServicioModel& actual, const EquipoEnServicioModel& antes,
+                                            const EquipoEnServicioModel& guardado) {
+    EquipoEnServicioModel base = actual;
+    for (std::optional<QString> E::* campo : {&E::observacionesGenerales, &E::intervaloMedicion}) {
+        if (base.*campo == guardado.*campo) base.*campo = antes.*campo;
+    }
+    return base;
+}
+
 const std::array<PreguntaInspeccion, 20>& preguntasInspeccion() { return kPreguntas; }
 
 QStringList accesoriosGuardados(std::span<const AccesorioRecibido> filas) {

@@ -74,6 +74,13 @@ struct FilaMasiva {
 // reception state, its trimmed observation only for "Con observaciones" with text, its trimmed
 // interval only when not blank; everything else as `actual` holds it.
 EquipoEnServicioModel equipoRecibidoMasivo(const EquipoEnServicioModel& actual, const FilaMasiva& fila);
+// The copy a mass reception builds on when an earlier attempt of the same screen already stored
+// the item: `actual` (the item as the holder holds it now) with each field the row sets only when
+// filled (the observation, the interval) back at its value in `antes` (the item before that
+// attempt) while it still holds what the attempt stored (`guardado`). A value the corrected row
+// no longer sets then does not stay behind; one changed since by someone else stays.
+EquipoEnServicioModel baseRecepcionRepetida(const EquipoEnServicioModel& actual, const EquipoEnServicioModel& antes,
+                                            const EquipoEnServicioModel& guardado);
 
 // One question of the reception inspection and the item field its answer goes to.
 struct PreguntaInspeccion {
