@@ -1,7 +1,8 @@
 // The two lists of laboratory items: the equipment list (search, counters, colours, technician,
-// empty state) and the traceability browser (state rule, counters that toggle the filter, search,
+// empty state, long client names in the window's own width) and the traceability browser (state rule, counters that toggle the filter, search,
 // the history sheet read oldest first, also without a server).
 
+#include "../filas_lista.h"
 #include "entorno_api.h"
 #include "marco_prueba.h"
 #include "run_sync.h"
@@ -274,6 +275,30 @@ TEST_F(ListasEquiposLab, LaListaDeEquiposCuentaBuscaYMuestraSuVacio) {
     procesarEventos();
     EXPECT_EQ(p->contadores().ingresados, 2) << "la lista sigue al titular";
     EXPECT_EQ(mostradas(p).size(), 6);
+}
+
+// In the window's own width (1280 x 720) the table fits beside its buttons however long the
+// clients' names: the buttons' column covers no other, a cut name shows whole as a tooltip.
+TEST_F(ListasEquiposLab, EnElAnchoDeLaVentanaLosBotonesNoTapanNingunaColumna) {
+    marco->ventana().resize(1280, 720);
+    SolicitudIngresoModel s;
+    s.id = QStringLiteral("s-1");
+    s.consecutivo = QStringLiteral("LAB-2025-0141");
+    s.fechaSolicitud = s.fechaCreacion = FechaHora::local(2025, 3, 3, 9, 0);
+    s.solicitadoPorId = QStringLiteral("u-1");
+    s.aNombreDe = QStringLiteral("Básculas, Balanzas e Instrumentos de Pesaje del Norte de Santander S.A.S.");
+    s.tipoSolicitud = QStringLiteral("INDIVIDUAL");
+    s.estado = QStringLiteral("SOLICITADA");
+    ASSERT_TRUE(raiz().buscar<SolicitudIngresoProvider>().agregarSolicitudEnApi(s));
+    item(QStringLiteral("LAB-2025-0141.1"), QStringLiteral("Ingresado al laboratorio"), "Ohaus", QStringLiteral("t-1"), QStringLiteral("s-1"));
+    item(QStringLiteral("LAB-2025-0141.2"), QStringLiteral("Listo para entrega"), "Mettler", std::nullopt, QStringLiteral("s-1"));
+    item(QStringLiteral("ES-1742000000000"), QStringLiteral("En intervención"), "Kern", QStringLiteral("t-1"));
+
+    auto* p = abrir<EquiposEnServicioScreen>();
+    procesarEventos(3);
+    ASSERT_EQ(p->lista()->forma(), ListaResponsivaBase::Forma::tabla);
+    EXPECT_EQ(columnasTapadas(p->lista()), QStringList{});
+    EXPECT_EQ(p->lista()->vistaTabla()->horizontalScrollBar()->maximum(), 0) << "nothing to scroll to";
 }
 
 TEST_F(ListasEquiposLab, SinEquiposMuestraElEstadoVacio) {
