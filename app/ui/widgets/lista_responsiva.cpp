@@ -861,9 +861,9 @@ private:
     // sight) ask, up to a maximum. When that is wider than the view and the rows have buttons
     // (kept in view over the other columns), the columns move closer together and, if that is not
     // enough, the widest text columns are narrowed first (see `medirColumnas`), so that every
-    // column fits beside the buttons; a cut text shows whole as a tooltip. Where not even that fits, the columns keep their widths and scroll sideways under
-    // the buttons. The width left over is shared equally, so the table is never narrower than its
-    // space.
+    // column fits beside the buttons; a cut text shows whole as a tooltip. Where not even that
+    // fits, the columns keep their widths and scroll sideways under the buttons. The width left
+    // over is shared equally, so the table is never narrower than its space.
     void ajustarColumnas() {
         if (_principal || _ajustando || !model()) return;
         _ajustando = true;
@@ -872,7 +872,9 @@ private:
         const int disponible = viewport()->width();
         const auto conMargenes = [columnas](const std::vector<int>& contenidos, int medio) {
             std::vector<int> anchos(contenidos.size());
-            for (int c = 0; c < columnas; ++c) anchos[c] = contenidos[c] + margenesCelda(c, columnas, medio);
+            for (std::size_t c = 0; c < contenidos.size(); ++c) {
+                anchos[c] = contenidos[c] + margenesCelda(static_cast<int>(c), columnas, medio);
+            }
             return anchos;
         };
         int medio = kMedioEspacio;
