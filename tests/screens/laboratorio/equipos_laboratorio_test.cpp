@@ -194,6 +194,20 @@ protected:
         e.tecnicoId = std::move(tecnico);
         equipos().agregarEquipo(e);
     }
+    // The request "s-1" in the name of `cliente`, added through its holder.
+    bool solicitud(const QString& cliente) {
+        SolicitudIngresoModel s;
+        s.id = QStringLiteral("s-1");
+        s.consecutivo = QStringLiteral("LAB-1");
+        s.fechaSolicitud = s.fechaCreacion = FechaHora::local(2025, 3, 3, 9, 0);
+        s.solicitadoPorId = QStringLiteral("u-1");
+        s.aNombreDe = cliente;
+        s.nit = QStringLiteral("900123");
+        s.tipoSolicitud = QStringLiteral("INDIVIDUAL");
+        s.cantidadEquipos = 1;
+        s.estado = QStringLiteral("SOLICITADA");
+        return raiz().buscar<SolicitudIngresoProvider>().agregarSolicitudEnApi(s);
+    }
     template <class P>
     P* abrir() {
         auto* p = new P;
@@ -225,17 +239,7 @@ protected:
 }  // namespace
 
 TEST_F(ListasEquiposLab, LaListaDeEquiposCuentaBuscaYMuestraSuVacio) {
-    SolicitudIngresoModel s;
-    s.id = QStringLiteral("s-1");
-    s.consecutivo = QStringLiteral("LAB-1");
-    s.fechaSolicitud = s.fechaCreacion = FechaHora::local(2025, 3, 3, 9, 0);
-    s.solicitadoPorId = QStringLiteral("u-1");
-    s.aNombreDe = QStringLiteral("Molinos SAS");
-    s.nit = QStringLiteral("900123");
-    s.tipoSolicitud = QStringLiteral("INDIVIDUAL");
-    s.cantidadEquipos = 1;
-    s.estado = QStringLiteral("SOLICITADA");
-    ASSERT_TRUE(raiz().buscar<SolicitudIngresoProvider>().agregarSolicitudEnApi(s));
+    ASSERT_TRUE(solicitud(QStringLiteral("Molinos SAS")));
     item(QStringLiteral("e-1"), QStringLiteral("Ingresado al laboratorio"), "Ohaus", QStringLiteral("t-1"), QStringLiteral("s-1"));
     item(QStringLiteral("e-2"), QStringLiteral("En intervención"), "Mettler", QStringLiteral("t-9"));
     item(QStringLiteral("e-3"), QStringLiteral("Listo para entrega"), "Mettler");
@@ -278,18 +282,10 @@ TEST_F(ListasEquiposLab, LaListaDeEquiposCuentaBuscaYMuestraSuVacio) {
 }
 
 // In the window's own width (1280 x 720) the table fits beside its buttons however long the
-// clients' names: the buttons' column covers no other, a cut name shows whole as a tooltip.
+// client's name: the buttons' column covers no other column.
 TEST_F(ListasEquiposLab, EnElAnchoDeLaVentanaLosBotonesNoTapanNingunaColumna) {
     marco->ventana().resize(1280, 720);
-    SolicitudIngresoModel s;
-    s.id = QStringLiteral("s-1");
-    s.consecutivo = QStringLiteral("LAB-2025-0141");
-    s.fechaSolicitud = s.fechaCreacion = FechaHora::local(2025, 3, 3, 9, 0);
-    s.solicitadoPorId = QStringLiteral("u-1");
-    s.aNombreDe = QStringLiteral("Básculas, Balanzas e Instrumentos de Pesaje del Norte de Santander S.A.S.");
-    s.tipoSolicitud = QStringLiteral("INDIVIDUAL");
-    s.estado = QStringLiteral("SOLICITADA");
-    ASSERT_TRUE(raiz().buscar<SolicitudIngresoProvider>().agregarSolicitudEnApi(s));
+    ASSERT_TRUE(solicitud(QStringLiteral("Básculas, Balanzas e Instrumentos de Pesaje del Norte de Santander S.A.S.")));
     item(QStringLiteral("LAB-2025-0141.1"), QStringLiteral("Ingresado al laboratorio"), "Ohaus", QStringLiteral("t-1"), QStringLiteral("s-1"));
     item(QStringLiteral("LAB-2025-0141.2"), QStringLiteral("Listo para entrega"), "Mettler", std::nullopt, QStringLiteral("s-1"));
     item(QStringLiteral("ES-1742000000000"), QStringLiteral("En intervención"), "Kern", QStringLiteral("t-1"));
