@@ -1,5 +1,6 @@
 #include "carpeta_temporal.h"
 #include "database/app_database.h"
+#include "filas_lista.h"
 #include "database/tablas/empresas.h"
 #include "run_sync.h"
 #include "textos_pintados.h"
@@ -15,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -798,6 +800,45 @@ TEST(ListaResponsiva, LaColumnaDeAccionesQuedaALaVistaEnUnaTablaAncha) {
     EXPECT_TRUE(fija->isVisible());
     EXPECT_EQ(fija->selectionModel(), tabla->selectionModel());
     EXPECT_EQ(fija->geometry().right(), tabla->viewport()->geometry().right());
+}
+
+// A table wider than its view, with buttons, fits beside them where it can: its columns come
+// closer and the widest texts are cut (whole in their tooltip), not the first column nor a pill.
+// Where not even that fits, every text stays whole and the columns scroll under the buttons.
+TEST(ListaResponsiva, UnaTablaAnchaSeEstrechaParaCaberJuntoASusBotones) {
+    const QString cliente = QStringLiteral("Laboratorios Bioquímicos del Pacífico S.A.S.");
+    const QString nota = QStringLiteral("Calibración en tres puntos con ajuste y verificación final");
+    Lista::Propiedades p;
+    p.columnas = columnasEquipo();
+    p.columnas.append({QStringLiteral("Nota"), [nota](const Equipo&) { return nota; }});
+    p.clave = [](const Equipo& e) { return e.serial; };
+    p.acciones = [](const Equipo&) { return QList<AccionFila>{{QStringLiteral("Ver")}, {QStringLiteral("PDF")}}; };
+    p.anchoMinimo = 0;
+    Lista lista(p);
+    lista.establecerFilas({equipo("SN-2025-000118", cliente, QStringLiteral("ingresado al laboratorio"))});
+    QTableView* tabla = lista.vistaTabla();
+    const auto ayudaEn = [&](int columna) {
+        QToolTip::hideText();
+        (void)QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000);
+        const QPoint punto = tabla->visualRect(tabla->model()->index(0, columna)).center();
+        QHelpEvent evento(QEvent::ToolTip, punto, tabla->viewport()->mapToGlobal(punto));
+        QCoreApplication::sendEvent(tabla->viewport(), &evento);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+
+    mostrarConAncho(lista, 760);
+    EXPECT_EQ(pruebas::columnasTapadas(&lista), QStringList{});
+    EXPECT_EQ(tabla->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(ayudaEn(1), cliente) << "the widest text is cut";
+    EXPECT_EQ(ayudaEn(3), nota);
+    EXPECT_EQ(ayudaEn(0), QString()) << "what names the row stays whole";
+    EXPECT_EQ(ayudaEn(2), QString()) << "the pill stays whole";
+
+    mostrarConAncho(lista, 560);
+    EXPECT_GT(tabla->horizontalScrollBar()->maximum(), 0);
+    EXPECT_NE(pruebas::columnasTapadas(&lista), QStringList{}) << "they scroll under the buttons";
+    EXPECT_EQ(ayudaEn(1), QString()) << "the client's name is whole";
+    QToolTip::hideText();
 }
 
 // A watched query re-delivers every row after each write; the list changes in place, so what

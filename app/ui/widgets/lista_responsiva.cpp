@@ -24,6 +24,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <numeric>
 #include <utility>
 
 namespace korvan {
@@ -33,9 +35,11 @@ namespace {
 constexpr int kRadio = 12;
 constexpr int kAltoEncabezado = 56;
 constexpr int kAltoFila = 48;
-// Text starts 24 from the table's sides and columns are 32 apart.
+// Text starts 24 from the table's sides and columns are 32 apart; 16 apart in a table narrowed to
+// fit beside its buttons.
 constexpr int kMargenLado = 24;
 constexpr int kMedioEspacio = 16;
+constexpr int kMedioEspacioJusto = 8;
 constexpr int kAnchoMaximoColumna = 360;
 constexpr int kFilasMedidas = 100;
 constexpr int kRellenoTarjeta = 14;
@@ -50,6 +54,9 @@ constexpr int kCasilla = 18;
 constexpr int kEspacioCasilla = 10;
 // Rows the size hint asks room for; more scroll.
 constexpr int kFilasSugeridas = 12;
+// A text column narrowed so that a table fits beside its buttons keeps at least this much of its
+// text (and its whole title).
+constexpr int kAnchoRecortado = 96;
 
 const QColor kDivisor(0xE0E0E0);
 
@@ -262,6 +269,32 @@ int anchoNaturalCelda(const QModelIndex& indice, const QFont& fuenteTexto) {
     return casilla + anchoTexto(texto, fuenteTexto) + 1;
 }
 
+// Column widths that add up to at most `disponible`: the widest columns are narrowed first, to one
+// common width, none below its `minimos`. Empty when not even the minimums fit.
+std::vector<int> anchosQueCaben(const std::vector<int>& naturales, const std::vector<int>& minimos, int disponible) {
+    const auto total = [&](int tope, std::vector<int>* anchos) {
+        int suma = 0;
+        for (std::size_t c = 0; c < naturales.size(); ++c) {
+            const int ancho = qMax(minimos[c], qMin(naturales[c], tope));
+            if (anchos) (*anchos)[c] = ancho;
+            suma += ancho;
+        }
+        return suma;
+    };
+    if (total(0, nullptr) > disponible) return {};
+    // The widest common width that still fits.
+    int bajo = 0;
+    int alto = naturales.empty() ? 0 : *std::max_element(naturales.begin(), naturales.end());
+    while (bajo < alto) {
+        const int medio = (bajo + alto + 1) / 2;
+        if (total(medio, nullptr) <= disponible) bajo = medio;
+        else alto = medio - 1;
+    }
+    std::vector<int> anchos(naturales.size());
+    total(bajo, &anchos);
+    return anchos;
+}
+
 // The tooltip of a cell or a button; nothing when there is no text to show.
 void mostrarAyuda(const QString& ayuda, const QHelpEvent* evento, QAbstractItemView* vista, const QRect& zona) {
     if (ayuda.isEmpty()) QToolTip::hideText();
@@ -279,6 +312,8 @@ public:
     virtual void establecerAnilloFoco(bool mostrar) = 0;
     // The check box of a shown row, in the viewport's coordinates; null when it has none.
     virtual QRect rectCasilla(int fila) const = 0;
+    // Half the room between two columns of a table.
+    virtual int medioEspacio() const { return kMedioEspacio; }
 };
 
 const EstadoVista* estadoDe(const QStyleOptionViewItem& opcion) { return dynamic_cast<const EstadoVista*>(opcion.widget); }
@@ -465,14 +500,20 @@ QPainterPath contornoEn(const Tarjeta* tarjeta, const QWidget* parte) {
 
 // --- Table form ---
 
-QRect interiorCelda(const QRect& celda, int columna, int columnas) {
-    const int izquierda = columna == 0 ? kMargenLado : kMedioEspacio;
-    const int derecha = columna == columnas - 1 ? kMargenLado : kMedioEspacio;
+QRect interiorCelda(const QRect& celda, int columna, int columnas, int medio) {
+    const int izquierda = columna == 0 ? kMargenLado : medio;
+    const int derecha = columna == columnas - 1 ? kMargenLado : medio;
     return celda.adjusted(izquierda, 0, -derecha, 0);
 }
 
-int margenesCelda(int columna, int columnas) {
-    return (columna == 0 ? kMargenLado : kMedioEspacio) + (columna == columnas - 1 ? kMargenLado : kMedioEspacio);
+int margenesCelda(int columna, int columnas, int medio) {
+    return (columna == 0 ? kMargenLado : medio) + (columna == columnas - 1 ? kMargenLado : medio);
+}
+
+// The room between columns of the table `vista` (a table's view, or its header's parent).
+int medioEspacioDe(const QWidget* vista) {
+    const auto* estado = dynamic_cast<const EstadoVista*>(vista);
+    return estado ? estado->medioEspacio() : kMedioEspacio;
 }
 
 class EncabezadoTabla : public QHeaderView {
@@ -513,7 +554,7 @@ protected:
         p->save();
         p->setFont(fuenteEncabezado());
         p->setPen(azul());
-        const QRect caja = interiorCelda(rect, seccion, count());
+        const QRect caja = interiorCelda(rect, seccion, count(), medioEspacioDe(parentWidget()));
         const QString titulo = model()->headerData(seccion, Qt::Horizontal).toString();
         p->drawText(caja, Qt::AlignLeft | Qt::AlignVCenter,
                     QFontMetrics(p->font()).elidedText(titulo, Qt::ElideRight, caja.width()));
@@ -527,7 +568,8 @@ protected:
             const int seccion = logicalIndexAt(ayuda->pos());
             if (seccion >= 0) {
                 const QString titulo = model()->headerData(seccion, Qt::Horizontal).toString();
-                const int ancho = interiorCelda(QRect(0, 0, sectionSize(seccion), 1), seccion, count()).width();
+                const int ancho =
+                    interiorCelda(QRect(0, 0, sectionSize(seccion), 1), seccion, count(), medioEspacioDe(parentWidget())).width();
                 if (QFontMetrics(fuenteEncabezado()).horizontalAdvance(titulo) > ancho) {
                     QToolTip::showText(ayuda->globalPos(), titulo, this);
                     return true;
@@ -549,7 +591,7 @@ public:
     DelegadoTabla(const ModeloListaBase* modelo, QObject* padre) : QAbstractItemDelegate(padre), _modelo(modelo) {}
 
     void paint(QPainter* p, const QStyleOptionViewItem& opcion, const QModelIndex& indice) const override {
-        const QRect caja = interiorCelda(opcion.rect, indice.column(), indice.model()->columnCount());
+        const QRect caja = interiorCelda(opcion.rect, indice.column(), indice.model()->columnCount(), medioEspacioDe(opcion.widget));
         if (_modelo->celdaPintada(indice.column())) {
             _modelo->pintarCelda(*p, caja, filaFuente(indice), indice.column(), estadoPintura(opcion, indice.row()));
             return;
@@ -567,19 +609,24 @@ public:
         pintarCelda(*p, caja, indice, fuenteCelda());
     }
 
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& indice) const override {
-        const int margenes = margenesCelda(indice.column(), indice.model()->columnCount());
+    QSize sizeHint(const QStyleOptionViewItem& opcion, const QModelIndex& indice) const override {
+        const int margenes = margenesCelda(indice.column(), indice.model()->columnCount(), medioEspacioDe(opcion.widget));
+        return QSize(anchoContenido(indice) + margenes, kAltoFila);
+    }
+
+    // The width a cell asks for, without its margins.
+    int anchoContenido(const QModelIndex& indice) const {
         if (tipoDe(indice) == TipoCelda::acciones) {
             const QList<QRect> rects = accionesEnFila(QRect(0, 0, 0, kAltoFila), accionesDe(indice));
-            return QSize((rects.isEmpty() ? 0 : rects.last().right() + 1) + margenes, kAltoFila);
+            return rects.isEmpty() ? 0 : rects.last().right() + 1;
         }
-        return QSize(qMin(anchoMaximo(indice.column()), anchoNatural(indice)) + margenes, kAltoFila);
+        return qMin(anchoMaximo(indice.column()), anchoNatural(indice));
     }
 
     bool helpEvent(QHelpEvent* evento, QAbstractItemView* vista, const QStyleOptionViewItem& opcion,
                    const QModelIndex& indice) override {
         if (evento->type() != QEvent::ToolTip || !indice.isValid()) return false;
-        const QRect caja = interiorCelda(opcion.rect, indice.column(), indice.model()->columnCount());
+        const QRect caja = interiorCelda(opcion.rect, indice.column(), indice.model()->columnCount(), medioEspacioDe(vista));
         QString ayuda;
         if (tipoDe(indice) == TipoCelda::acciones) {
             const QList<AccionFila> acciones = accionesDe(indice);
@@ -616,7 +663,7 @@ private:
 class VistaTabla : public VistaLista<QTableView> {
 public:
     VistaTabla(ListaResponsivaBase* lista, Tarjeta* tarjeta, VistaTabla* principal = nullptr)
-        : VistaLista<QTableView>(lista), _tarjeta(tarjeta), _principal(principal),
+        : VistaLista<QTableView>(lista), _tarjeta(tarjeta), _principal(principal), _modeloBase(lista->modeloBase()),
           _conAcciones(lista->modeloBase()->columnaAcciones() >= 0) {
         setObjectName(principal ? QStringLiteral("vistaAccionesFija") : QStringLiteral("vistaTabla"));
         setHorizontalHeader(new EncabezadoTabla(tarjeta, principal != nullptr));
@@ -659,7 +706,8 @@ public:
         const int columna = model()->columnCount() - 1;
         const QModelIndex indice = model()->index(fila, columna);
         if (tipoDe(indice) != TipoCelda::acciones) return {};
-        return accionesEnFila(interiorCelda(visualRect(indice), columna, model()->columnCount()), accionesDe(indice));
+        return accionesEnFila(interiorCelda(visualRect(indice), columna, model()->columnCount(), medioEspacio()),
+                              accionesDe(indice));
     }
 
     QRect rectCasilla(int fila) const override {
@@ -667,8 +715,11 @@ public:
         if (columna < 0 || _principal) return {};
         const QModelIndex indice = model()->index(fila, columna);
         if (!marcadaEn(indice)) return {};
-        return cajaCasilla(interiorCelda(visualRect(indice), columna, model()->columnCount()));
+        return cajaCasilla(interiorCelda(visualRect(indice), columna, model()->columnCount(), medioEspacio()));
     }
+
+    // The kept column draws with the main table's spacing.
+    int medioEspacio() const override { return _principal ? _principal->medioEspacio() : _medioEspacio; }
 
     // Height of the table with `filas` rows, when it is `ancho` wide.
     int altoPara(int filas) const { return kAltoEncabezado + filas * kAltoFila; }
@@ -807,18 +858,43 @@ private:
     int ultimaFilaVista() const { return qMax(0, rowAt(0)) + viewport()->height() / kAltoFila + 1; }
 
     // Every column is as wide as its title and the texts of the first rows (and of the rows in
-    // sight) ask, up to a maximum; the width left over is shared equally, so the table is never
-    // narrower than its space and scrolls sideways when it is wider.
+    // sight) ask, up to a maximum. When that is wider than the view and the rows have buttons
+    // (kept in view over the other columns), the columns move closer together and, if that is not
+    // enough, the widest text columns are narrowed first (see `medirColumnas`), so that every
+    // column fits beside the buttons; a cut text shows whole as a tooltip. Where not even that
+    // fits, the columns keep their widths and scroll sideways under the buttons. The width left
+    // over is shared equally, so the table is never narrower than its space.
     void ajustarColumnas() {
         if (_principal || _ajustando || !model()) return;
         _ajustando = true;
         const int columnas = model()->columnCount();
-        if (_medir || static_cast<int>(_naturales.size()) != columnas) medirColumnas();
-        int total = 0;
-        for (int n : _naturales) total += n;
-        const int extra = qMax(0, viewport()->width() - total);
+        if (_medir || static_cast<int>(_contenidos.size()) != columnas) medirColumnas();
+        const int disponible = viewport()->width();
+        const auto conMargenes = [columnas](const std::vector<int>& contenidos, int medio) {
+            std::vector<int> anchos(contenidos.size());
+            for (std::size_t c = 0; c < contenidos.size(); ++c) {
+                anchos[c] = contenidos[c] + margenesCelda(static_cast<int>(c), columnas, medio);
+            }
+            return anchos;
+        };
+        int medio = kMedioEspacio;
+        std::vector<int> anchos = conMargenes(_contenidos, medio);
+        if (_conAcciones && std::accumulate(anchos.begin(), anchos.end(), 0) > disponible) {
+            std::vector<int> caben = anchosQueCaben(conMargenes(_contenidos, kMedioEspacioJusto),
+                                                    conMargenes(_minimos, kMedioEspacioJusto), disponible);
+            if (!caben.empty()) {
+                anchos = std::move(caben);
+                medio = kMedioEspacioJusto;
+            }
+        }
+        if (medio != _medioEspacio) {
+            _medioEspacio = medio;
+            viewport()->update();
+            horizontalHeader()->viewport()->update();
+        }
+        const int extra = qMax(0, disponible - std::accumulate(anchos.begin(), anchos.end(), 0));
         for (int c = 0; c < columnas; ++c) {
-            int ancho = _naturales[static_cast<std::size_t>(c)] + extra / qMax(1, columnas);
+            int ancho = anchos[static_cast<std::size_t>(c)] + extra / qMax(1, columnas);
             if (c == columnas - 1) ancho += extra % qMax(1, columnas);
             if (horizontalHeader()->sectionSize(c) != ancho) horizontalHeader()->resizeSection(c, ancho);
         }
@@ -874,10 +950,15 @@ private:
         }
     }
 
+    // The width each column's title and cells ask for, and the narrowest it may be made for the
+    // table to fit beside its buttons: a text cell, after its check box, never below its title;
+    // the first column (what names the row), pills, the buttons and a list's own painting not at
+    // all. Both without the margins.
     void medirColumnas() {
         const int columnas = model()->columnCount();
         const int filas = model()->rowCount();
-        _naturales.assign(static_cast<std::size_t>(columnas), 0);
+        _contenidos.assign(static_cast<std::size_t>(columnas), 0);
+        _minimos.assign(static_cast<std::size_t>(columnas), 0);
         const QFontMetrics m(fuenteEncabezado());
         QList<int> muestra;
         for (int f = 0; f < qMin(filas, kFilasMedidas); ++f) muestra << f;
@@ -885,15 +966,17 @@ private:
         if (primera >= kFilasMedidas) {
             for (int f = primera; f < filas && f < primera + viewport()->height() / kAltoFila + 1; ++f) muestra << f;
         }
-        QStyleOptionViewItem opcion;
+        const auto* delegado = static_cast<const DelegadoTabla*>(itemDelegate());
         for (int c = 0; c < columnas; ++c) {
-            const QString titulo = model()->headerData(c, Qt::Horizontal).toString();
-            const int maximo = static_cast<const DelegadoTabla*>(itemDelegate())->anchoMaximo(c);
-            int ancho = qMin(maximo, m.horizontalAdvance(titulo) + 1) + margenesCelda(c, columnas);
-            for (int f : std::as_const(muestra)) {
-                ancho = qMax(ancho, itemDelegate()->sizeHint(opcion, model()->index(f, c)).width());
-            }
-            _naturales[static_cast<std::size_t>(c)] = ancho;
+            const int titulo = m.horizontalAdvance(model()->headerData(c, Qt::Horizontal).toString()) + 1;
+            int ancho = qMin(delegado->anchoMaximo(c), titulo);
+            for (int f : std::as_const(muestra)) ancho = qMax(ancho, delegado->anchoContenido(model()->index(f, c)));
+            _contenidos[static_cast<std::size_t>(c)] = ancho;
+            const TipoCelda tipo = _modeloBase->tipoColumna(c);
+            const bool recortable =
+                c > 0 && (tipo == TipoCelda::texto || tipo == TipoCelda::casilla) && !_modeloBase->celdaPintada(c);
+            const int casilla = tipo == TipoCelda::casilla ? kCasilla + kEspacioCasilla : 0;
+            _minimos[static_cast<std::size_t>(c)] = recortable ? qMin(ancho, qMax(titulo, casilla + kAnchoRecortado)) : ancho;
         }
         _medir = false;
     }
@@ -901,9 +984,14 @@ private:
     Tarjeta* _tarjeta;
     // The main table, for the kept column; null for the main table itself.
     VistaTabla* _principal;
+    // The list's model, read while measuring (also while the list is being destroyed).
+    const ModeloListaBase* _modeloBase;
     bool _conAcciones;
     VistaTabla* _fija = nullptr;
-    std::vector<int> _naturales;
+    // Per column, without margins: the width asked for and the narrowest allowed (`medirColumnas`).
+    std::vector<int> _contenidos;
+    std::vector<int> _minimos;
+    int _medioEspacio = kMedioEspacio;
     bool _medir = true;
     bool _ajustando = false;
 };

@@ -1,7 +1,8 @@
 // The two lists of laboratory items: the equipment list (search, counters, colours, technician,
-// empty state) and the traceability browser (state rule, counters that toggle the filter, search,
+// empty state, long client names in the window's own width) and the traceability browser (state rule, counters that toggle the filter, search,
 // the history sheet read oldest first, also without a server).
 
+#include "../filas_lista.h"
 #include "entorno_api.h"
 #include "marco_prueba.h"
 #include "run_sync.h"
@@ -193,6 +194,20 @@ protected:
         e.tecnicoId = std::move(tecnico);
         equipos().agregarEquipo(e);
     }
+    // The request "s-1" in the name of `cliente`, added through its holder.
+    bool solicitud(const QString& cliente) {
+        SolicitudIngresoModel s;
+        s.id = QStringLiteral("s-1");
+        s.consecutivo = QStringLiteral("LAB-1");
+        s.fechaSolicitud = s.fechaCreacion = FechaHora::local(2025, 3, 3, 9, 0);
+        s.solicitadoPorId = QStringLiteral("u-1");
+        s.aNombreDe = cliente;
+        s.nit = QStringLiteral("900123");
+        s.tipoSolicitud = QStringLiteral("INDIVIDUAL");
+        s.cantidadEquipos = 1;
+        s.estado = QStringLiteral("SOLICITADA");
+        return raiz().buscar<SolicitudIngresoProvider>().agregarSolicitudEnApi(s);
+    }
     template <class P>
     P* abrir() {
         auto* p = new P;
@@ -224,17 +239,7 @@ protected:
 }  // namespace
 
 TEST_F(ListasEquiposLab, LaListaDeEquiposCuentaBuscaYMuestraSuVacio) {
-    SolicitudIngresoModel s;
-    s.id = QStringLiteral("s-1");
-    s.consecutivo = QStringLiteral("LAB-1");
-    s.fechaSolicitud = s.fechaCreacion = FechaHora::local(2025, 3, 3, 9, 0);
-    s.solicitadoPorId = QStringLiteral("u-1");
-    s.aNombreDe = QStringLiteral("Molinos SAS");
-    s.nit = QStringLiteral("900123");
-    s.tipoSolicitud = QStringLiteral("INDIVIDUAL");
-    s.cantidadEquipos = 1;
-    s.estado = QStringLiteral("SOLICITADA");
-    ASSERT_TRUE(raiz().buscar<SolicitudIngresoProvider>().agregarSolicitudEnApi(s));
+    ASSERT_TRUE(solicitud(QStringLiteral("Molinos SAS")));
     item(QStringLiteral("e-1"), QStringLiteral("Ingresado al laboratorio"), "Ohaus", QStringLiteral("t-1"), QStringLiteral("s-1"));
     item(QStringLiteral("e-2"), QStringLiteral("En intervención"), "Mettler", QStringLiteral("t-9"));
     item(QStringLiteral("e-3"), QStringLiteral("Listo para entrega"), "Mettler");
@@ -274,6 +279,22 @@ TEST_F(ListasEquiposLab, LaListaDeEquiposCuentaBuscaYMuestraSuVacio) {
     procesarEventos();
     EXPECT_EQ(p->contadores().ingresados, 2) << "la lista sigue al titular";
     EXPECT_EQ(mostradas(p).size(), 6);
+}
+
+// In the window's own width (1280 x 720) the table fits beside its buttons however long the
+// client's name: the buttons' column covers no other column.
+TEST_F(ListasEquiposLab, EnElAnchoDeLaVentanaLosBotonesNoTapanNingunaColumna) {
+    marco->ventana().resize(1280, 720);
+    ASSERT_TRUE(solicitud(QStringLiteral("Básculas, Balanzas e Instrumentos de Pesaje del Norte de Santander S.A.S.")));
+    item(QStringLiteral("LAB-2025-0141.1"), QStringLiteral("Ingresado al laboratorio"), "Ohaus", QStringLiteral("t-1"), QStringLiteral("s-1"));
+    item(QStringLiteral("LAB-2025-0141.2"), QStringLiteral("Listo para entrega"), "Mettler", std::nullopt, QStringLiteral("s-1"));
+    item(QStringLiteral("ES-1742000000000"), QStringLiteral("En intervención"), "Kern", QStringLiteral("t-1"));
+
+    auto* p = abrir<EquiposEnServicioScreen>();
+    procesarEventos(3);
+    ASSERT_EQ(p->lista()->forma(), ListaResponsivaBase::Forma::tabla);
+    EXPECT_EQ(columnasTapadas(p->lista()), QStringList{});
+    EXPECT_EQ(p->lista()->vistaTabla()->horizontalScrollBar()->maximum(), 0) << "nothing to scroll to";
 }
 
 TEST_F(ListasEquiposLab, SinEquiposMuestraElEstadoVacio) {

@@ -146,8 +146,8 @@ QImage agendaDelMes(bool buscando) {
     return p.imagen();
 }
 
-QImage diaDeServicios(bool conServicios) {
-    Programacion p({900, 900}, conServicios);
+QImage diaDeServicios(bool conServicios, QSize tamano = {900, 900}) {
+    Programacion p(tamano, conServicios);
     p.marco.navegador().apilar(new ServiciosDelDiaScreen(ContextoAgenda::de(p.marco.raiz()), QDate(2026, 3, 18)));
     return p.imagen();
 }
@@ -234,6 +234,7 @@ std::map<QString, std::function<QImage()>> piezasAgenda() {
         {QStringLiteral("agenda_busqueda"), [] { return agendaDelMes(true); }},
         {QStringLiteral("agenda_dia"), [] { return diaDeServicios(true); }},
         {QStringLiteral("agenda_dia_vacio"), [] { return diaDeServicios(false); }},
+        {QStringLiteral("agenda_dia_1280"), [] { return diaDeServicios(true, {1280, 720}); }},
         {QStringLiteral("nuevo_servicio_vacio"), [] { return formularioServicio(false); }},
         {QStringLiteral("nuevo_servicio_lleno"), [] { return formularioServicio(true); }},
         {QStringLiteral("nuevo_servicio_desplegable"), [] { return desplegableContactos(); }},

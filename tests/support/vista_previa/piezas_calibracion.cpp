@@ -93,8 +93,8 @@ struct EscenaCalibracion {
     pruebas::MarcoPrueba marco;
 };
 
-QImage listaCalibraciones() {
-    EscenaCalibracion e({1200, 640});
+QImage listaCalibraciones(QSize tamano = {1200, 640}) {
+    EscenaCalibracion e(tamano);
     e.marco.navegador().apilar(new CalibracionesScreen(e.contexto()));
     return e.imagen();
 }
@@ -141,6 +141,7 @@ QImage formularioCalibracion(bool conCatalogo) {
 std::map<QString, std::function<QImage()>> piezasCalibracion() {
     return {
         {QStringLiteral("calibracion_lista"), [] { return listaCalibraciones(); }},
+        {QStringLiteral("calibracion_lista_1280"), [] { return listaCalibraciones({1280, 720}); }},
         {QStringLiteral("calibracion_detalle"), [] { return detalleCalibracion(); }},
         {QStringLiteral("calibracion_etapa_recibido"), [] { return dialogoEtapa("cal-1-3", "recibido_luxandrivo"); }},
         {QStringLiteral("calibracion_etapa_retornado"), [] { return dialogoEtapa("cal-1-2", "retornado"); }},

@@ -189,6 +189,7 @@ QImage asistente(int paso, std::function<void(NuevoClienteDialog*)> ultimo = {})
 std::map<QString, std::function<QImage()>> piezasClientes() {
     return {
         {QStringLiteral("clientes_lista"), [] { return pantalla(new ClientesScreen(clientes().contexto()), QSize(1000, 620)); }},
+        {QStringLiteral("clientes_lista_1280"), [] { return pantalla(new ClientesScreen(clientes().contexto()), QSize(1280, 720)); }},
         {QStringLiteral("clientes_lista_tarjetas"),
          [] { return pantalla(new ClientesScreen(clientes().contexto()), QSize(620, 760)); }},
         {QStringLiteral("clientes_lista_busqueda"),
@@ -228,6 +229,11 @@ std::map<QString, std::function<QImage()>> piezasClientes() {
          [] {
              return pantalla(new EmpresaDetalleScreen(clientes().contexto(), *clientes().empresas.buscarPorId(QStringLiteral("e1"))),
                              QSize(1000, 720));
+         }},
+        {QStringLiteral("empresa_detalle_1280"),
+         [] {
+             return pantalla(new EmpresaDetalleScreen(clientes().contexto(), *clientes().empresas.buscarPorId(QStringLiteral("e1"))),
+                             QSize(1280, 720));
          }},
         {QStringLiteral("empresa_detalle_sin_principal"),
          [] {

@@ -184,7 +184,7 @@ std::map<QString, std::function<QImage()>> piezasConsultas() {
         {QStringLiteral("consultas_hoja_vida_vacia"), hojaVidaVacia},
         {QStringLiteral("consultas_indicadores_gerencia"), [] { return indicadores(UserRole::gerencia, kIndicadoresMuestra, {1280, 2700}); }},
         {QStringLiteral("consultas_indicadores_tecnico"), [] { return indicadores(UserRole::tecnico, kIndicadoresTecnico, {700, 2000}); }},
-        {QStringLiteral("consultas_empresas"), [] { return empresas({1280, 640}); }},
+        {QStringLiteral("consultas_empresas"), [] { return empresas({1280, 720}); }},
         {QStringLiteral("consultas_empresas_600"), [] { return empresas({600, 900}); }},
         {QStringLiteral("consultas_empresa_historial"), historialEmpresa},
     };

@@ -77,7 +77,7 @@ struct EscenaEquiposLab {
         s.consecutivo = QStringLiteral("LAB-2025-0141");
         s.fechaSolicitud = s.fechaCreacion = FechaHora::local(2025, 3, 14, 10, 30);
         s.solicitadoPorId = QStringLiteral("u-1");
-        s.aNombreDe = QStringLiteral("Básculas y Balanzas del Norte S.A.S.");
+        s.aNombreDe = QStringLiteral("Básculas, Balanzas e Instrumentos de Pesaje del Norte de Santander S.A.S.");
         s.nit = QStringLiteral("900.123.456-7");
         s.tipoSolicitud = QStringLiteral("INDIVIDUAL");
         s.cantidadEquipos = 4;
@@ -116,7 +116,7 @@ struct EscenaEquiposLab {
 };
 
 QImage listaEquipos(bool conItems) {
-    EscenaEquiposLab e({1280, 760});
+    EscenaEquiposLab e({1280, 720});
     if (conItems) e.items();
     auto* p = new EquiposEnServicioScreen;
     e.marco->navegador().apilar(p);

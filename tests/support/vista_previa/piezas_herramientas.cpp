@@ -131,7 +131,7 @@ QImage formularioHerramienta() {
 
 std::map<QString, std::function<QImage()>> piezasHerramientas() {
     return {
-        {QStringLiteral("inventario_herramientas_1280"), [] { return herramientasCon({1280, 760}, true); }},
+        {QStringLiteral("inventario_herramientas_1280"), [] { return herramientasCon({1280, 720}, true); }},
         {QStringLiteral("inventario_herramientas_480"), [] { return herramientasCon({480, 900}, true, UserRole::supervisorServicios); }},
         {QStringLiteral("inventario_herramientas_vacio"), [] { return herramientasCon({1000, 640}, false); }},
         {QStringLiteral("inventario_herramientas_error"), herramientasConError},

@@ -158,7 +158,7 @@ QImage confirmacionEliminar() {
 
 std::map<QString, std::function<QImage()>> piezasInventario() {
     return {
-        {QStringLiteral("inventario_repuestos_1280"), [] { return pantallaRepuestos({1280, 760}); }},
+        {QStringLiteral("inventario_repuestos_1280"), [] { return pantallaRepuestos({1280, 720}); }},
         {QStringLiteral("inventario_repuestos_480"), [] { return pantallaRepuestos({480, 900}); }},
         {QStringLiteral("inventario_repuestos_filtrado"), pantallaFiltrada},
         {QStringLiteral("inventario_repuestos_vacio"), [] { return pantallaRepuestos({1000, 640}, UserRole::directorServicios, false); }},

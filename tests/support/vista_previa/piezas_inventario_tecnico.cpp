@@ -193,8 +193,8 @@ QImage dialogoAsignar() {
     return e.captura();
 }
 
-QImage dialogoDaniados() {
-    EscenaSaldos e(UserRole::directorServicios, "u-1", {1100, 760});
+QImage dialogoDaniados(QSize tamano = {1100, 760}) {
+    EscenaSaldos e(UserRole::directorServicios, "u-1", tamano);
     e.persona()->mostrarDaniadosPendientes();
     e.dialogo();
     return e.captura();
@@ -227,7 +227,8 @@ std::map<QString, std::function<QImage()>> piezasInventarioTecnico() {
         {QStringLiteral("inventario_tecnico_480"), [] { return pantallaPersona(UserRole::superAdministrador, {480, 960}); }},
         {QStringLiteral("inventario_tecnico_lectura"), [] { return pantallaPersona(UserRole::supervisorServicios, {1000, 760}); }},
         {QStringLiteral("inventario_tecnico_asignar"), dialogoAsignar},
-        {QStringLiteral("inventario_tecnico_daniados"), dialogoDaniados},
+        {QStringLiteral("inventario_tecnico_daniados"), [] { return dialogoDaniados(); }},
+        {QStringLiteral("inventario_tecnico_daniados_1280"), [] { return dialogoDaniados({1280, 720}); }},
         {QStringLiteral("inventario_tecnico_confirmar_recepcion"), confirmacionRecepcion},
         {QStringLiteral("inventario_tecnico_sin_daniados"), sinDaniados},
     };

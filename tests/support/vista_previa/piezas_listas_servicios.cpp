@@ -51,7 +51,7 @@ struct ListasPrevias {
                                                                     QStringLiteral("Laura Méndez"), QStringLiteral("Directora de servicios")));
         EmpresaRepository empresas(db);
         const FechaHora alta = FechaHora::local(2025, 1, 1);
-        empresas.guardarOActualizarDesdeApi({.id = QStringLiteral("e1"), .nombre = QStringLiteral("Básculas Ñandú S.A.S."),
+        empresas.guardarOActualizarDesdeApi({.id = QStringLiteral("e1"), .nombre = QStringLiteral("Básculas y Balanzas Ñandú de Colombia S.A.S."),
                                              .nit = QStringLiteral("900123456-7"), .fechaCreacion = alta});
         empresas.guardarOActualizarDesdeApi({.id = QStringLiteral("e2"), .nombre = QStringLiteral("Laboratorio Andino Ltda."),
                                              .nit = QStringLiteral("800555111-2"), .fechaCreacion = alta});
@@ -106,8 +106,8 @@ QImage listaServicios(QSize tamano, bool exportando = false) {
     return p.imagen();
 }
 
-QImage informesServicio(bool conServicios) {
-    ListasPrevias p({900, 900}, UserRole::directorServicios, conServicios);
+QImage informesServicio(bool conServicios, QSize tamano = {900, 900}) {
+    ListasPrevias p(tamano, UserRole::directorServicios, conServicios);
     p.marco.navegador().apilar(new InformesServicioScreen);
     return p.imagen();
 }
@@ -134,6 +134,7 @@ std::map<QString, std::function<QImage()>> piezasListasServicios() {
         {QStringLiteral("servicios_tecnicos_exportando"), [] { return listaServicios({1400, 820}, true); }},
         {QStringLiteral("informes_servicio"), [] { return informesServicio(true); }},
         {QStringLiteral("informes_servicio_vacio"), [] { return informesServicio(false); }},
+        {QStringLiteral("informes_servicio_1280"), [] { return informesServicio(true, {1280, 720}); }},
         {QStringLiteral("informes_seleccione_equipo"), [] { return seleccioneEquipo(); }},
     };
 }

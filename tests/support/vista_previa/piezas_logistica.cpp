@@ -136,8 +136,8 @@ QImage pasoLogistica(const char* id, const std::function<void(CapaModal*)>& llen
 
 std::map<QString, std::function<QImage()>> piezasLogistica() {
     return {
-        {QStringLiteral("logistica_intervenidos"), [] { return listaLogistica(0, {1280, 760}); }},
-        {QStringLiteral("logistica_calibracion"), [] { return listaLogistica(1, {1280, 760}); }},
+        {QStringLiteral("logistica_intervenidos"), [] { return listaLogistica(0, {1280, 720}); }},
+        {QStringLiteral("logistica_calibracion"), [] { return listaLogistica(1, {1280, 720}); }},
         {QStringLiteral("logistica_tarjetas"), [] { return listaLogistica(0, {620, 1100}); }},
         {QStringLiteral("logistica_detalle"), [] { return detalleLogistica(); }},
         {QStringLiteral("logistica_recepcion"), [] { return pasoLogistica("p1"); }},

@@ -109,7 +109,7 @@ QImage trazabilidadCertificados() {
 
 std::map<QString, std::function<QImage()>> piezasRegistroCertificados() {
     return {
-        {QStringLiteral("certificados_registro_tabla"), [] { return registroCertificados({1280, 640}); }},
+        {QStringLiteral("certificados_registro_tabla"), [] { return registroCertificados({1280, 720}); }},
         {QStringLiteral("certificados_registro_tarjetas"), [] { return registroCertificados({560, 900}); }},
         {QStringLiteral("certificados_nuevo_equipo"), [] { return dialogoNuevoCertificado(); }},
         {QStringLiteral("certificados_menu"), [] { return menuCertificados(); }},

@@ -267,6 +267,8 @@ std::map<QString, std::function<QImage()>> piezasServicios() {
         {QStringLiteral("servicio_informe"), [] { return pestana(P::informe); }},
         {QStringLiteral("servicio_equipos"), [] { return pestana(P::equipos, E::enProceso, UserRole::tecnico, QStringLiteral("t-1"), {1100, 1300}); }},
         {QStringLiteral("servicio_repuestos"), [] { return pestana(P::repuestos); }},
+        {QStringLiteral("servicio_repuestos_1280"), [] { return pestana(P::repuestos, E::enProceso, UserRole::tecnico, QStringLiteral("t-1"), {1280, 720}); }},
+        {QStringLiteral("servicio_equipos_1280"), [] { return pestana(P::equipos, E::enProceso, UserRole::tecnico, QStringLiteral("t-1"), {1280, 720}); }},
         {QStringLiteral("servicio_repuestos_600"), [] { return pestana(P::repuestos, E::enProceso, UserRole::tecnico, QStringLiteral("t-1"), {600, 760}); }},
         {QStringLiteral("servicio_motivos_reprogramacion"), &dialogoDeMotivos},
         {QStringLiteral("servicio_repuesto_utilizado"), [] { return dialogoRepuesto(false); }},

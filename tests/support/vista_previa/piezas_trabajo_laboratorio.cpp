@@ -47,9 +47,9 @@ struct EscenaTrabajoLab {
     pruebas::EntornoApi entorno;
     std::unique_ptr<pruebas::MarcoPrueba> marco;
 
-    EscenaTrabajoLab() {
+    explicit EscenaTrabajoLab(QSize tamano = {1200, 780}) {
         diagnostico::establecerSalida([](const QString&) {});
-        marco = std::make_unique<pruebas::MarcoPrueba>(std::function<QWidget*()>{}, QSize(1200, 780));
+        marco = std::make_unique<pruebas::MarcoPrueba>(std::function<QWidget*()>{}, tamano);
         const UserModel directora = pruebas::usuarioDePrueba(UserRole::directorServicios, QStringLiteral("director-001"),
                                                              QStringLiteral("Marcela Ñustes"), QStringLiteral("Directora de servicios"));
         UsuarioRepository usuarios(marco->db());
@@ -186,8 +186,8 @@ QImage pantallaEquipoLab(int dialogo) {
     return e.captura();
 }
 
-QImage listaTrabajoLab(bool dialogo) {
-    EscenaTrabajoLab e;
+QImage listaTrabajoLab(bool dialogo, QSize tamano = {1200, 780}) {
+    EscenaTrabajoLab e(tamano);
     IntervencionLaboratorioScreen* s = e.abrirLista();
     s->modeloMasivo()->alternar(1);
     s->modeloMasivo()->alternar(2);
@@ -254,6 +254,7 @@ std::map<QString, std::function<QImage()>> piezasTrabajoLaboratorio() {
         {QStringLiteral("laboratorio_equipo_historial"), [] { return pantallaEquipoLab(3); }},
         {QStringLiteral("laboratorio_intervencion"), [] { return listaTrabajoLab(false); }},
         {QStringLiteral("laboratorio_intervencion_masiva"), [] { return listaTrabajoLab(true); }},
+        {QStringLiteral("laboratorio_intervencion_1280"), [] { return listaTrabajoLab(false, {1280, 720}); }},
         {QStringLiteral("laboratorio_intervencion_angosta"), [] { return listaAngostaLab(); }},
         {QStringLiteral("laboratorio_liberacion"), [] { return liberacionLab(); }},
         {QStringLiteral("laboratorio_liberado_logistica"), [] { return liberadoEnLogisticaLab(); }},

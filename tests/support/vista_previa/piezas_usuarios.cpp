@@ -199,8 +199,8 @@ QImage pantallaUsuarios(QSize tamano, int dialogo) {
     return imagen;
 }
 
-QImage pantallaPerfil(int escena) {
-    Escena e("tecnico-001", escena == 0 ? QSize(1000, 1020) : QSize(1000, 720));
+QImage pantallaPerfil(int escena, QSize tamano = {}) {
+    Escena e("tecnico-001", tamano.isValid() ? tamano : escena == 0 ? QSize(1000, 1020) : QSize(1000, 720));
     const auto guardar = [&](const QString& tipo, const QString& nombre, const QString& mime, const QByteArray& bytes) {
         e.documentos->guardarDocumento({.usuarioId = QStringLiteral("tecnico-001"), .tipoDocumento = tipo,
                                         .nombreArchivo = nombre, .mimeType = mime, .contenido = bytes,
@@ -251,8 +251,8 @@ const char* kPermisosDetalle = R"({"status":"ok","data":{
       {"permiso_codigo":"certificados.emitir","antes":"heredar","despues":"conceder:own","cambiado_en":"2025-02-10 09:30:00","cambiado_por":"vospina","motivo":"Apoyo en laboratorio"},
       {"permiso_codigo":"agenda.programar","antes":"conceder:all","despues":"heredar","cambiado_en":"2025-01-22 16:05:00","cambiado_por":"vospina","motivo":""}]}})";
 
-QImage pantallaPermisos(bool detalle) {
-    Escena e("superadmin-001", QSize(1000, 720));
+QImage pantallaPermisos(bool detalle, QSize tamano = {1000, 720}) {
+    Escena e("superadmin-001", tamano);
     if (!detalle) {
         e.responder("GET", "/permisos_usuarios.php", kPermisosUsuarios);
         auto* s = e.mostrar(new PermisosUsuariosScreen(*e.usuarios, e.sesion));
@@ -295,13 +295,16 @@ QImage pantallaDispositivos(bool liberar) {
 void agregarPiezasUsuarios(std::map<QString, std::function<QImage()>>& piezas) {
     piezas[QStringLiteral("usuarios")] = [] { return pantallaUsuarios(QSize(1000, 720), 0); };
     piezas[QStringLiteral("usuarios_tarjetas")] = [] { return pantallaUsuarios(QSize(620, 900), 0); };
+    piezas[QStringLiteral("usuarios_1280")] = [] { return pantallaUsuarios(QSize(1280, 720), 0); };
     piezas[QStringLiteral("usuarios_crear")] = [] { return pantallaUsuarios(QSize(1000, 720), 1); };
     piezas[QStringLiteral("usuarios_contrasena")] = [] { return pantallaUsuarios(QSize(1000, 720), 2); };
     piezas[QStringLiteral("perfil")] = [] { return pantallaPerfil(0); };
     piezas[QStringLiteral("perfil_firma")] = [] { return pantallaPerfil(1); };
+    piezas[QStringLiteral("perfil_1280")] = [] { return pantallaPerfil(0, QSize(1280, 720)); };
     piezas[QStringLiteral("perfil_visor")] = [] { return pantallaPerfil(2); };
     piezas[QStringLiteral("permisos_usuarios")] = [] { return pantallaPermisos(false); };
     piezas[QStringLiteral("permisos_detalle")] = [] { return pantallaPermisos(true); };
+    piezas[QStringLiteral("permisos_usuarios_1280")] = [] { return pantallaPermisos(false, QSize(1280, 720)); };
     piezas[QStringLiteral("dispositivos")] = [] { return pantallaDispositivos(false); };
     piezas[QStringLiteral("dispositivos_liberar")] = [] { return pantallaDispositivos(true); };
 }
