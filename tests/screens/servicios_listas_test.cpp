@@ -5,6 +5,7 @@
 // with their actions on fakes (the PDF, the instrument chooser).
 
 #include "lector_xlsx.h"
+#include "filas_lista.h"
 #include "marco_prueba.h"
 #include "run_sync.h"
 
@@ -267,6 +268,28 @@ TEST_F(ListasServicios, CasillasRangoDeFechasYExportacion) {
 // The workbook is built on the thread pool: the click returns at once with the action busy, the
 // event loop keeps turning (a zero-interval timer fires) until the save dialog opens, and the file
 // stored reads back as the one the screen's rows and lookups gave when written at once.
+// In the window's own width (1280 x 720) the twelve columns fit beside the buttons with a long
+// company name, technician and state: the buttons' column covers none of them.
+TEST_F(ListasServicios, EnElAnchoDeLaVentanaLosBotonesNoTapanNingunaColumna) {
+    AppDatabase& db = marco.db();
+    EmpresaRepository(db).guardarOActualizarDesdeApi({.id = QStringLiteral("e1"),
+                                                      .nombre = QStringLiteral("Básculas, Balanzas e Instrumentos de Pesaje del Norte S.A.S."),
+                                                      .nit = QStringLiteral("900123456-7"), .fechaCreacion = FechaHora::local(2026, 1, 1)});
+    UsuarioRepository(db).guardarOActualizarUsuario(
+        pruebas::usuarioDePrueba(UserRole::tecnico, QStringLiteral("t-9"), QStringLiteral("María Fernanda Castañeda Restrepo")));
+    ServicioTecnicoRepository(db).guardarOActualizarDesdeApi(
+        {.id = QStringLiteral("5"), .consecutivo = QStringLiteral("SRV-2026-0005"), .empresaId = QStringLiteral("e1"),
+         .ubicacionId = QStringLiteral("u1"), .tecnicoId = QStringLiteral("t-9"), .fecha = FechaHora::local(2026, 3, 9, 8),
+         .fechaReprogramacion = FechaHora::local(2026, 3, 12, 14, 30), .ots = QStringLiteral("OT-2026-00077"),
+         .tipoServicio = QStringLiteral("Calibración"), .estado = QStringLiteral("Solicitud de reprogramación")});
+    entrarComo(UserRole::directorServicios, QStringLiteral("d-1"));
+    marco.ventana().resize(1280, 720);
+    auto* pantalla = abrir<ServiciosTecnicosScreen>(5);
+    auto* lista = pantalla->findChild<ListaResponsivaBase*>();
+    ASSERT_EQ(lista->forma(), ListaResponsivaBase::Forma::tabla);
+    EXPECT_EQ(pruebas::columnasTapadas(lista), QStringList());
+}
+
 TEST_F(ListasServicios, ElExcelSeConstruyeSinDetenerLaVentanaYGuardaLoMismo) {
     entrarComo(UserRole::directorServicios, QStringLiteral("d-1"));
     auto* pantalla = abrir<ServiciosTecnicosScreen>(4);

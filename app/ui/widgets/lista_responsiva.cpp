@@ -25,6 +25,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 #include <utility>
 
@@ -35,11 +36,16 @@ namespace {
 constexpr int kRadio = 12;
 constexpr int kAltoEncabezado = 56;
 constexpr int kAltoFila = 48;
-// Text starts 24 from the table's sides and columns are 32 apart; 16 apart in a table narrowed to
-// fit beside its buttons.
-constexpr int kMargenLado = 24;
-constexpr int kMedioEspacio = 16;
-constexpr int kMedioEspacioJusto = 8;
+// Room at a table's sides and half the room between two of its columns.
+struct Espaciado {
+    int lado = 24;
+    int medio = 16;
+    bool operator==(const Espaciado&) const = default;
+};
+// Text starts 24 from the table's sides and columns are 32 apart. A table narrowed to fit beside
+// its buttons tries these in turn: columns 16 apart, then 10 apart with 16 at the sides.
+constexpr Espaciado kEspaciado{};
+constexpr std::array<Espaciado, 2> kEspaciadosJustos{{{24, 8}, {16, 5}}};
 constexpr int kAnchoMaximoColumna = 360;
 constexpr int kFilasMedidas = 100;
 constexpr int kRellenoTarjeta = 14;
@@ -312,8 +318,8 @@ public:
     virtual void establecerAnilloFoco(bool mostrar) = 0;
     // The check box of a shown row, in the viewport's coordinates; null when it has none.
     virtual QRect rectCasilla(int fila) const = 0;
-    // Half the room between two columns of a table.
-    virtual int medioEspacio() const { return kMedioEspacio; }
+    // The room at the sides of a table and between its columns.
+    virtual Espaciado espaciado() const { return kEspaciado; }
 };
 
 const EstadoVista* estadoDe(const QStyleOptionViewItem& opcion) { return dynamic_cast<const EstadoVista*>(opcion.widget); }
@@ -500,20 +506,20 @@ QPainterPath contornoEn(const Tarjeta* tarjeta, const QWidget* parte) {
 
 // --- Table form ---
 
-QRect interiorCelda(const QRect& celda, int columna, int columnas, int medio) {
-    const int izquierda = columna == 0 ? kMargenLado : medio;
-    const int derecha = columna == columnas - 1 ? kMargenLado : medio;
+QRect interiorCelda(const QRect& celda, int columna, int columnas, Espaciado e) {
+    const int izquierda = columna == 0 ? e.lado : e.medio;
+    const int derecha = columna == columnas - 1 ? e.lado : e.medio;
     return celda.adjusted(izquierda, 0, -derecha, 0);
 }
 
-int margenesCelda(int columna, int columnas, int medio) {
-    return (columna == 0 ? kMargenLado : medio) + (columna == columnas - 1 ? kMargenLado : medio);
+int margenesCelda(int columna, int columnas, Espaciado e) {
+    return (columna == 0 ? e.lado : e.medio) + (columna == columnas - 1 ? e.lado : e.medio);
 }
 
-// The room between columns of the table `vista` (a table's view, or its header's parent).
-int medioEspacioDe(const QWidget* vista) {
+// The spacing of the table `vista` (a table's view, or its header's parent).
+Espaciado espaciadoDe(const QWidget* vista) {
     const auto* estado = dynamic_cast<const EstadoVista*>(vista);
-    return estado ? estado->medioEspacio() : kMedioEspacio;
+    return estado ? estado->espaciado() : kEspaciado;
 }
 
 class EncabezadoTabla : public QHeaderView {
@@ -554,7 +560,7 @@ protected:
         p->save();
         p->setFont(fuenteEncabezado());
         p->setPen(azul());
-        const QRect caja = interiorCelda(rect, seccion, count(), medioEspacioDe(parentWidget()));
+        const QRect caja = interiorCelda(rect, seccion, count(), espaciadoDe(parentWidget()));
         const QString titulo = model()->headerData(seccion, Qt::Horizontal).toString();
         p->drawText(caja, Qt::AlignLeft | Qt::AlignVCenter,
                     QFontMetrics(p->font()).elidedText(titulo, Qt::ElideRight, caja.width()));
@@ -569,7 +575,7 @@ protected:
             if (seccion >= 0) {
                 const QString titulo = model()->headerData(seccion, Qt::Horizontal).toString();
                 const int ancho =
-                    interiorCelda(QRect(0, 0, sectionSize(seccion), 1), seccion, count(), medioEspacioDe(parentWidget())).width();
+                    interiorCelda(QRect(0, 0, sectionSize(seccion), 1), seccion, count(), espaciadoDe(parentWidget())).width();
                 if (QFontMetrics(fuenteEncabezado()).horizontalAdvance(titulo) > ancho) {
                     QToolTip::showText(ayuda->globalPos(), titulo, this);
                     return true;
@@ -591,7 +597,7 @@ public:
     DelegadoTabla(const ModeloListaBase* modelo, QObject* padre) : QAbstractItemDelegate(padre), _modelo(modelo) {}
 
     void paint(QPainter* p, const QStyleOptionViewItem& opcion, const QModelIndex& indice) const override {
-        const QRect caja = interiorCelda(opcion.rect, indice.column(), indice.model()->columnCount(), medioEspacioDe(opcion.widget));
+        const QRect caja = interiorCelda(opcion.rect, indice.column(), indice.model()->columnCount(), espaciadoDe(opcion.widget));
         if (_modelo->celdaPintada(indice.column())) {
             _modelo->pintarCelda(*p, caja, filaFuente(indice), indice.column(), estadoPintura(opcion, indice.row()));
             return;
@@ -610,7 +616,7 @@ public:
     }
 
     QSize sizeHint(const QStyleOptionViewItem& opcion, const QModelIndex& indice) const override {
-        const int margenes = margenesCelda(indice.column(), indice.model()->columnCount(), medioEspacioDe(opcion.widget));
+        const int margenes = margenesCelda(indice.column(), indice.model()->columnCount(), espaciadoDe(opcion.widget));
         return QSize(anchoContenido(indice) + margenes, kAltoFila);
     }
 
@@ -626,7 +632,7 @@ public:
     bool helpEvent(QHelpEvent* evento, QAbstractItemView* vista, const QStyleOptionViewItem& opcion,
                    const QModelIndex& indice) override {
         if (evento->type() != QEvent::ToolTip || !indice.isValid()) return false;
-        const QRect caja = interiorCelda(opcion.rect, indice.column(), indice.model()->columnCount(), medioEspacioDe(vista));
+        const QRect caja = interiorCelda(opcion.rect, indice.column(), indice.model()->columnCount(), espaciadoDe(vista));
         QString ayuda;
         if (tipoDe(indice) == TipoCelda::acciones) {
             const QList<AccionFila> acciones = accionesDe(indice);
@@ -706,7 +712,7 @@ public:
         const int columna = model()->columnCount() - 1;
         const QModelIndex indice = model()->index(fila, columna);
         if (tipoDe(indice) != TipoCelda::acciones) return {};
-        return accionesEnFila(interiorCelda(visualRect(indice), columna, model()->columnCount(), medioEspacio()),
+        return accionesEnFila(interiorCelda(visualRect(indice), columna, model()->columnCount(), espaciado()),
                               accionesDe(indice));
     }
 
@@ -715,11 +721,11 @@ public:
         if (columna < 0 || _principal) return {};
         const QModelIndex indice = model()->index(fila, columna);
         if (!marcadaEn(indice)) return {};
-        return cajaCasilla(interiorCelda(visualRect(indice), columna, model()->columnCount(), medioEspacio()));
+        return cajaCasilla(interiorCelda(visualRect(indice), columna, model()->columnCount(), espaciado()));
     }
 
     // The kept column draws with the main table's spacing.
-    int medioEspacio() const override { return _principal ? _principal->medioEspacio() : _medioEspacio; }
+    Espaciado espaciado() const override { return _principal ? _principal->espaciado() : _espaciado; }
 
     // Height of the table with `filas` rows, when it is `ancho` wide.
     int altoPara(int filas) const { return kAltoEncabezado + filas * kAltoFila; }
@@ -870,25 +876,29 @@ private:
         const int columnas = model()->columnCount();
         if (_medir || static_cast<int>(_contenidos.size()) != columnas) medirColumnas();
         const int disponible = viewport()->width();
-        const auto conMargenes = [columnas](const std::vector<int>& contenidos, int medio) {
+        const auto conMargenes = [columnas](const std::vector<int>& contenidos, Espaciado e) {
             std::vector<int> anchos(contenidos.size());
             for (std::size_t c = 0; c < contenidos.size(); ++c) {
-                anchos[c] = contenidos[c] + margenesCelda(static_cast<int>(c), columnas, medio);
+                anchos[c] = contenidos[c] + margenesCelda(static_cast<int>(c), columnas, e);
             }
             return anchos;
         };
-        int medio = kMedioEspacio;
-        std::vector<int> anchos = conMargenes(_contenidos, medio);
+        Espaciado espaciado = kEspaciado;
+        std::vector<int> anchos = conMargenes(_contenidos, espaciado);
         if (_conAcciones && std::accumulate(anchos.begin(), anchos.end(), 0) > disponible) {
-            std::vector<int> caben = anchosQueCaben(conMargenes(_contenidos, kMedioEspacioJusto),
-                                                    conMargenes(_minimos, kMedioEspacioJusto), disponible);
-            if (!caben.empty()) {
+            // Texts are cut before pills, and columns move closer before pills are cut.
+            const std::array<std::pair<Espaciado, const std::vector<int>*>, 3> intentos{
+                {{kEspaciadosJustos[0], &_minimos}, {kEspaciadosJustos[1], &_minimos}, {kEspaciadosJustos[1], &_minimosPildoras}}};
+            for (const auto& [justo, minimos] : intentos) {
+                std::vector<int> caben = anchosQueCaben(conMargenes(_contenidos, justo), conMargenes(*minimos, justo), disponible);
+                if (caben.empty()) continue;
                 anchos = std::move(caben);
-                medio = kMedioEspacioJusto;
+                espaciado = justo;
+                break;
             }
         }
-        if (medio != _medioEspacio) {
-            _medioEspacio = medio;
+        if (espaciado != _espaciado) {
+            _espaciado = espaciado;
             viewport()->update();
             horizontalHeader()->viewport()->update();
         }
@@ -951,14 +961,15 @@ private:
     }
 
     // The width each column's title and cells ask for, and the narrowest it may be made for the
-    // table to fit beside its buttons: a text cell, after its check box, never below its title;
-    // the first column (what names the row), pills, the buttons and a list's own painting not at
-    // all. Both without the margins.
+    // table to fit beside its buttons: a text cell, after its check box, never below its title
+    // (pills likewise, in the second set of minimums); the first column (what names the row), the
+    // buttons and a list's own painting not at all. All without the margins.
     void medirColumnas() {
         const int columnas = model()->columnCount();
         const int filas = model()->rowCount();
         _contenidos.assign(static_cast<std::size_t>(columnas), 0);
         _minimos.assign(static_cast<std::size_t>(columnas), 0);
+        _minimosPildoras.assign(static_cast<std::size_t>(columnas), 0);
         const QFontMetrics m(fuenteEncabezado());
         QList<int> muestra;
         for (int f = 0; f < qMin(filas, kFilasMedidas); ++f) muestra << f;
@@ -973,10 +984,12 @@ private:
             for (int f : std::as_const(muestra)) ancho = qMax(ancho, delegado->anchoContenido(model()->index(f, c)));
             _contenidos[static_cast<std::size_t>(c)] = ancho;
             const TipoCelda tipo = _modeloBase->tipoColumna(c);
-            const bool recortable =
-                c > 0 && (tipo == TipoCelda::texto || tipo == TipoCelda::casilla) && !_modeloBase->celdaPintada(c);
+            const bool recortable = c > 0 && !_modeloBase->celdaPintada(c);
             const int casilla = tipo == TipoCelda::casilla ? kCasilla + kEspacioCasilla : 0;
-            _minimos[static_cast<std::size_t>(c)] = recortable ? qMin(ancho, qMax(titulo, casilla + kAnchoRecortado)) : ancho;
+            const int recortado = qMin(ancho, qMax(titulo, casilla + kAnchoRecortado));
+            const bool texto = tipo == TipoCelda::texto || tipo == TipoCelda::casilla;
+            _minimos[static_cast<std::size_t>(c)] = recortable && texto ? recortado : ancho;
+            _minimosPildoras[static_cast<std::size_t>(c)] = recortable && (texto || tipo == TipoCelda::chip) ? recortado : ancho;
         }
         _medir = false;
     }
@@ -991,7 +1004,9 @@ private:
     // Per column, without margins: the width asked for and the narrowest allowed (`medirColumnas`).
     std::vector<int> _contenidos;
     std::vector<int> _minimos;
-    int _medioEspacio = kMedioEspacio;
+    // The same with the pills cut as well.
+    std::vector<int> _minimosPildoras;
+    Espaciado _espaciado = kEspaciado;
     bool _medir = true;
     bool _ajustando = false;
 };
