@@ -11,12 +11,14 @@
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QMenu>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QToolTip>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -843,6 +845,59 @@ TEST(ListaResponsiva, UnaTablaAnchaSeEstrechaParaCaberJuntoASusBotones) {
 
 // A watched query re-delivers every row after each write; the list changes in place, so what
 // the user sees, the selection and the focus stay.
+// A list kept as high as all its rows inside a page that scrolls: in both forms, and after more
+// rows come, it shows every row without scrolling itself; a row the keyboard makes current is
+// scrolled into the page's view.
+TEST(ListaResponsiva, EnUnaPaginaQueSeDesplazaMuestraTodasSusFilasYLlevaLaActualALaVista) {
+    const auto filas = [](int cuantas) {
+        QStringList seriales;
+        for (int i = 0; i < cuantas; ++i) seriales << QStringLiteral("SN-%1").arg(i, 3, 10, QChar(u'0'));
+        return equipos(seriales);
+    };
+    QScrollArea pagina;
+    pagina.setWidgetResizable(true);
+    auto* contenido = new QWidget;
+    auto* columna = new QVBoxLayout(contenido);
+    Lista* lista = crearLista({.filas = filas(30), .conAcciones = true}).release();
+    columna->addWidget(lista);
+    columna->addStretch(1);
+    pagina.setWidget(contenido);
+    mantenerAltoDeTodasLasFilas(lista);
+    const auto enVista = [&](const QModelIndex& indice) {
+        QAbstractItemView* v = lista->vista();
+        const QRect r = v->visualRect(indice);
+        const QRect enPagina(v->viewport()->mapTo(pagina.viewport(), r.topLeft()), r.size());
+        return v->viewport()->rect().contains(r) && pagina.viewport()->rect().contains(enPagina);
+    };
+    for (const auto& [ancho, forma] : {std::pair{600, ListaResponsivaBase::Forma::tarjetas}, std::pair{1000, ListaResponsivaBase::Forma::tabla}}) {
+        SCOPED_TRACE(ancho);
+        lista->establecerFilas(filas(30));
+        mostrarConAncho(pagina, ancho, 400);
+        procesarEventos();
+        ASSERT_EQ(lista->forma(), forma);
+        QAbstractItemView* vista = lista->vista();
+        EXPECT_EQ(vista->verticalScrollBar()->maximum(), 0);
+        EXPECT_GT(pagina.verticalScrollBar()->maximum(), 0);
+
+        pagina.verticalScrollBar()->setValue(0);
+        vista->setFocus();
+        lista->seleccionarClave(QStringLiteral("SN-000"));
+        QTest::keyClick(vista, Qt::Key_End, Qt::ControlModifier);
+        procesarEventos();
+        EXPECT_EQ(lista->claveActual(), QStringLiteral("SN-029"));
+        EXPECT_TRUE(enVista(lista->seleccion()->currentIndex())) << "the page follows the current row";
+        QTest::keyClick(vista, Qt::Key_Home, Qt::ControlModifier);
+        procesarEventos();
+        EXPECT_TRUE(enVista(lista->seleccion()->currentIndex()));
+
+        // Ten rows more: still every row in the list's height.
+        lista->establecerFilas(filas(40));
+        procesarEventos();
+        EXPECT_EQ(vista->verticalScrollBar()->maximum(), 0);
+        EXPECT_TRUE(vista->viewport()->rect().contains(vista->visualRect(lista->filasMostradas()->index(39, 0))));
+    }
+}
+
 TEST(ListaResponsiva, ConsultaVigiladaCambiaLaListaEnSuSitio) {
     pruebas::CarpetaTemporal carpeta;
     AppDatabase db(carpeta.ruta());

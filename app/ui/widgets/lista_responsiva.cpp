@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
@@ -367,6 +368,11 @@ public:
     virtual QList<QRect> rectsAcciones(int fila) const = 0;
 
     void disponerYa() { this->executeDelayedItemsLayout(); }
+
+    void scrollTo(const QModelIndex& indice, QAbstractItemView::ScrollHint pista = QAbstractItemView::EnsureVisible) override {
+        VistaQt::scrollTo(indice, pista);
+        _lista->mostrarEnPagina(this, indice);
+    }
 
 protected:
     ListaResponsivaBase* lista() const { return _lista; }
@@ -753,11 +759,11 @@ public:
     void scrollTo(const QModelIndex& indice, ScrollHint pista = EnsureVisible) override {
         if (accionesFijas() && indice.column() == model()->columnCount() - 1) {
             const int x = horizontalScrollBar()->value();
-            QTableView::scrollTo(indice, pista);
+            VistaLista::scrollTo(indice, pista);
             horizontalScrollBar()->setValue(x);
             return;
         }
-        QTableView::scrollTo(indice, pista);
+        VistaLista::scrollTo(indice, pista);
     }
 
 protected:
@@ -1324,14 +1330,15 @@ QItemSelectionModel* ListaResponsivaBase::seleccion() const { return _tabla->sel
 void ListaResponsivaBase::alCambiarFilas() { updateGeometry(); }
 
 QSize ListaResponsivaBase::sizeHint() const {
-    const int filas = qMin(_filtro->rowCount(), kFilasSugeridas);
-    if (_forma == Forma::tarjetas) {
-        return QSize(static_cast<int>(_anchoMinimo) - 1, filas * static_cast<VistaTarjetas*>(_tarjetas)->altoTarjeta());
-    }
+    const int ancho = static_cast<int>(_anchoMinimo) - (_forma == Forma::tarjetas ? 1 : 0);
+    return QSize(ancho, altoParaFilas(qMin(_filtro->rowCount(), kFilasSugeridas)));
+}
+
+int ListaResponsivaBase::altoParaFilas(int filas) const {
+    if (_forma == Forma::tarjetas) return filas * static_cast<VistaTarjetas*>(_tarjetas)->altoTarjeta();
     const MargenSombra m = margenDeSombra(sombraDeElevacion(1));
     const int barra = _tabla->horizontalScrollBar()->isVisible() ? _tabla->horizontalScrollBar()->height() : 0;
-    return QSize(static_cast<int>(_anchoMinimo),
-                 m.arriba + m.abajo + static_cast<VistaTabla*>(_tabla)->altoPara(filas) + barra);
+    return m.arriba + m.abajo + static_cast<VistaTabla*>(_tabla)->altoPara(filas) + barra;
 }
 
 QSize ListaResponsivaBase::minimumSizeHint() const { return QSize(0, 0); }
@@ -1403,6 +1410,17 @@ bool ListaResponsivaBase::seleccionarClave(const QString& clave) {
     seleccion()->setCurrentIndex(indice, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     vista()->scrollTo(indice);
     return true;
+}
+
+void ListaResponsivaBase::mostrarEnPagina(const QAbstractItemView* vista, const QModelIndex& indice) {
+    if (!_altoDeTodas || vista != this->vista() || !indice.isValid()) return;
+    QScrollArea* pagina = nullptr;
+    for (QWidget* w = parentWidget(); w && !pagina; w = w->parentWidget()) pagina = qobject_cast<QScrollArea*>(w);
+    if (!pagina || !pagina->widget() || !pagina->widget()->isAncestorOf(this)) return;
+    const QRect fila = vista->visualRect(indice);
+    if (!fila.isValid()) return;
+    const QPoint centro = vista->viewport()->mapTo(pagina->widget(), fila.center());
+    pagina->ensureVisible(centro.x(), centro.y(), 0, fila.height() / 2 + 1);
 }
 
 void ListaResponsivaBase::tocarMostrada(int filaMostrada) {
@@ -1487,11 +1505,13 @@ void ajustarAltoAFilas(ListaResponsivaBase* lista, int altoMaximo) {
 
 namespace {
 
-// Measures its list again after the event that changed it (not from inside the list's own
-// resize: its views are placed after a change of form).
+// Measures its list again (with `ajustar`) after the event that changed it (not from inside the
+// list's own resize: its views are placed after a change of form).
 class VigiaAltoFilas : public QObject {
 public:
-    VigiaAltoFilas(ListaResponsivaBase* lista, int altoMaximo) : QObject(lista), _lista(lista), _altoMaximo(altoMaximo) {
+    VigiaAltoFilas(ListaResponsivaBase* lista, std::function<void(ListaResponsivaBase*)> ajustar)
+        : QObject(lista), _lista(lista), _ajustar(std::move(ajustar)) {
+        _ajustar(lista);
         lista->installEventFilter(this);
         connect(lista, &ListaResponsivaBase::formaCambiada, this, &VigiaAltoFilas::ajustarDespues);
         QAbstractItemModel* modelo = lista->filasMostradas();
@@ -1512,18 +1532,27 @@ public:
 
 private:
     void ajustarDespues() {
-        QTimer::singleShot(0, _lista, [lista = _lista, maximo = _altoMaximo] { ajustarAltoAFilas(lista, maximo); });
+        QTimer::singleShot(0, this, [this] { _ajustar(_lista); });
     }
 
     ListaResponsivaBase* _lista;
-    int _altoMaximo;
+    std::function<void(ListaResponsivaBase*)> _ajustar;
 };
 
 }  // namespace
 
 void mantenerAltoDeFilas(ListaResponsivaBase* lista, int altoMaximo) {
-    ajustarAltoAFilas(lista, altoMaximo);
-    new VigiaAltoFilas(lista, altoMaximo);
+    new VigiaAltoFilas(lista, [altoMaximo](ListaResponsivaBase* l) { ajustarAltoAFilas(l, altoMaximo); });
+}
+
+void mantenerAltoDeTodasLasFilas(ListaResponsivaBase* lista) {
+    // The page scrolls: the views' own bars never show, not even for the turn before a new height.
+    lista->vistaTabla()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lista->vistaTarjetas()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lista->_altoDeTodas = true;
+    new VigiaAltoFilas(lista, [](ListaResponsivaBase* l) {
+        l->setFixedHeight(qMin(l->altoParaFilas(l->filasMostradas()->rowCount()), QWIDGETSIZE_MAX));
+    });
 }
 
 }  // namespace korvan

@@ -64,6 +64,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The height the form shown now takes for `filas` rows, nothing of them cut.
+    int altoParaFilas(int filas) const;
 
     // Used by the two views.
     bool tocable() const { return _tocable; }
@@ -74,6 +76,9 @@ public:
     void marcarMostrada(int filaMostrada);
     QRect casillaMostrada(int filaMostrada) const;
     void abrirMenuAcciones(QAbstractItemView* vista, int filaMostrada, const QPoint& global);
+    // After a view brought the shown row `indice` into its own view: a list kept as high as all
+    // its rows (`mantenerAltoDeTodasLasFilas`) scrolls the page around it there instead.
+    void mostrarEnPagina(const QAbstractItemView* vista, const QModelIndex& indice);
 
 signals:
     void formaCambiada(Forma forma);
@@ -98,6 +103,7 @@ protected:
     void resizeEvent(QResizeEvent* evento) override;
 
 private:
+    friend void mantenerAltoDeTodasLasFilas(ListaResponsivaBase* lista);
     void cambiarForma(Forma forma);
     void alCambiarFilas();
     void conservandoActual(const std::function<void()>& cambio);
@@ -107,6 +113,7 @@ private:
     Ancla _anclaEntrega;
     bool _tocable;
     qreal _anchoMinimo;
+    bool _altoDeTodas = false;
     Forma _forma = Forma::tabla;
     bool _formaDecidida = false;
     Tarjeta* _marcoTabla;
@@ -184,5 +191,10 @@ private:
 // change of its rows, its form or its width.
 void ajustarAltoAFilas(ListaResponsivaBase* lista, int altoMaximo = QWIDGETSIZE_MAX);
 void mantenerAltoDeFilas(ListaResponsivaBase* lista, int altoMaximo = QWIDGETSIZE_MAX);
+// For a list that scrolls only with the page around it (a `QScrollArea`): makes it as high as all
+// its shown rows, now and after each change of its rows, its form or its width, so the list
+// itself never scrolls; a row the list brings into view (arrow keys, `seleccionarClave`) is
+// brought into the page's view. The list still draws only the rows in sight.
+void mantenerAltoDeTodasLasFilas(ListaResponsivaBase* lista);
 
 }  // namespace korvan

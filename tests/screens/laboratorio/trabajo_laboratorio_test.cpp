@@ -36,6 +36,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -495,6 +496,59 @@ TEST_F(TrabajoLaboratorio, TablaMasivaAngostaSeDesplazaDeLadoConSuAccionIndividu
     auto* s = marco->actual<InformeLaboratorioScreen>();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->equipoActual().id, v->modelo()->fila(1).equipo.id);
+}
+
+// The mass tables and the cards are one page that scrolls, the tables first: no view scrolls up
+// or down by itself, so nothing is cut at a view's edge; the last table's last "Abrir" and the
+// last card are reached by scrolling the page, and "Abrir" opens its item. A reload that adds a
+// row to a table leaves the page where it was.
+TEST_F(TrabajoLaboratorio, TablasYTarjetasSeDesplazanJuntasEnUnaPagina) {
+    for (int i = 0; i < 6; ++i) item(QStringLiteral("a%1").arg(i), QStringLiteral("Recibido"), QStringLiteral("sol-9"), {}, i);
+    for (int i = 0; i < 5; ++i) item(QStringLiteral("b%1").arg(i), QStringLiteral("En diagnóstico"), QStringLiteral("sol-8"), {}, 10 + i);
+    for (int i = 0; i < 4; ++i) item(QStringLiteral("w%1").arg(i), QStringLiteral("Recibido"), QString(), {}, 20 + i);
+    IntervencionLaboratorioScreen* lista = abrirLista();
+    VistaTablasMasivas* tablas = lista->vistaMasiva();
+    QAbstractItemView* tarjetas = lista->tarjetas()->vista();
+    ASSERT_EQ(tablas->modelo()->filas(), 13);
+    ASSERT_EQ(tarjetas->model()->rowCount(), 4);
+    auto* pagina = lista->findChild<QScrollArea*>(QStringLiteral("listaTrabajo"));
+    ASSERT_NE(pagina, nullptr) << "una sola página que se desplaza";
+    ASSERT_TRUE(pagina->widget()->isAncestorOf(tablas));
+    ASSERT_TRUE(pagina->widget()->isAncestorOf(lista->tarjetas()));
+    const auto enPagina = [&](QWidget* w, const QRect& r) { return QRect(w->mapTo(pagina->widget(), r.topLeft()), r.size()); };
+    EXPECT_LE(enPagina(tablas, tablas->rect()).bottom(), enPagina(lista->tarjetas(), lista->tarjetas()->rect()).top());
+    EXPECT_GT(pagina->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(tablas->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(tarjetas->verticalScrollBar()->maximum(), 0);
+
+    // Scrolled to, each lies whole in the page's view and inside its own view.
+    const auto alcanzable = [&](QAbstractItemView* vista, const QRect& r) {
+        const QRect p = enPagina(vista->viewport(), r);
+        pagina->ensureVisible(p.center().x(), p.center().y(), p.width() / 2 + 1, p.height() / 2 + 1);
+        procesarEventos();
+        const QRect visto(vista->viewport()->mapTo(pagina->viewport(), r.topLeft()), r.size());
+        return vista->viewport()->rect().contains(r) && pagina->viewport()->rect().contains(visto);
+    };
+    const int ultima = tablas->modelo()->filas() - 1;
+    EXPECT_TRUE(alcanzable(tablas, tablas->rectAbrir(ultima)));
+    EXPECT_TRUE(alcanzable(tarjetas, tarjetas->visualRect(tarjetas->model()->index(3, 0))));
+
+    // A row added to a table: the page stays where it was.
+    const int arriba = pagina->verticalScrollBar()->value();
+    ASSERT_GT(arriba, 0);
+    item(QStringLiteral("a6"), QStringLiteral("Recibido"), QStringLiteral("sol-9"), {}, 6);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tablas->modelo()->filas() == 14; }, 10000));
+    procesarEventos(4);
+    EXPECT_EQ(pagina->verticalScrollBar()->value(), arriba);
+    EXPECT_EQ(tablas->verticalScrollBar()->maximum(), 0);
+
+    ASSERT_TRUE(alcanzable(tablas, tablas->rectAbrir(ultima + 1)));
+    const EquipoEnServicioModel abierto = tablas->modelo()->fila(ultima + 1).equipo;
+    QTest::mouseClick(tablas->viewport(), Qt::LeftButton, {}, tablas->rectAbrir(ultima + 1).center());
+    procesarEventos();
+    auto* s = marco->actual<InformeLaboratorioScreen>();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->equipoActual().id, abierto.id);
 }
 
 // An item with an open logistics process accepts only notes, whichever way the update comes in:

@@ -1,7 +1,8 @@
 // The laboratory's work for korvan_vista_previa: the per-item screen with its history and both
 // its dialogs and its history with the files of an update, the work list with a mass table and
-// cards (also in a narrow window, scrolled sideways), the mass dialog, the release dialog and the
-// logistics list with the process a release made.
+// cards (also in a narrow window, scrolled sideways), the work list with two mass tables and five
+// cards in its one scrolling page (top and foot, and a narrow window), the mass dialog, the
+// release dialog and the logistics list with the process a release made.
 
 #include "entorno_api.h"
 #include "marco_prueba.h"
@@ -43,9 +44,14 @@ namespace {
 
 using pruebas::procesarEventos;
 
+struct Muestra {
+    const char *id, *solicitud, *estado, *tipo, *marca, *modelo, *serial;
+};
+
 struct EscenaTrabajoLab {
     pruebas::EntornoApi entorno;
     std::unique_ptr<pruebas::MarcoPrueba> marco;
+    int orden = 0;
 
     explicit EscenaTrabajoLab(QSize tamano = {1200, 780}) {
         diagnostico::establecerSalida([](const QString&) {});
@@ -62,9 +68,6 @@ struct EscenaTrabajoLab {
                                                                     QStringLiteral("Paula Ríos"), QStringLiteral("Ingeniera junior")));
         marco->raiz().buscar<UserProvider>().cargarUsuariosDesdeBaseLocal();
         marco->iniciarSesion(directora);
-        struct Muestra {
-            const char *id, *solicitud, *estado, *tipo, *marca, *modelo, *serial;
-        };
         const Muestra muestras[] = {
             {"m1", "sol-41", "Recibido", "Balanza analítica", "Ohaus", "PX-224", "B-1001"},
             {"m2", "sol-41", "En diagnóstico", "Balanza analítica", "Ohaus", "PX-224", "B-1002"},
@@ -77,40 +80,57 @@ struct EscenaTrabajoLab {
             {"w1", "", "Recibido", "Pipeta monocanal", "Eppendorf", "Research plus", "P-301"},
         };
         // The two admission requests as this device stores them: the client named, no contact.
-        for (const auto& [id, consecutivo, cliente] : {std::tuple{"sol-41", "LAB-0041", "Industrias Lácteas del Valle S.A."},
-                                                       std::tuple{"sol-52", "LAB-0052", "Laboratorio Clínico Andino"}}) {
-            SolicitudIngresoModel s;
-            s.id = QString::fromUtf8(id);
-            s.consecutivo = QString::fromUtf8(consecutivo);
-            s.solicitadoPorId = QStringLiteral("director-001");
-            s.aNombreDe = QString::fromUtf8(cliente);
-            s.nit = QStringLiteral("900.481.552-1");
-            s.tipoSolicitud = QStringLiteral("MASIVA");
-            s.estado = QStringLiteral("SOLICITADA");
-            SolicitudIngresoRepository(marco->db()).insertar(s);
-        }
-        int orden = 0;
-        for (const Muestra& m : muestras) {
-            EquipoEnServicioModel e;
-            e.id = QString::fromUtf8(m.id);
-            e.solicitudId = QString::fromUtf8(m.solicitud);
-            const QString base = e.solicitudId->isEmpty()            ? QStringLiteral("LAB-0077")
-                                 : *e.solicitudId == QStringLiteral("sol-52") ? QStringLiteral("LAB-0052")
-                                                                              : QStringLiteral("LAB-0041");
-            e.consecutivo = base + u'.' + QString::number(++orden);
-            e.fechaIngreso = FechaHora::local(2026, 3, 5, 9, orden * 3);
-            e.estado = QString::fromUtf8(m.estado);
-            e.estadoRecepcion = QStringLiteral("Recibido");
-            e.tipoEquipo = QString::fromUtf8(m.tipo);
-            e.marca = QString::fromUtf8(m.marca);
-            e.modelo = QString::fromUtf8(m.modelo);
-            e.serial = QString::fromUtf8(m.serial);
-            e.servicioRequerido = QStringLiteral("Calibración");
-            EquipoEnServicioRepository(marco->db()).insertar(e);
-        }
+        solicitud("sol-41", "LAB-0041", "Industrias Lácteas del Valle S.A.");
+        solicitud("sol-52", "LAB-0052", "Laboratorio Clínico Andino");
+        for (const Muestra& m : muestras) guardar(m);
         pruebas::runSync(equipos().cargarEquipos());
     }
     ~EscenaTrabajoLab() { marco->cerrarDialogo(); }
+    void solicitud(const char* id, const char* consecutivo, const char* cliente) {
+        SolicitudIngresoModel s;
+        s.id = QString::fromUtf8(id);
+        s.consecutivo = QString::fromUtf8(consecutivo);
+        s.solicitadoPorId = QStringLiteral("director-001");
+        s.aNombreDe = QString::fromUtf8(cliente);
+        s.nit = QStringLiteral("900.481.552-1");
+        s.tipoSolicitud = QStringLiteral("MASIVA");
+        s.estado = QStringLiteral("SOLICITADA");
+        SolicitudIngresoRepository(marco->db()).insertar(s);
+    }
+    // Stores an item, each one entered three minutes after the one before.
+    void guardar(const Muestra& m) {
+        EquipoEnServicioModel e;
+        e.id = QString::fromUtf8(m.id);
+        e.solicitudId = QString::fromUtf8(m.solicitud);
+        // "sol-41" -> "LAB-0041"; the walk-ins "LAB-0077".
+        const QString base = e.solicitudId->isEmpty() ? QStringLiteral("LAB-0077") : QStringLiteral("LAB-00") + e.solicitudId->mid(4);
+        e.consecutivo = base + u'.' + QString::number(++orden);
+        e.fechaIngreso = FechaHora::local(2026, 3, 5, 9, orden * 3);
+        e.estado = QString::fromUtf8(m.estado);
+        e.estadoRecepcion = QStringLiteral("Recibido");
+        e.tipoEquipo = QString::fromUtf8(m.tipo);
+        e.marca = QString::fromUtf8(m.marca);
+        e.modelo = QString::fromUtf8(m.modelo);
+        e.serial = QString::fromUtf8(m.serial);
+        e.servicioRequerido = QStringLiteral("Calibración");
+        EquipoEnServicioRepository(marco->db()).insertar(e);
+    }
+    // A second mass request of five items and three more cards.
+    void masTrabajo() {
+        solicitud("sol-63", "LAB-0063", "Hospital Universitario San Rafael");
+        const Muestra muestras[] = {
+            {"g1", "sol-63", "Recibido", "Termómetro digital", "Fluke", "51-II", "F-5101"},
+            {"g2", "sol-63", "En diagnóstico", "Termómetro digital", "Fluke", "51-II", "F-5102"},
+            {"g3", "sol-63", "Recibido", "Manómetro", "Wika", "CPG500", "W-220"},
+            {"g4", "sol-63", "En intervención", "Manómetro", "Wika", "CPG500", "W-221"},
+            {"g5", "sol-63", "Ingresado al laboratorio", "Cronómetro", "Extech", "HW30", ""},
+            {"i3", "sol-52", "Recibido", "Termohigrómetro", "Testo", "608-H2", "T-90"},
+            {"w2", "", "En diagnóstico", "Micropipeta multicanal", "Brand", "Transferpette S-8", "P-412"},
+            {"w3", "", "Recibido", "Densímetro", "Anton Paar", "DMA 35", "D-77"},
+        };
+        for (const Muestra& m : muestras) guardar(m);
+        pruebas::runSync(equipos().cargarEquipos());
+    }
     EquipoEnServicioProvider& equipos() { return marco->raiz().buscar<EquipoEnServicioProvider>(); }
     QImage captura() {
         procesarEventos(8);
@@ -211,6 +231,25 @@ QImage listaAngostaLab() {
     return e.captura();
 }
 
+// Two mass requests (six and five rows) and five cards, one page that scrolls: its top or its
+// foot at `tamano`; in a narrow window, the foot of the tables with their sideways bar.
+QImage listaGruposLab(QSize tamano, bool alPie) {
+    EscenaTrabajoLab e;
+    e.masTrabajo();
+    e.marco->ventana().resize(tamano);
+    IntervencionLaboratorioScreen* s = e.abrirLista();
+    s->modeloMasivo()->alternar(2);
+    procesarEventos(4);
+    if (auto* pagina = s->findChild<QScrollArea*>(QStringLiteral("listaTrabajo"))) {
+        QScrollBar* barra = pagina->verticalScrollBar();
+        if (alPie) barra->setValue(barra->maximum());
+        else if (tamano.width() < 1000) {
+            barra->setValue(s->vistaMasiva()->mapTo(pagina->widget(), QPoint(0, s->vistaMasiva()->height())).y() - tamano.height() / 2);
+        }
+    }
+    return e.captura();
+}
+
 QImage liberacionLab() {
     EscenaTrabajoLab e;
     InformeLaboratorioScreen* s = e.abrirEquipo(QStringLiteral("m6"));
@@ -256,6 +295,9 @@ std::map<QString, std::function<QImage()>> piezasTrabajoLaboratorio() {
         {QStringLiteral("laboratorio_intervencion_masiva"), [] { return listaTrabajoLab(true); }},
         {QStringLiteral("laboratorio_intervencion_1280"), [] { return listaTrabajoLab(false, {1280, 720}); }},
         {QStringLiteral("laboratorio_intervencion_angosta"), [] { return listaAngostaLab(); }},
+        {QStringLiteral("laboratorio_intervencion_grupos"), [] { return listaGruposLab({1280, 720}, false); }},
+        {QStringLiteral("laboratorio_intervencion_grupos_pie"), [] { return listaGruposLab({1280, 720}, true); }},
+        {QStringLiteral("laboratorio_intervencion_grupos_angosta"), [] { return listaGruposLab({720, 720}, false); }},
         {QStringLiteral("laboratorio_liberacion"), [] { return liberacionLab(); }},
         {QStringLiteral("laboratorio_liberado_logistica"), [] { return liberadoEnLogisticaLab(); }},
     };

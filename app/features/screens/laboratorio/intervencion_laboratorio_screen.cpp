@@ -17,6 +17,7 @@
 #include "screens/laboratorio/informe_laboratorio_screen.h"
 #include "screens/laboratorio/tablas_intervencion_masiva.h"
 #include "screens/pantallas_comun.h"
+#include "screens/servicios/contexto_detalle_servicio.h"
 #include "theme.h"
 #include "utils/diagnostico.h"
 #include "utils/errores.h"
@@ -105,8 +106,9 @@ IntervencionLaboratorioScreen::IntervencionLaboratorioScreen(QWidget* padre) : Q
     vacia->addWidget(aviso, 1);
     _paginas->addWidget(_paginaVacia);
 
-    _paginaLista = new QWidget;
-    auto* lista = new QVBoxLayout(_paginaLista);
+    // One page that scrolls: the mass tables, then the cards, each view as high as all its rows.
+    QVBoxLayout* lista = nullptr;
+    _paginaLista = paginaDesplazable(lista, QStringLiteral("listaTrabajo"));
     lista->setContentsMargins(8, 8, 8, 8);
     lista->setSpacing(8);
     _modeloMasivo = new ModeloTablasMasivas(this);
@@ -115,7 +117,7 @@ IntervencionLaboratorioScreen::IntervencionLaboratorioScreen(QWidget* padre) : Q
     connect(_vistaMasiva, &VistaTablasMasivas::abrirPulsado, this, [this](int fila) {
         if (fila >= 0 && fila < _modeloMasivo->filas()) abrir(_modeloMasivo->fila(fila).equipo);
     });
-    lista->addWidget(_vistaMasiva, 3);
+    lista->addWidget(_vistaMasiva);
 
     using T = TarjetaTrabajoLab;
     ListaResponsiva<T>::Propiedades p;
@@ -146,7 +148,9 @@ IntervencionLaboratorioScreen::IntervencionLaboratorioScreen(QWidget* padre) : Q
                  }};
     _tarjetas = new ListaResponsiva<T>(std::move(p));
     _tarjetas->setObjectName(QStringLiteral("tarjetasTrabajo"));
-    lista->addWidget(_tarjetas, 2);
+    mantenerAltoDeTodasLasFilas(_tarjetas);
+    lista->addWidget(_tarjetas);
+    lista->addStretch(1);
     _paginas->addWidget(_paginaLista);
     _paginas->setCurrentWidget(_paginaCargando);
 

@@ -41,12 +41,14 @@ struct TarjetaTrabajoLab {
 // The work list is derived once per change of the items, the services or the user (permitted
 // items, visible items, groups, mass groups) into two models: the mass tables (one view, the
 // tick boxes in the model) and the individual cards (the shared list, with the row of per-item
-// actions drawn by its delegate). A mass intervention registers one update on every ticked item
-// of a request through `LaboratorioProvider::registrarVarios` (payloads on the thread pool,
-// writes in batches; the screen busy until the last one) and prints the request's general report
-// above four rows. A run that left items unstored is kept for its request: the next mass dialog
-// of the request opens with its data, and confirmed unchanged it reuses each item's entry id, so
-// the items that run stored are not registered twice.
+// actions drawn by its delegate). Both views sit in one page that scrolls, the tables first, each
+// view as high as all its rows: the page scrolls, never a view (the tables only sideways). A mass
+// intervention registers one update on every ticked item of a request through
+// `LaboratorioProvider::registrarVarios` (payloads on the thread pool, writes in batches; the
+// screen busy until the last one) and prints the request's general report above four rows. A run
+// that left items unstored is kept for its request: the next mass dialog of the request opens
+// with its data, and confirmed unchanged it reuses each item's entry id, so the items that run
+// stored are not registered twice.
 class IntervencionLaboratorioScreen : public QWidget {
     Q_OBJECT
 public:

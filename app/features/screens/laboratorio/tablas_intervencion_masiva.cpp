@@ -425,6 +425,8 @@ VistaTablasMasivas::VistaTablasMasivas(ModeloTablasMasivas* modelo, QWidget* pad
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMouseTracking(true);
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     viewport()->setAutoFillBackground(false);
@@ -449,6 +451,14 @@ QRect VistaTablasMasivas::rectCasilla(int fila) const {
 QRect VistaTablasMasivas::rectAbrir(int fila) const {
     const QRect r = visualRect(_modelo->index(fila));
     return r.isEmpty() ? QRect() : abrirEn(r);
+}
+
+void VistaTablasMasivas::updateGeometries() {
+    QListView::updateGeometries();
+    // Every row in view, and under them the bar that moves the tables sideways when they do not fit.
+    const QScrollBar* lado = horizontalScrollBar();
+    const int alto = qMax(0, contentsSize().height()) + (lado->maximum() > 0 ? lado->sizeHint().height() : 0) + 2 * frameWidth();
+    if (alto != height()) setFixedHeight(alto);
 }
 
 void VistaTablasMasivas::mouseReleaseEvent(QMouseEvent* evento) {

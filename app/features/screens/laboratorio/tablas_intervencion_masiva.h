@@ -4,7 +4,8 @@
 // (its id, its count, the hint, the column titles and its two buttons) followed by one row per
 // item, whose tick box lives in the model with the request's selection. The view paints the
 // rows; a press on a tick box, a button or "Abrir" is reported by its signal. Never a widget per
-// row, so thousands of items stay one view.
+// row, so thousands of items stay one view. The view is as high as all its rows (the page around
+// it scrolls) and scrolls only sideways, when the tables are wider than it.
 
 #include "models/equipo_en_servicio_model.h"
 #include "screens/laboratorio/reglas_trabajo_laboratorio.h"
@@ -94,6 +95,7 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* evento) override;
+    void updateGeometries() override;
 
 private:
     ModeloTablasMasivas* _modelo;
