@@ -1,6 +1,7 @@
 #include "theme.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -201,8 +202,10 @@ Tema construirTemaClaro() {
     p.setColor(QPalette::PlaceholderText, QColor(colores::grisTexto));
     p.setColor(QPalette::Button, QColor(0xE4E9F0));
     p.setColor(QPalette::ButtonText, azul);
-    p.setColor(QPalette::Highlight, QColor(0x2E4A6B));
-    p.setColor(QPalette::HighlightedText, Qt::white);
+    // A light selection under the main dark text: delegates and editors that draw their own dark
+    // text over a selected cell stay as readable as those that take the highlighted text colour.
+    p.setColor(QPalette::Highlight, QColor(colores::seleccion));
+    p.setColor(QPalette::HighlightedText, texto);
     p.setColor(QPalette::Link, QColor(0x0D47A1));
     p.setColor(QPalette::ToolTipBase, azul);
     p.setColor(QPalette::ToolTipText, Qt::white);
@@ -212,6 +215,37 @@ Tema construirTemaClaro() {
     tema.hojaEstilo = hojaEstiloClara();
     return tema;
 }
+
+// A closed drop-down without the keyboard focus leaves the wheel to the page around it: the wheel
+// rolling over a picker while the user scrolls a form scrolls the form and never changes the
+// picker. A drop-down takes the focus from a click or Tab, not from the wheel passing over it; one
+// that has the focus takes the wheel as before.
+class RuedaSoloConFoco : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override {
+        switch (evento->type()) {
+        case QEvent::Polish:
+            if (auto* desplegable = qobject_cast<QComboBox*>(objeto); desplegable && desplegable->focusPolicy() == Qt::WheelFocus) {
+                desplegable->setFocusPolicy(Qt::StrongFocus);
+            }
+            return false;
+        case QEvent::Wheel: {
+            auto* desplegable = qobject_cast<QComboBox*>(objeto);
+            if (!desplegable || desplegable->hasFocus()) return false;
+            const QWidget* emergente = QApplication::activePopupWidget();
+            if (emergente && emergente->parentWidget() == desplegable) return false;
+            // Ignored and not handled: the application hands the event on to the parents.
+            evento->ignore();
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+};
 
 }  // namespace
 
@@ -225,6 +259,12 @@ void AppTheme::aplicar(const Tema& tema) {
     QApplication::setPalette(tema.paleta);
     QApplication::setFont(tema.fuente);
     qApp->setStyleSheet(tema.hojaEstilo);
+    const QString filtro = QStringLiteral("ruedaSoloConFoco");
+    if (!qApp->findChild<QObject*>(filtro, Qt::FindDirectChildrenOnly)) {
+        auto* rueda = new RuedaSoloConFoco(qApp);
+        rueda->setObjectName(filtro);
+        qApp->installEventFilter(rueda);
+    }
 }
 
 }  // namespace korvan

@@ -29,6 +29,8 @@ inline constexpr QRgb rojoCampo = 0xB3261E;  // the border and message of a fiel
 // Disabled controls: grey text and icons, a light grey fill for filled controls.
 inline constexpr QRgb grisDeshabilitado = 0x9E9E9E;
 inline constexpr QRgb fondoDeshabilitado = 0xE0E0E0;
+// Selected rows, cells and text: a light tint of the dark blue under the main text colour.
+inline constexpr QRgb seleccion = 0xDCE7F3;
 }  // namespace colores
 
 // `color` with an opacity between 0 and 1.
@@ -72,7 +74,9 @@ public:
     // Screen background #F5F7FA, title bars #00172C with white text, raised buttons orange
     // #F58220 with white text, 55 high and corner radius 15, colours derived from #011930.
     static const Tema& lightTheme();
-    // Applies the theme to the whole application: every window and dialog.
+    // Applies the theme to the whole application: every window and dialog. It also leaves the wheel
+    // over a closed drop-down without the keyboard focus to the page around it (once per
+    // application, however often it is applied).
     static void aplicar(const Tema& tema = lightTheme());
 };
 

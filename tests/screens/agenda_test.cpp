@@ -408,6 +408,22 @@ TEST_F(NuevoServicio, ElTecnicoTraeSuPrimerVehiculoActivoYLaCantidadSuUltimoEnte
     EXPECT_EQ(formulario->campoCantidad(0)->text(), QStringLiteral("1"));
 }
 
+TEST_F(NuevoServicio, LasFilasDeEquiposYLaOtsSeVenComoLosDemasCampos) {
+    abrirFormulario();
+    formulario->agregarEquipo();
+    procesarEventos();
+    // The search field shows the form's text field: its height and its dark outline.
+    const auto aspecto = [](QLineEdit* campo) {
+        const QImage imagen = campo->grab().toImage();
+        return std::pair(campo->height(), imagen.pixelColor(0, imagen.height() / 2).name().toStdString());
+    };
+    const auto propio = aspecto(formulario->busqueda());
+    for (QLineEdit* campo : {formulario->campoTipoEquipo(0), formulario->campoCantidad(0), formulario->campoOts()}) {
+        ASSERT_NE(campo, nullptr);
+        EXPECT_EQ(aspecto(campo), propio) << campo->accessibleName().toStdString();
+    }
+}
+
 TEST_F(NuevoServicio, GuardarSinNadaSoloPideLaEmpresaYUnTecnicoQueSeFueSeBorra) {
     abrirFormulario();
     formulario->guardar();

@@ -1,18 +1,35 @@
 #include "run_sync.h"
+#include "screens/laboratorio/tabla_equipos_masivos.h"
 #include "teclado.h"
 #include "theme.h"
 #include "widgets/controles.h"
 #include "widgets/iconos.h"
+#include "widgets/lista_agrupada.h"
+#include "widgets/lista_responsiva.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpontaneKeyEvent>
+#include <QStringListModel>
+#include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
 
 namespace korvan {
 namespace {
@@ -174,6 +191,180 @@ TEST(AppTheme, BotonesElevadosYPlanos) {
     EXPECT_EQ(elevado->width(), disposicion->contentsRect().width());
     EXPECT_LT(plano->height(), 55);
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(colores::fondoPantalla));
+    qApp->setStyleSheet({});
+}
+
+// One notch of the wheel over the middle of `destino`, delivered as the window system delivers
+// it: to the window, which hands it to the widget under the pointer and on up its parents until
+// one takes it (a wheel event sent straight to a widget is never handed on).
+void girarRueda(QWidget* destino, int delta) {
+    QWidget* ventana = destino->window();
+    const QPoint global = destino->mapToGlobal(destino->rect().center());
+    QWheelEvent evento(ventana->mapFromGlobal(global), global, QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                       Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&evento);
+    qApp->notify(ventana->windowHandle(), &evento);
+    procesarEventos();
+}
+
+TEST(AppTheme, LaRuedaSobreUnDesplegableSinFocoDesplazaLaPagina) {
+    AppTheme::aplicar();
+    QScrollArea pagina;
+    auto* formulario = new QWidget;
+    auto* columna = new QVBoxLayout(formulario);
+    auto* campo = new QLineEdit;
+    auto* prioridad = new QComboBox;
+    prioridad->addItems({QStringLiteral("Alta"), QStringLiteral("Media"), QStringLiteral("Baja"), QStringLiteral("Urgente")});
+    columna->addWidget(campo);
+    columna->addSpacing(150);
+    columna->addWidget(prioridad);
+    columna->addSpacing(2000);
+    pagina.setWidget(formulario);
+    pagina.setWidgetResizable(true);
+    pagina.resize(400, 400);
+    pagina.show();
+    pagina.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pagina));
+    campo->setFocus();
+    procesarEventos();
+    QScrollBar* barra = pagina.verticalScrollBar();
+
+    // Without the focus the picker keeps its value and the page scrolls, both ways; the wheel
+    // gives it no focus either.
+    girarRueda(prioridad, -120);
+    const int bajada = barra->value();
+    EXPECT_GT(bajada, 0);
+    girarRueda(prioridad, -120);
+    EXPECT_GT(barra->value(), bajada);
+    girarRueda(prioridad, 120);
+    EXPECT_EQ(barra->value(), bajada);
+    EXPECT_EQ(prioridad->currentText(), QStringLiteral("Alta"));
+    EXPECT_TRUE(campo->hasFocus());
+
+    // With the focus (a click or Tab put it there) the wheel changes the value and the page stays.
+    prioridad->setFocus(Qt::TabFocusReason);
+    girarRueda(prioridad, -120);
+    girarRueda(prioridad, -120);
+    EXPECT_EQ(prioridad->currentText(), QStringLiteral("Baja"));
+    EXPECT_EQ(barra->value(), bajada);
+    qApp->setStyleSheet({});
+}
+
+// The contrast ratio of two colours as the accessibility guidelines define it: 1 for one colour,
+// 21 for black on white.
+double contraste(const QColor& a, const QColor& b) {
+    const auto luminancia = [](const QColor& c) {
+        const auto canal = [](float v) { return v <= 0.04045f ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * canal(c.redF()) + 0.7152 * canal(c.greenF()) + 0.0722 * canal(c.blueF());
+    };
+    const double la = luminancia(a), lb = luminancia(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// How readable the text drawn inside `caja` is: its most common colour is the background, and the
+// pixel that stands out most from it is the text's ink.
+double contrasteDelTexto(const QImage& imagen, const QRect& caja) {
+    QHash<QRgb, int> cuenta;
+    for (int y = caja.top(); y <= caja.bottom(); ++y) {
+        for (int x = caja.left(); x <= caja.right(); ++x) ++cuenta[imagen.pixel(x, y)];
+    }
+    QRgb fondo = 0;
+    for (auto i = cuenta.cbegin(); i != cuenta.cend(); ++i) {
+        if (i.value() > cuenta.value(fondo)) fondo = i.key();
+    }
+    double mayor = 1;
+    for (auto i = cuenta.cbegin(); i != cuenta.cend(); ++i) mayor = std::max(mayor, contraste(QColor(fondo), QColor(i.key())));
+    return mayor;
+}
+
+struct Seleccion {
+    QImage imagen;
+    QRect caja;  // the selected cell or text, in the image
+};
+
+// A view shown with one selected cell, its viewport drawn.
+Seleccion dibujarSeleccion(QAbstractItemView* vista, const QModelIndex& indice) {
+    vista->resize(700, 300);
+    vista->show();
+    vista->activateWindow();
+    (void)QTest::qWaitForWindowActive(vista);
+    vista->setFocus();
+    vista->setCurrentIndex(indice);
+    vista->selectionModel()->select(indice, QItemSelectionModel::ClearAndSelect);
+    procesarEventos();
+    return {vista->viewport()->grab().toImage(), vista->visualRect(indice).adjusted(2, 2, -2, -2)};
+}
+
+struct CasoSeleccion {
+    const char* donde;
+    std::function<Seleccion()> dibujar;
+};
+
+TEST(AppTheme, LoSeleccionadoSeLeeEnTablasListasYCampos) {
+    AppTheme::aplicar();
+    const std::vector<CasoSeleccion> casos = {
+        {"tabla de una solicitud masiva",
+         [] {
+             std::vector<reglas_ingreso::EntradaEquipo> entradas(2);
+             entradas[0].marca = QStringLiteral("Ohaus Adventurer");
+             ModeloEquiposMasivos modelo(entradas, [](int, const auto&) {});
+             QTableView tabla;
+             tabla.setModel(&modelo);
+             tabla.setItemDelegate(new DelegadoEquiposMasivos(&tabla));
+             tabla.setColumnWidth(ModeloEquiposMasivos::marca, 200);
+             return dibujarSeleccion(&tabla, modelo.index(0, ModeloEquiposMasivos::marca));
+         }},
+        {"lista agrupada",
+         [] {
+             ListaAgrupada lista(true);
+             lista.establecerGrupos({{.clave = QStringLiteral("g"),
+                                      .titulo = QStringLiteral("Equipos"),
+                                      .elementos = {{.clave = QStringLiteral("e"), .titulo = QStringLiteral("Balanza analítica")}}}});
+             Seleccion s = dibujarSeleccion(&lista, lista.indice(0, 0));
+             s.caja.setWidth(s.caja.width() / 2);  // the title, not the end of the row
+             return s;
+         }},
+        {"lista compartida",
+         [] {
+             ListaResponsiva<QString> lista({.columnas = {{QStringLiteral("Equipo"), [](const QString& s) { return s; }}},
+                                                    .clave = [](const QString& s) { return s; },
+                                                    .anchoMinimo = 0});
+             lista.establecerFilas({QStringLiteral("Balanza analítica"), QStringLiteral("Termómetro")});
+             lista.resize(700, 300);
+             lista.show();
+             lista.seleccionarClave(QStringLiteral("Balanza analítica"));
+             procesarEventos();
+             QAbstractItemView* vista = lista.vista();
+             return Seleccion{vista->viewport()->grab().toImage(),
+                              vista->visualRect(lista.seleccion()->currentIndex()).adjusted(2, 2, -2, -2)};
+         }},
+        {"lista de un desplegable",
+         [] {
+             QStringListModel modelo({QStringLiteral("Alta"), QStringLiteral("Urgente")});
+             QListView lista;
+             lista.setModel(&modelo);
+             return dibujarSeleccion(&lista, modelo.index(1));
+         }},
+        {"texto marcado en un campo",
+         [] {
+             QLineEdit campo(QStringLiteral("MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM"));
+             campo.resize(200, campo.sizeHint().height());
+             campo.show();
+             campo.activateWindow();
+             (void)QTest::qWaitForWindowActive(&campo);
+             campo.setFocus();
+             campo.selectAll();
+             procesarEventos();
+             const QFontMetrics medidas(campo.font());
+             const QRect linea(0, (campo.height() - medidas.height()) / 2, campo.width(), medidas.height());
+             return Seleccion{campo.grab().toImage(), linea.adjusted(8, 2, -8, -2)};
+         }},
+    };
+    for (const CasoSeleccion& caso : casos) {
+        const Seleccion s = caso.dibujar();
+        ASSERT_FALSE(s.caja.isEmpty()) << caso.donde;
+        EXPECT_GE(contrasteDelTexto(s.imagen, s.caja), 4.5) << caso.donde;
+    }
     qApp->setStyleSheet({});
 }
 

@@ -15,6 +15,7 @@
 #include "repositories/ubicacion_repository.h"
 #include "screens/laboratorio/crear_solicitud_ingreso_screen.h"
 #include "screens/laboratorio/detalle_equipo_servicio_screen.h"
+#include "screens/laboratorio/tabla_equipos_masivos.h"
 #include "screens/laboratorio/tarjeta_equipo_ingreso.h"
 #include "utils/diagnostico.h"
 
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QTableView>
 
 #include <functional>
 #include <map>
@@ -154,7 +156,11 @@ DetalleEquipoServicioScreen* tablaMasiva(EscenaIngreso& e) {
 
 QImage equiposMasivos() {
     EscenaIngreso e({1280, 760});
-    tablaMasiva(e);
+    DetalleEquipoServicioScreen* p = tablaMasiva(e);
+    // The services cell of the second instrument selected, as the services dialog leaves it.
+    p->tablaMasiva()->setFocus();
+    p->tablaMasiva()->setCurrentIndex(p->modeloMasivo()->index(1, ModeloEquiposMasivos::servicio));
+    procesarEventos(2);
     return e.captura();
 }
 

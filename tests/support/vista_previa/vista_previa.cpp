@@ -31,6 +31,7 @@
 #include "widgets/iconos.h"
 #include "widgets/kpi.h"
 #include "widgets/mensajes.h"
+#include "widgets/lista_agrupada.h"
 #include "widgets/lista_responsiva.h"
 #include "screens/menu/app_drawer.h"
 #include "screens/sincronizacion/panel_sincronizacion_vehiculos.h"
@@ -45,11 +46,14 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QLocale>
 #include <QMainWindow>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QStringListModel>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -329,6 +333,42 @@ QWidget* controles() {
     }, 16);
 }
 
+// A selected row or text in each kind of list and field: the shared list's table, the grouped
+// list, a plain list (as a drop-down's list draws its entries) and a field's marked text.
+QWidget* selecciones() {
+    auto* tabla = static_cast<ListaResponsiva<Servicio>*>(tablaServicios());
+    tabla->seleccionarClave(QStringLiteral("SRV-2025-0143"));
+
+    auto* agrupada = new ListaAgrupada(true);
+    agrupada->establecerGrupos({{.clave = QStringLiteral("g"),
+                                 .titulo = QStringLiteral("Servicios técnicos"),
+                                 .subtitulo = QStringLiteral("3 permisos"),
+                                 .elementos = {{.clave = QStringLiteral("ver"), .icono = icono(Icono::informacion),
+                                                .colorIcono = QColor(colores::naranjaPrimario), .titulo = QStringLiteral("Ver"),
+                                                .subtitulo = QStringLiteral("Consultar los servicios"),
+                                                .final = ElementoAgrupado::Final::desplegable, .textoFinal = QStringLiteral("Sí")},
+                                               {.clave = QStringLiteral("editar"), .icono = icono(Icono::lapiz),
+                                                .colorIcono = QColor(colores::naranjaPrimario), .titulo = QStringLiteral("Editar"),
+                                                .subtitulo = QStringLiteral("Cambiar un servicio"),
+                                                .final = ElementoAgrupado::Final::desplegable, .textoFinal = QStringLiteral("No")}}}});
+    agrupada->setCurrentIndex(agrupada->indice(0, 0));
+    agrupada->setFixedHeight(200);
+
+    auto* entradas = new QListView;
+    entradas->setModel(new QStringListModel({QStringLiteral("Baja"), QStringLiteral("Media"), QStringLiteral("Alta"),
+                                             QStringLiteral("Urgente")}, entradas));
+    entradas->setCurrentIndex(entradas->model()->index(2, 0));
+    entradas->setFixedHeight(110);
+
+    auto* campo = new QLineEdit(QStringLiteral("Balanza analítica Ohaus"));
+    // Marked once shown: showing the page moves the focus, which clears a field's marked text.
+    QTimer::singleShot(0, campo, [campo] {
+        campo->setFocus();
+        campo->setSelection(8, 9);
+    });
+    return columna({tabla, agrupada, entradas, campo}, 16);
+}
+
 // Every control kind, enabled on the left and disabled on the right.
 QWidget* controlesDeshabilitados() {
     auto* rejilla = new QWidget;
@@ -539,6 +579,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("estados"), [] { return dibujar(estados(), 760); }},
         {QStringLiteral("controles"), [] { return dibujar(controles(), 480); }},
         {QStringLiteral("controles_deshabilitados"), [] { return dibujar(controlesDeshabilitados(), 760); }},
+        {QStringLiteral("selecciones"), [] { return dibujar(selecciones(), 800); }},
         {QStringLiteral("splash"), pantallaInicio},
         {QStringLiteral("splash_error"), pantallaInicioConError},
         {QStringLiteral("login"), pantallaLogin},

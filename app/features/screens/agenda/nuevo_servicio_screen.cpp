@@ -326,8 +326,8 @@ QWidget* NuevoServicioScreen::seccionInformacion() {
     auto* ots = new AppTextField({.label = QStringLiteral("OTS (Opcional)"),
                                   .hint = QStringLiteral("Ingrese el número de OTS si existe"),
                                   .onChanged = [this](const QString& texto) { _f.ots = texto; }});
+    ots->setObjectName(QStringLiteral("campoOts"));
     _ots = ots->controller();
-    _ots->setObjectName(QStringLiteral("campoOts"));
 
     return seccionConTarjeta(QStringLiteral("Información del servicio"),
                              columnaServicio({conEtiqueta(QStringLiteral("Tipo de Servicio"), chips),
@@ -393,11 +393,13 @@ QPushButton* NuevoServicioScreen::chipTipo(const QString& tipo) const {
 }
 
 QLineEdit* NuevoServicioScreen::campoTipoEquipo(int i) const {
-    return _equipos->findChild<QLineEdit*>(QStringLiteral("tipoEquipo%1").arg(i));
+    const auto* campo = _equipos->findChild<AppTextField*>(QStringLiteral("tipoEquipo%1").arg(i));
+    return campo ? campo->controller() : nullptr;
 }
 
 QLineEdit* NuevoServicioScreen::campoCantidad(int i) const {
-    return _equipos->findChild<QLineEdit*>(QStringLiteral("cantidadEquipo%1").arg(i));
+    const auto* campo = _equipos->findChild<AppTextField*>(QStringLiteral("cantidadEquipo%1").arg(i));
+    return campo ? campo->controller() : nullptr;
 }
 
 // ---- the client ----
@@ -539,30 +541,35 @@ void NuevoServicioScreen::mostrarEquipos() {
         auto* disposicion = new QHBoxLayout(fila);
         disposicion->setContentsMargins(0, 0, 0, 0);
         disposicion->setSpacing(8);
-        auto* tipo = new QLineEdit(QString::fromStdString(equipo.value("tipo", std::string())));
+        // The form's own text fields, their label above them.
+        auto* tipo = new AppTextField({.label = QStringLiteral("Tipo de equipo"),
+                                       .hint = QStringLiteral("Tipo de equipo"),
+                                       .onChanged = [this, i](const QString& texto) {
+                                           if (i < static_cast<int>(_f.equipos.size())) {
+                                               _f.equipos[static_cast<std::size_t>(i)]["tipo"] = texto.toStdString();
+                                           }
+                                       }});
         tipo->setObjectName(QStringLiteral("tipoEquipo%1").arg(i));
-        tipo->setPlaceholderText(QStringLiteral("Tipo de equipo"));
-        tipo->setAccessibleName(QStringLiteral("Tipo de equipo"));
-        connect(tipo, &QLineEdit::textEdited, this, [this, i](const QString& texto) {
-            if (i < static_cast<int>(_f.equipos.size())) _f.equipos[static_cast<std::size_t>(i)]["tipo"] = texto.toStdString();
-        });
-        auto* cantidad = new QLineEdit(QString::number(equipo.value("cantidad", 1)));
+        tipo->controller()->setText(QString::fromStdString(equipo.value("tipo", std::string())));
+        auto* cantidad = new AppTextField({.label = QStringLiteral("Cantidad"),
+                                           .hint = QStringLiteral("Cantidad"),
+                                           .onChanged = [this, i](const QString& texto) {
+                                               const std::optional<int> valor = rn::leerCantidad(texto);
+                                               if (valor && i < static_cast<int>(_f.equipos.size())) {
+                                                   _f.equipos[static_cast<std::size_t>(i)]["cantidad"] = *valor;
+                                               }
+                                           }});
         cantidad->setObjectName(QStringLiteral("cantidadEquipo%1").arg(i));
-        cantidad->setPlaceholderText(QStringLiteral("Cantidad"));
-        cantidad->setAccessibleName(QStringLiteral("Cantidad"));
+        cantidad->controller()->setText(QString::number(equipo.value("cantidad", 1)));
         cantidad->setFixedWidth(110);
-        connect(cantidad, &QLineEdit::textEdited, this, [this, i](const QString& texto) {
-            const std::optional<int> valor = rn::leerCantidad(texto);
-            if (valor && i < static_cast<int>(_f.equipos.size())) _f.equipos[static_cast<std::size_t>(i)]["cantidad"] = *valor;
-        });
         auto* quitar = new QPushButton(iconoTenido(icono(Icono::papelera), QColor(colores::rojoError)), QString());
         quitar->setFlat(true);
         quitar->setToolTip(QStringLiteral("Eliminar equipo"));
         quitar->setAccessibleName(QStringLiteral("Eliminar equipo"));
         quitar->setCursor(Qt::PointingHandCursor);
         connect(quitar, &QPushButton::clicked, this, [this, i] { quitarEquipo(i); });
-        disposicion->addWidget(conEtiqueta(QStringLiteral("Tipo de equipo"), tipo), 1);
-        disposicion->addWidget(conEtiqueta(QStringLiteral("Cantidad"), cantidad));
+        disposicion->addWidget(tipo, 1);
+        disposicion->addWidget(cantidad);
         disposicion->addWidget(quitar, 0, Qt::AlignBottom);
         _filasEquipos->addWidget(fila);
     }

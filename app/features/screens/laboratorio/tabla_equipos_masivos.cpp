@@ -137,8 +137,8 @@ void DelegadoEquiposMasivos::setModelData(QWidget* editor, QAbstractItemModel* m
 void DelegadoEquiposMasivos::paint(QPainter* p, const QStyleOptionViewItem& opcion, const QModelIndex& indice) const {
     const bool habilitada = indice.flags() & Qt::ItemIsEnabled;
     p->save();
+    // A selected cell keeps the selection the view paints beneath it (the theme's light tint).
     if (!habilitada) p->fillRect(opcion.rect, QColor(colores::fondoDeshabilitado));
-    else if (opcion.state & QStyle::State_Selected) p->fillRect(opcion.rect, conOpacidad(QColor(colores::naranjaPrimario), 0.10));
     const QRect caja = opcion.rect.adjusted(10, 4, -10, -4);
     const int columna = indice.column();
     const QString texto = indice.data(Qt::DisplayRole).toString();
