@@ -111,11 +111,8 @@ CorreosClienteTab::CorreosClienteTab(UserProvider& usuarios, QWidget* padre) : Q
     flujo->addWidget(recargar);
     disposicion->addWidget(filaChips);
 
-    _progreso = new QProgressBar;
+    _progreso = barraOcupado();
     _progreso->setObjectName(QStringLiteral("progresoCorreos"));
-    _progreso->setRange(0, 0);
-    _progreso->setTextVisible(false);
-    _progreso->setFixedHeight(4);
     disposicion->addWidget(_progreso);
 
     _cuerpo = new QStackedWidget;
