@@ -1,10 +1,15 @@
 #include "ventana_principal.h"
 
 #include "win/dpi.h"
+#include "win/icono.h"
+#include "win/procesos.h"
 #include "win/tema.h"
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -15,8 +20,31 @@
 
 namespace korvan::anfitrion {
 
+namespace {
+
+// The application's icon: on Windows the icon group of the executable's resources; elsewhere the
+// same drawing, the build's icon file compiled in as a Qt resource.
+QIcon iconoDeLaAplicacion() {
+    if constexpr (kEnWindows) {
+        QIcon icono;
+        for (const int lado : kLadosIcono) {
+            const std::vector<std::uint32_t> pixeles = imagenIconoDelEjecutable(kGrupoIcono, lado);
+            if (pixeles.empty()) continue;
+            // The image only borrows the pixels: copied before they go.
+            const QImage prestada(reinterpret_cast<const uchar*>(pixeles.data()), lado, lado, QImage::Format_ARGB32);
+            icono.addPixmap(QPixmap::fromImage(prestada.copy()));
+        }
+        return icono;
+    } else {
+        return QIcon(QStringLiteral(":/korvan_app/korvan_app.ico"));
+    }
+}
+
+}  // namespace
+
 VentanaPrincipal::VentanaPrincipal() {
     setWindowTitle(QString::fromLatin1(kTitulo));
+    setWindowIcon(iconoDeLaAplicacion());
     setAttribute(Qt::WA_DeleteOnClose, false);
 }
 

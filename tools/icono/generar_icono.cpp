@@ -6,6 +6,8 @@
 //
 //   korvan_generar_icono <salida.ico> [vista_previa.png]
 
+#include "win/icono.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
@@ -21,7 +23,7 @@
 
 namespace {
 
-constexpr int kLados[] = {16, 24, 32, 48, 64, 128, 256};
+using korvan::anfitrion::kLadosIcono;
 
 // The logo's colours.
 const QColor kAzul(0x01, 0x19, 0x30);
@@ -128,7 +130,7 @@ int main(int argc, char* argv[]) {
     }
     std::vector<QImage> imagenes;
     std::vector<QByteArray> datos;
-    for (const int lado : kLados) {
+    for (const int lado : kLadosIcono) {
         imagenes.push_back(dibujar(lado));
         datos.push_back(lado >= 256 ? comoPng(imagenes.back()) : comoMapaDeBits(imagenes.back()));
     }
@@ -140,7 +142,7 @@ int main(int argc, char* argv[]) {
     agregar16(ico, static_cast<quint16>(datos.size()));
     quint32 posicion = 6 + 16 * static_cast<quint32>(datos.size());
     for (std::size_t i = 0; i < datos.size(); ++i) {
-        const int lado = kLados[i];
+        const int lado = kLadosIcono[i];
         ico.append(static_cast<char>(lado >= 256 ? 0 : lado));
         ico.append(static_cast<char>(lado >= 256 ? 0 : lado));
         ico.append('\0');  // no palette

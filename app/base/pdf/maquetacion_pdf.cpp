@@ -138,6 +138,7 @@ public:
     std::optional<Particion> partir(double, double disponible, bool) const override {
         return Particion{std::make_shared<BloqueEspacio>(std::max(0.0, disponible)), nullptr};
     }
+    bool esEspacio() const override { return true; }
 
 private:
     double _alto;
@@ -148,6 +149,20 @@ public:
     double alto(double) const override { return 0; }
     void dibujar(DocumentoPdf&, int, double, double, double) const override {}
     bool esSaltoPagina() const override { return true; }
+};
+
+class BloqueUnido : public Bloque {
+public:
+    explicit BloqueUnido(PBloque bloque) : _bloque(std::move(bloque)) {}
+    double alto(double ancho) const override { return _bloque->alto(ancho); }
+    void dibujar(DocumentoPdf& documento, int pagina, double x, double y, double ancho) const override {
+        _bloque->dibujar(documento, pagina, x, y, ancho);
+    }
+    double anchoNatural() const override { return _bloque->anchoNatural(); }
+    bool vaConElSiguiente() const override { return true; }
+
+private:
+    PBloque _bloque;
 };
 
 class BloqueRegla : public Bloque {
@@ -517,6 +532,27 @@ private:
     std::size_t _hasta = 0;
 };
 
+// Whether what follows a heading starts within `disponible`: past spaces and further headings,
+// the first other block fits whole or gives a first part there (a line, a row). A page break or
+// the end of the body leaves nothing to start.
+bool empiezaEn(const std::deque<PBloque>& siguientes, double ancho, double disponible) {
+    for (const PBloque& b : siguientes) {
+        if (!b) continue;
+        if (b->esSaltoPagina()) return true;
+        const bool deTransito = b->esEspacio() || b->vaConElSiguiente();
+        const double h = b->alto(ancho);
+        if (h <= disponible + kHolgura) {
+            if (!deTransito) return true;
+            disponible -= h;
+            continue;
+        }
+        if (deTransito) return false;
+        const auto partes = b->partir(ancho, disponible, false);
+        return partes && partes->primera;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<Particion> Bloque::partir(double, double, bool) const { return std::nullopt; }
@@ -524,6 +560,7 @@ std::optional<Particion> Bloque::partir(double, double, bool) const { return std
 PBloque texto(const QString& texto, EstiloTexto estilo) { return std::make_shared<BloqueTexto>(aWindows1252(texto), estilo); }
 PBloque espacio(double alto) { return std::make_shared<BloqueEspacio>(alto); }
 PBloque saltoPagina() { return std::make_shared<BloqueSalto>(); }
+PBloque unidoAlSiguiente(PBloque bloque) { return bloque ? std::make_shared<BloqueUnido>(std::move(bloque)) : nullptr; }
 PBloque regla(Trazo trazo, std::optional<double> largo) { return std::make_shared<BloqueRegla>(trazo, largo); }
 PBloque caja(PBloque contenido, EstiloCaja estilo) { return std::make_shared<BloqueCaja>(std::move(contenido), estilo); }
 PBloque columna(std::vector<PBloque> bloques) { return std::make_shared<BloqueColumna>(std::move(bloques)); }
@@ -580,6 +617,12 @@ int componer(DocumentoPdf& documento, const Maqueta& maqueta) {
         }
         const double h = bloque->alto(ancho);
         if (y + h <= abajo + kHolgura) {
+            if (bloque->vaConElSiguiente() && !vacia && !empiezaEn(pendientes, ancho, abajo - y - h) &&
+                empiezaEn(pendientes, ancho, abajo - arriba - h)) {
+                nuevaPagina();
+                pendientes.push_front(bloque);
+                continue;
+            }
             bloque->dibujar(documento, pagina, m.izquierdo, y, ancho);
             y += h;
             vacia = false;

@@ -55,6 +55,9 @@ public:
     // there. `inicioPagina`: the first part would start the page's body.
     virtual std::optional<Particion> partir(double ancho, double disponible, bool inicioPagina) const;
     virtual bool esSaltoPagina() const { return false; }
+    virtual bool esEspacio() const { return false; }
+    // Kept on the page of what follows it (`unidoAlSiguiente`).
+    virtual bool vaConElSiguiente() const { return false; }
 };
 
 // A paragraph: wrapped at blanks (a word wider than the line is cut), line feeds kept, each line
@@ -63,6 +66,12 @@ public:
 PBloque texto(const QString& texto, EstiloTexto estilo = {});
 PBloque espacio(double alto);
 PBloque saltoPagina();
+// A section's heading or a table's title: `bloque` as it is, never left at the foot of a page
+// without the start of what it heads. When the first block after it in the body (past spaces and
+// further headings) cannot start on the page, not even with its first line or row, the heading
+// goes to the next page with it; unless the heading starts the page already, or what follows
+// would not start under it on a new page either.
+PBloque unidoAlSiguiente(PBloque bloque);
 // A horizontal line as thick as its width, across the width or `largo` long and centred.
 PBloque regla(Trazo trazo, std::optional<double> largo = std::nullopt);
 

@@ -108,8 +108,8 @@ pdf::CeldaTabla CertificadoPdfService::celda(const QString& texto, pdf::Alineaci
 void CertificadoPdfService::seccion(std::vector<pdf::PBloque>& cuerpo, const QString& titulo) {
     // QString's case mapping is Unicode's own, the same in every locale.
     cuerpo.push_back(pdf::espacio(10));
-    cuerpo.push_back(pdf::caja(pdf::texto(t(titulo.toUpper()), {.tamano = 9, .negrita = true, .color = pdf::kBlanco}),
-                               {.relleno = pdf::Relleno::simetrico(5, 3), .fondo = kNaranjaCert}));
+    const pdf::PBloque rotulo = pdf::texto(t(titulo.toUpper()), {.tamano = 9, .negrita = true, .color = pdf::kBlanco});
+    cuerpo.push_back(pdf::unidoAlSiguiente(pdf::caja(rotulo, {.relleno = pdf::Relleno::simetrico(5, 3), .fondo = kNaranjaCert})));
     cuerpo.push_back(pdf::espacio(4));
 }
 

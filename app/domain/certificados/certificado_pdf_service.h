@@ -89,7 +89,8 @@ private:
     static pdf::CeldaTabla celda(const QString& texto, pdf::Alineacion alinear = pdf::Alineacion::izquierda,
                                  std::optional<pdf::Color> fondo = std::nullopt, bool negrita = false,
                                  pdf::Color color = pdf::kNegro);
-    // A section bar: the title in capitals, cleaned, white on orange, 10 above and 4 below.
+    // A section bar: the title in capitals, cleaned, white on orange, 10 above and 4 below, kept on
+    // the page where its section starts.
     static void seccion(std::vector<pdf::PBloque>& cuerpo, const QString& titulo);
     // The filled fields two to a row: label, value, label, value (2 : 3 : 2 : 3).
     static pdf::PBloque pares(const std::vector<CampoDef>& campos, const MapaTextos& general);

@@ -65,10 +65,10 @@ QByteArray ReportePdfService::generar(const QList<QPair<QString, QString>>& enca
     }
     for (const SeccionReporte& seccion : secciones) {
         maqueta.cuerpo.push_back(espacio(12));
-        maqueta.cuerpo.push_back(
+        maqueta.cuerpo.push_back(pdf::unidoAlSiguiente(
             caja(pdf::texto(limpio(seccion.titulo.toUpper()) + QStringLiteral(" (%1)").arg(seccion.filas.size()),
-                       {.tamano = 9, .negrita = true, .color = pdf::kBlanco}),
-                 {.relleno = pdf::Relleno::todo(4), .fondo = kAzulReporte}));
+                            {.tamano = 9, .negrita = true, .color = pdf::kBlanco}),
+                 {.relleno = pdf::Relleno::todo(4), .fondo = kAzulReporte})));
         maqueta.cuerpo.push_back(espacio(4));
         if (seccion.filas.empty()) {
             maqueta.cuerpo.push_back(pdf::texto(QStringLiteral("Sin registros."), {.tamano = 8, .color = kGrisReporte}));

@@ -64,17 +64,19 @@ pdf::CeldaTabla celdaValor(const std::optional<QString>& valor) { return hoja_pd
 
 pdf::PBloque cajaTexto(const std::optional<QString>& valor) { return hoja_pdf::cajaTexto(valorHoja(valor)); }
 
+// The headings, each kept on the page where what it heads starts.
 pdf::PBloque subtitulo(const QString& texto) {
-    return pdf::texto(texto, {.tamano = 10, .negrita = true, .color = hoja_pdf::kNaranja});
+    return pdf::unidoAlSiguiente(pdf::texto(texto, {.tamano = 10, .negrita = true, .color = hoja_pdf::kNaranja}));
 }
 
 pdf::PBloque banner(const QString& texto) {
-    return pdf::caja(pdf::texto(texto, {.tamano = 10, .negrita = true, .color = pdf::kBlanco, .alineacion = pdf::Alineacion::centro}),
-                     {.relleno = pdf::Relleno::simetrico(10, 6), .fondo = hoja_pdf::kNaranja});
+    return pdf::unidoAlSiguiente(
+        pdf::caja(pdf::texto(texto, {.tamano = 10, .negrita = true, .color = pdf::kBlanco, .alineacion = pdf::Alineacion::centro}),
+                  {.relleno = pdf::Relleno::simetrico(10, 6), .fondo = hoja_pdf::kNaranja}));
 }
 
 pdf::PBloque tituloSeccion(const QString& texto) {
-    return pdf::texto(texto, {.tamano = 12, .negrita = true, .color = hoja_pdf::kNaranja});
+    return pdf::unidoAlSiguiente(pdf::texto(texto, {.tamano = 12, .negrita = true, .color = hoja_pdf::kNaranja}));
 }
 
 // Title, value, title, value in the proportion 1 : 2 : 1 : 2.

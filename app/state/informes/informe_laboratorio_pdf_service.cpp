@@ -66,7 +66,7 @@ QString valorLab(const std::optional<QString>& t) { return enBlancoLab(t) ? QStr
 
 void tituloInformeLab(std::vector<pdf::PBloque>& cuerpo, const QString& texto) {
     cuerpo.push_back(pdf::espacio(12));
-    cuerpo.push_back(pdf::texto(texto, {.tamano = 10, .negrita = true, .color = hoja_pdf::kNaranja}));
+    cuerpo.push_back(pdf::unidoAlSiguiente(pdf::texto(texto, {.tamano = 10, .negrita = true, .color = hoja_pdf::kNaranja})));
     cuerpo.push_back(pdf::espacio(6));
 }
 
@@ -182,7 +182,8 @@ InformeLabConstruido construirInformeLab(const DatosInformeLab& d) {
     maqueta.pie = [contacto = d.contactoEmpresa](int pagina, int total) { return hoja_pdf::pie(contacto, pagina, total); };
 
     std::vector<pdf::PBloque>& cuerpo = maqueta.cuerpo;
-    cuerpo.push_back(pdf::texto(QStringLiteral("INFORMACIÓN DEL INFORME"), {.tamano = 12, .negrita = true, .color = hoja_pdf::kNaranja}));
+    cuerpo.push_back(pdf::unidoAlSiguiente(
+        pdf::texto(QStringLiteral("INFORMACIÓN DEL INFORME"), {.tamano = 12, .negrita = true, .color = hoja_pdf::kNaranja})));
     cuerpo.push_back(pdf::espacio(8));
     const FechaHora& f = i.fecha;
     const QString fecha = QStringLiteral("%1-%2-%3").arg(f.anio(), 4, 10, QLatin1Char('0')).arg(f.mes(), 2, 10, QLatin1Char('0')).arg(f.dia(), 2, 10, QLatin1Char('0'));
@@ -273,7 +274,7 @@ InformeLabConstruido construirInformeLab(const DatosInformeLab& d) {
     cuerpo.push_back(pdf::fila({{tecnico}, {nullptr, pdf::ElementoFila::Ancho::fijo, 20}, {pdf::columna(std::move(cliente))}}));
     if (firmaLuxandrivo) {
         cuerpo.push_back(pdf::espacio(12));
-        cuerpo.push_back(centradoLab(QStringLiteral("Recepción por parte de Luxandrivo"), 8, true));
+        cuerpo.push_back(pdf::unidoAlSiguiente(centradoLab(QStringLiteral("Recepción por parte de Luxandrivo"), 8, true)));
         cuerpo.push_back(pdf::espacio(5));
         cuerpo.push_back(pdf::imagen(firmaLuxandrivo, std::nullopt, 45));
         cuerpo.push_back(centradoLab(valorLab(e.nombreRecibeLuxandrivo), 8, false));

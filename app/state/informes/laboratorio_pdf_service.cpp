@@ -30,11 +30,12 @@ pdf::CeldaTabla celdaLab(const QString& valor, std::optional<pdf::Color> fondo =
             fondo};
 }
 
-// A section bar: the text upper-cased and cleaned, white on dark blue, 10 above and 4 below.
+// A section bar: the text upper-cased and cleaned, white on dark blue, 10 above and 4 below,
+// kept on the page where its section starts.
 void tituloLab(std::vector<pdf::PBloque>& cuerpo, const QString& texto) {
     cuerpo.push_back(pdf::espacio(10));
-    cuerpo.push_back(pdf::caja(pdf::texto(limpioLab(texto.toUpper()), {.tamano = 9, .negrita = true, .color = pdf::kBlanco}),
-                               {.relleno = pdf::Relleno::todo(4), .fondo = kAzulLab}));
+    const pdf::PBloque rotulo = pdf::texto(limpioLab(texto.toUpper()), {.tamano = 9, .negrita = true, .color = pdf::kBlanco});
+    cuerpo.push_back(pdf::unidoAlSiguiente(pdf::caja(rotulo, {.relleno = pdf::Relleno::todo(4), .fondo = kAzulLab})));
     cuerpo.push_back(pdf::espacio(4));
 }
 

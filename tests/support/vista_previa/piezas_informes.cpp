@@ -319,6 +319,9 @@ std::map<QString, std::function<QImage()>> piezasInformes() {
         {QStringLiteral("hoja_servicio_pagina1"), [] { return paginaDeHoja({.equipos = 3}, 0); }},
         {QStringLiteral("hoja_servicio_fotos"), [] { return paginaDeHoja({.equipos = 1, .fotosPorEquipo = 4, .ultimaIlegible = true}, 0); }},
         {QStringLiteral("hoja_servicio_firmas"), [] { return paginaDeHoja({.equipos = 3}, 2); }},
+        // The second instrument's parts leave too little room for a row of photos: their heading
+        // starts the next page with them.
+        {QStringLiteral("hoja_servicio_titulo_fotos"), [] { return paginaDeHoja({.equipos = 2, .fotosPorEquipo = 3}, 1); }},
         {QStringLiteral("reporte_tabular_pagina1"), paginaDeReporte},
         {QStringLiteral("informe_formulario"), formularioCargado},
         {QStringLiteral("informe_tarjeta_secciones"), tarjetaConSecciones},

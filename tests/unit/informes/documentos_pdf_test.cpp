@@ -1,6 +1,7 @@
 // The document layer, read back from the bytes: text through the one Windows-1252 mapping,
-// tables that go on over pages with their header rows, paragraphs cut between lines, images
-// embedded as stored and fitted, and document information only when asked for.
+// tables that go on over pages with their header rows, paragraphs cut between lines, headings
+// kept on the page where what they head starts, images embedded as stored and fitted, and
+// document information only when asked for.
 
 #include "lectura_pdf.h"
 
@@ -97,6 +98,50 @@ TEST(DocumentosPdf, UnParrafoMasAltoQueElRestoDeLaPaginaSeCortaEntreLineas) {
     const QString larga(200, u'x');
     const QString cortada = textosPaginasPdf(documentoCon({pdf::texto(larga, {.tamano = 10})})).value(0);
     EXPECT_EQ(cortada.count(u'x'), 200);
+}
+
+TEST(DocumentosPdf, UnTituloPasaALaPaginaSiguienteCuandoLoQueEncabezaNoEmpiezaBajoEl) {
+    // Each section's first row holds "Primera"; the heading is placed with `libre` points left
+    // under it at the foot of the first page.
+    const double libre = 45;
+    const auto celda = [](const QString& t) { return pdf::CeldaTabla{pdf::caja(pdf::texto(t), {.relleno = pdf::Relleno::todo(4)})}; };
+    const auto tablaCon = [&](const QString& primeraFila) {
+        std::vector<std::vector<pdf::CeldaTabla>> filas{{celda(QStringLiteral("Columna"))}, {celda(primeraFila)}};
+        for (int i = 0; i < 40; ++i) filas.push_back({celda(QStringLiteral("otra"))});
+        return pdf::tabla({.pesos = {1}, .filasEncabezado = 1}, std::move(filas));
+    };
+    const pdf::PBloque fotos = pdf::fila({{pdf::columna({pdf::texto(QStringLiteral("Primera")), pdf::caja(nullptr, {.alto = 170})})}});
+    const auto apartado = [](const QString& t) { return pdf::unidoAlSiguiente(pdf::texto(t, {.tamano = 9, .negrita = true})); };
+    const struct {
+        const char* caso;
+        std::vector<pdf::PBloque> seccion;
+        int pagina;  // of the heading and the first row, from 0
+    } casos[] = {
+        {"una fila de fotos, que no se corta", {pdf::espacio(8), fotos}, 1},
+        {"una tabla cuya primera fila de datos no cabe tras la de títulos",
+         {pdf::espacio(5), tablaCon(QStringLiteral("Primera\ndos\ntres"))}, 1},
+        {"un título de tabla tras el de sección", {pdf::espacio(5), apartado(QStringLiteral("Apartado")), pdf::espacio(5), fotos}, 1},
+        {"una tabla cuya primera fila de datos cabe", {pdf::espacio(5), tablaCon(QStringLiteral("Primera"))}, 0},
+        {"un párrafo cuya primera línea cabe", {pdf::espacio(5), pdf::texto(QString(QStringLiteral("Primera ")).repeated(400))}, 0},
+    };
+    const double altoCuerpo = pdf::TamanoPagina::carta().alto - 100 - pdf::texto(QStringLiteral("pagina 9999/9999"))->alto(512);
+    for (const auto& c : casos) {
+        const pdf::PBloque seccion = pdf::unidoAlSiguiente(pdf::texto(QStringLiteral("Seccion"), {.tamano = 10, .negrita = true}));
+        std::vector<pdf::PBloque> cuerpo{pdf::espacio(altoCuerpo - libre - seccion->alto(512)), seccion};
+        cuerpo.insert(cuerpo.end(), c.seccion.begin(), c.seccion.end());
+        const QStringList paginas = textosPaginasPdf(documentoCon(std::move(cuerpo)));
+        const auto paginaDe = [&](const QString& texto) {
+            for (int p = 0; p < paginas.size(); ++p) {
+                if (paginas[p].contains(texto)) return p;
+            }
+            return -1;
+        };
+        EXPECT_EQ(paginaDe(QStringLiteral("Seccion")), c.pagina) << c.caso;
+        EXPECT_EQ(paginaDe(QStringLiteral("Primera")), c.pagina) << c.caso;
+        if (c.seccion.size() > 2) {
+            EXPECT_EQ(paginaDe(QStringLiteral("Apartado")), c.pagina) << c.caso;
+        }
+    }
 }
 
 TEST(DocumentosPdf, LasImagenesSeIncrustanUnaVezAjustadasYCentradas) {
