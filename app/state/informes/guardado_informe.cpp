@@ -203,18 +203,27 @@ public:
     ColaboradoresGuardado& c() const { return *_c; }
     DialogosGuardado& d() const { return *_d; }
 
-    // The block's catalogue instrument, updated or created; its id, linked on the form's block
-    // `indice`. Found by the block's link, else by the id reserved for it (created by an earlier
-    // attempt), else by its serial among the company's instruments not taken by an earlier block
-    // (`tomados`); created under the reserved id otherwise.
-    QString equipoDelCatalogo(std::size_t indice, const BloqueEquipo& bloque, const ServicioTecnicoModel& servicio,
+    // The catalogue instrument of block `indice` of `bloques`, updated or created; its id, linked
+    // on the form's block. Found by the block's link, else by the id reserved for it (created by an
+    // earlier attempt), else by its serial among the company's instruments that belong to no
+    // other block: not taken by an earlier block (`tomados`) nor named by another block's link or
+    // reserved id; created under the reserved id otherwise.
+    QString equipoDelCatalogo(std::size_t indice, const std::vector<BloqueEquipo>& bloques, const ServicioTecnicoModel& servicio,
                               const std::vector<QString>& tomados) {
+        const BloqueEquipo& bloque = bloques[indice];
+        const auto deOtroBloque = [&](const QString& id) {
+            if (std::find(tomados.begin(), tomados.end(), id) != tomados.end()) return true;
+            for (std::size_t j = 0; j < bloques.size(); ++j) {
+                if (j != indice && (bloques[j].equipoId == id || bloques[j].idEquipoNuevo == id)) return true;
+            }
+            return false;
+        };
         std::optional<EquipoModel> existente;
         if (bloque.equipoId && !bloque.equipoId->isEmpty()) existente = _c->equipoPorId(*bloque.equipoId);
         if (!existente && bloque.idEquipoNuevo && !bloque.idEquipoNuevo->isEmpty()) existente = _c->equipoPorId(*bloque.idEquipoNuevo);
         if (!existente) {
             for (EquipoModel& igual : _c->equiposPorSerial(servicio.empresaId, bloque.serial, bloque.serialInterno)) {
-                if (!igual.id || std::find(tomados.begin(), tomados.end(), *igual.id) != tomados.end()) continue;
+                if (!igual.id || deOtroBloque(*igual.id)) continue;
                 existente = std::move(igual);
                 break;
             }
@@ -330,7 +339,7 @@ QCoro::Task<ResultadoGuardado> ejecutarGuardado(PasosGuardado p) {
     for (std::size_t i = 0; i < valores.bloques.size(); ++i) {
         const BloqueEquipo& bloque = valores.bloques[i];
         if (const std::optional<QString> error = comprobarBloque(bloque)) throw ComprobacionFallida{*error};
-        const QString equipoId = p.equipoDelCatalogo(i, bloque, servicioFormulario, idsEquipos);
+        const QString equipoId = p.equipoDelCatalogo(i, valores.bloques, servicioFormulario, idsEquipos);
         auto trasCatalogo = p.turno();
         co_await std::move(trasCatalogo);
 

@@ -17,11 +17,12 @@
 //   it gives each block the id of the catalogue instrument it may have to create and writes the
 //   draft at once; photos carry their ids from the form. A repeated save then finds the
 //   catalogue instrument by the block's link, by that reserved id or, for a draft that knew
-//   neither, by its serial among the service company's instruments (one not taken by an earlier
-//   block); the handled instrument by service and catalogue instrument; each photo by its id;
-//   a new damaged part by the form's id or else by the service's stored, not received one of the
-//   same part that no entry of the form names; the parts used by handled instrument and part,
-//   whose consumption moves only the difference.
+//   neither, by its serial among the service company's instruments (one that belongs to no other
+//   block: not taken by an earlier block, nor named by another block's link or reserved id, so
+//   two blocks of one serial are two instruments); the handled instrument by service and
+//   catalogue instrument; each photo by its id; a new damaged part by the form's id or else by the
+//   service's stored, not received one of the same part that no entry of the form names; the
+//   parts used by handled instrument and part, whose consumption moves only the difference.
 // - The event loop gets a turn between the writes (each its own transaction; the photos of a
 //   block a few at a time), so the window answers while the save runs.
 // - Before the service's instrument list and signature are written, the form's own service is

@@ -2,7 +2,8 @@
 // and the sheet's builder faked: the photos first and nothing written, the checks of each block
 // in order with the earlier blocks kept, the parts and damaged parts against the stock, the
 // consumption committed with them, the signature dialog closed, the sheet kept with or without
-// the server, and a second save that reuses what the first stored.
+// the server, two blocks of one serial as two instruments, and a second save that reuses what
+// the first stored.
 
 #include "base_informe.h"
 
@@ -500,6 +501,44 @@ TEST_F(GuardadoInformeTest, UnSegundoGuardadoReutilizaInformeEquiposYRepuestos) 
     EXPECT_EQ(filas("evidencias_fotograficas"), 4);
 }
 
+// Two blocks of one serial are two instruments, also when the company already has one of that
+// serial: the block linked to it keeps it, else the first block takes it by its serial; the other
+// block gets a new one and never the instrument of its neighbour.
+TEST_F(GuardadoInformeTest, DosBloquesDeUnSerialSonDosEquipos) {
+    const struct {
+        const char* servicio;
+        std::optional<std::size_t> enlazado;  // the block linked to the stored instrument
+        std::size_t conElGuardado;            // the block that ends with it
+    } casos[] = {{"srv-1", 1, 1}, {"srv-2", std::nullopt, 0}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.servicio);
+        const QString servicioId = QString::fromLatin1(c.servicio);
+        db.ejecutar(QStringLiteral("DELETE FROM equipos"));
+        fila(db.equipos(), {{"id", QStringLiteral("cat-1")}, {"empresa_id", QStringLiteral("emp-1")}, {"serial", QStringLiteral("SN-X")}});
+        const auto estado = abrir(guardarServicio(servicioId));
+        std::vector<BloqueEquipo> bloques = {bloque(QStringLiteral("Uno")), bloque(QStringLiteral("Dos"))};
+        for (BloqueEquipo& b : bloques) b.serial = QStringLiteral("SN-X");
+        if (c.enlazado) bloques[*c.enlazado].equipoId = QStringLiteral("cat-1");
+        estado->modificar([&](ValoresInforme& v) { v.bloques = bloques; });
+        ASSERT_EQ(guardar(*estado), ResultadoGuardado::completado) << dialogos->errores.join(u'\n').toStdString();
+        const std::vector<BloqueEquipo>& guardados = estado->valores().bloques;
+        EXPECT_EQ(guardados[c.conElGuardado].equipoId, QStringLiteral("cat-1"));
+        EXPECT_NE(guardados[0].equipoId, guardados[1].equipoId);
+        const QStringList catalogo = idsDe(QStringLiteral("equipos"));
+        EXPECT_EQ(catalogo.size(), 2);
+        QStringList intervenidos;
+        for (const FilaSql& f : db.consultar(QStringLiteral("SELECT equipo_id FROM equipo_intervenidos WHERE intervencion_id = ? ORDER BY 1"),
+                                             {servicioId})) {
+            intervenidos << f.texto(u"equipo_id").value_or(QString());
+        }
+        EXPECT_EQ(intervenidos, catalogo);
+        EXPECT_EQ(*db.consultar(QStringLiteral("SELECT count(*) AS n FROM evidencias_fotograficas WHERE intervencion_id = ?"), {servicioId})
+                       .front()
+                       .entero(u"n"),
+                  4);
+    }
+}
+
 TEST_F(GuardadoInformeTest, UnRepuestoEnCeroDeUnBorradorRestauradoNoSeUsaNiMueveElSaldo) {
     const ServicioTecnicoModel visita = guardarServicio();
     const Json foto{{"bytes", QByteArray("foto").toBase64().toStdString()}, {"fecha", "2026-03-05T09:00:00"}};
@@ -599,7 +638,8 @@ TEST_F(GuardadoInformeTest, UnFormularioCerradoDuranteElGuardadoNoSeTocaNiSeSigu
 // photos (`fotoCortada`: the process ended while its second photo was being stored), or at the
 // signature dialog closed without signing. `reinicio`: the form is dropped without another
 // write, as by a killed process, and a new form opens over the same database with the restored
-// draft.
+// draft. `mismoSerial`: both blocks carry one serial. `serialNuevo`: before the repeat, the first
+// block (stored, not linked on the form) gets this serial.
 struct CasoCorte {
     const char* nombre;
     const char* paso = "";
@@ -607,6 +647,8 @@ struct CasoCorte {
     bool fotoCortada = false;
     bool firmaCerrada = false;
     bool reinicio = true;
+    bool mismoSerial = false;
+    const char* serialNuevo = nullptr;
 };
 
 void PrintTo(const CasoCorte& c, std::ostream* os) { *os << c.nombre; }
@@ -650,7 +692,8 @@ TEST_P(GuardadoRepetido, DejaUnEquipoUnIntervenidoYCadaFotoUnaVez) {
     BloqueEquipo uno = bloque(QStringLiteral("Uno"));
     uno.utilizaRepuestos = true;
     uno.repuestos.establecer(QStringLiteral("Pesaje"), QStringLiteral("inv-1"), 2);
-    const BloqueEquipo dos = bloque(QStringLiteral("Dos"));
+    BloqueEquipo dos = bloque(QStringLiteral("Dos"));
+    if (caso.mismoSerial) dos.serial = uno.serial;
     estado->modificar([&](ValoresInforme& v) {
         v.bloques = {uno, dos};
         v.repuestosDadosDeBaja = {danado(1)};
@@ -675,6 +718,13 @@ TEST_P(GuardadoRepetido, DejaUnEquipoUnIntervenidoYCadaFotoUnaVez) {
         estado = abrir(visita);
         ASSERT_EQ(estado->valores().bloques.size(), 2u);
     }
+    if (caso.serialNuevo) {
+        // Only the id reserved for it still names the stored instrument.
+        const BloqueEquipo& primero = estado->valores().bloques.front();
+        ASSERT_TRUE(!primero.equipoId || primero.equipoId->isEmpty());
+        ASSERT_TRUE(primero.idEquipoNuevo && idsDe(QStringLiteral("equipos")).contains(*primero.idEquipoNuevo));
+        estado->modificarBloque(0, [&caso](BloqueEquipo& b) { b.serial = QString::fromLatin1(caso.serialNuevo); });
+    }
     dialogos->firma = FirmaQuienRecibe{QStringLiteral("Ana Ruiz"), QStringLiteral("Jefe de planta"), QByteArray("png")};
     dialogos->errores.clear();
     ASSERT_EQ(guardar(*estado), ResultadoGuardado::completado) << dialogos->errores.join(u'\n').toStdString();
@@ -684,6 +734,14 @@ TEST_P(GuardadoRepetido, DejaUnEquipoUnIntervenidoYCadaFotoUnaVez) {
     const QStringList catalogo = ordenados(idsDe(QStringLiteral("equipos")));
     EXPECT_EQ(catalogo.size(), 2);
     EXPECT_EQ(ordenados(columna(QStringLiteral("SELECT equipo_id AS v FROM equipo_intervenidos"))), catalogo);
+    // Each block linked to its own instrument, which carries the block's serial.
+    QStringList enlazados, seriales;
+    for (const BloqueEquipo& b : estado->valores().bloques) {
+        enlazados << b.equipoId.value_or(QString());
+        seriales << b.serial;
+    }
+    EXPECT_EQ(ordenados(enlazados), catalogo);
+    EXPECT_EQ(columna(QStringLiteral("SELECT serial AS v FROM equipos ORDER BY 1")), ordenados(seriales));
     const QStringList intervenidos = ordenados(idsDe(QStringLiteral("equipo_intervenidos")));
     const QStringList fotos = ordenados(idsDe(QStringLiteral("evidencias_fotograficas")));
     EXPECT_EQ(fotos.size(), 4);
@@ -725,7 +783,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoCorte{.nombre = "FirmaCerradaMismoFormulario", .firmaCerrada = true, .reinicio = false},
                       CasoCorte{.nombre = "FirmaCerradaYReinicio", .firmaCerrada = true},
                       CasoCorte{.nombre = "ConLaVistaPrevia", .paso = "pdf"},
-                      CasoCorte{.nombre = "TrasLaBajaMismoFormulario", .paso = "repuestos", .reinicio = false}),
+                      CasoCorte{.nombre = "TrasLaBajaMismoFormulario", .paso = "repuestos", .reinicio = false},
+                      CasoCorte{.nombre = "MismoSerialTrasElPrimerEquipoDelCatalogo", .paso = "catalogo", .mismoSerial = true},
+                      CasoCorte{.nombre = "SerialCambiadoTrasElPrimerEquipoDelCatalogo", .paso = "catalogo", .serialNuevo = "SN-Uno-B"}),
     [](const ::testing::TestParamInfo<CasoCorte>& info) { return std::string(info.param.nombre); });
 
 }  // namespace

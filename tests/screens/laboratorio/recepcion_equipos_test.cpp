@@ -1,8 +1,8 @@
 // Receiving instruments in the application frame: the follow-up list of admission requests
 // (who sees which buttons, the mass requests, the list following a save), the reception of one
-// item (photo, right and busy state, everything kept before a message) and the mass reception
-// (every item received and queued once, a failure midway and its corrected repeat, the refusal,
-// its batches).
+// item (photo, right and busy state, everything kept before a message, all of it undone by a
+// notice that cannot be written) and the mass reception (every item received and queued once, a
+// failure midway and its corrected repeat, the refusal, its batches).
 
 #include "huella_guardado.h"
 #include "marco_prueba.h"
@@ -39,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 using namespace korvan;
@@ -124,6 +125,17 @@ protected:
         (void)QTest::qWaitFor([this] { return DialogoMensaje::abierto(&marco->ventana()) != nullptr; }, 3000);
         DialogoMensaje* m = DialogoMensaje::abierto(&marco->ventana());
         return m ? m->findChild<TextoAjustado*>(QStringLiteral("textoMensaje"))->texto() : QString();
+    }
+    // Presses `boton` with the `n`-th write to `tabla` failing ("disco lleno"); gives the message shown.
+    QString guardarFallandoEn(QAbstractButton* boton, const char* tabla, int n) {
+        int escrituras = 0;
+        db().establecerSondaEscritura([&escrituras, tabla, n](const QString& escrita) {
+            if (escrita == QLatin1String(tabla) && ++escrituras == n) throw Fallo(QStringLiteral("disco lleno"));
+        });
+        boton->click();
+        const QString texto = mensaje();
+        db().establecerSondaEscritura({});
+        return texto;
     }
     void aceptar() {
         DialogoMensaje* m = DialogoMensaje::abierto(&marco->ventana());
@@ -420,13 +432,7 @@ TEST_F(RecepcionEquipos, UnFalloEnElTerceroConservaLosDosPrimeros) {
     auto* masiva = new RecepcionMasivaEquipoScreen(*solicitudes().obtenerPorId(QStringLiteral("m1")), suyos, ContextoRecepcion::de(raiz()));
     marco->navegador().apilar(masiva);
     procesarEventos();
-    int escrituras = 0;
-    db().establecerSondaEscritura([&](const QString& tabla) {
-        if (tabla == u"equipos_en_servicio" && ++escrituras == 3) throw Fallo(QStringLiteral("disco lleno"));
-    });
-    masiva->botonGuardar()->click();
-    const QString texto = mensaje();
-    db().establecerSondaEscritura({});
+    const QString texto = guardarFallandoEn(masiva->botonGuardar(), "equipos_en_servicio", 3);
     EXPECT_TRUE(texto.startsWith(QStringLiteral("No fue posible guardar la recepción masiva: "))) << texto.toStdString();
     EXPECT_TRUE(texto.contains(QStringLiteral("disco lleno"))) << texto.toStdString();
     aceptar();
@@ -491,13 +497,8 @@ TEST_F(RecepcionEquipos, UnaRecepcionMasivaCortadaYCorregidaGuardaLoQueMuestraLa
         observacion(0, " Golpe en la base ")(m);
         intervalo(0, " 0-50 kg ")(m);
         condicion(1, "Daño")(m);
-        int escrituras = 0;
-        db().establecerSondaEscritura([&](const QString& tabla) {
-            if (tabla == u"equipos_en_servicio" && ++escrituras == 3) throw Fallo(QStringLiteral("disco lleno"));
-        });
-        masiva->botonGuardar()->click();
-        EXPECT_TRUE(mensaje().startsWith(QStringLiteral("No fue posible guardar la recepción masiva: ")));
-        db().establecerSondaEscritura({});
+        EXPECT_TRUE(guardarFallandoEn(masiva->botonGuardar(), "equipos_en_servicio", 3)
+                        .startsWith(QStringLiteral("No fue posible guardar la recepción masiva: ")));
         aceptar();
         ASSERT_EQ(estadoGuardado(QStringLiteral("m1-2")), QStringLiteral("Recibido")) << "the first two are stored";
 
@@ -558,6 +559,69 @@ TEST_F(RecepcionEquipos, LaAsignacionSeGuardaConLaRecepcionAntesDeCualquierMensa
     aceptar();
     EXPECT_EQ(mensaje(), QStringLiteral("Recepción del equipo guardada correctamente."));
     aceptar();
+}
+
+// A notice that cannot be written undoes the whole reception, whether it is the first alert of the
+// change of state or the technician's assignment (the seventh notice, after the alerts to the five
+// roles and to the technician): the item stays as it was, nothing of the save is queued and the
+// screen shows the error, never success. Pressed again, the reception stores everything.
+TEST_F(RecepcionEquipos, UnAvisoQueNoSeEscribeDeshaceLaRecepcion) {
+    sesion(UserRole::controlInternoCalidad);
+    UsuarioRepository(db()).guardarOActualizarUsuario(usuarioDePrueba(UserRole::tecnico, QStringLiteral("t-9"), QStringLiteral("Tomás Ruiz")));
+    raiz().buscar<UserProvider>().cargarUsuariosDesdeBaseLocal();
+    // The queue's rows by id, and the ids of those added, changed or gone since `antes`.
+    const auto cola = [this] {
+        std::map<QString, QString> filas;
+        for (const SyncPendiente& p : SyncPendientesRepository(db()).obtenerPendientes()) filas[p.id] = p.operacion + u' ' + p.payload;
+        return filas;
+    };
+    const auto cambiosDesde = [&cola](const std::map<QString, QString>& antes) {
+        const std::map<QString, QString> ahora = cola();
+        QStringList ids;
+        for (const auto& [id, fila] : ahora) {
+            if (!antes.contains(id) || antes.at(id) != fila) ids << id;
+        }
+        for (const auto& [id, fila] : antes) {
+            if (!ahora.contains(id)) ids << id;
+        }
+        return ids;
+    };
+    const auto avisos = [this] { return *db().consultar(QStringLiteral("SELECT count(*) AS n FROM notificaciones")).front().entero(u"n"); };
+    for (const int fallido : {1, 7}) {
+        SCOPED_TRACE(fallido);
+        const QString solicitud = QStringLiteral("s%1").arg(fallido);
+        const QString id = solicitud + QStringLiteral("-1");
+        crearSolicitud(solicitud, QStringLiteral("INDIVIDUAL"), {QStringLiteral("Ingresado al laboratorio")});
+        EquipoEnServicioModel conFoto = *equipos().repositorio().obtenerPorId(id);
+        conFoto.fotoEquipo = QStringLiteral("archivo:fotos/") + id + QStringLiteral(".jpg");
+        equipos().repositorio().actualizar(conFoto);
+        auto* recepcion = new RecibirEquipoScreen(*equipos().obtenerPorId(id), ContextoRecepcion::de(raiz()));
+        marco->navegador().apilar(recepcion);
+        procesarEventos();
+        recepcion->tecnico()->setCurrentIndex(recepcion->tecnico()->findData(QStringLiteral("t-9")));
+        const std::map<QString, QString> enCola = cola();
+        const auto guardados = avisos();
+        const QString texto = guardarFallandoEn(recepcion->botonGuardar(), "notificaciones", fallido);
+        EXPECT_TRUE(texto.startsWith(QStringLiteral("No fue posible guardar la recepción: "))) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QStringLiteral("disco lleno"))) << texto.toStdString();
+        aceptar();
+        EXPECT_EQ(DialogoMensaje::abierto(&marco->ventana()), nullptr);
+        EXPECT_EQ(estadoGuardado(id), QStringLiteral("Ingresado al laboratorio"));
+        EXPECT_EQ(equipos().obtenerPorId(id)->estado, QStringLiteral("Ingresado al laboratorio"));
+        EXPECT_EQ(equipos().repositorio().obtenerPorId(id)->tecnicoId, std::nullopt);
+        EXPECT_EQ(trazabilidadesDe(id), 1);
+        EXPECT_EQ(avisos(), guardados);
+        EXPECT_EQ(cambiosDesde(enCola), QStringList());
+        ASSERT_EQ(marco->actual<RecibirEquipoScreen>(), recepcion) << "the screen stays open";
+        EXPECT_FALSE(recepcion->guardando());
+
+        recepcion->botonGuardar()->click();
+        EXPECT_EQ(mensaje(), QStringLiteral("Recepción del equipo guardada correctamente."));
+        aceptar();
+        EXPECT_EQ(estadoGuardado(id), QStringLiteral("Recibido"));
+        EXPECT_EQ(trazabilidadesDe(id), 2);
+        EXPECT_EQ(avisos(), guardados + 7);
+    }
 }
 
 // The mass reception writes its items in batches with turns of the event loop between them (one
