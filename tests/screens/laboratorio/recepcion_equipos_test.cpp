@@ -2,7 +2,7 @@
 // (who sees which buttons, the mass requests, the list following a save), the reception of one
 // item (photo, right and busy state, everything kept before a message, all of it undone by a
 // notice that cannot be written) and the mass reception (every item received and queued once, a
-// failure midway and its corrected repeat, the refusal, its batches).
+// failure midway and its corrected repeats, the refusal, its batches).
 
 #include "huella_guardado.h"
 #include "marco_prueba.h"
@@ -161,6 +161,19 @@ protected:
         return u && !u->nombre.isEmpty() ? u->nombre : QStringLiteral("u-1");
     }
     QString estadoGuardado(const QString& id) { return equipos().repositorio().obtenerPorId(id)->estado; }
+
+    // The mass reception of request `id` over the items the holder has of it, shown.
+    RecepcionMasivaEquipoScreen* abrirMasiva(const QString& id) {
+        runSync(equipos().cargarEquipos());
+        std::vector<EquipoEnServicioModel> suyos;
+        for (const EquipoEnServicioModel& e : equipos().equipos()) {
+            if (e.solicitudId == id) suyos.push_back(e);
+        }
+        auto* masiva = new RecepcionMasivaEquipoScreen(*solicitudes().obtenerPorId(id), suyos, ContextoRecepcion::de(raiz()));
+        marco->navegador().apilar(masiva);
+        procesarEventos();
+        return masiva;
+    }
 
     QStringList registro;
     std::unique_ptr<MarcoPrueba> marco;
@@ -509,6 +522,68 @@ TEST_F(RecepcionEquipos, UnaRecepcionMasivaCortadaYCorregidaGuardaLoQueMuestraLa
         aceptar();
         // The other request received once with the corrected rows.
         runSync(recepcion_masiva::guardar(&equipos(), &db(), suyos("m2"), corregidas));
+        EXPECT_EQ(huellaGuardado(db(), QStringLiteral("m1")), huellaGuardado(db(), QStringLiteral("m2")));
+    }
+}
+
+// A mass reception cut off, corrected with an observation and cut off again, then cleared of it
+// and completed, stores what one whole save of the final rows stores: the observation the second
+// attempt set does not stay behind, wherever that attempt was cut (at a later item's row, or at
+// the refresh of the first item's queued operations after its row was written).
+TEST_F(RecepcionEquipos, DosCortesSeguidosYLaObservacionQuitadaGuardanLoQueMuestraLaPantalla) {
+    const auto condicion = [](ModeloRecepcionMasiva* m, const char* texto) {
+        m->setData(m->index(0, ModeloRecepcionMasiva::condicion), QString::fromUtf8(texto));
+    };
+    const auto observacion = [](ModeloRecepcionMasiva* m, const char* texto) {
+        m->setData(m->index(0, ModeloRecepcionMasiva::condicion), QString::fromUtf8(texto), ModeloRecepcionMasiva::kRolObservacion);
+    };
+    const struct {
+        const char* caso;
+        const char* tabla;  // the second cut: the n-th write of the attempt to this table
+        int escritura;
+        bool otraCondicion;  // the third attempt clears by another condition, else by an empty text
+    } casos[] = {
+        {"corte en la fila del tercero, otra condición", "equipos_en_servicio", 3, true},
+        {"corte en la fila del tercero, texto vacío", "equipos_en_servicio", 3, false},
+        {"corte en la cola del primero, otra condición", "sync_pendientes", 2, true},
+        {"corte en la cola del primero, texto vacío", "sync_pendientes", 2, false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        marco = std::make_unique<MarcoPrueba>(std::function<QWidget*()>{}, QSize(1100, 800));
+        sesion(UserRole::ingenieraJunior);
+        for (const char* id : {"m1", "m2"}) {
+            crearSolicitud(QString::fromLatin1(id), QStringLiteral("MASIVA"), QStringList(5, QStringLiteral("Ingresado al laboratorio")));
+        }
+        RecepcionMasivaEquipoScreen* masiva = abrirMasiva(QStringLiteral("m1"));
+        ModeloRecepcionMasiva* m = masiva->modelo();
+        EXPECT_TRUE(guardarFallandoEn(masiva->botonGuardar(), "equipos_en_servicio", 3)
+                        .startsWith(QStringLiteral("No fue posible guardar la recepción masiva: ")));
+        aceptar();
+        ASSERT_EQ(estadoGuardado(QStringLiteral("m1-2")), QStringLiteral("Recibido"));
+
+        condicion(m, "Con observaciones");
+        observacion(m, " Golpe en la base ");
+        EXPECT_TRUE(guardarFallandoEn(masiva->botonGuardar(), c.tabla, c.escritura)
+                        .startsWith(QStringLiteral("No fue posible guardar la recepción masiva: ")));
+        aceptar();
+        ASSERT_EQ(marco->actual<RecepcionMasivaEquipoScreen>(), masiva);
+
+        if (c.otraCondicion) {
+            condicion(m, "Daño");
+        } else {
+            observacion(m, "");
+        }
+        const std::vector<rr::FilaMasiva> finales = m->filas();
+        masiva->botonGuardar()->click();
+        EXPECT_EQ(mensaje(), QStringLiteral("Recepción masiva guardada correctamente."));
+        aceptar();
+        EXPECT_EQ(equipos().repositorio().obtenerPorId(QStringLiteral("m1-1"))->observacionesGenerales, std::nullopt);
+        std::vector<EquipoEnServicioModel> otros;
+        for (const EquipoEnServicioModel& e : equipos().equipos()) {
+            if (e.solicitudId == u"m2") otros.push_back(e);
+        }
+        runSync(recepcion_masiva::guardar(&equipos(), &db(), otros, finales));
         EXPECT_EQ(huellaGuardado(db(), QStringLiteral("m1")), huellaGuardado(db(), QStringLiteral("m2")));
     }
 }

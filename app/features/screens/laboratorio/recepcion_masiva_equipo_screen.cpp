@@ -472,23 +472,27 @@ QCoro::Task<> recepcion_masiva::guardar(QPointer<EquipoEnServicioProvider> equip
     LotesEscritura lotes;
     lotes.escribir = [equipos, db, guardadas, abiertos = std::make_shared<const std::vector<EquipoEnServicioModel>>(std::move(abiertos)),
                       filas = std::make_shared<const std::vector<rr::FilaMasiva>>(std::move(filas))](std::size_t i) {
-        const EquipoEnServicioModel actual = rr::copiaVigente(equipos, (*abiertos)[i]);
-        const QString id = actual.id.value_or(QString());
-        const auto previa = guardadas->constFind(id);
-        const EquipoEnServicioModel recibido = rr::equipoRecibidoMasivo(
-            previa != guardadas->cend() ? rr::baseRecepcionRepetida(actual, previa->antes, previa->guardado) : actual, (*filas)[i]);
-        equipos->actualizarEquipo(recibido);
-        if (id.isEmpty()) return;
-        equipos->actualizarEquipoLocalEnApi(id);
-        // Recorded once the batch is committed; the item before the first attempt that stored it stays.
-        db->trasTransaccion([guardadas, id, actual, recibido](bool confirmada) {
-            if (!confirmada) return;
-            const auto it = guardadas->find(id);
-            if (it == guardadas->end()) {
-                guardadas->insert(id, {actual, recibido});
-            } else {
-                it->guardado = recibido;
-            }
+        // The item's writes together: a failure in any of them (the refresh of its queued
+        // operations included) leaves none behind, so a repeat finds the item as it was.
+        db->transaccion([&] {
+            const EquipoEnServicioModel actual = rr::copiaVigente(equipos, (*abiertos)[i]);
+            const QString id = actual.id.value_or(QString());
+            const auto previa = guardadas->constFind(id);
+            const EquipoEnServicioModel recibido = rr::equipoRecibidoMasivo(
+                previa != guardadas->cend() ? rr::baseRecepcionRepetida(actual, previa->antes, previa->guardado) : actual, (*filas)[i]);
+            equipos->actualizarEquipo(recibido);
+            if (id.isEmpty()) return;
+            equipos->actualizarEquipoLocalEnApi(id);
+            // Recorded once the batch is committed; the item before the first attempt that stored it stays.
+            db->trasTransaccion([guardadas, id, actual, recibido](bool confirmada) {
+                if (!confirmada) return;
+                const auto it = guardadas->find(id);
+                if (it == guardadas->end()) {
+                    guardadas->insert(id, {actual, recibido});
+                } else {
+                    it->guardado = recibido;
+                }
+            });
         });
     };
     auto escritura = escribirPorLotes(equipos.data(), db, n, std::move(lotes));

@@ -75,8 +75,9 @@ using RecepcionesGuardadas = QHash<QString, RecepcionGuardada>;
 // (`copiaVigente`), stored through the holder (resulting state, traceability entry and alerts of
 // a change, queued update) and its queued operations refreshed from its stored row, in order, in
 // batches (`escribirPorLotes` over the holder: each batch one transaction, a turn of the event
-// loop between batches). The first failure ends it: the items before it stay received (their
-// batch is committed) and the failure reaches the caller. A repeat receives every item again
+// loop between batches; each item's writes one savepoint, kept or dropped together). The first
+// failure ends it: the items before it stay received (their batch is committed) and the failure
+// reaches the caller. A repeat receives every item again
 // with the rows as they are then, with no new entry or alert: an item an earlier attempt stored
 // (recorded in `guardadas`, which the screen keeps across its attempts) is built on
 // `baseRecepcionRepetida`, so it ends as one whole save of the corrected rows would leave it and
