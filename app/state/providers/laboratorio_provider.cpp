@@ -13,6 +13,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 namespace korvan {
 
 namespace {
@@ -81,6 +83,25 @@ void LaboratorioProvider::registrar(const RegistroActualizacion& registro) {
 void LaboratorioProvider::asignarTecnicos(const QString& equipoId, const std::vector<std::pair<QString, QString>>& tecnicos) {
     Json documento = _servicio->asignarTecnicos(equipoId, tecnicos);
     _guardado(equipoId, std::move(documento));
+}
+
+void LaboratorioProvider::asignarTecnicosEnLote(const QString& equipoId, const std::vector<std::pair<QString, QString>>& tecnicos) {
+    Json documento = _servicio->asignarTecnicos(equipoId, tecnicos);
+    if (!_db) return;
+    _db->trasTransaccion([yo = QPointer<LaboratorioProvider>(this), equipoId, documento = std::move(documento)](bool confirmada) mutable {
+        if (!yo || !confirmada) return;
+        const auto it = yo->_documentos.find(equipoId);
+        if (it == yo->_documentos.end()) return;
+        *it = DocumentoLaboratorio::fromMap(std::move(documento));
+        yo->_asignadosEnLote.push_back(equipoId);
+    });
+}
+
+void LaboratorioProvider::asignacionesTerminadas() {
+    _pendientes = _servicio->pendientes();
+    Q_EMIT cambiado();
+    std::vector<QString> ids = std::exchange(_asignadosEnLote, {});
+    if (!ids.empty()) _sincronizar(std::move(ids));
 }
 
 void LaboratorioProvider::_guardado(const QString& equipoId, Json documento) {

@@ -61,6 +61,14 @@ public:
     void registrar(const RegistroActualizacion& registro);
     // The same for the assigned technicians.
     void asignarTecnicos(const QString& equipoId, const std::vector<std::pair<QString, QString>>& tecnicos);
+    // The assignment of `asignarTecnicos` for a save of many items that writes in batches of its
+    // own: stored and queued within the caller's transaction; a held copy of the document is
+    // replaced only once that transaction commits; nothing is announced and no push starts (a
+    // transaction is open). The save ends with `asignacionesTerminadas`.
+    void asignarTecnicosEnLote(const QString& equipoId, const std::vector<std::pair<QString, QString>>& tecnicos);
+    // After `asignarTecnicosEnLote` calls: the count refreshed, `cambiado` once, and one background
+    // push that then reloads the held documents those calls replaced.
+    void asignacionesTerminadas();
 
     // Registers several updates (the mass intervention) without holding the event loop: their
     // payloads, with the photos' Base64, are written on the thread pool, then the updates are
@@ -96,6 +104,9 @@ private:
     bool _sinConexion = false;
     std::int64_t _pendientes = 0;
     QHash<QString, QString> _errores;
+    // Held documents replaced by `asignarTecnicosEnLote`, reloaded after the push of
+    // `asignacionesTerminadas`.
+    std::vector<QString> _asignadosEnLote;
     // Keeps `_pendientes` and `_errores` in step with the queue (`seguirColaDe`).
     std::unique_ptr<ConsultaVigilada> _colaVigilada;
 };

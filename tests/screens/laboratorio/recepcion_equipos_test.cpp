@@ -2,9 +2,11 @@
 // (who sees which buttons, the mass requests, the list following a save), the reception of one
 // item (photo, right and busy state, everything kept before a message, all of it undone by a
 // notice that cannot be written) and the mass reception (every item received and queued once, a
-// failure midway and its corrected repeat, the refusal, its batches).
+// failure midway and its corrected repeats, the refusal, its batches, the technicians it assigns
+// and what they then can do with the items).
 
 #include "huella_guardado.h"
+#include "informe_laboratorio_prueba.h"
 #include "marco_prueba.h"
 #include "run_sync.h"
 #include "turnos_bucle.h"
@@ -14,15 +16,20 @@
 #include "database/tablas/sync_pendientes.h"
 #include "korvan_app.h"
 #include "providers/equipo_en_servicio_provider.h"
+#include "providers/informe_laboratorio_provider.h"
+#include "providers/laboratorio_provider.h"
 #include "providers/notificacion_provider.h"
 #include "providers/solicitud_ingreso_provider.h"
 #include "providers/user_provider.h"
 #include "repositories/sync_pendientes_repository.h"
 #include "repositories/trazabilidad_equipo_repository.h"
 #include "repositories/usuario_repository.h"
+#include "screens/laboratorio/informe_general_laboratorio_screen.h"
+#include "screens/laboratorio/intervencion_laboratorio_screen.h"
 #include "screens/laboratorio/recepcion_masiva_equipo_screen.h"
 #include "screens/laboratorio/recibir_equipo_screen.h"
 #include "screens/laboratorio/seguimiento_ingresos_screen.h"
+#include "screens/laboratorio/tablas_intervencion_masiva.h"
 #include "utils/diagnostico.h"
 #include "widgets/comunes.h"
 #include "widgets/controles.h"
@@ -30,7 +37,9 @@
 
 #include <QBuffer>
 #include <QComboBox>
+#include <QFile>
 #include <QImage>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -137,6 +146,21 @@ protected:
         db().establecerSondaEscritura({});
         return texto;
     }
+    // Presses `boton` with the first write for which `falla` (given the table) holds failing
+    // ("disco lleno"); gives the message shown.
+    QString guardarFallandoCuando(QAbstractButton* boton, std::function<bool(const QString& tabla)> falla) {
+        bool fallada = false;
+        db().establecerSondaEscritura([&fallada, &falla](const QString& escrita) {
+            if (!fallada && falla(escrita)) {
+                fallada = true;
+                throw Fallo(QStringLiteral("disco lleno"));
+            }
+        });
+        boton->click();
+        const QString texto = mensaje();
+        db().establecerSondaEscritura({});
+        return texto;
+    }
     void aceptar() {
         DialogoMensaje* m = DialogoMensaje::abierto(&marco->ventana());
         ASSERT_NE(m, nullptr);
@@ -161,6 +185,67 @@ protected:
         return u && !u->nombre.isEmpty() ? u->nombre : QStringLiteral("u-1");
     }
     QString estadoGuardado(const QString& id) { return equipos().repositorio().obtenerPorId(id)->estado; }
+
+    // Three users who may be chosen as technicians: Ana Téllez (t-1), Bruno Díaz (t-2), Carla
+    // Ruiz (t-3).
+    void tecnicosEnDirectorio() {
+        UsuarioRepository usuarios(db());
+        usuarios.guardarOActualizarUsuario(usuarioDePrueba(UserRole::tecnico, QStringLiteral("t-1"), QStringLiteral("Ana Téllez")));
+        usuarios.guardarOActualizarUsuario(
+            usuarioDePrueba(UserRole::supervisorServicios, QStringLiteral("t-2"), QStringLiteral("Bruno Díaz")));
+        usuarios.guardarOActualizarUsuario(usuarioDePrueba(UserRole::tecnico, QStringLiteral("t-3"), QStringLiteral("Carla Ruiz")));
+        raiz().buscar<UserProvider>().cargarUsuariosDesdeBaseLocal();
+    }
+    // The mass reception of request `id` over the items the holder has of it, shown.
+    RecepcionMasivaEquipoScreen* abrirMasiva(const QString& id) {
+        runSync(equipos().cargarEquipos());
+        std::vector<EquipoEnServicioModel> suyos;
+        for (const EquipoEnServicioModel& e : equipos().equipos()) {
+            if (e.solicitudId == id) suyos.push_back(e);
+        }
+        auto* masiva = new RecepcionMasivaEquipoScreen(*solicitudes().obtenerPorId(id), suyos, ContextoRecepcion::de(raiz()));
+        marco->navegador().apilar(masiva);
+        procesarEventos();
+        return masiva;
+    }
+    // Selects the chips of the users named; gives their ids in the order of the chips.
+    static QStringList elegirTecnicos(RecepcionMasivaEquipoScreen* masiva, const QStringList& nombres) {
+        QStringList ids;
+        for (QAbstractButton* chip : masiva->chipsTecnicos()) {
+            if (!nombres.contains(chip->text())) continue;
+            chip->click();
+            ids << (chip->text() == u"Ana Téllez" ? QStringLiteral("t-1") : chip->text() == u"Bruno Díaz" ? QStringLiteral("t-2")
+                                                                                                            : QStringLiteral("t-3"));
+        }
+        return ids;
+    }
+    // The ids of the technicians the item's laboratory document lists, in order.
+    QStringList tecnicosDelDocumento(const QString& equipoId) {
+        QStringList ids;
+        for (const Json& t : LaboratorioService::tecnicos(raiz().buscar<LaboratorioProvider>().servicio().documento(equipoId))) {
+            ids << QString::fromStdString(t.value("tecnico_id", std::string()));
+        }
+        return ids;
+    }
+    // The queued operations of the item for `endpoint` whose payload holds `texto`.
+    int encoladas(const QString& equipoId, const char* endpoint, const QString& texto = {}) {
+        int n = 0;
+        for (const SyncPendiente& p : pendientesDe(equipoId)) n += p.endpoint == QLatin1String(endpoint) && p.payload.contains(texto) ? 1 : 0;
+        return n;
+    }
+    // Request "m1" of five items waiting for their reception, with its company and site, received
+    // on its mass reception with Ana Téllez and Bruno Díaz chosen; gives their ids in chip order.
+    QStringList recibirConDosTecnicos() {
+        tecnicosEnDirectorio();
+        crearSolicitud(QStringLiteral("m1"), QStringLiteral("MASIVA"), QStringList(5, QStringLiteral("Ingresado al laboratorio")));
+        db().ejecutar(QStringLiteral("UPDATE solicitudes_ingresos SET empresa_id = 'emp-1', ubicacion_id = 'ubi-1' WHERE id = 'm1'"));
+        RecepcionMasivaEquipoScreen* masiva = abrirMasiva(QStringLiteral("m1"));
+        const QStringList elegidos = elegirTecnicos(masiva, {QStringLiteral("Ana Téllez"), QStringLiteral("Bruno Díaz")});
+        masiva->botonGuardar()->click();
+        EXPECT_EQ(mensaje(), QStringLiteral("Recepción masiva guardada correctamente."));
+        aceptar();
+        return elegidos;
+    }
 
     QStringList registro;
     std::unique_ptr<MarcoPrueba> marco;
@@ -511,6 +596,200 @@ TEST_F(RecepcionEquipos, UnaRecepcionMasivaCortadaYCorregidaGuardaLoQueMuestraLa
         runSync(recepcion_masiva::guardar(&equipos(), &db(), suyos("m2"), corregidas));
         EXPECT_EQ(huellaGuardado(db(), QStringLiteral("m1")), huellaGuardado(db(), QStringLiteral("m2")));
     }
+}
+
+// A mass reception cut off, corrected with an observation and cut off again, then cleared of it
+// and completed, stores what one whole save of the final rows stores: the observation the second
+// attempt set does not stay behind, wherever that attempt was cut (at a later item's row, or at
+// the refresh of the first item's queued operations after its row was written).
+TEST_F(RecepcionEquipos, DosCortesSeguidosYLaObservacionQuitadaGuardanLoQueMuestraLaPantalla) {
+    const auto condicion = [](ModeloRecepcionMasiva* m, const char* texto) {
+        m->setData(m->index(0, ModeloRecepcionMasiva::condicion), QString::fromUtf8(texto));
+    };
+    const auto observacion = [](ModeloRecepcionMasiva* m, const char* texto) {
+        m->setData(m->index(0, ModeloRecepcionMasiva::condicion), QString::fromUtf8(texto), ModeloRecepcionMasiva::kRolObservacion);
+    };
+    const struct {
+        const char* caso;
+        const char* tabla;  // the second cut: the n-th write of the attempt to this table
+        int escritura;
+        bool otraCondicion;  // the third attempt clears by another condition, else by an empty text
+    } casos[] = {
+        {"corte en la fila del tercero, otra condición", "equipos_en_servicio", 3, true},
+        {"corte en la fila del tercero, texto vacío", "equipos_en_servicio", 3, false},
+        {"corte en la cola del primero, otra condición", "sync_pendientes", 2, true},
+        {"corte en la cola del primero, texto vacío", "sync_pendientes", 2, false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        marco = std::make_unique<MarcoPrueba>(std::function<QWidget*()>{}, QSize(1100, 800));
+        sesion(UserRole::ingenieraJunior);
+        for (const char* id : {"m1", "m2"}) {
+            crearSolicitud(QString::fromLatin1(id), QStringLiteral("MASIVA"), QStringList(5, QStringLiteral("Ingresado al laboratorio")));
+        }
+        RecepcionMasivaEquipoScreen* masiva = abrirMasiva(QStringLiteral("m1"));
+        ModeloRecepcionMasiva* m = masiva->modelo();
+        EXPECT_TRUE(guardarFallandoEn(masiva->botonGuardar(), "equipos_en_servicio", 3)
+                        .startsWith(QStringLiteral("No fue posible guardar la recepción masiva: ")));
+        aceptar();
+        ASSERT_EQ(estadoGuardado(QStringLiteral("m1-2")), QStringLiteral("Recibido"));
+
+        condicion(m, "Con observaciones");
+        observacion(m, " Golpe en la base ");
+        EXPECT_TRUE(guardarFallandoEn(masiva->botonGuardar(), c.tabla, c.escritura)
+                        .startsWith(QStringLiteral("No fue posible guardar la recepción masiva: ")));
+        aceptar();
+        ASSERT_EQ(marco->actual<RecepcionMasivaEquipoScreen>(), masiva);
+
+        if (c.otraCondicion) {
+            condicion(m, "Daño");
+        } else {
+            observacion(m, "");
+        }
+        const std::vector<rr::FilaMasiva> finales = m->filas();
+        masiva->botonGuardar()->click();
+        EXPECT_EQ(mensaje(), QStringLiteral("Recepción masiva guardada correctamente."));
+        aceptar();
+        EXPECT_EQ(equipos().repositorio().obtenerPorId(QStringLiteral("m1-1"))->observacionesGenerales, std::nullopt);
+        std::vector<EquipoEnServicioModel> otros;
+        for (const EquipoEnServicioModel& e : equipos().equipos()) {
+            if (e.solicitudId == u"m2") otros.push_back(e);
+        }
+        runSync(recepcion_masiva::guardar(&equipos(), &db(), otros, finales));
+        EXPECT_EQ(huellaGuardado(db(), QStringLiteral("m1")), huellaGuardado(db(), QStringLiteral("m2")));
+    }
+}
+
+// The technicians chosen on a mass reception: the first in chip order becomes every item's
+// responsible technician (its row and its queued update), every chosen one is added to each
+// item's laboratory document (one already listed is not repeated, one not chosen stays) with one
+// queued assignment, and each is told once for the whole request. A save cut off (at an item's
+// row, or at a notice of the last item) and pressed again ends the same: no technician,
+// assignment or notice twice. Pressed again with the chips cleared, it ends as a save without
+// technicians: the items and documents cut off with them go back to what they were.
+TEST_F(RecepcionEquipos, UnaRecepcionMasivaConDosTecnicosLosAsignaYLosAvisaUnaVez) {
+    const struct {
+        const char* caso;
+        std::function<bool(const QString&)> corte;  // none: saved at once
+        bool sinTecnicosAlRepetir = false;
+    } casos[] = {
+        {"de una vez", {}},
+        {"cortada en la fila del tercero",
+         [n = 0](const QString& tabla) mutable { return tabla == u"equipos_en_servicio" && ++n == 3; }},
+        {"cortada en un aviso del último",
+         [filas = 0](const QString& tabla) mutable {
+             filas += tabla == u"equipos_en_servicio" ? 1 : 0;
+             return filas == 5 && tabla == u"notificaciones";
+         }},
+        {"cortada y repetida sin técnicos",
+         [n = 0](const QString& tabla) mutable { return tabla == u"equipos_en_servicio" && ++n == 3; }, true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        marco = std::make_unique<MarcoPrueba>(std::function<QWidget*()>{}, QSize(1100, 800));
+        sesion(UserRole::directorServicios);
+        tecnicosEnDirectorio();
+        crearSolicitud(QStringLiteral("m1"), QStringLiteral("MASIVA"), QStringList(5, QStringLiteral("Ingresado al laboratorio")));
+        // Before the reception, Carla is on the first item's document and Bruno on the second's.
+        LaboratorioService& documentos = raiz().buscar<LaboratorioProvider>().servicio();
+        documentos.asignarTecnicos(QStringLiteral("m1-1"), {{QStringLiteral("t-3"), QStringLiteral("Carla Ruiz")}});
+        documentos.asignarTecnicos(QStringLiteral("m1-2"), {{QStringLiteral("t-2"), QStringLiteral("Bruno Díaz")}});
+        RecepcionMasivaEquipoScreen* masiva = abrirMasiva(QStringLiteral("m1"));
+        const QStringList elegidos = elegirTecnicos(masiva, {QStringLiteral("Bruno Díaz"), QStringLiteral("Ana Téllez")});
+        ASSERT_EQ(elegidos.size(), 2);
+
+        if (c.corte) {
+            const QString texto = guardarFallandoCuando(masiva->botonGuardar(), c.corte);
+            EXPECT_TRUE(texto.startsWith(QStringLiteral("No fue posible guardar la recepción masiva: "))) << texto.toStdString();
+            aceptar();
+            ASSERT_EQ(marco->actual<RecepcionMasivaEquipoScreen>(), masiva);
+            ASSERT_EQ(equipos().repositorio().obtenerPorId(QStringLiteral("m1-1"))->tecnicoId, elegidos.front());
+        }
+        if (c.sinTecnicosAlRepetir) elegirTecnicos(masiva, {QStringLiteral("Bruno Díaz"), QStringLiteral("Ana Téllez")});
+        const QStringList asignados = c.sinTecnicosAlRepetir ? QStringList() : elegidos;
+        const std::optional<QString> responsable =
+            asignados.isEmpty() ? std::nullopt : std::optional<QString>(asignados.front());
+        masiva->botonGuardar()->click();
+        EXPECT_EQ(mensaje(), QStringLiteral("Recepción masiva guardada correctamente."));
+        aceptar();
+
+        for (int i = 1; i <= 5; ++i) {
+            const QString id = QStringLiteral("m1-%1").arg(i);
+            SCOPED_TRACE(id.toStdString());
+            EXPECT_EQ(equipos().repositorio().obtenerPorId(id)->tecnicoId, responsable);
+            EXPECT_EQ(encoladas(id, "equipos_en_servicio.php"), 1);
+            const QString enCola = responsable ? QStringLiteral("\"tecnicoId\":\"") + *responsable + u'"' : QStringLiteral("\"tecnicoId\":null");
+            EXPECT_EQ(encoladas(id, "equipos_en_servicio.php", enCola), 1) << "the queued update carries the technician";
+            QStringList esperados = i == 1 ? QStringList{QStringLiteral("t-3")} : i == 2 ? QStringList{QStringLiteral("t-2")} : QStringList();
+            for (const QString& t : asignados) {
+                if (!esperados.contains(t)) esperados << t;
+            }
+            EXPECT_EQ(tecnicosDelDocumento(id), esperados);
+            if (!c.sinTecnicosAlRepetir) {
+                EXPECT_EQ(encoladas(id, "laboratorio_intervenciones.php", QStringLiteral("asignar_tecnicos")), i <= 2 ? 2 : 1)
+                    << "one assignment queued by the reception (besides the one before it)";
+            }
+        }
+        QStringList avisados;
+        for (const FilaSql& f : db().consultar(QStringLiteral("SELECT id, mensaje, servicio_id, destinatario_rol, destinatario_usuario_id "
+                                                              "FROM notificaciones WHERE titulo = 'Equipos asignados' ORDER BY rowid"))) {
+            avisados << *f.texto(u"destinatario_usuario_id");
+            EXPECT_EQ(*f.texto(u"mensaje"), QStringLiteral("Se le han asignado los 5 equipos de la solicitud LAB-m1 para atención."));
+            EXPECT_EQ(*f.texto(u"servicio_id"), QStringLiteral("m1"));
+            EXPECT_EQ(*f.texto(u"destinatario_rol"), QStringLiteral("tecnico"));
+            EXPECT_EQ(pendientesDe(*f.texto(u"id")).size(), 1u);
+        }
+        EXPECT_EQ(avisados, asignados) << "one notice per technician";
+    }
+}
+
+// An item received on a mass reception with two technicians chosen reaches the work list of the
+// first one ("Intervención de laboratorio" shows a technician only his own items).
+TEST_F(RecepcionEquipos, ElPrimerTecnicoDeUnaRecepcionMasivaVeSusEquipos) {
+    sesion(UserRole::directorServicios);
+    const QStringList elegidos = recibirConDosTecnicos();
+    ASSERT_EQ(elegidos.size(), 2);
+    marco->iniciarSesion(usuarioDePrueba(UserRole::tecnico, elegidos.front(), QStringLiteral("Técnico")));
+    auto* lista = new IntervencionLaboratorioScreen;
+    marco->navegador().apilar(lista);
+    ASSERT_TRUE(QTest::qWaitFor([lista] { return lista->contenido() != IntervencionLaboratorioScreen::Contenido::cargando; }, 20000));
+    ASSERT_EQ(lista->contenido(), IntervencionLaboratorioScreen::Contenido::lista);
+    (void)QTest::qWaitFor([lista] { return lista->modeloMasivo()->equiposDe(QStringLiteral("m1")).size() == 5; }, 5000);
+    QStringList enLaTabla;
+    for (const EquipoEnServicioModel& e : lista->modeloMasivo()->equiposDe(QStringLiteral("m1"))) enLaTabla << e.id.value_or(QString());
+    enLaTabla.sort();
+    EXPECT_EQ(enLaTabla, (QStringList{QStringLiteral("m1-1"), QStringLiteral("m1-2"), QStringLiteral("m1-3"), QStringLiteral("m1-4"),
+                                      QStringLiteral("m1-5")}));
+}
+
+// The general laboratory report of an item received on a mass reception with technicians saves:
+// the item has its responsible technician.
+TEST_F(RecepcionEquipos, ElInformeGeneralDeUnEquipoRecibidoEnMasaSeGuarda) {
+    sesion(UserRole::directorServicios);
+    const QStringList elegidos = recibirConDosTecnicos();
+    ASSERT_FALSE(elegidos.isEmpty());
+    auto* informe = new InformeGeneralLaboratorioScreen(*equipos().obtenerPorId(QStringLiteral("m1-3")));
+    marco->navegador().apilar(informe);
+    ASSERT_TRUE(QTest::qWaitFor([informe] { return !informe->cargando(); }, 20000));
+    informe->campoTrabajo()->setPlainText(QStringLiteral("Limpieza y ajuste"));
+    QTemporaryDir carpeta;
+    for (int tono : {10, 200}) {
+        const QString ruta = carpeta.filePath(QStringLiteral("foto%1.jpg").arg(tono));
+        QFile archivo(ruta);
+        ASSERT_TRUE(archivo.open(QIODevice::WriteOnly));
+        archivo.write(fotoLaboratorioDePrueba(640, 480, tono));
+        archivo.close();
+        const std::size_t antes = informe->fotos().size();
+        marco->plataforma.archivos->respuestas.push_back({ruta});
+        informe->botonGaleria()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return informe->fotos().size() > antes; }, 20000));
+    }
+    informe->botonGuardar()->click();
+    EXPECT_EQ(mensaje(), QStringLiteral("Informe de laboratorio guardado correctamente."));
+    const std::optional<InformeLaboratorioModel> guardado =
+        raiz().buscar<InformeLaboratorioProvider>().obtenerPorEquipo(QStringLiteral("m1-3"));
+    ASSERT_TRUE(guardado.has_value());
+    EXPECT_EQ(guardado->tecnicoId, elegidos.front());
 }
 
 TEST_F(RecepcionEquipos, SinSolicitudesLaListaLoDice) {

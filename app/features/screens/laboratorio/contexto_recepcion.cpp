@@ -3,6 +3,7 @@
 #include "database/app_database.h"
 #include "plataforma/servicios_plataforma.h"
 #include "providers/equipo_en_servicio_provider.h"
+#include "providers/laboratorio_provider.h"
 #include "providers/notificacion_provider.h"
 #include "providers/user_provider.h"
 #include "raiz_app.h"
@@ -17,6 +18,7 @@ ContextoRecepcion ContextoRecepcion::de(RaizApp& raiz) {
     return {.equipos = &raiz.buscar<EquipoEnServicioProvider>(),
             .usuarios = &raiz.buscar<UserProvider>(),
             .notificaciones = &raiz.buscar<NotificacionProvider>(),
+            .laboratorio = &raiz.buscar<LaboratorioProvider>(),
             .selector = &raiz.serviciosPlataforma().selectorArchivos(),
             .db = &raiz.database()};
 }

@@ -20,6 +20,7 @@ namespace korvan {
 
 class AppDatabase;
 class EquipoEnServicioProvider;
+class LaboratorioProvider;
 class NotificacionProvider;
 class RaizApp;
 class UserProvider;
@@ -31,6 +32,8 @@ struct ContextoRecepcion {
     QPointer<EquipoEnServicioProvider> equipos;
     QPointer<UserProvider> usuarios;
     QPointer<NotificacionProvider> notificaciones;
+    // The laboratory documents, whose technicians the mass reception assigns.
+    QPointer<LaboratorioProvider> laboratorio;
     // The platform's file selection (photos); owned by the root, which outlives every screen.
     plataforma::SelectorArchivos* selector = nullptr;
     // The database the holders write to: a reception's writes share one transaction.

@@ -1,9 +1,13 @@
 #include "screens/laboratorio/recepcion_masiva_equipo_screen.h"
 
 #include "database/app_database.h"
+#include "models/documento_laboratorio.h"
 #include "providers/equipo_en_servicio_provider.h"
+#include "providers/laboratorio_provider.h"
+#include "providers/notificacion_provider.h"
 #include "providers/user_provider.h"
 #include "repositories/escritura_por_lotes.h"
+#include "repositories/notificacion_repository.h"
 #include "screens/pantallas_comun.h"
 #include "theme.h"
 #include "utils/diagnostico.h"
@@ -405,10 +409,19 @@ QWidget* RecepcionMasivaEquipoScreen::tarjetaTecnicos() {
             });
             flujo->addWidget(chip);
             _chips << chip;
+            _tecnicosDeChips.emplace_back(u.id, u.nombre);
         }
     }
     columna->addWidget(chips);
     return tarjeta;
+}
+
+std::vector<rr::TecnicoAsignado> RecepcionMasivaEquipoScreen::tecnicosElegidos() const {
+    std::vector<rr::TecnicoAsignado> elegidos;
+    for (const rr::TecnicoAsignado& t : _tecnicosDeChips) {
+        if (_tecnicosSeleccionados.contains(t.first)) elegidos.push_back(t);
+    }
+    return elegidos;
 }
 
 void RecepcionMasivaEquipoScreen::establecerGuardando(bool guardando) {
@@ -444,7 +457,12 @@ QCoro::Task<> RecepcionMasivaEquipoScreen::Flujos::guardar(Yo yo) {
     const QPointer<RecepcionMasivaEquipoScreen> pantalla = &yo.objeto();
     std::optional<QString> error;
     try {
-        auto escritura = recepcion_masiva::guardar(equipos, yo->_contexto.db, yo->_equipos, yo->_modelo->filas(), yo->_guardadas);
+        recepcion_masiva::AsignacionMasiva asignacion{.solicitud = yo->_solicitud,
+                                                      .tecnicos = yo->tecnicosElegidos(),
+                                                      .laboratorio = yo->_contexto.laboratorio,
+                                                      .notificaciones = yo->_contexto.notificaciones};
+        auto escritura = recepcion_masiva::guardar(equipos, yo->_contexto.db, yo->_equipos, yo->_modelo->filas(),
+                                                   std::move(asignacion), yo->_guardadas);
         co_await std::move(escritura);
     } catch (const TareaAbandonada&) {
         throw;
@@ -463,36 +481,102 @@ QCoro::Task<> RecepcionMasivaEquipoScreen::Flujos::guardar(Yo yo) {
     co_await mostrada(yo, std::move(exito));
 }
 
+namespace {
+
+std::vector<rr::TecnicoAsignado> tecnicosDelDocumento(LaboratorioProvider& laboratorio, const QString& equipoId) {
+    std::vector<rr::TecnicoAsignado> lista;
+    for (const TecnicoAsignado& t : DocumentoLaboratorio::fromMap(laboratorio.servicio().documento(equipoId)).tecnicos()) {
+        lista.emplace_back(t.tecnicoId, t.nombre);
+    }
+    return lista;
+}
+
+// Tells each chosen technician of the request's assignment, once per request: a notice whose id
+// is stored already (by an earlier attempt, or an earlier reception of the request) is not
+// written again.
+void avisarTecnicos(AppDatabase& db, const recepcion_masiva::AsignacionMasiva& asignacion, int equipos) {
+    if (asignacion.tecnicos.empty()) return;
+    if (!asignacion.notificaciones) throw TareaAbandonada();
+    NotificacionRepository avisos(db);
+    for (const rr::TecnicoAsignado& tecnico : asignacion.tecnicos) {
+        const NotificacionModel aviso = rr::avisoAsignacionSolicitud(asignacion.solicitud, equipos, tecnico.first);
+        if (!avisos.existeNotificacion(aviso.id)) asignacion.notificaciones->agregarNotificacion(aviso);
+    }
+}
+
+}  // namespace
+
 QCoro::Task<> recepcion_masiva::guardar(QPointer<EquipoEnServicioProvider> equipos, QPointer<AppDatabase> db,
                                         std::vector<EquipoEnServicioModel> abiertos, std::vector<rr::FilaMasiva> filas,
-                                        std::shared_ptr<RecepcionesGuardadas> guardadas) {
+                                        AsignacionMasiva asignacion, std::shared_ptr<RecepcionesGuardadas> guardadas) {
     if (!equipos || !db) throw TareaAbandonada();
+    if (!asignacion.tecnicos.empty() && (!asignacion.laboratorio || !asignacion.notificaciones)) throw TareaAbandonada();
     if (!guardadas) guardadas = std::make_shared<RecepcionesGuardadas>();
     const std::size_t n = std::min(abiertos.size(), filas.size());
+    const auto datos = std::make_shared<const AsignacionMasiva>(std::move(asignacion));
+    const std::optional<QString> responsable =
+        datos->tecnicos.empty() ? std::nullopt : std::optional<QString>(datos->tecnicos.front().first);
+    const auto asignados = std::make_shared<bool>(false);  // some document's technicians written
     LotesEscritura lotes;
-    lotes.escribir = [equipos, db, guardadas, abiertos = std::make_shared<const std::vector<EquipoEnServicioModel>>(std::move(abiertos)),
+    lotes.escribir = [equipos, db, guardadas, datos, responsable, n, asignados,
+                      abiertos = std::make_shared<const std::vector<EquipoEnServicioModel>>(std::move(abiertos)),
                       filas = std::make_shared<const std::vector<rr::FilaMasiva>>(std::move(filas))](std::size_t i) {
-        const EquipoEnServicioModel actual = rr::copiaVigente(equipos, (*abiertos)[i]);
-        const QString id = actual.id.value_or(QString());
-        const auto previa = guardadas->constFind(id);
-        const EquipoEnServicioModel recibido = rr::equipoRecibidoMasivo(
-            previa != guardadas->cend() ? rr::baseRecepcionRepetida(actual, previa->antes, previa->guardado) : actual, (*filas)[i]);
-        equipos->actualizarEquipo(recibido);
-        if (id.isEmpty()) return;
-        equipos->actualizarEquipoLocalEnApi(id);
-        // Recorded once the batch is committed; the item before the first attempt that stored it stays.
-        db->trasTransaccion([guardadas, id, actual, recibido](bool confirmada) {
-            if (!confirmada) return;
-            const auto it = guardadas->find(id);
-            if (it == guardadas->end()) {
-                guardadas->insert(id, {actual, recibido});
-            } else {
-                it->guardado = recibido;
+        // The item's writes together: a failure in any of them (the refresh of its queued
+        // operations included) leaves none behind, so a repeat finds the item as it was.
+        db->transaccion([&] {
+            const EquipoEnServicioModel actual = rr::copiaVigente(equipos, (*abiertos)[i]);
+            const QString id = actual.id.value_or(QString());
+            const auto previa = guardadas->constFind(id);
+            const bool repetida = previa != guardadas->cend();
+            const EquipoEnServicioModel recibido = rr::equipoRecibidoMasivo(
+                repetida ? rr::baseRecepcionRepetida(actual, previa->antes, previa->guardado) : actual, (*filas)[i], responsable);
+            equipos->actualizarEquipo(recibido);
+            std::optional<std::pair<std::vector<rr::TecnicoAsignado>, std::vector<rr::TecnicoAsignado>>> tecnicos;  // before, after
+            if (!id.isEmpty()) {
+                equipos->actualizarEquipoLocalEnApi(id);
+                // The document is looked at when technicians are chosen, or to undo what an
+                // earlier attempt added.
+                if (!datos->tecnicos.empty() || (repetida && previa->conTecnicos)) {
+                    if (!datos->laboratorio) throw TareaAbandonada();
+                    const std::vector<rr::TecnicoAsignado> enDocumento = tecnicosDelDocumento(*datos->laboratorio, id);
+                    const std::vector<rr::TecnicoAsignado> base =
+                        repetida && previa->conTecnicos
+                            ? rr::baseTecnicosRepetida(enDocumento, previa->tecnicosAntes, previa->tecnicosGuardados)
+                            : enDocumento;
+                    std::vector<rr::TecnicoAsignado> lista = rr::tecnicosConElegidos(base, datos->tecnicos);
+                    if (lista != enDocumento) {
+                        datos->laboratorio->asignarTecnicosEnLote(id, lista);
+                        *asignados = true;
+                    }
+                    tecnicos.emplace(enDocumento, std::move(lista));
+                }
             }
+            if (i + 1 == n) avisarTecnicos(*db, *datos, static_cast<int>(n));
+            if (id.isEmpty()) return;
+            // Recorded once the batch is committed; what the item was before the first attempt
+            // that stored it stays.
+            db->trasTransaccion([guardadas, id, actual, recibido, tecnicos](bool confirmada) {
+                if (!confirmada) return;
+                auto it = guardadas->find(id);
+                if (it == guardadas->end()) it = guardadas->insert(id, {.antes = actual, .guardado = recibido});
+                it->guardado = recibido;
+                if (!tecnicos) return;
+                if (!it->conTecnicos) it->tecnicosAntes = tecnicos->first;
+                it->conTecnicos = true;
+                it->tecnicosGuardados = tecnicos->second;
+            });
         });
     };
-    auto escritura = escribirPorLotes(equipos.data(), db, n, std::move(lotes));
-    co_await std::move(escritura);
+    std::exception_ptr fallo;
+    try {
+        auto escritura = escribirPorLotes(equipos.data(), db, n, std::move(lotes));
+        co_await std::move(escritura);
+    } catch (...) {
+        fallo = std::current_exception();
+    }
+    // What the committed batches assigned is announced whatever ended the writing.
+    if (*asignados && datos->laboratorio) datos->laboratorio->asignacionesTerminadas();
+    if (fallo) std::rethrow_exception(fallo);
 }
 
 }  // namespace korvan

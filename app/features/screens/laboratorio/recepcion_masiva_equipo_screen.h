@@ -24,6 +24,8 @@ class QStackedLayout;
 namespace korvan {
 
 class CustomButton;
+class LaboratorioProvider;
+class NotificacionProvider;
 
 // The rows of a mass reception: one per item, in the order given, with the item's identification
 // and the row's editable interval, condition and observation. Choosing a condition other than
@@ -63,36 +65,55 @@ public:
 namespace recepcion_masiva {
 
 // What the attempts of one mass reception stored, by item id: the item as the holder held it
-// before the first attempt that stored it, and as the last one stored it.
+// before the first attempt that stored it, and as the last one stored it; and, once an attempt
+// looked at them, the technicians of the item's laboratory document before the first such
+// attempt and as the last one left them.
 struct RecepcionGuardada {
     EquipoEnServicioModel antes;
     EquipoEnServicioModel guardado;
+    bool conTecnicos = false;
+    std::vector<reglas_recepcion::TecnicoAsignado> tecnicosAntes;
+    std::vector<reglas_recepcion::TecnicoAsignado> tecnicosGuardados;
 };
 using RecepcionesGuardadas = QHash<QString, RecepcionGuardada>;
+
+// The technicians a mass reception assigns to every item of its request, and where it writes them.
+struct AsignacionMasiva {
+    SolicitudIngresoModel solicitud;                           // its id and consecutive name the notices
+    std::vector<reglas_recepcion::TecnicoAsignado> tecnicos;  // the chosen ones, in chip order
+    QPointer<LaboratorioProvider> laboratorio;
+    QPointer<NotificacionProvider> notificaciones;
+};
 
 // The writing of a mass reception: item i (of `abiertos`, the items the screen was opened with)
 // received with row i of `filas`, built on the item as the holder holds it when its turn comes
 // (`copiaVigente`), stored through the holder (resulting state, traceability entry and alerts of
 // a change, queued update) and its queued operations refreshed from its stored row, in order, in
 // batches (`escribirPorLotes` over the holder: each batch one transaction, a turn of the event
-// loop between batches). The first failure ends it: the items before it stay received (their
-// batch is committed) and the failure reaches the caller. A repeat receives every item again
-// with the rows as they are then, with no new entry or alert: an item an earlier attempt stored
-// (recorded in `guardadas`, which the screen keeps across its attempts) is built on
-// `baseRecepcionRepetida`, so it ends as one whole save of the corrected rows would leave it and
-// its queued operation (a creation still waiting, else an update) carries that.
+// loop between batches). With technicians chosen (`asignacion`), the first one is the item's
+// responsible technician, every one is added to the item's laboratory document (its
+// "asignar_tecnicos" queued when the list changes), and the batch of the last item tells each
+// of them once per request (a notice whose id is already stored is not written again). Each
+// item's writes are one savepoint: they are kept or dropped together. The first failure ends it:
+// the items before it stay received (their batch is committed) and the failure reaches the
+// caller. A repeat receives every item again with the rows and technicians as they are then,
+// with no new entry or alert: an item an earlier attempt stored (recorded in `guardadas`, which
+// the screen keeps across its attempts) is built on `baseRecepcionRepetida`, and its document's
+// technicians on `baseTecnicosRepetida`, so it ends as one whole save of the corrected screen
+// would leave it and its queued operation (a creation still waiting, else an update) carries
+// that.
 QCoro::Task<> guardar(QPointer<EquipoEnServicioProvider> equipos, QPointer<AppDatabase> db,
                       std::vector<EquipoEnServicioModel> abiertos, std::vector<reglas_recepcion::FilaMasiva> filas,
-                      std::shared_ptr<RecepcionesGuardadas> guardadas = {});
+                      AsignacionMasiva asignacion = {}, std::shared_ptr<RecepcionesGuardadas> guardadas = {});
 
 }  // namespace recepcion_masiva
 
 // Receives at once every item of a mass admission request (see the follow-up list): one row per
 // item, the technicians' card and "Guardar recepción masiva". The save (`recepcion_masiva::guardar`)
 // stores each item received through the item holder, built on the item as the holder holds it
-// then; the technicians chosen in the card are not applied to the items. It goes on when the
-// screen is closed meanwhile; the screen, while shown, keeps its busy mark until it ends. Users
-// who may not receive instruments see only that.
+// then, with the technicians chosen in the card (the first one responsible for every item). It
+// goes on when the screen is closed meanwhile; the screen, while shown, keeps its busy mark until
+// it ends. Users who may not receive instruments see only that.
 class RecepcionMasivaEquipoScreen : public QWidget {
     Q_OBJECT
 public:
@@ -105,6 +126,8 @@ public:
     // The chips of the technicians' card, in the directory's order.
     const QList<QAbstractButton*>& chipsTecnicos() const { return _chips; }
     const QSet<QString>& tecnicosSeleccionados() const { return _tecnicosSeleccionados; }
+    // The selected technicians (id, name) in chip order.
+    std::vector<reglas_recepcion::TecnicoAsignado> tecnicosElegidos() const;
     bool guardando() const { return _guardando; }
     // Whether the page shows only the refusal.
     bool sinPermiso() const { return _sinPermiso; }
@@ -130,6 +153,7 @@ private:
     ModeloRecepcionMasiva* _modelo = nullptr;
     TablaRecepcionMasiva* _tabla = nullptr;
     QList<QAbstractButton*> _chips;
+    std::vector<reglas_recepcion::TecnicoAsignado> _tecnicosDeChips;  // one per chip, in its order
     CustomButton* _guardar = nullptr;
     // What this screen's attempts stored, for a repeat after a save cut off midway.
     std::shared_ptr<recepcion_masiva::RecepcionesGuardadas> _guardadas = std::make_shared<recepcion_masiva::RecepcionesGuardadas>();

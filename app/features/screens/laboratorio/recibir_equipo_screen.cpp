@@ -1,7 +1,6 @@
 #include "screens/laboratorio/recibir_equipo_screen.h"
 
 #include "database/app_database.h"
-#include "models/notificacion_model.h"
 #include "providers/equipo_en_servicio_provider.h"
 #include "providers/notificacion_provider.h"
 #include "providers/user_provider.h"
@@ -9,7 +8,6 @@
 #include "theme.h"
 #include "utils/adjunto.h"
 #include "utils/diagnostico.h"
-#include "utils/fecha_hora.h"
 #include "utils/segundo_plano.h"
 #include "widgets/barra_titulo.h"
 #include "widgets/comunes.h"
@@ -388,17 +386,7 @@ QCoro::Task<> RecibirEquipoScreen::Flujos::guardar(Yo yo) {
         db->transaccion([&] {
             equipos->actualizarEquipo(recibido);
             if (!id.isEmpty()) errorCola = errorDe([&] { db->transaccion([&] { equipos->actualizarEquipoLocalEnApi(id); }); });
-            if (tecnico && notificaciones) {
-                notificaciones->agregarNotificacion(
-                    {.id = QStringLiteral("asignacion-") + id + u'-' + QString::number(reloj::microsegundosActuales()),
-                     .titulo = QStringLiteral("Equipo asignado"),
-                     .mensaje = QStringLiteral("Se le ha asignado el equipo ") + recibido.consecutivo + QStringLiteral(" para atención."),
-                     .servicioId = recibido.solicitudId.value_or(QString()).isEmpty() ? id : *recibido.solicitudId,
-                     .destinatarioRol = QStringLiteral("tecnico"),
-                     .destinatarioUsuarioId = tecnico->id,
-                     .fecha = FechaHora::ahora(),
-                     .leida = false});
-            }
+            if (tecnico && notificaciones) notificaciones->agregarNotificacion(rr::avisoAsignacionEquipo(recibido, tecnico->id));
         });
     });
     if (error) {

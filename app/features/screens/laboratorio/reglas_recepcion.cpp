@@ -1,6 +1,7 @@
 #include "screens/laboratorio/reglas_recepcion.h"
 
 #include "providers/equipo_en_servicio_provider.h"
+#include "utils/fecha_hora.h"
 
 #include <QSet>
 
@@ -113,7 +114,8 @@ QString condicionInicialMasiva(const QString& estadoRecepcion) {
     return kCondicionesMasiva.contains(e) ? e : kCondicionesMasiva.front();
 }
 
-EquipoEnServicioModel equipoRecibidoMasivo(const EquipoEnServicioModel& actual, const FilaMasiva& fila) {
+EquipoEnServicioModel equipoRecibidoMasivo(const EquipoEnServicioModel& actual, const FilaMasiva& fila,
+                                           const std::optional<QString>& tecnicoId) {
     EquipoEnServicioModel recibido = actual;
     recibido.estado = kEstadoRecibido;
     recibido.estadoRecepcion = fila.condicion;
@@ -121,16 +123,63 @@ EquipoEnServicioModel equipoRecibidoMasivo(const EquipoEnServicioModel& actual, 
     if (fila.condicion == kConObservaciones && !observacion.isEmpty()) recibido.observacionesGenerales = observacion;
     const QString intervalo = fila.intervalo.trimmed();
     if (!intervalo.isEmpty()) recibido.intervaloMedicion = intervalo;
+    if (tecnicoId && !tecnicoId->isEmpty()) recibido.tecnicoId = tecnicoId;
     return recibido;
 }
 
 EquipoEnServicioModel baseRecepcionRepetida(const EquipoEnServicioModel& actual, const EquipoEnServicioModel& antes,
                                             const EquipoEnServicioModel& guardado) {
     EquipoEnServicioModel base = actual;
-    for (std::optional<QString> E::* campo : {&E::observacionesGenerales, &E::intervaloMedicion}) {
+    for (std::optional<QString> E::* campo : {&E::observacionesGenerales, &E::intervaloMedicion, &E::tecnicoId}) {
         if (base.*campo == guardado.*campo) base.*campo = antes.*campo;
     }
     return base;
+}
+
+std::vector<TecnicoAsignado> tecnicosConElegidos(const std::vector<TecnicoAsignado>& base,
+                                                 const std::vector<TecnicoAsignado>& elegidos) {
+    std::vector<TecnicoAsignado> lista = base;
+    QSet<QString> ids;
+    for (const TecnicoAsignado& t : base) ids.insert(t.first);
+    for (const TecnicoAsignado& t : elegidos) {
+        if (t.first.isEmpty() || ids.contains(t.first)) continue;
+        ids.insert(t.first);
+        lista.push_back(t);
+    }
+    return lista;
+}
+
+std::vector<TecnicoAsignado> baseTecnicosRepetida(const std::vector<TecnicoAsignado>& actuales,
+                                                  const std::vector<TecnicoAsignado>& antes,
+                                                  const std::vector<TecnicoAsignado>& guardados) {
+    return actuales == guardados ? antes : actuales;
+}
+
+NotificacionModel avisoAsignacion(QString id, QString titulo, QString mensaje, QString servicioId, QString tecnicoId) {
+    return {.id = std::move(id),
+            .titulo = std::move(titulo),
+            .mensaje = std::move(mensaje),
+            .servicioId = std::move(servicioId),
+            .destinatarioRol = QStringLiteral("tecnico"),
+            .destinatarioUsuarioId = std::move(tecnicoId),
+            .fecha = FechaHora::ahora(),
+            .leida = false};
+}
+
+NotificacionModel avisoAsignacionEquipo(const EquipoEnServicioModel& recibido, const QString& tecnicoId) {
+    const QString id = recibido.id.value_or(QString());
+    const QString solicitudId = recibido.solicitudId.value_or(QString());
+    return avisoAsignacion(QStringLiteral("asignacion-") + id + u'-' + QString::number(reloj::microsegundosActuales()),
+                           QStringLiteral("Equipo asignado"),
+                           QStringLiteral("Se le ha asignado el equipo ") + recibido.consecutivo + QStringLiteral(" para atención."),
+                           solicitudId.isEmpty() ? id : solicitudId, tecnicoId);
+}
+
+NotificacionModel avisoAsignacionSolicitud(const SolicitudIngresoModel& solicitud, int equipos, const QString& tecnicoId) {
+    return avisoAsignacion(QStringLiteral("asignacion-") + solicitud.id + u'-' + tecnicoId, QStringLiteral("Equipos asignados"),
+                           QStringLiteral("Se le han asignado los ") + QString::number(equipos) +
+                               QStringLiteral(" equipos de la solicitud ") + solicitud.consecutivo + QStringLiteral(" para atención."),
+                           solicitud.id, tecnicoId);
 }
 
 const std::array<PreguntaInspeccion, 20>& preguntasInspeccion() { return kPreguntas; }

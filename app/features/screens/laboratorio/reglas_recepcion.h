@@ -6,6 +6,7 @@
 // and the received copy of an item each reception stores.
 
 #include "models/equipo_en_servicio_model.h"
+#include "models/notificacion_model.h"
 #include "models/solicitud_ingreso_model.h"
 #include "models/user_model.h"
 
@@ -16,6 +17,7 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace korvan {
@@ -72,15 +74,43 @@ struct FilaMasiva {
 };
 // The item as the mass reception stores it: "Recibido" proposed, the row's condition as the
 // reception state, its trimmed observation only for "Con observaciones" with text, its trimmed
-// interval only when not blank; everything else as `actual` holds it.
-EquipoEnServicioModel equipoRecibidoMasivo(const EquipoEnServicioModel& actual, const FilaMasiva& fila);
+// interval only when not blank, `tecnicoId` (the first technician chosen) as its responsible
+// technician when given; everything else as `actual` holds it.
+EquipoEnServicioModel equipoRecibidoMasivo(const EquipoEnServicioModel& actual, const FilaMasiva& fila,
+                                           const std::optional<QString>& tecnicoId = std::nullopt);
 // The copy a mass reception builds on when an earlier attempt of the same screen already stored
-// the item: `actual` (the item as the holder holds it now) with each field the row sets only when
-// filled (the observation, the interval) back at its value in `antes` (the item before that
-// attempt) while it still holds what the attempt stored (`guardado`). A value the corrected row
-// no longer sets then does not stay behind; one changed since by someone else stays.
+// the item: `actual` (the item as the holder holds it now) with each field the save sets only when
+// filled (the observation, the interval, the technician) back at its value in `antes` (the item
+// before that attempt) while it still holds what the attempt stored (`guardado`). A value the
+// corrected screen no longer sets then does not stay behind; one changed since by someone else
+// stays.
 EquipoEnServicioModel baseRecepcionRepetida(const EquipoEnServicioModel& actual, const EquipoEnServicioModel& antes,
                                             const EquipoEnServicioModel& guardado);
+
+// A technician as a laboratory document lists it: user id and name.
+using TecnicoAsignado = std::pair<QString, QString>;
+// The technicians a mass reception leaves on an item's laboratory document: those it lists
+// (`base`), then each chosen one (`elegidos`, in chip order) whose id it does not list yet.
+std::vector<TecnicoAsignado> tecnicosConElegidos(const std::vector<TecnicoAsignado>& base,
+                                                 const std::vector<TecnicoAsignado>& elegidos);
+// The document's technicians a repeated mass reception builds on: `antes` (before the first
+// attempt that changed them) while the document still lists what the last attempt left
+// (`guardados`), else what it lists now (`actuales`).
+std::vector<TecnicoAsignado> baseTecnicosRepetida(const std::vector<TecnicoAsignado>& actuales,
+                                                  const std::vector<TecnicoAsignado>& antes,
+                                                  const std::vector<TecnicoAsignado>& guardados);
+
+// The notice that tells technician `tecnicoId` what a reception assigned to him: addressed to
+// his user under the role "tecnico", about `servicioId` (the request, or the item without one),
+// dated now and unread.
+NotificacionModel avisoAsignacion(QString id, QString titulo, QString mensaje, QString servicioId, QString tecnicoId);
+// The single reception's notice of one item: "Equipo asignado", "Se le ha asignado el equipo
+// <consecutivo> para atención.", under an id made of the item's and the moment.
+NotificacionModel avisoAsignacionEquipo(const EquipoEnServicioModel& recibido, const QString& tecnicoId);
+// The mass reception's notice of a whole request of `equipos` items: "Equipos asignados", "Se le
+// han asignado los <n> equipos de la solicitud <consecutivo> para atención.", under an id made of
+// the request's and the technician's, one per request and technician.
+NotificacionModel avisoAsignacionSolicitud(const SolicitudIngresoModel& solicitud, int equipos, const QString& tecnicoId);
 
 // One question of the reception inspection and the item field its answer goes to.
 struct PreguntaInspeccion {
