@@ -51,14 +51,21 @@ QStringList huellaGuardado(AppDatabase& db, const QString& solicitudId) {
     };
 
     QStringList huella;
+    for (const FilaSql& s : db.consultar(QStringLiteral("SELECT * FROM solicitudes_ingresos WHERE id = ?"), {solicitudId})) {
+        huella << QStringLiteral("solicitud ") + filaNeutra(s, {}, neutro);
+        huella << cola(solicitudId);
+    }
+    QSet<QString> conocidos{solicitudId};
     for (const FilaSql& item : db.consultar(
              QStringLiteral("SELECT * FROM equipos_en_servicio WHERE solicitud_id = ? ORDER BY rowid"), {solicitudId})) {
         const QString id = item.texto(u"id").value_or(QString());
+        conocidos.insert(id);
         huella << QStringLiteral("equipo ") + neutro(filaNeutra(item, {}, neutro));
         huella << cola(id);
         for (const FilaSql& t : db.consultar(QStringLiteral("SELECT id, estado, usuario_id, observacion FROM trazabilidades_equipo "
                                                             "WHERE equipo_en_servicio_id = ? ORDER BY rowid"),
                                              {id})) {
+            conocidos.insert(t.texto(u"id").value_or(QString()));
             huella << QStringLiteral(" trazabilidad ") + filaNeutra(t, {QStringLiteral("id")}, neutro);
             huella << colaSinPayload(t.texto(u"id").value_or(QString()));
         }
@@ -66,8 +73,30 @@ QStringList huellaGuardado(AppDatabase& db, const QString& solicitudId) {
     for (const FilaSql& n : db.consultar(QStringLiteral("SELECT id, titulo, mensaje, destinatario_rol, destinatario_usuario_id, "
                                                         "leida FROM notificaciones WHERE servicio_id = ? ORDER BY rowid"),
                                          {solicitudId})) {
+        conocidos.insert(n.texto(u"id").value_or(QString()));
         huella << QStringLiteral("alerta ") + filaNeutra(n, {QStringLiteral("id")}, neutro);
         huella << colaSinPayload(n.texto(u"id").value_or(QString()));
+    }
+    for (const FilaSql& b : db.consultar(QStringLiteral("SELECT id, indice, datos FROM borradores_ingreso_equipos WHERE "
+                                                        "solicitud_id = ? ORDER BY indice, id"),
+                                         {solicitudId})) {
+        huella << QStringLiteral("borrador ") + filaNeutra(b, {}, neutro);
+    }
+    // Named after an item of the request (its id, or an entry's or alert's made from it) but
+    // belonging to nothing listed above.
+    const QString prefijo = solicitudId + u'-';
+    const std::vector<ValorSql> porPrefijo{static_cast<std::int64_t>(prefijo.size()), prefijo};
+    for (const FilaSql& f : db.consultar(QStringLiteral("SELECT registro_id, operacion, endpoint FROM sync_pendientes WHERE "
+                                                        "substr(registro_id, 1, ?) = ? ORDER BY rowid"),
+                                         porPrefijo)) {
+        if (conocidos.contains(f.texto(u"registro_id").value_or(QString()))) continue;
+        huella << QStringLiteral("cola suelta ") + filaNeutra(f, {QStringLiteral("registro_id")}, neutro);
+    }
+    for (const FilaSql& t : db.consultar(QStringLiteral("SELECT equipo_en_servicio_id, estado, observacion FROM trazabilidades_equipo "
+                                                        "WHERE substr(equipo_en_servicio_id, 1, ?) = ? AND equipo_en_servicio_id "
+                                                        "NOT IN (SELECT id FROM equipos_en_servicio) ORDER BY rowid"),
+                                         porPrefijo)) {
+        huella << QStringLiteral("trazabilidad suelta ") + filaNeutra(t, {}, neutro);
     }
     return huella;
 }

@@ -67,6 +67,11 @@ void BorradorIngresoEquipoRepository::eliminarPorSolicitud(const QString& solici
     _db.eliminar(t, t.solicitudId().igual(solicitudId));
 }
 
+void BorradorIngresoEquipoRepository::eliminarDesdeIndice(const QString& solicitudId, std::int64_t indice) {
+    const BorradoresIngresoEquiposTable& t = _db.borradoresIngresoEquipos();
+    _db.eliminar(t, t.solicitudId().igual(solicitudId) && t.indice().mayorOIgual(indice));
+}
+
 QString BorradorIngresoEquipoRepository::idSolicitudInicial(const QString& usuarioId) {
     return QStringLiteral("SOLICITUD_INICIAL_") + usuarioId;
 }

@@ -43,6 +43,9 @@ public:
     std::optional<Json> obtenerDatos(const QString& id);
     void eliminarPorId(const QString& id);
     void eliminarPorSolicitud(const QString& solicitudId);
+    // Deletes the drafts of the group from index `indice` on (the items of a request beyond a
+    // count of `indice`).
+    void eliminarDesdeIndice(const QString& solicitudId, std::int64_t indice);
 
     // The ids and groups of the three kinds.
     static QString idSolicitudInicial(const QString& usuarioId);

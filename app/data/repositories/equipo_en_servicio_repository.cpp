@@ -178,6 +178,11 @@ std::optional<EquipoEnServicioModel> EquipoEnServicioRepository::obtenerParaList
     return _leerUno(selectEquipos(false), id);
 }
 
+void EquipoEnServicioRepository::eliminar(const QString& id) {
+    const EquiposEnServicioTable& t = _db.equiposEnServicio();
+    _db.eliminar(t, t.id().igual(id));
+}
+
 std::optional<QString> EquipoEnServicioRepository::estadoGuardado(const QString& id) {
     const std::vector<FilaSql> filas =
         _db.consultar(QStringLiteral("SELECT estado FROM equipos_en_servicio WHERE id = ?"), {id});

@@ -50,6 +50,8 @@ public:
     // (only image texts it carries are written). Fallo "No se puede actualizar un equipo sin
     // ID." without an id.
     void actualizar(const EquipoEnServicioModel& equipo);
+    // Deletes the row (its queued operations and the records that refer to it are the caller's).
+    void eliminar(const QString& id);
     // Writes only the state of that row.
     void cambiarEstado(const QString& id, const QString& estado);
     // An item of the server: inserted or rewritten unless the queue holds an operation of it; a

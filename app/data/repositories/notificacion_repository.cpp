@@ -27,6 +27,24 @@ bool NotificacionRepository::existeNotificacion(const QString& id) {
     return _db.seleccionarUno(t, {.donde = t.id().igual(id)}).has_value();
 }
 
+std::vector<QString> NotificacionRepository::idsQueEmpiezanPor(const QString& prefijo) {
+    std::vector<QString> ids;
+    for (const FilaSql& f : _db.consultar(QStringLiteral("SELECT id FROM notificaciones WHERE substr(id, 1, ?) = ? ORDER BY rowid"),
+                                          {static_cast<std::int64_t>(prefijo.size()), prefijo})) {
+        ids.push_back(f.texto(u"id").value_or(QString()));
+    }
+    return ids;
+}
+
+void NotificacionRepository::eliminarConPendientes(const std::vector<QString>& ids) {
+    if (ids.empty()) return;
+    _db.transaccion([&] {
+        const NotificacionesTable& t = _db.notificaciones();
+        _db.eliminar(t, t.id().enLista(ids));
+        SyncPendientesRepository(_db).eliminarDeRegistros(modulos::notificaciones.endpoint, ids);
+    });
+}
+
 bool NotificacionRepository::marcarComoLeida(const QString& id) {
     return _db.transaccion([&] {
         const NotificacionesTable& t = _db.notificaciones();

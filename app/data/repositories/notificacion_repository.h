@@ -23,6 +23,11 @@ public:
     // fails on the table's key and stores nothing.
     void guardarNotificacion(const NotificacionModel& notificacion);
     bool existeNotificacion(const QString& id);
+    // The ids of the stored notifications whose id begins with `prefijo`.
+    std::vector<QString> idsQueEmpiezanPor(const QString& prefijo);
+    // One transaction: the rows and every queued operation of them; for notifications that
+    // never reached the server (the caller checks it).
+    void eliminarConPendientes(const std::vector<QString>& ids);
     // One transaction: the row read, and its queued "ACTUALIZAR" with the stored row; an id
     // that is not stored changes and queues nothing. True when the row exists.
     bool marcarComoLeida(const QString& id);

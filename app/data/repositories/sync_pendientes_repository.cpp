@@ -180,6 +180,13 @@ bool SyncPendientesRepository::tienePendienteDeRegistro(const QString& endpoint,
     return !_db.seleccionar(t, {.donde = delRegistro(t, endpoint, entidad, registroId), .limite = 1}).empty();
 }
 
+bool SyncPendientesRepository::tieneCreacionPendiente(const ModuloApi& modulo, const QString& registroId) {
+    const auto& t = _db.syncPendientes();
+    const Condicion donde = delRegistro(t, modulo.endpoint, modulo.entidad, registroId) &&
+                            t.operacion().igual(textoOperacion(TipoOperacion::crear));
+    return !_db.seleccionar(t, {.donde = donde, .limite = 1}).empty();
+}
+
 bool SyncPendientesRepository::tieneOtroPendienteDelRegistro(const SyncPendiente& fila) {
     const auto& t = _db.syncPendientes();
     return !_db.seleccionar(t, {.donde = delRegistro(t, fila.endpoint, fila.entidad, fila.registroId) && t.id().distinto(fila.id),

@@ -95,6 +95,8 @@ public:
     bool tienePendienteDeRegistro(const ModuloApi& modulo, const QString& registroId) {
         return tienePendienteDeRegistro(modulo.endpoint, modulo.entidad, registroId);
     }
+    // True when a "CREAR" of the record is queued: the server has not created it yet.
+    bool tieneCreacionPendiente(const ModuloApi& modulo, const QString& registroId);
     // True when the record of `fila` has a queued row besides `fila` (a change queued while
     // `fila` was being sent).
     bool tieneOtroPendienteDelRegistro(const SyncPendiente& fila);

@@ -34,6 +34,11 @@ std::vector<TrazabilidadEquipoModel> TrazabilidadEquipoRepository::obtenerTodos(
     return entradas;
 }
 
+void TrazabilidadEquipoRepository::eliminarPorEquipo(const QString& equipoId) {
+    const TrazabilidadesEquipoTable& t = _db.trazabilidadesEquipo();
+    _db.eliminar(t, t.equipoEnServicioId().igual(equipoId));
+}
+
 std::vector<TrazabilidadEquipoModel> TrazabilidadEquipoRepository::obtenerPorEquipo(const QString& equipoId) {
     const TrazabilidadesEquipoTable& t = _db.trazabilidadesEquipo();
     return comoModelos<TrazabilidadEquipoModel>(

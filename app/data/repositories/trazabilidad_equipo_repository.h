@@ -15,7 +15,8 @@ namespace korvan {
 class AppDatabase;
 
 // The traceability log of the laboratory items (table trazabilidades_equipo): entries are only
-// added, never changed or deleted here.
+// added, never changed; they are deleted only with an item taken back before it reached the
+// server.
 class TrazabilidadEquipoRepository {
 public:
     explicit TrazabilidadEquipoRepository(AppDatabase& db) : _db(db) {}
@@ -27,6 +28,8 @@ public:
     void insertarSiNoExiste(const std::vector<TrazabilidadEquipoModel>& entradas);
     // One of them, on the caller's transaction; true when a row was written.
     bool insertarSiNoExiste(const TrazabilidadEquipoModel& entrada);
+    // Deletes the entries of one item (their queued operations are the caller's).
+    void eliminarPorEquipo(const QString& equipoId);
     // Every entry, newest first (entries of one second in no defined order).
     std::vector<TrazabilidadEquipoModel> obtenerTodos();
     // The entries of one item, oldest first (entries of one second in the order stored); an

@@ -6,6 +6,7 @@
 #include "models/notificacion_model.h"
 #include "providers/notificacion_provider.h"
 #include "repositories/escritura_por_lotes.h"
+#include "repositories/notificacion_repository.h"
 #include "repositories/sync_pendientes_repository.h"
 #include "services/api/sesion_actual.h"
 #include "utils/diagnostico.h"
@@ -30,6 +31,9 @@ constexpr std::size_t kReferenciasPorLectura = 500;
 // The roles that follow the laboratory, in the order their alerts are made.
 constexpr std::array<const char*, 5> kRolesAlertaLaboratorio{"gerencia", "controlInternoCalidad", "directorServicios",
                                                              "ingenieraJunior", "superAdministrador"};
+
+// The alerts made for an item have ids that begin so (`_crearAlertasCambioEstado`).
+QString prefijoAlertas(const QString& equipoId) { return equipoId + QStringLiteral("-estado-"); }
 
 QString entreComillasDobles(const QString& texto) { return u'"' + texto + u'"'; }
 
@@ -184,6 +188,39 @@ void EquipoEnServicioProvider::_agregar(const EquipoEnServicioModel& equipo, con
                 _encolar(id, TipoOperacion::crear, EquipoEnServicioService::_toApiMap(*guardado));
             }
         }
+        _seguirTablaTrasConfirmar(id);
+    });
+}
+
+bool EquipoEnServicioProvider::tieneAlgoEnviado(const QString& id) {
+    if (!_repositorio.estadoGuardado(id)) return false;
+    SyncPendientesRepository cola(_db);
+    if (!cola.tieneCreacionPendiente(modulos::equiposEnServicio, id)) return true;
+    for (const TrazabilidadEquipoModel& t : _trazabilidades.obtenerPorEquipo(id)) {
+        if (!cola.tieneCreacionPendiente(modulos::trazabilidadEquipo, t.id)) return true;
+    }
+    for (const QString& alerta : NotificacionRepository(_db).idsQueEmpiezanPor(prefijoAlertas(id))) {
+        if (!cola.tieneCreacionPendiente(modulos::notificaciones, alerta)) return true;
+    }
+    return false;
+}
+
+void EquipoEnServicioProvider::retirarEquipoNoEnviado(const QString& id) {
+    _db.transaccion([&] {
+        const std::optional<EquipoEnServicioModel> guardado = _repositorio.obtenerParaLista(id);
+        if (!guardado) return;
+        if (tieneAlgoEnviado(id)) {
+            throw ErrorEstado(QStringLiteral("El equipo ") + guardado->consecutivo + QStringLiteral(" ya tiene datos enviados al servidor."));
+        }
+        SyncPendientesRepository cola(_db);
+        std::vector<QString> entradas;
+        for (const TrazabilidadEquipoModel& t : _trazabilidades.obtenerPorEquipo(id)) entradas.push_back(t.id);
+        _trazabilidades.eliminarPorEquipo(id);
+        cola.eliminarDeRegistros(modulos::trazabilidadEquipo.endpoint, entradas);
+        _notificaciones.eliminarNotificaciones(NotificacionRepository(_db).idsQueEmpiezanPor(prefijoAlertas(id)));
+        _repositorio.eliminar(id);
+        cola.eliminarDeRegistros(modulos::equiposEnServicio.endpoint, {id});
+        registrarLaboratorio(kEtiquetaEquiposServicio, QStringLiteral("equipo retirado antes de enviarse. ID: ") + id);
         _seguirTablaTrasConfirmar(id);
     });
 }

@@ -63,6 +63,16 @@ public:
     // payload, an item the server already has gets its update. An item that does not change
     // writes nothing.
     void agregarOCorregirEquipo(const EquipoEnServicioModel& equipo, const Json& creacion, Correccion corregir);
+    // Whether something an item wrote may be on the server: its row, one of its traceability
+    // entries or one of its alerts ("<id>-estado-...") is stored without a queued creation.
+    // False for an id that is not stored.
+    bool tieneAlgoEnviado(const QString& id);
+    // Takes back an item nothing of which has reached the server, as if it had never been
+    // added: its row, its traceability entries, its alerts and every queued operation of them, in
+    // one transaction (a savepoint inside the caller's). An id that is not stored: nothing.
+    // ErrorEstado "El equipo <consecutivo> ya tiene datos enviados al servidor." when
+    // `tieneAlgoEnviado` (nothing written). The list lets it go once the transaction commits.
+    void retirarEquipoNoEnviado(const QString& id);
     // Stores the item with the resulting state (EstadosLaboratorio::resultante of its previous
     // state, the loaded copy's or else the stored row's), a traceability entry and the change
     // alerts when the state really changed, and its queued "ACTUALIZAR" (replacing an earlier

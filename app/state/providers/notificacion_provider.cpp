@@ -79,6 +79,18 @@ bool NotificacionProvider::agregarNotificacion(const NotificacionModel& notifica
     return true;
 }
 
+void NotificacionProvider::eliminarNotificaciones(const std::vector<QString>& ids) {
+    if (ids.empty()) return;
+    _repositorio.eliminarConPendientes(ids);
+    _db.trasTransaccion([yo = QPointer<NotificacionProvider>(this), ids](bool confirmada) {
+        if (!yo || !confirmada) return;
+        const QSet<QString> quitadas(ids.begin(), ids.end());
+        const auto antes = yo->_notificaciones.size();
+        std::erase_if(yo->_notificaciones, [&](const NotificacionModel& n) { return quitadas.contains(n.id); });
+        if (yo->_notificaciones.size() != antes) Q_EMIT yo->cambiado();
+    });
+}
+
 void NotificacionProvider::marcarComoLeida(const QString& id) {
     _repositorio.marcarComoLeida(id);
     const auto it = std::find_if(_notificaciones.begin(), _notificaciones.end(),

@@ -35,6 +35,10 @@ public:
     // outermost transaction commits; until then it still counts for the duplicate rule, and a
     // rollback forgets it. A failed save leaves the list unchanged and raises.
     bool agregarNotificacion(const NotificacionModel& notificacion);
+    // Removes the notifications `ids`, which never reached the server, with their queued
+    // operations (one transaction, a savepoint inside the caller's); the list lets them go once
+    // the outermost transaction commits, and notifies then.
+    void eliminarNotificaciones(const std::vector<QString>& ids);
     // Marks the stored row read (queued); the held copy too, notifying only when it holds it.
     void marcarComoLeida(const QString& id);
     // Marks read, one at a time, every unread notification the user sees.

@@ -56,26 +56,37 @@ constexpr std::array<CampoCabecera, 13> kCamposCabecera{{
     {&SolicitudIngresoModel::observaciones, "observaciones", true},
 }};
 
-// The fields of the form's data in which `solicitud` differs from the stored `guardada` (an
-// absent text and an empty one are the same).
-std::vector<const CampoCabecera*> cambiosDeCabecera(const SolicitudIngresoModel& guardada, const SolicitudIngresoModel& solicitud) {
-    std::vector<const CampoCabecera*> cambios;
+// What the form changes in the stored request: the fields of its data that differ (an absent
+// text and an empty one are the same), and whether the type and the count differ.
+struct CambiosCabecera {
+    std::vector<const CampoCabecera*> campos;
+    bool tipo = false;
+    bool cantidad = false;
+    bool vacio() const { return campos.empty() && !tipo && !cantidad; }
+};
+
+CambiosCabecera cambiosDeCabecera(const SolicitudIngresoModel& guardada, const SolicitudIngresoModel& solicitud) {
+    CambiosCabecera cambios;
     for (const CampoCabecera& c : kCamposCabecera) {
-        if ((guardada.*c.miembro).value_or(QString()) != (solicitud.*c.miembro).value_or(QString())) cambios.push_back(&c);
+        if ((guardada.*c.miembro).value_or(QString()) != (solicitud.*c.miembro).value_or(QString())) cambios.campos.push_back(&c);
     }
+    cambios.tipo = guardada.tipoSolicitud != solicitud.tipoSolicitud;
+    cambios.cantidad = guardada.cantidadEquipos != solicitud.cantidadEquipos;
     return cambios;
 }
 
-// The server has the request as it was stored: what the form changed cannot reach it.
+// The server has the request as it was stored: what the form changed cannot reach it. The
+// message names each kept field, and always the count with how many of its items are stored,
+// since those decide what a save of the same request can still add.
 class CabeceraYaEnviada : public Fallo {
 public:
-    CabeceraYaEnviada(const SolicitudIngresoModel& guardada, const std::vector<const CampoCabecera*>& cambios)
-        : Fallo(texto(guardada, cambios)) {}
+    CabeceraYaEnviada(const SolicitudIngresoModel& guardada, const CambiosCabecera& cambios, std::int64_t equiposGuardados)
+        : Fallo(texto(guardada, cambios, equiposGuardados)) {}
 
 private:
-    static QString texto(const SolicitudIngresoModel& guardada, const std::vector<const CampoCabecera*>& cambios) {
+    static QString texto(const SolicitudIngresoModel& guardada, const CambiosCabecera& cambios, std::int64_t equiposGuardados) {
         QStringList conservados;
-        for (const CampoCabecera* c : cambios) {
+        for (const CampoCabecera* c : cambios.campos) {
             QString dato = QString::fromUtf8(c->nombre);
             if (c->conValor) {
                 const QString valor = (guardada.*c->miembro).value_or(QString());
@@ -83,6 +94,8 @@ private:
             }
             conservados << dato;
         }
+        if (cambios.tipo) conservados << QStringLiteral("tipo de solicitud: ") + guardada.tipoSolicitud;
+        conservados << SolicitudIngresoProvider::textoCantidadGuardada(guardada.cantidadEquipos, equiposGuardados);
         return QStringLiteral("La solicitud %1 ya fue enviada al servidor y no admite cambios; conserva sus datos guardados: %2.")
             .arg(guardada.consecutivo, conservados.join(QStringLiteral("; ")));
     }
@@ -97,6 +110,31 @@ std::optional<SolicitudIngresoModel> SolicitudIngresoProvider::obtenerPorId(cons
     const auto it = std::find_if(_solicitudes.begin(), _solicitudes.end(), [&](const SolicitudIngresoModel& s) { return s.id == id; });
     if (it == _solicitudes.end()) return std::nullopt;
     return *it;
+}
+
+QString SolicitudIngresoProvider::textoCantidadGuardada(std::int64_t cantidad, std::int64_t equiposGuardados) {
+    return QStringLiteral("cantidad de equipos: %1 (%2 %3)")
+        .arg(cantidad)
+        .arg(equiposGuardados)
+        .arg(equiposGuardados == 1 ? QStringLiteral("guardado") : QStringLiteral("guardados"));
+}
+
+std::int64_t SolicitudIngresoProvider::_equiposGuardados(const QString& id) {
+    return _db.consultar(QStringLiteral("SELECT count(*) AS n FROM equipos_en_servicio WHERE solicitud_id = ?"), {id})
+        .front()
+        .entero(u"n")
+        .value_or(0);
+}
+
+std::optional<QString> SolicitudIngresoProvider::rechazoAlAgregar(const SolicitudIngresoModel& solicitud) {
+    if (solicitud.id.trimmed().isEmpty()) return QStringLiteral("No se puede guardar una solicitud sin identificador.");
+    const std::optional<SolicitudIngresoModel> guardada = _repositorio.obtenerPorId(solicitud.id);
+    if (!guardada || SyncPendientesRepository(_db).tienePendienteDeRegistro(modulos::solicitudesIngresos, solicitud.id)) {
+        return std::nullopt;
+    }
+    const CambiosCabecera cambios = cambiosDeCabecera(*guardada, solicitud);
+    if (cambios.vacio()) return std::nullopt;
+    return secretos::enmascarar(CabeceraYaEnviada(*guardada, cambios, _equiposGuardados(solicitud.id)).mensaje());
 }
 
 void SolicitudIngresoProvider::_fallo(const QString& texto, const QString& contexto) {
@@ -193,11 +231,13 @@ bool SolicitudIngresoProvider::agregarSolicitudEnApi(const SolicitudIngresoModel
                 _repositorio.insertar(solicitud);
                 guardada = _repositorio.obtenerPorId(solicitud.id);
                 if (!guardada) throw SinCopiaGuardada();
-            } else if (const auto cambios = cambiosDeCabecera(*guardada, solicitud); !cambios.empty()) {
+            } else if (const CambiosCabecera cambios = cambiosDeCabecera(*guardada, solicitud); !cambios.vacio()) {
                 // Saved again with other data: while its creation waits in the queue the stored
                 // copy takes them (the creation below carries them); the server's copy cannot.
-                if (!encolar) throw CabeceraYaEnviada(*guardada, cambios);
-                for (const CampoCabecera* c : cambios) (*guardada).*c->miembro = solicitud.*c->miembro;
+                if (!encolar) throw CabeceraYaEnviada(*guardada, cambios, _equiposGuardados(solicitud.id));
+                for (const CampoCabecera* c : cambios.campos) (*guardada).*c->miembro = solicitud.*c->miembro;
+                guardada->tipoSolicitud = solicitud.tipoSolicitud;
+                guardada->cantidadEquipos = solicitud.cantidadEquipos;
                 guardada->fechaActualizacion = solicitud.fechaActualizacion;
                 _repositorio.guardarOActualizarDesdeApi(*guardada);
                 guardada = _repositorio.obtenerPorId(solicitud.id);

@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -36,17 +37,25 @@ public:
     // nothing is raised.
     QCoro::Task<> cargarSolicitudes();
     // Stores a new request (see SolicitudIngresoRepository::insertar for its consecutive) and
-    // queues its creation "sol-crear-<id>" with the stored row's payload, in one transaction:
-    // a failure leaves neither. A request already stored keeps its consecutive, state, type,
-    // count and dates; while its creation is still queued it takes the data of the form that
-    // differ (company, site, contact, billing, report, observations) and its creation is queued
-    // again from the stored copy (replacing that row). Once the creation has left the queue
-    // nothing is queued, and data that differ are refused ("La solicitud <consecutivo> ya fue
-    // enviada al servidor y no admite cambios; conserva sus datos guardados: ..." naming each
-    // kept field) with nothing written. The stored copy then goes to the end of the list
-    // (leaving the place it held). False with `error` set when it fails ("No se puede guardar
-    // una solicitud sin identificador." for a blank id).
+    // queues its creation "sol-crear-<id>" with the stored row's payload, in one transaction
+    // (a savepoint inside the caller's): a failure leaves neither. A request already stored
+    // keeps its consecutive, state and dates; while its creation is still queued it takes the
+    // data of the form that differ (company, site, contact, billing, report, observations, type
+    // and count) and its creation is queued again from the stored copy (replacing that row).
+    // Once the creation has left the queue nothing is queued, and data that differ are refused
+    // (`rechazoAlAgregar`) with nothing written. The stored copy then goes to the end of the
+    // list (leaving the place it held). False with `error` set when it fails ("No se puede
+    // guardar una solicitud sin identificador." for a blank id).
     bool agregarSolicitudEnApi(const SolicitudIngresoModel& solicitud);
+    // The refusal `agregarSolicitudEnApi` would give `solicitud` now, read without writing: for a
+    // blank id, and for a request the server already has whose form differs from the stored
+    // copy ("La solicitud <consecutivo> ya fue enviada al servidor y no admite cambios; conserva
+    // sus datos guardados: ..." naming each kept field, then `textoCantidadGuardada`). None
+    // when it would store or correct it.
+    std::optional<QString> rechazoAlAgregar(const SolicitudIngresoModel& solicitud);
+    // "cantidad de equipos: <cantidad> (<guardados> guardados)", as refusals name what a
+    // request keeps.
+    static QString textoCantidadGuardada(std::int64_t cantidad, std::int64_t equiposGuardados);
     // The central download's step: the server's list is read whole (an unreadable required date
     // stores nothing), then written in batches: a request with queued operations keeps its row,
     // one without id is left out and logged; then the list is reloaded. A failure is kept in
@@ -65,6 +74,8 @@ private:
     QCoro::Task<> _comoCarga(QCoro::Task<> (SolicitudIngresoProvider::*paso)(), QString contexto);
     QCoro::Task<> _releer();
     QCoro::Task<> _descargar();
+    // How many laboratory items of the request are stored.
+    std::int64_t _equiposGuardados(const QString& id);
     void _ponerEnLista(const SolicitudIngresoModel& solicitud);
     void _fallo(const QString& texto, const QString& contexto);
 

@@ -19,6 +19,7 @@
 #include "providers/empresa_provider.h"
 #include "providers/equipo_en_servicio_provider.h"
 #include "providers/equipo_provider.h"
+#include "providers/notificacion_provider.h"
 #include "providers/solicitud_ingreso_provider.h"
 #include "providers/ubicacion_provider.h"
 #include "repositories/borrador_ingreso_equipo_repository.h"
@@ -694,7 +695,7 @@ TEST_F(GuardadoIngreso, UnaCorreccionTrasUnGuardadoCortadoSeGuardaOSeRechaza) {
         if (caso.enviadoEntreIntentos && caso.cambiaCabecera) {
             EXPECT_EQ(texto, u8("No fue posible completar el ingreso: La solicitud ") + consecutivo +
                                  u8(" ya fue enviada al servidor y no admite cambios; conserva sus datos guardados: a nombre de: "
-                                    "Molinos SAS."));
+                                    "Molinos SAS; cantidad de equipos: 5 (2 guardados)."));
             EXPECT_EQ(cuantas("equipos_en_servicio"), 2) << "nada más se guarda";
             EXPECT_EQ(fila->serial, QStringLiteral("SN-1"));
             EXPECT_TRUE(cola.empty());
@@ -727,6 +728,198 @@ TEST_F(GuardadoIngreso, UnaCorreccionTrasUnGuardadoCortadoSeGuardaOSeRechaza) {
     }
 }
 
+// A save of three items cut off at the third (the request and two items stored), then the form
+// corrected and saved again, stores what one whole save of the corrected form stores: the
+// request's row and queued creation, each item's row, queued creation, entry and alerts, no
+// drafts and nothing left of an item taken back. While the request waits in the queue its type
+// and count follow the form like its other data.
+TEST_F(GuardadoIngreso, UnaCorreccionTrasUnGuardadoCortadoGuardaLoQueUnGuardadoEntero) {
+    struct Caso {
+        const char* nombre;
+        std::int64_t antes;
+        std::int64_t despues;
+        bool otraEmpresa;
+        bool otroServicio;
+        bool alertaDelSegundo;  // the second item got alerts of its own (those of the first were long past)
+        bool cortadaOtraVez;    // the repeat is cut off too, at its first item
+    };
+    const Caso casos[] = {
+        {"empresa, sede y servicio", 3, 3, true, true, false, false},
+        {"menos equipos y otra empresa", 3, 2, true, false, false, true},
+        {"menos equipos de los guardados", 3, 1, false, true, true, false},
+        {"de masiva a individual", 5, 2, false, false, false, false},
+        {"mas equipos", 3, 4, true, false, false, false},
+    };
+    NotificacionProvider& notificaciones = raiz().buscar<NotificacionProvider>();
+    int numero = 0;
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        const QString cortada = QStringLiteral("cortada%1").arg(++numero);
+        const QString entera = QStringLiteral("entera%1").arg(numero);
+        const auto tipo = [](std::int64_t n) { return n >= 5 ? rgi::kMasiva : rgi::kIndividual; };
+        DetalleEquipoServicioScreen* p = abrirEquipos(solicitud(tipo(caso.antes), caso.antes, cortada));
+        for (int i = 0; i < caso.antes; ++i) completar(p, i);
+        ASSERT_EQ(guardarFallandoEnEquipo(p, 3), QStringLiteral("No fue posible completar el ingreso: disco lleno"));
+        const QString alerta = cortada + QStringLiteral("-2-estado-gerencia-1");
+        if (caso.alertaDelSegundo) {
+            ASSERT_TRUE(notificaciones.agregarNotificacion({.id = alerta,
+                                                            .titulo = QStringLiteral("Equipo ingresado al laboratorio"),
+                                                            .mensaje = QStringLiteral("El equipo ingresó al laboratorio."),
+                                                            .servicioId = cortada,
+                                                            .destinatarioRol = QStringLiteral("gerencia"),
+                                                            .fecha = FechaHora::ahora().sumarSegundos(-600)}));
+        }
+
+        // Back to the header: the corrected request, and the items screen again with the same id.
+        SolicitudIngresoModel corregida = solicitud(tipo(caso.despues), caso.despues, cortada);
+        if (caso.otraEmpresa) {
+            corregida.empresaId = QStringLiteral("emp-2");
+            corregida.ubicacionId = QStringLiteral("ubi-2");
+            corregida.nit = QStringLiteral("800555");
+            corregida.aNombreDe = u8("Lácteos del Sur SAS");
+            corregida.direccionInforme = QStringLiteral("Carrera 5 # 1-10");
+            corregida.telefonoInforme = QStringLiteral("602 555 0199");
+            corregida.ciudadInforme = QStringLiteral("Palmira");
+            corregida.correoInforme = QStringLiteral("planta@lacteos.co");
+        }
+        marco->navegador().retroceder();
+        procesarEventos();
+        p = abrirEquipos(corregida);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p->restaurados(); }, 5000));
+        for (int i = static_cast<int>(caso.antes); i < caso.despues; ++i) completar(p, i);
+        if (caso.otroServicio) {
+            p->cambiarEntrada(0, [](rgi::EntradaEquipo& e) {
+                e.servicios = {u8("Calibración por Trazabilidad"), QStringLiteral("Otro")};
+                e.otroServicio = QStringLiteral("Ajuste de celda");
+            });
+        }
+        if (caso.cortadaOtraVez) {
+            // The request was corrected with its drafts, in one step before the items.
+            ASSERT_EQ(guardarFallandoEnEquipo(p, 1), QStringLiteral("No fue posible completar el ingreso: disco lleno"));
+            EXPECT_EQ(idsBorradores(cortada), (QStringList{cortada + QStringLiteral("-1"), cortada + QStringLiteral("-2")}));
+            const auto guardada = raiz().buscar<SolicitudIngresoProvider>().repositorio().obtenerPorId(cortada);
+            EXPECT_EQ(guardada->cantidadEquipos, caso.despues);
+            EXPECT_EQ(guardada->empresaId, QStringLiteral("emp-2"));
+        }
+        EXPECT_EQ(guardar(p), QStringLiteral("Solicitud y %1 equipos guardados localmente. Sincronización pendiente.").arg(caso.despues));
+
+        // The corrected form saved whole under another id.
+        const std::vector<rgi::EntradaEquipo> entradas = p->entradas();
+        marco->navegador().retroceder();
+        procesarEventos();
+        SolicitudIngresoModel otra = corregida;
+        otra.id = entera;
+        DetalleEquipoServicioScreen* q = abrirEquipos(otra);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return q->restaurados(); }, 5000));
+        for (std::size_t i = 0; i < entradas.size(); ++i) {
+            q->cambiarEntrada(static_cast<int>(i), [&](rgi::EntradaEquipo& e) { e = entradas[i]; });
+        }
+        EXPECT_EQ(guardar(q), QStringLiteral("Solicitud y %1 equipos guardados localmente. Sincronización pendiente.").arg(caso.despues));
+
+        const QStringList huella = huellaGuardado(db(), cortada);
+        EXPECT_EQ(huella, huellaGuardado(db(), entera));
+        EXPECT_EQ(std::count_if(huella.begin(), huella.end(), [](const QString& l) { return l.startsWith(QStringLiteral("equipo ")); }),
+                  caso.despues);
+        EXPECT_EQ(huella.filter(caso.otraEmpresa ? QStringLiteral("empresa_id=emp-2|ubicacion_id=ubi-2") : QStringLiteral("empresa_id=emp-1"))
+                      .size(),
+                  1)
+            << "la fila de la solicitud sigue al formulario";
+        EXPECT_FALSE(std::any_of(notificaciones.notificaciones().begin(), notificaciones.notificaciones().end(),
+                                 [&](const NotificacionModel& n) { return n.id == alerta; }));
+        marco->navegador().retroceder();
+        procesarEventos();
+    }
+}
+
+// A repeat the stored request cannot take is refused before anything is written, its drafts
+// included: the request, its items, their entries and alerts, the queue and the drafts stay
+// exactly as they were, and the message names what the request keeps, its count and how many
+// of its items are stored among it.
+TEST_F(GuardadoIngreso, UnaRepeticionRechazadaNoEscribeNada) {
+    enum class Antes { enviada, recibido, trazabilidadEnviada };
+    struct Caso {
+        const char* nombre;
+        Antes antes;
+        std::int64_t cantidad;
+        bool otraEmpresa;
+        const char* motivo;  // after "La solicitud <C>"
+    };
+    const Caso casos[] = {
+        {"otra empresa, ya enviada", Antes::enviada, 3, true,
+         " ya fue enviada al servidor y no admite cambios; conserva sus datos guardados: empresa; sede; a nombre de: Molinos SAS; "
+         "cantidad de equipos: 3 (2 guardados)."},
+        {"menos equipos, ya enviada", Antes::enviada, 2, false,
+         " ya fue enviada al servidor y no admite cambios; conserva sus datos guardados: cantidad de equipos: 3 (2 guardados)."},
+        {"menos equipos, uno recibido", Antes::recibido, 1, false,
+         " no puede quedar con 1 equipos: el equipo <C>.2 ya fue recibido en el laboratorio; conserva sus datos guardados: "
+         "cantidad de equipos: 3 (2 guardados)."},
+        {"menos equipos, con datos enviados", Antes::trazabilidadEnviada, 1, true,
+         " no puede quedar con 1 equipos: el equipo <C>.2 ya tiene datos enviados al servidor; conserva sus datos guardados: "
+         "cantidad de equipos: 3 (2 guardados)."},
+    };
+    const auto foto = [this] {
+        QStringList filas;
+        for (const char* tabla : {"solicitudes_ingresos", "equipos_en_servicio", "trazabilidades_equipo", "notificaciones",
+                                  "sync_pendientes", "borradores_ingreso_equipos"}) {
+            for (const FilaSql& f : db().consultar(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QLatin1String(tabla)))) {
+                QStringList columnas;
+                for (const QString& c : f.nombres()) columnas << c + u'=' + f.texto(c).value_or(QStringLiteral("NULL"));
+                filas << QLatin1String(tabla) + u' ' + columnas.join(u'|');
+            }
+        }
+        return filas;
+    };
+    int numero = 0;
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        const QString id = QStringLiteral("rechazada%1").arg(++numero);
+        DetalleEquipoServicioScreen* p = abrirEquipos(solicitud(rgi::kIndividual, 3, id));
+        for (int i = 0; i < 3; ++i) completar(p, i);
+        ASSERT_EQ(guardarFallandoEnEquipo(p, 3), QStringLiteral("No fue posible completar el ingreso: disco lleno"));
+        switch (caso.antes) {
+        case Antes::enviada:
+            enviar();
+            break;
+        case Antes::recibido:
+            db().ejecutar(QStringLiteral("UPDATE equipos_en_servicio SET estado_recepcion = 'Conforme' WHERE id = ?"), {id + QStringLiteral("-2")});
+            break;
+        case Antes::trazabilidadEnviada:
+            db().ejecutar(QStringLiteral("DELETE FROM sync_pendientes WHERE registro_id IN (SELECT id FROM trazabilidades_equipo WHERE "
+                                         "equipo_en_servicio_id = ?)"),
+                          {id + QStringLiteral("-2")});
+            break;
+        }
+        const QString consecutivo = raiz().buscar<SolicitudIngresoProvider>().repositorio().obtenerPorId(id)->consecutivo;
+
+        SolicitudIngresoModel corregida = solicitud(rgi::kIndividual, caso.cantidad, id);
+        if (caso.otraEmpresa) {
+            corregida.empresaId = QStringLiteral("emp-2");
+            corregida.ubicacionId = QStringLiteral("ubi-2");
+            corregida.aNombreDe = u8("Lácteos del Sur SAS");
+        }
+        marco->navegador().retroceder();
+        procesarEventos();
+        p = abrirEquipos(corregida);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p->restaurados(); }, 5000));
+        p->cambiarEntrada(0, [](rgi::EntradaEquipo& e) { e.serial = QStringLiteral("SN-CORREGIDO"); });
+        const QStringList antes = foto();
+        const int avisosAntes = avisos;
+        QStringList escritas;
+        db().establecerSondaEscritura([&escritas](const QString& tabla) { escritas << tabla; });
+
+        EXPECT_EQ(guardar(p), u8("No fue posible completar el ingreso: La solicitud ") + consecutivo +
+                                  u8(caso.motivo).replace(QStringLiteral("<C>"), consecutivo));
+
+        db().establecerSondaEscritura({});
+        EXPECT_EQ(escritas, QStringList()) << "nada se escribe";
+        EXPECT_EQ(foto(), antes);
+        EXPECT_EQ(avisos, avisosAntes) << "el motor no llegó a retenerse";
+        EXPECT_FALSE(contextoSync().suspension().estaSuspendida());
+        marco->navegador().retroceder();
+        procesarEventos();
+    }
+}
+
 TEST_F(GuardadoIngreso, ElBorradorInicialSeBorraSoloSiEsDeEstaSolicitud) {
     const QString inicial = BorradorIngresoEquipoRepository::idSolicitudInicial(QStringLiteral("u-1"));
     for (const char* suya : {"171", "999"}) {
@@ -744,13 +937,18 @@ TEST_F(GuardadoIngreso, ElBorradorInicialSeBorraSoloSiEsDeEstaSolicitud) {
 }
 
 TEST_F(GuardadoIngreso, SinMotorOConOtraCantidadGuardadaNoSeCreanEquipos) {
-    // An earlier attempt stored this request id with three instruments.
-    ASSERT_TRUE(raiz().buscar<SolicitudIngresoProvider>().agregarSolicitudEnApi(solicitud(rgi::kIndividual, 3)));
+    // An earlier attempt stored this request id with three instruments, and the server has it.
+    SolicitudIngresoProvider& solicitudes = raiz().buscar<SolicitudIngresoProvider>();
+    ASSERT_TRUE(solicitudes.agregarSolicitudEnApi(solicitud(rgi::kIndividual, 3)));
+    db().ejecutar(QStringLiteral("DELETE FROM sync_pendientes"));
     DetalleEquipoServicioScreen* p = completa(5);
-    EXPECT_EQ(guardar(p), u8("No fue posible completar el ingreso: La cantidad de equipos generados no coincide con la cantidad solicitada."));
+    EXPECT_EQ(guardar(p), u8("No fue posible completar el ingreso: La solicitud ") + solicitudes.obtenerPorId(QStringLiteral("171"))->consecutivo +
+                              u8(" ya fue enviada al servidor y no admite cambios; conserva sus datos guardados: tipo de solicitud: "
+                                 "INDIVIDUAL; cantidad de equipos: 3 (0 guardados)."));
     EXPECT_EQ(cuantas("equipos_en_servicio"), 0);
-    EXPECT_EQ(idsBorradores(QStringLiteral("171")).size(), 5) << "los borradores quedan";
+    EXPECT_TRUE(idsBorradores(QStringLiteral("171")).isEmpty()) << "ni los borradores se escriben";
     EXPECT_FALSE(contextoSync().suspension().estaSuspendida());
+    EXPECT_EQ(avisos, 0) << "rechazado antes de retener el motor";
 
     contextoSync().suspenderSincronizacion = {};
     p = abrirEquipos(solicitud(rgi::kIndividual, 2, QStringLiteral("172")));
@@ -759,7 +957,7 @@ TEST_F(GuardadoIngreso, SinMotorOConOtraCantidadGuardadaNoSeCreanEquipos) {
     EXPECT_EQ(guardar(p), u8("No fue posible completar el ingreso: El servicio de sincronización no está inicializado."));
     EXPECT_EQ(idsBorradores(QStringLiteral("172")), (QStringList{"172-1", "172-2"})) << "los borradores se escribieron";
     EXPECT_FALSE(raiz().buscar<SolicitudIngresoProvider>().obtenerPorId(QStringLiteral("172")));
-    EXPECT_EQ(avisos, 1) << "sin motor retenido no se reanuda ni se avisa";
+    EXPECT_EQ(avisos, 0) << "sin motor retenido no se reanuda ni se avisa";
 }
 
 // Two requests saved one after the other from the same form are two requests, each with its own

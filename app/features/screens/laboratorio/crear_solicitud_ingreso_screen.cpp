@@ -658,8 +658,8 @@ QCoro::Task<> CrearSolicitudIngresoScreen::Flujos::continuar(Yo yo) {
         co_return;
     }
     yo->_temporizadorBorrador->detener();
-    // An id whose request is stored with all its items belongs to that request (a header draft
-    // written before its save ended): this request gets its own.
+    // An id whose request's save has ended belongs to that request (a header draft written
+    // before its save ended): this request gets its own.
     if (ingreso::solicitudGuardada(yo->_contexto.clientes.db, yo->_solicitudId)) yo->renovarSolicitud();
     // Not shown; the items screen does not open without the draft.
     if (!yo->guardarBorradorInicial()) co_return;

@@ -47,7 +47,7 @@ private:
 // "Continuar con los equipos" builds the request and opens the items screen with it. Nothing is
 // stored here but the draft. Once the items screen has saved the request, this screen takes a
 // new request id (the form keeps its texts): the next request is another one. An id restored
-// from a draft whose request is already stored with all its items is renewed the same way.
+// from a draft whose request's save has already ended is renewed the same way.
 class CrearSolicitudIngresoScreen : public QWidget {
     Q_OBJECT
 public:

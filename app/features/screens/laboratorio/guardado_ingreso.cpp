@@ -19,6 +19,7 @@
 #include <QScopeGuard>
 #include <QSet>
 
+#include <algorithm>
 #include <memory>
 
 namespace korvan {
@@ -35,6 +36,7 @@ namespace ingreso {
 namespace {
 
 const QString kEtiquetaMasiva = QStringLiteral("KORVAN MASIVA | ");
+const QString kCantidadNoCoincide = QStringLiteral("La cantidad de equipos generados no coincide con la cantidad solicitada.");
 
 void registrar(const QString& prefijo, const QString& texto, diagnostico::Nivel nivel = diagnostico::Nivel::informacion) {
     diagnostico::escribir(diagnostico::categoria::laboratorio(), prefijo, texto, {}, nivel);
@@ -45,6 +47,68 @@ struct ItemsPreparados {
     std::vector<EquipoEnServicioModel> items;
     std::vector<Json> creaciones;
 };
+
+// The items of the request stored as "<id>-k" with k above `cantidad`, in item order.
+struct Sobrante {
+    QString id;
+    QString consecutivo;
+    bool recibido = false;  // no longer as the admission left it
+};
+std::vector<Sobrante> equiposSobrantes(AppDatabase& db, const QString& solicitudId, std::int64_t cantidad) {
+    std::vector<std::pair<std::int64_t, Sobrante>> porNumero;
+    const QString prefijo = solicitudId + u'-';
+    for (const FilaSql& f : db.consultar(QStringLiteral("SELECT id, consecutivo, estado, estado_recepcion FROM equipos_en_servicio "
+                                                        "WHERE solicitud_id = ?"),
+                                         {solicitudId})) {
+        const QString id = f.texto(u"id").value_or(QString());
+        if (!id.startsWith(prefijo)) continue;
+        bool esNumero = false;
+        const std::int64_t numero = id.mid(prefijo.size()).toLongLong(&esNumero);
+        if (!esNumero || numero <= cantidad || id != BorradorIngresoEquipoRepository::idEquipo(solicitudId, static_cast<int>(numero))) {
+            continue;
+        }
+        porNumero.push_back({numero,
+                             {.id = id,
+                              .consecutivo = f.texto(u"consecutivo").value_or(QString()),
+                              .recibido = f.texto(u"estado") != rgi::kEstadoIngresado ||
+                                          f.texto(u"estado_recepcion") != rgi::kPendienteRecepcion}});
+    }
+    std::sort(porNumero.begin(), porNumero.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Sobrante> sobrantes;
+    for (auto& [numero, s] : porNumero) sobrantes.push_back(std::move(s));
+    return sobrantes;
+}
+
+// Everything that refuses a save, decided from what is stored before anything is written:
+// entries that do not match the request's count, a change the request's holder refuses (the
+// server has the request), and an item stored beyond the form's count that cannot be taken back
+// (received, or something of it sent). Gives the items to take back with the header.
+std::vector<QString> decidirGuardado(ContextoIngreso& contexto, const SolicitudIngresoModel& solicitud, std::size_t entradas) {
+    if (solicitud.cantidadEquipos != static_cast<std::int64_t>(entradas)) throw Fallo(kCantidadNoCoincide);
+    if (std::optional<QString> rechazo = contexto.solicitudes.rechazoAlAgregar(solicitud)) throw Fallo(*rechazo);
+    const std::optional<SolicitudIngresoModel> guardada = contexto.solicitudes.repositorio().obtenerPorId(solicitud.id);
+    if (!guardada) return {};
+    std::vector<QString> retirar;
+    for (const Sobrante& s : equiposSobrantes(contexto.clientes.db, solicitud.id, solicitud.cantidadEquipos)) {
+        std::optional<QString> motivo;
+        if (s.recibido) {
+            motivo = QStringLiteral("ya fue recibido en el laboratorio");
+        } else if (contexto.equipos.tieneAlgoEnviado(s.id)) {
+            motivo = QStringLiteral("ya tiene datos enviados al servidor");
+        }
+        if (motivo) {
+            const std::optional<AvanceGuardado> avance = avanceGuardado(contexto.clientes.db, solicitud.id);
+            throw Fallo(QStringLiteral("La solicitud %1 no puede quedar con %2 equipos: el equipo %3 %4; conserva sus datos guardados: %5.")
+                            .arg(guardada->consecutivo)
+                            .arg(solicitud.cantidadEquipos)
+                            .arg(s.consecutivo, *motivo,
+                                 SolicitudIngresoProvider::textoCantidadGuardada(guardada->cantidadEquipos,
+                                                                                 avance ? avance->guardados : 0)));
+        }
+        retirar.push_back(s.id);
+    }
+    return retirar;
+}
 
 }  // namespace
 
@@ -63,6 +127,11 @@ std::optional<AvanceGuardado> avanceGuardado(AppDatabase& db, const QString& sol
     for (std::int64_t n = 1; n <= avance.cantidad; ++n) {
         if (guardados.contains(BorradorIngresoEquipoRepository::idEquipo(solicitudId, static_cast<int>(n)))) ++avance.guardados;
     }
+    avance.borradores =
+        db.consultar(QStringLiteral("SELECT count(*) AS n FROM borradores_ingreso_equipos WHERE solicitud_id = ?"), {solicitudId})
+            .front()
+            .entero(u"n")
+            .value_or(0);
     return avance;
 }
 
@@ -131,12 +200,15 @@ QCoro::Task<int> guardarSolicitud(ContextoIngreso contexto, SolicitudIngresoMode
     std::optional<QString> usuarioId;
     if (const std::optional<UserModel>& u = contexto.clientes.usuarios.usuarioActual()) usuarioId = u->id;
 
-    // A request stored with all its items was saved before: another save of its id would store
-    // nothing and must not say it did.
+    // A request stored with all its items, whose save ended (no item draft left), was saved
+    // before: another save of its id would store nothing and must not say it did.
     if (const std::optional<AvanceGuardado> avance = avanceGuardado(*db, solicitud.id); avance && avance->completo()) {
         eliminarBorradoresCompletados(*db, solicitud.id, usuarioId);
         throw SolicitudYaGuardada(solicitud.id, avance->cantidad);
     }
+
+    // Whatever refuses the save does so now, before a draft is written.
+    (void)decidirGuardado(contexto, solicitud, entradas.size());
 
     // The drafts first: a failure stops here, before anything of the request is stored.
     {
@@ -161,17 +233,21 @@ QCoro::Task<int> guardarSolicitud(ContextoIngreso contexto, SolicitudIngresoMode
     });
     if (!db || !solicitudes || !equipos) throw TareaAbandonada();
 
-    if (!solicitudes->agregarSolicitudEnApi(solicitud)) {
-        const QString error = solicitudes->error().value_or(QString());
-        throw Fallo(error.isEmpty() ? QStringLiteral("No fue posible guardar la solicitud.") : error);
-    }
+    // The request with its corrections, and the items and drafts beyond its count, in one
+    // transaction: a failure leaves the request and its items as they were. Decided again on
+    // what is stored now: a pass or a reception may have run while the drafts were written.
+    db->transaccion([&] {
+        const std::vector<QString> sobrantes = decidirGuardado(contexto, solicitud, entradas.size());
+        if (!solicitudes->agregarSolicitudEnApi(solicitud)) {
+            const QString error = solicitudes->error().value_or(QString());
+            throw Fallo(error.isEmpty() ? QStringLiteral("No fue posible guardar la solicitud.") : error);
+        }
+        for (const QString& id : sobrantes) equipos->retirarEquipoNoEnviado(id);
+        BorradorIngresoEquipoRepository(*db).eliminarDesdeIndice(solicitud.id, static_cast<std::int64_t>(entradas.size()));
+    });
     const std::optional<SolicitudIngresoModel> guardada = solicitudes->obtenerPorId(solicitud.id);
     if (!guardada) throw Fallo(QStringLiteral("No fue posible recuperar la solicitud guardada localmente."));
-    // A request stored earlier under this id keeps the count it was stored with: the items are
-    // built only when the entries match it.
-    if (guardada->cantidadEquipos != static_cast<std::int64_t>(entradas.size())) {
-        throw Fallo(QStringLiteral("La cantidad de equipos generados no coincide con la cantidad solicitada."));
-    }
+    if (guardada->cantidadEquipos != static_cast<std::int64_t>(entradas.size())) throw Fallo(kCantidadNoCoincide);
 
     // The items and their queued creations' payloads, off the GUI thread. The entry date is
     // taken in whole seconds, as the table keeps it, so that a payload built from the record is

@@ -54,14 +54,17 @@ private:
 };
 
 // How far the request `solicitudId` is stored: none while it is not; else the count it was
-// stored with and how many of its items "<id>-1" .. "<id>-<count>" are stored.
+// stored with, how many of its items "<id>-1" .. "<id>-<count>" are stored and how many item
+// drafts of it are left. A save keeps the drafts until its last batch: a lowered count can leave
+// every item stored while the save that lowered it has not brought them in line yet.
 struct AvanceGuardado {
     std::int64_t cantidad = 0;
     std::int64_t guardados = 0;
-    bool completo() const { return guardados >= cantidad; }
+    std::int64_t borradores = 0;
+    bool completo() const { return guardados >= cantidad && borradores == 0; }
 };
 std::optional<AvanceGuardado> avanceGuardado(AppDatabase& db, const QString& solicitudId);
-// Whether the request is stored with all its items.
+// Whether the request is stored with all its items and its save has ended.
 bool solicitudGuardada(AppDatabase& db, const QString& solicitudId);
 
 // Writes the draft of every entry of the request (item n under "<request id>-n"): the drafts'
@@ -73,18 +76,27 @@ QCoro::Task<> escribirBorradores(QPointer<QObject> dueno, QPointer<AppDatabase> 
                                  std::vector<reglas_ingreso::EntradaEquipo> entradas);
 
 // The save of a request with one laboratory item per entry:
-//  0. refuses a request already stored with all its items (SolicitudYaGuardada, after removing
-//     drafts of it that were left): that save is over, and nothing of this one would be stored;
+//  0. refuses a request already stored with all its items and no item draft left
+//     (SolicitudYaGuardada, after removing its header draft when left): that save is over, and
+//     nothing of this one would be stored;
+//     then decides, from what is stored and before anything is written (drafts included),
+//     whatever else refuses it: entries other than the request's count ("La cantidad de
+//     equipos generados no coincide con la cantidad solicitada."), a request the server has
+//     whose form differs (`rechazoAlAgregar`: its kept data, count and stored items named), and
+//     an item stored beyond the form's count that cannot be taken back ("La solicitud <C> no
+//     puede quedar con n equipos: el equipo <C>.k ya fue recibido en el laboratorio" or "... ya
+//     tiene datos enviados al servidor; conserva sus datos guardados: cantidad de equipos: ...");
 //  1. writes every draft (`escribirBorradores`), so that they hold what is being saved; a
 //     failure stops the save (nothing else is stored yet);
 //  2. holds the push engine (ErrorEstado "El servicio de sincronización no está inicializado."
 //     without one) once the pass that is running has ended;
-//  3. stores the request with its queued creation (an error with the holder's text, or "No fue
-//     posible guardar la solicitud."; a request stored before takes the header's corrections,
-//     or refuses them once the server has it, see `agregarSolicitudEnApi`), takes the stored
-//     copy from the holder's list ("No fue posible recuperar la solicitud guardada
-//     localmente."), checks that it asks for as many items as there are entries ("La cantidad
-//     de equipos generados no coincide con la cantidad solicitada.");
+//  3. in one transaction stores the request with its queued creation (an error with the
+//     holder's text, or "No fue posible guardar la solicitud."; a request stored before whose
+//     creation is still queued takes the header's corrections, its type and count included, see
+//     `agregarSolicitudEnApi`), takes back the items stored beyond the count with everything
+//     adding them wrote (`retirarEquipoNoEnviado`) and deletes the drafts beyond the count; then
+//     takes the stored copy from the holder's list ("No fue posible recuperar la solicitud
+//     guardada localmente.") and checks its count against the entries;
 //  4. builds the items and their queued creations' payloads on the thread pool, then adds them
 //     in order in batches (`escribirPorLotes` over the items' holder: each batch one
 //     transaction, a turn of the event loop between batches). An item already stored takes

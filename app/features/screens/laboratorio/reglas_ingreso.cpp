@@ -263,8 +263,8 @@ EquipoEnServicioModel construirEquipo(const SolicitudIngresoModel& s, const Entr
     m.solicitudId = s.id;
     m.consecutivo = s.consecutivo + u'.' + numero;
     m.fechaIngreso = fechaIngreso;
-    m.estado = QStringLiteral("Ingresado al laboratorio");
-    m.estadoRecepcion = QStringLiteral("Pendiente de recepción");
+    m.estado = kEstadoIngresado;
+    m.estadoRecepcion = kPendienteRecepcion;
     m.estadoEntrega = QStringLiteral("Conforme");
     m.accesorios = {};
     m.empresaId = s.empresaId;

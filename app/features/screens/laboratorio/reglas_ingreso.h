@@ -25,6 +25,9 @@ inline const QString kIndividual = QStringLiteral("INDIVIDUAL");
 inline const QString kMasiva = QStringLiteral("MASIVA");
 inline const QString kNoAplica = QStringLiteral("No aplica");
 inline const QString kOtro = QStringLiteral("Otro");
+// The state and the reception state an admitted item starts with.
+inline const QString kEstadoIngresado = QStringLiteral("Ingresado al laboratorio");
+inline const QString kPendienteRecepcion = QStringLiteral("Pendiente de recepción");
 
 // ---- request type and item count ----
 
