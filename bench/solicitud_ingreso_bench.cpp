@@ -8,7 +8,10 @@
 //   entry, alerts and queued rows, in batches, the drafts deleted);
 // - guardado_masivo_recepcion/memoria, /disco: the mass reception of those 500 items
 //   once they were sent (`recepcion_masiva::guardar`: each item received through the holder with
-//   its traceability entry, alerts and queued update, in batches).
+//   its traceability entry, alerts and queued update, in batches);
+// - guardado_masivo_recepcion_tecnicos/memoria, /disco: the same reception with two technicians
+//   chosen (each item's responsible technician, its laboratory document's technicians with their
+//   queued assignment, one notice per technician).
 // Each reports its time, the baseline's, their ratio and the longest stall of the event loop while
 // it ran (guardado_ms, base_ms, razon, pausa_max_ms). Goals: a stall under 100 ms.
 
@@ -20,6 +23,7 @@
 #include "providers/equipo_en_servicio_provider.h"
 #include "providers/equipo_provider.h"
 #include "providers/horario_empresa_provider.h"
+#include "providers/laboratorio_provider.h"
 #include "providers/notificacion_provider.h"
 #include "providers/solicitud_ingreso_provider.h"
 #include "providers/ubicacion_provider.h"
@@ -295,9 +299,10 @@ void guardadoMasivo(benchmark::State& estado, bool enMemoria) {
 }
 
 // What the reception left, as the baseline writes it: per item its row, its new traceability
-// entry and the queue rows of both; the alerts and their queue rows with the first item.
+// entry, its laboratory document (when technicians were chosen) and the queue rows of all of
+// them; the alerts and notices and their queue rows with the first item.
 struct FilasRecepcion {
-    TablaLeida equipos, trazabilidades, notificaciones, cola;
+    TablaLeida equipos, trazabilidades, notificaciones, documentos, cola;
 };
 
 FilasRecepcion leerRecepcion(const QString& ruta, sqlite3_int64 trazasAntes, sqlite3_int64 avisosAntes) {
@@ -307,6 +312,7 @@ FilasRecepcion leerRecepcion(const QString& ruta, sqlite3_int64 trazasAntes, sql
     f.equipos = leerTabla(db, "equipos_en_servicio");
     f.trazabilidades = leerTabla(db, "trazabilidades_equipo", ("rowid > " + std::to_string(trazasAntes)).c_str());
     f.notificaciones = leerTabla(db, "notificaciones", ("rowid > " + std::to_string(avisosAntes)).c_str());
+    f.documentos = leerTabla(db, "modulo_documentos");
     f.cola = leerTabla(db, "sync_pendientes");
     sqlite3_close(db);
     return f;
@@ -317,13 +323,18 @@ void escribirRecepcionPlana(const QString& ruta, const FilasRecepcion& f) {
     std::map<std::string, std::size_t> item;
     for (std::size_t r = 0; r < f.equipos.filas.size(); ++r) item[f.equipos.texto(r, "id")] = r;
     std::map<std::string, std::string> duenoDe;  // a queued record -> its item (entries) or ""
-    std::vector<std::vector<std::size_t>> trazas(f.equipos.filas.size()), cola(f.equipos.filas.size() + 1);
+    std::vector<std::vector<std::size_t>> trazas(f.equipos.filas.size()), documentos(f.equipos.filas.size() + 1),
+        cola(f.equipos.filas.size() + 1);
     for (std::size_t r = 0; r < f.trazabilidades.filas.size(); ++r) {
         const std::string equipo = f.trazabilidades.texto(r, "equipo_en_servicio_id");
         trazas[item.at(equipo)].push_back(r);
         duenoDe[f.trazabilidades.texto(r, "id")] = equipo;
     }
     for (const auto& [id, r] : item) duenoDe[id] = id;
+    for (std::size_t r = 0; r < f.documentos.filas.size(); ++r) {
+        const auto d = item.find(f.documentos.texto(r, "id"));
+        documentos[d == item.end() ? f.equipos.filas.size() : d->second].push_back(r);
+    }
     for (std::size_t r = 0; r < f.cola.filas.size(); ++r) {
         const auto d = duenoDe.find(f.cola.texto(r, "registro_id"));
         cola[d == duenoDe.end() ? f.equipos.filas.size() : item.at(d->second)].push_back(r);
@@ -333,19 +344,22 @@ void escribirRecepcionPlana(const QString& ruta, const FilasRecepcion& f) {
     sqlite3_stmt* sEquipo = preparar(db, f.equipos);
     sqlite3_stmt* sTraza = preparar(db, f.trazabilidades);
     sqlite3_stmt* sAviso = preparar(db, f.notificaciones);
+    sqlite3_stmt* sDocumento = preparar(db, f.documentos);
     sqlite3_stmt* sCola = preparar(db, f.cola);
     for (std::size_t i = 0; i < f.equipos.filas.size(); ++i) {
         exigir(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
         if (i == 0) {
             for (const auto& fila : f.notificaciones.filas) insertarFila(db, sAviso, fila);
+            for (std::size_t r : documentos.back()) insertarFila(db, sDocumento, f.documentos.filas[r]);
             for (std::size_t r : cola.back()) insertarFila(db, sCola, f.cola.filas[r]);
         }
         insertarFila(db, sEquipo, f.equipos.filas[i]);
         for (std::size_t r : trazas[i]) insertarFila(db, sTraza, f.trazabilidades.filas[r]);
+        for (std::size_t r : documentos[i]) insertarFila(db, sDocumento, f.documentos.filas[r]);
         for (std::size_t r : cola[i]) insertarFila(db, sCola, f.cola.filas[r]);
         exigir(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
     }
-    for (sqlite3_stmt* s : {sEquipo, sTraza, sAviso, sCola}) sqlite3_finalize(s);
+    for (sqlite3_stmt* s : {sEquipo, sTraza, sAviso, sDocumento, sCola}) sqlite3_finalize(s);
     sqlite3_close(db);
 }
 
@@ -353,7 +367,7 @@ sqlite3_int64 maximoRowid(AppDatabase& db, const QString& tabla) {
     return db.consultar(QStringLiteral("SELECT coalesce(max(rowid), 0) AS n FROM ") + tabla).front().entero(u"n").value_or(0);
 }
 
-void recepcionMasiva(benchmark::State& estado, bool enMemoria) {
+void recepcionMasiva(benchmark::State& estado, bool enMemoria, bool conTecnicos) {
     medirRondasGuardado(estado, [&](Cifras* cifras) {
         BasesIteracion bases(enMemoria);
         Medida m;
@@ -377,10 +391,24 @@ void recepcionMasiva(benchmark::State& estado, bool enMemoria) {
                                  .observacion = i % 7 ? QString() : QStringLiteral("Golpe en la base"),
                                  .intervalo = QStringLiteral("0-220 g")});
             }
+            LaboratorioProvider laboratorio(t.db);
+            recepcion_masiva::AsignacionMasiva asignacion;
+            if (conTecnicos) {
+                asignacion = {.solicitud = *t.solicitudes.obtenerPorId(solicitudMasiva().id),
+                              .tecnicos = {{QStringLiteral("t-1"), QStringLiteral("Ana Téllez")},
+                                           {QStringLiteral("t-2"), QStringLiteral("Bruno Díaz")}},
+                              .laboratorio = &laboratorio,
+                              .notificaciones = &t.notificaciones};
+            }
             m = medirPaso([&] {
-                pruebas::runSync(recepcion_masiva::guardar(&t.equipos, &t.db, std::move(items), std::move(filas)));
+                pruebas::runSync(
+                    recepcion_masiva::guardar(&t.equipos, &t.db, std::move(items), std::move(filas), std::move(asignacion)));
             });
             if (t.equipos.cantidadPorEstado(QStringLiteral("Recibido")) != kInstrumentos) std::abort();
+            if (conTecnicos && !t.equipos.obtenerPorId(BorradorIngresoEquipoRepository::idEquipo(solicitudMasiva().id, kInstrumentos))
+                                    ->tecnicoId) {
+                std::abort();
+            }
         }
         const FilasRecepcion filas = leerRecepcion(archivoDe(bases), trazas, avisos);
         QElapsedTimer reloj;
@@ -390,7 +418,11 @@ void recepcionMasiva(benchmark::State& estado, bool enMemoria) {
     });
 }
 
+void recepcionSinTecnicos(benchmark::State& estado, bool enMemoria) { recepcionMasiva(estado, enMemoria, false); }
+void recepcionConTecnicos(benchmark::State& estado, bool enMemoria) { recepcionMasiva(estado, enMemoria, true); }
+
 const bool registrado = registrarDescarga("guardado_masivo", &guardadoMasivo) &&
-                        registrarDescarga("guardado_masivo_recepcion", &recepcionMasiva);
+                        registrarDescarga("guardado_masivo_recepcion", &recepcionSinTecnicos) &&
+                        registrarDescarga("guardado_masivo_recepcion_tecnicos", &recepcionConTecnicos);
 
 }  // namespace solicitud_ingreso_bench
