@@ -16,6 +16,7 @@
 #include "screens/actualizaciones/actualizacion_requerida_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/login/login_screen.h"
+#include "screens/sesion_app.h"
 #include "screens/splash/splash_screen.h"
 #include "services/api/api_client.h"
 #include "services/api/api_exception.h"
@@ -376,6 +377,31 @@ TEST_F(MarcoAplicacion, CerrarSesionVuelveAlLoginYBorraLaSesionYLaFilaRecordada)
         pruebas::escribir(ventana->focusWidget(), QStringLiteral("ana"));
         EXPECT_EQ(usuario->text(), QStringLiteral("ana"));
     }
+}
+
+// A sign-out that leaves something undone on the device (here the local database cannot delete
+// the remembered-session row) still ends on the login screen; a short notice says so, in
+// Spanish, and what is typed next goes to the login form.
+TEST_F(MarcoAplicacion, UnCierreIncompletoLoAvisaSinQuitarleElTecladoAlLogin) {
+    DashboardScreen* tablero = entrarAlTablero();
+    ASSERT_NE(tablero, nullptr);
+    raiz->database().ejecutar(QStringLiteral("DROP TABLE sesiones_usuarios"));
+    lineas.clear();
+
+    cerrarSesionDesdeElMenu(tablero);
+    LoginScreen* login = esperarPantalla<LoginScreen>();
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(navegador().count(), 1);
+    EXPECT_EQ(DialogoMensaje::abierto(ventana.get()), nullptr);
+    const AvisoBreve* aviso = AvisoBreve::visible(ventana.get());
+    ASSERT_NE(aviso, nullptr);
+    EXPECT_EQ(aviso->texto(), QString::fromUtf8(sesion_app::kAvisoCierreIncompleto));
+    EXPECT_EQ(lineas.filter(QStringLiteral("cierre de sesión no se completó: ")).size(), 1) << lineas.join(u'\n').toStdString();
+
+    QLineEdit* usuario = login->campoUsuario()->controller();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ventana->focusWidget() == usuario; }));
+    pruebas::escribir(ventana->focusWidget(), QStringLiteral("ana"));
+    EXPECT_EQ(usuario->text(), QStringLiteral("ana"));
 }
 
 // A session the key store could not delete at sign-out stays stored; the same user then signs in
