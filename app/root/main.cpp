@@ -4,6 +4,7 @@
 #include "korvan_app.h"
 #include "plataforma/servicios_plataforma.h"
 #include "primer_cuadro.h"
+#include "repositories/sesion_usuario_repository.h"
 #include "repositories/sync_pendientes_repository.h"
 #include "services/api/sesion_actual.h"
 #include "services/auth/auth_service.h"
@@ -79,11 +80,13 @@ QCoro::Task<KorvanApp*> main(Anfitrion anfitrion) {
     auto almacen = anfitrion.plataforma->almacenSeguroCompartido();
     auto sesiones = std::make_shared<SecureSessionStore>(almacen, 1200);
     auto dispositivo = std::make_shared<DeviceIdStore>(almacen);
-    auto auth = std::make_shared<AuthService>([dispositivo]() { return dispositivo->obtener(); }, sesiones, sesion);
+    auto auth = std::make_shared<AuthService>([dispositivo]() { return dispositivo->obtener(); }, sesiones, sesion,
+                                              std::make_shared<SesionUsuarioRepository>(*database));
 
     // The stored token is loaded whether or not the user later passes through the login screen;
-    // an unreadable or empty session leaves no token, silently.
-    auto lectura = sesiones->leer();
+    // an unreadable or empty session leaves no token, silently. A stored session that a sign-out
+    // could not delete is deleted here instead.
+    auto lectura = auth->sesionAlIniciar();
     const std::optional<StoredSession> guardada = co_await std::move(lectura);
     sesion->establecerTokenSesionActual(guardada ? guardada->token : QString());
 

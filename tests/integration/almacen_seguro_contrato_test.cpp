@@ -24,8 +24,10 @@ std::string nombre(const ::testing::TestParamInfo<Implementacion>& info) {
     return info.param == Implementacion::Memoria ? "Memoria" : "Llavero";
 }
 
-const QStringList kClaves = {"korvan.prueba.a", "korvan.prueba.b", "korvan.sesion.n", "korvan.sesion.0",
-                             "korvan.sesion.1", "korvan.sesion.2", "korvan.sesion.3"};
+const QStringList kClaves = {"korvan.prueba.a",       "korvan.prueba.b",       "korvan.sesion.n",
+                             "korvan.sesion.0",       "korvan.sesion.1",       "korvan.sesion.2",
+                             "korvan.sesion.3",       "korvan.sesion.copia.n", "korvan.sesion.copia.0",
+                             "korvan.sesion.copia.1", "korvan.sesion.copia.2", "korvan.sesion.copia.3"};
 
 class AlmacenSeguroContrato : public ::testing::TestWithParam<Implementacion> {
 protected:

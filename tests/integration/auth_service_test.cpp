@@ -1,7 +1,10 @@
 #include "ajustes.h"
+#include "carpeta_temporal.h"
+#include "database/app_database.h"
 #include "entorno_api.h"
 #include "formulario.h"
 #include "plataforma_falsa.h"
+#include "repositories/sesion_usuario_repository.h"
 #include "run_sync.h"
 #include "services/api/sesion_actual.h"
 #include "services/auth/auth_service.h"
@@ -43,6 +46,9 @@ protected:
     std::shared_ptr<SecureSessionStore> sesiones = std::make_shared<SecureSessionStore>(almacen);
     DeviceIdStore dispositivo{almacen};
     std::shared_ptr<SesionActual> sesion = std::make_shared<SesionActual>();
+    CarpetaTemporal carpeta;
+    AppDatabase db{carpeta.ruta()};
+    std::shared_ptr<SesionUsuarioRepository> recordada = std::make_shared<SesionUsuarioRepository>(db);
     std::unique_ptr<AuthService> auth;
     QStringList lineas;
 
@@ -50,7 +56,12 @@ protected:
         reloj::fijar([] { return kAhora.microsegundosDesdeEpoca(); });
         diagnostico::establecerSalida([this](const QString& l) { lineas << l; });
         almacen->valores["korvan.device_id"] = "dev-0123456789abcdef0123456789abcdef";
-        auth = std::make_unique<AuthService>([this] { return dispositivo.obtener(); }, sesiones, sesion);
+        auth = nuevoServicio(sesiones);
+    }
+    // The service of a new process over the same key store and database.
+    std::unique_ptr<AuthService> nuevoServicio(std::shared_ptr<SessionStore> almacenSesiones) {
+        return std::make_unique<AuthService>([this] { return dispositivo.obtener(); }, std::move(almacenSesiones), sesion,
+                                             recordada);
     }
     void TearDown() override {
         auth.reset();
@@ -116,7 +127,7 @@ TEST_F(AuthServiceTest, CadaLoginDelProcesoEnviaElMismoIdentificadorDelDispositi
         SCOPED_TRACE(guardado ? "identificador guardado" : "identificador nuevo");
         if (!guardado) almacen->valores.remove(QStringLiteral("korvan.device_id"));
         DeviceIdStore proceso(almacen);
-        AuthService servicio([&proceso] { return proceso.obtener(); }, sesiones, sesion);
+        AuthService servicio([&proceso] { return proceso.obtener(); }, sesiones, sesion, recordada);
         api.olvidarPeticiones();
 
         for (int i = 0; i < 3; ++i) runSync(servicio.login(QStringLiteral("ana"), kPassword));
@@ -216,7 +227,7 @@ TEST_F(AuthServiceTest, FallosAntesDelServidorOSinConexion) {
 
     // A fresh start whose key store cannot be read.
     DeviceIdStore otroArranque(almacen);
-    auth = std::make_unique<AuthService>([&otroArranque] { return otroArranque.obtener(); }, sesiones, sesion);
+    auth = std::make_unique<AuthService>([&otroArranque] { return otroArranque.obtener(); }, sesiones, sesion, recordada);
     almacen->fallarLectura = true;
     const AuthException sinIdentidad = falloDeLogin();
     EXPECT_EQ(sinIdentidad.failure(), AuthFailure::dispositivoNoAutorizado);
@@ -258,8 +269,8 @@ TEST_F(AuthServiceTest, UnAlmacenQueNoGuardaDejaLaSesionSoloEnMemoria) {
         bool todas;
         int numero;  // only the n-th write fails
     };
-    // Writing a session over none: the old count is deleted, the one chunk written, then the count.
-    for (const Caso& caso : {Caso{"ninguna escritura", true, 0}, Caso{"la cuenta", false, 3}}) {
+    // Writing a session over none: its one chunk is written as the copy, then the copy's count.
+    for (const Caso& caso : {Caso{"ninguna escritura", true, 0}, Caso{"la cuenta", false, 2}}) {
         SCOPED_TRACE(caso.nombre);
         lineas.clear();
         almacen->fallarEscritura = caso.todas;
@@ -378,6 +389,121 @@ TEST_F(AuthServiceTest, CerrarSesionAvisaAlServidorSiHayTokenYSiempreBorraLaSesi
     runSync(auth->logout());
     EXPECT_EQ(api.peticionesA("/auth_logout.php").size(), 1u);
     EXPECT_FALSE(guardada());
+}
+
+// A key store that deletes nothing (a damaged one) does not stop a sign-out, and what it left is
+// never used again: not at the next start, online or offline within the grace, which deletes it
+// instead; nor later while it cannot be deleted. The log names no token.
+TEST_F(AuthServiceTest, UnCierreQueElAlmacenNoPudoBorrarTerminaYSuSesionNoVuelve) {
+    api.responder("POST", "/auth_logout.php", RespuestaGuion::json(200, R"({"status":"ok"})"));
+    api.responder("GET", "/auth_me.php",
+                  RespuestaGuion::json(200, Json{{"status", "ok"}, {"data", {{"usuario", usuarioServidor()}}}}.dump()));
+    const QString urlApi = ajustes::urlBaseApi();
+    struct Caso {
+        const char* nombre;
+        bool enLinea;
+        bool almacenSanoAlIniciar;
+    };
+    for (const Caso& caso : {Caso{"en línea", true, true}, Caso{"sin conexión", false, true},
+                             Caso{"sin conexión, almacén aún dañado", false, false}}) {
+        SCOPED_TRACE(caso.nombre);
+        ajustes::establecerUrlBaseApi(urlApi);
+        almacen->fallarEscritura = false;
+        guardarSesion(kAhora.sumarSegundos(-3600), kAhora.sumarSegundos(86400));
+        sesion->establecerTokenSesionActual(kToken);
+        lineas.clear();
+
+        almacen->fallarEscritura = true;
+        EXPECT_NO_THROW(runSync(auth->logout()));
+        EXPECT_TRUE(sesion->tokenSesionActual().isEmpty());
+        ASSERT_TRUE(guardada()) << "el almacén no borró nada";
+        EXPECT_TRUE(recordada->borradoPendiente());
+
+        // The next process.
+        if (!caso.enLinea) {
+            QTcpServer cerrado;
+            cerrado.listen(QHostAddress::LocalHost);
+            ajustes::establecerUrlBaseApi(QStringLiteral("http://127.0.0.1:%1").arg(cerrado.serverPort()));
+        }
+        almacen->fallarEscritura = !caso.almacenSanoAlIniciar;
+        api.olvidarPeticiones();
+        auto siguiente = nuevoServicio(std::make_shared<SecureSessionStore>(almacen));
+        EXPECT_FALSE(runSync(siguiente->sesionAlIniciar()));
+        EXPECT_FALSE(runSync(siguiente->restaurar()));
+        EXPECT_TRUE(sesion->tokenSesionActual().isEmpty());
+        EXPECT_TRUE(api.peticionesA("/auth_me.php").empty());
+        EXPECT_EQ(guardada().has_value(), !caso.almacenSanoAlIniciar);
+        EXPECT_EQ(recordada->borradoPendiente(), !caso.almacenSanoAlIniciar);
+        for (const QString& l : lineas) EXPECT_FALSE(l.contains(kToken)) << l.toStdString();
+        if (!caso.almacenSanoAlIniciar) {
+            EXPECT_FALSE(lineas.filter("sigue sin borrar").isEmpty()) << lineas.join('\n').toStdString();
+        }
+    }
+    ajustes::establecerUrlBaseApi(urlApi);
+}
+
+// The note of a pending delete lasts until a sign-in stores its own session; one whose key store
+// keeps nothing leaves it, so the older session is still never restored.
+TEST_F(AuthServiceTest, SoloUnLoginQueGuardaSuSesionOlvidaElBorradoPendiente) {
+    api.responder("POST", "/auth_login.php", RespuestaGuion::json(200, respuestaLogin(usuarioServidor())));
+    api.responder("GET", "/auth_me.php",
+                  RespuestaGuion::json(200, Json{{"status", "ok"}, {"data", {{"usuario", usuarioServidor()}}}}.dump()));
+    // What an earlier sign-out could not delete.
+    guardarSesion(kAhora.sumarSegundos(-60), kAhora.sumarSegundos(86400));
+    recordada->anotarBorradoPendiente();
+    almacen->fallarEscritura = true;
+    EXPECT_FALSE(runSync(auth->login("ana", kPassword)).sesionGuardada);
+    EXPECT_TRUE(recordada->borradoPendiente());
+
+    almacen->fallarEscritura = false;
+    EXPECT_TRUE(runSync(auth->login("ana", kPassword)).sesionGuardada);
+    EXPECT_FALSE(recordada->borradoPendiente());
+    EXPECT_TRUE(runSync(auth->restaurar()));
+}
+
+// The online restore writes the session again; the process ends after the first k writes or
+// deletes of that write, for every k. The next start still finds a session: the one stored before
+// or the renewed one, whole.
+TEST_F(AuthServiceTest, UnaRestauracionCortadaEntreSusEscriturasDejaLaSesionAnteriorOLaNueva) {
+    api.responder("GET", "/auth_me.php",
+                  RespuestaGuion::json(200, Json{{"status", "ok"},
+                                                 {"data", {{"usuario", usuarioServidor("gerencia")},
+                                                           {"permisos", {{"usuarios.ver", "all"}}}}}}
+                                                .dump()));
+    // Small chunks: the session takes several.
+    auto enFragmentos = std::make_shared<SecureSessionStore>(almacen, 100);
+    auth = nuevoServicio(enFragmentos);
+    const FechaHora validada = kAhora.sumarSegundos(-3600);
+    bool anterior = false;
+    bool renovada = false;
+    bool cortada = true;
+    for (int k = 0; cortada && k < 200; ++k) {
+        SCOPED_TRACE(k);
+        almacen->escriturasHastaElCorte.reset();
+        almacen->valores.clear();
+        runSync(enFragmentos->guardar(
+            StoredSession{kToken, kAhora.sumarSegundos(86400), validada, usuarioServidor(), {{"agenda.ver", "all"}}}));
+        almacen->escriturasHastaElCorte = k;
+        ASSERT_TRUE(runSync(auth->restaurar()));
+        cortada = *almacen->escriturasHastaElCorte == 0;
+        almacen->escriturasHastaElCorte.reset();
+
+        SecureSessionStore otroArranque(almacen, 100);
+        const auto leida = runSync(otroArranque.leer());
+        ASSERT_TRUE(leida) << "se perdió la sesión";
+        if (leida->ultimaValidacion == validada) {
+            anterior = true;
+            EXPECT_EQ(leida->permisos, (MapaPermisos{{"agenda.ver", "all"}}));
+            EXPECT_EQ(leida->usuario, usuarioServidor());
+        } else {
+            renovada = true;
+            EXPECT_EQ(leida->ultimaValidacion, kAhora);
+            EXPECT_EQ(leida->permisos, (MapaPermisos{{"usuarios.ver", "all"}}));
+            EXPECT_EQ(leida->usuario, usuarioServidor("gerencia"));
+        }
+    }
+    EXPECT_FALSE(cortada);
+    EXPECT_TRUE(anterior && renovada);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The application frame through its real entry point against the loopback stand-in of the web
 // API: start-up, login, silent restore, logout and session loss, and how each of them fails.
 
+#include "ajustes.h"
 #include "carpeta_temporal.h"
 #include "database/app_database.h"
 #include "entorno_api.h"
@@ -15,6 +16,7 @@
 #include "screens/actualizaciones/actualizacion_requerida_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/login/login_screen.h"
+#include "screens/sesion_app.h"
 #include "screens/splash/splash_screen.h"
 #include "services/api/api_client.h"
 #include "services/api/api_exception.h"
@@ -36,6 +38,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -150,6 +153,12 @@ protected:
     }
 
     std::optional<StoredSession> sesionGuardada() const { return runSync(raiz->sessionStore().leer()); }
+    void cerrarSesionDesdeElMenu(DashboardScreen* tablero) {
+        tablero->abrirMenu();
+        EntradaMenu* salir = tablero->menu()->drawer()->entrada(QStringLiteral("Cerrar sesión"));
+        ASSERT_NE(salir, nullptr);
+        QTest::mouseClick(salir, Qt::LeftButton);
+    }
     std::optional<SesionesUsuario> filaRecordada() const { return raiz->buscar<SesionUsuarioRepository>().obtenerSesion(); }
     bool registro(const QString& inicio) const {
         return std::any_of(lineas.begin(), lineas.end(), [&](const QString& l) { return l.startsWith(inicio); });
@@ -333,6 +342,9 @@ TEST_F(MarcoAplicacion, UnaFilaSinRecordarSesionNoIntentaRestaurar) {
     EXPECT_FALSE(raiz->buscar<UserProvider>().usuarioActual().has_value());
 }
 
+// A key store that cannot delete (a damaged one) does not stop the sign-out and is not the user's
+// business: no dialog, nothing in English, and what is typed next goes to the login form. The
+// device notes that the stored session is to be deleted.
 TEST_F(MarcoAplicacion, CerrarSesionVuelveAlLoginYBorraLaSesionYLaFilaRecordada) {
     struct Caso {
         const char* nombre;
@@ -346,27 +358,107 @@ TEST_F(MarcoAplicacion, CerrarSesionVuelveAlLoginYBorraLaSesionYLaFilaRecordada)
         entorno.api.olvidarPeticiones();
         plataforma.almacen->fallarEscritura = caso.falloAlmacen;
 
-        tablero->abrirMenu();
-        EntradaMenu* salir = tablero->menu()->drawer()->entrada(QStringLiteral("Cerrar sesión"));
-        ASSERT_NE(salir, nullptr);
-        QTest::mouseClick(salir, Qt::LeftButton);
-        ASSERT_NE(esperarPantalla<LoginScreen>(), nullptr);
+        cerrarSesionDesdeElMenu(tablero);
+        LoginScreen* login = esperarPantalla<LoginScreen>();
+        ASSERT_NE(login, nullptr);
         EXPECT_EQ(navegador().count(), 1);
         EXPECT_EQ(entorno.api.peticionesA("/auth_logout.php").size(), 1u);
         EXPECT_FALSE(raiz->buscar<UserProvider>().usuarioActual().has_value());
         EXPECT_EQ(raiz->contextoSincronizacion().usuarioActivo(), std::nullopt);
         EXPECT_TRUE(sesion().tokenSesionActual().isEmpty());
         EXPECT_FALSE(filaRecordada().has_value()) << "la fila se borra aunque falle un paso anterior";
-        if (caso.falloAlmacen) {
-            DialogoMensaje* dialogo = esperarDialogo();
-            ASSERT_NE(dialogo, nullptr);
-            EXPECT_TRUE(textoDialogo(dialogo).contains(QStringLiteral("Almacén"))) << textoDialogo(dialogo).toStdString();
-        } else {
-            procesarEventos();
-            EXPECT_EQ(DialogoMensaje::abierto(ventana.get()), nullptr);
-            EXPECT_FALSE(sesionGuardada().has_value());
-        }
+        EXPECT_EQ(DialogoMensaje::abierto(ventana.get()), nullptr);
+        EXPECT_EQ(AvisoBreve::visible(ventana.get()), nullptr);
+        EXPECT_EQ(sesionGuardada().has_value(), caso.falloAlmacen);
+        EXPECT_EQ(raiz->buscar<SesionUsuarioRepository>().borradoPendiente(), caso.falloAlmacen);
+
+        QLineEdit* usuario = login->campoUsuario()->controller();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ventana->focusWidget() == usuario; }));
+        pruebas::escribir(ventana->focusWidget(), QStringLiteral("ana"));
+        EXPECT_EQ(usuario->text(), QStringLiteral("ana"));
     }
+}
+
+// A sign-out that leaves something undone on the device (here the local database cannot delete
+// the remembered-session row) still ends on the login screen; a short notice says so, in
+// Spanish, and what is typed next goes to the login form.
+TEST_F(MarcoAplicacion, UnCierreIncompletoLoAvisaSinQuitarleElTecladoAlLogin) {
+    DashboardScreen* tablero = entrarAlTablero();
+    ASSERT_NE(tablero, nullptr);
+    raiz->database().ejecutar(QStringLiteral("DROP TABLE sesiones_usuarios"));
+    lineas.clear();
+
+    cerrarSesionDesdeElMenu(tablero);
+    LoginScreen* login = esperarPantalla<LoginScreen>();
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(navegador().count(), 1);
+    EXPECT_EQ(DialogoMensaje::abierto(ventana.get()), nullptr);
+    const AvisoBreve* aviso = AvisoBreve::visible(ventana.get());
+    ASSERT_NE(aviso, nullptr);
+    EXPECT_EQ(aviso->texto(), QString::fromUtf8(sesion_app::kAvisoCierreIncompleto));
+    EXPECT_EQ(lineas.filter(QStringLiteral("cierre de sesión no se completó: ")).size(), 1) << lineas.join(u'\n').toStdString();
+
+    QLineEdit* usuario = login->campoUsuario()->controller();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ventana->focusWidget() == usuario; }));
+    pruebas::escribir(ventana->focusWidget(), QStringLiteral("ana"));
+    EXPECT_EQ(usuario->text(), QStringLiteral("ana"));
+}
+
+// A session the key store could not delete at sign-out stays stored; the same user then signs in
+// while the store still keeps nothing (the session lives in memory, the remembered-session row
+// says to remember it). The next start, online or offline within the grace, restores nobody and
+// deletes the leftover; a store still damaged keeps it, and it is still not restored.
+TEST_F(MarcoAplicacion, UnaSesionQueElAlmacenNoBorroAlCerrarNoSeRestauraJamas) {
+    const QString urlApi = ajustes::urlBaseApi();
+    struct Caso {
+        const char* nombre;
+        bool enLinea;
+        bool almacenSanoAlIniciar;
+    };
+    for (const Caso& caso : {Caso{"en línea", true, true}, Caso{"sin conexión", false, true},
+                             Caso{"sin conexión, almacén aún dañado", false, false}}) {
+        SCOPED_TRACE(caso.nombre);
+        ajustes::establecerUrlBaseApi(urlApi);
+        plataforma.almacen->valores.clear();
+        plataforma.almacen->fallarEscritura = false;
+        pruebas::CarpetaTemporal propia;
+        arrancar(propia.ruta());
+        LoginScreen* login = esperarPantalla<LoginScreen>();
+        ASSERT_NE(login, nullptr);
+        iniciarSesion(login);
+        DashboardScreen* tablero = esperarPantalla<DashboardScreen>();
+        ASSERT_NE(tablero, nullptr);
+
+        plataforma.almacen->fallarEscritura = true;
+        cerrarSesionDesdeElMenu(tablero);
+        login = esperarPantalla<LoginScreen>();
+        ASSERT_NE(login, nullptr);
+        iniciarSesion(login);
+        ASSERT_NE(esperarPantalla<DashboardScreen>(), nullptr);
+        ASSERT_TRUE(sesionGuardada().has_value()) << "queda la sesión que el cierre no pudo borrar";
+        ASSERT_TRUE(filaRecordada().has_value() && filaRecordada()->recordarSesion);
+
+        if (!caso.enLinea) {
+            QTcpServer cerrado;
+            cerrado.listen(QHostAddress::LocalHost);
+            ajustes::establecerUrlBaseApi(QStringLiteral("http://127.0.0.1:%1").arg(cerrado.serverPort()));
+        }
+        plataforma.almacen->fallarEscritura = !caso.almacenSanoAlIniciar;
+        entorno.api.olvidarPeticiones();
+        lineas.clear();
+        arrancar(propia.ruta());
+        ASSERT_NE(esperarPantalla<LoginScreen>(), nullptr);
+        EXPECT_FALSE(raiz->buscar<UserProvider>().usuarioActual().has_value());
+        EXPECT_TRUE(sesion().tokenSesionActual().isEmpty());
+        EXPECT_TRUE(entorno.api.peticionesA("/auth_me.php").empty());
+        EXPECT_EQ(sesionGuardada().has_value(), !caso.almacenSanoAlIniciar);
+        EXPECT_EQ(DialogoMensaje::abierto(ventana.get()), nullptr);
+        for (const QString& l : lineas) EXPECT_FALSE(l.contains(kToken)) << l.toStdString();
+        arrancar(propia.ruta());
+        ASSERT_NE(esperarPantalla<LoginScreen>(), nullptr);
+        cerrarVentana();
+    }
+    ajustes::establecerUrlBaseApi(urlApi);
 }
 
 TEST_F(MarcoAplicacion, UnaSesionPerdidaDuranteUnaLlamadaVuelveAlLoginYConservaLaFila) {

@@ -7,6 +7,7 @@
 #include "database/tablas/servicios_tecnicos.h"
 #include "database/tablas/sync_pendientes.h"
 #include "providers/user_provider.h"
+#include "repositories/sesion_usuario_repository.h"
 #include "run_sync.h"
 #include "services/api/sesion_actual.h"
 #include "services/auth/auth_service.h"
@@ -23,7 +24,8 @@ MarcoPrueba::MarcoPrueba(const std::function<QWidget*()>& primeraPagina, QSize t
     auto sesion = std::make_shared<SesionActual>(*database);
     auto sesiones = std::make_shared<SecureSessionStore>(plataforma.almacen, 1200);
     auto dispositivo = std::make_shared<DeviceIdStore>(plataforma.almacen);
-    auto auth = std::make_shared<AuthService>([dispositivo] { return dispositivo->obtener(); }, sesiones, sesion);
+    auto auth = std::make_shared<AuthService>([dispositivo] { return dispositivo->obtener(); }, sesiones, sesion,
+                                              std::make_shared<SesionUsuarioRepository>(*database));
     _raiz = new KorvanApp(&_ventana, {database, auth, sesiones, sincronizacion, sesion, plataforma.servicios}, esperas);
     _raiz->construirMarco(primeraPagina ? primeraPagina : [] { return new QWidget; });
     _ventana.resize(tamano);

@@ -1,5 +1,11 @@
 #include "plataforma_falsa.h"
 
+#include "utils/guarda.h"
+
+#include <qcoro/qcorotimer.h>
+
+#include <algorithm>
+
 namespace korvan::pruebas {
 
 void EstadoRedFalso::establecer(bool hayRed) {
@@ -41,12 +47,26 @@ QCoro::Task<std::optional<QString>> SelectorArchivosFalso::guardarArchivo(QStrin
 }
 
 void AlmacenSeguroMemoria::comprobarEscritura() {
+    if (escriturasHastaElCorte) {
+        if (*escriturasHastaElCorte <= 0) throw plataforma::ErrorAlmacenSeguro("Almacén seguro: el proceso terminó");
+        --*escriturasHastaElCorte;
+    }
     ++escrituras;
     const bool esLaElegida = fallarEscrituraNumero > 0 && --fallarEscrituraNumero == 0;
     if (fallarEscritura || esLaElegida) throw plataforma::ErrorAlmacenSeguro("Almacén seguro: escritura rechazada");
 }
 
+QCoro::Task<> AlmacenSeguroMemoria::esperarTurno() {
+    maximoSimultaneas = std::max(maximoSimultaneas, ++_simultaneas);
+    const Guarda fin([this] { --_simultaneas; });
+    if (!diferir) co_return;
+    auto espera = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await std::move(espera);
+}
+
 QCoro::Task<std::optional<QString>> AlmacenSeguroMemoria::leer(QString clave) {
+    auto turno = esperarTurno();
+    co_await std::move(turno);
     if (fallarLectura) throw plataforma::ErrorAlmacenSeguro("Almacén seguro: lectura rechazada");
     const auto it = valores.constFind(clave);
     if (it == valores.cend()) co_return std::nullopt;
@@ -54,18 +74,20 @@ QCoro::Task<std::optional<QString>> AlmacenSeguroMemoria::leer(QString clave) {
 }
 
 QCoro::Task<> AlmacenSeguroMemoria::escribir(QString clave, QString valor) {
+    auto turno = esperarTurno();
+    co_await std::move(turno);
     comprobarEscritura();
     valores.insert(clave, valor);
-    co_return;
 }
 
 QCoro::Task<> AlmacenSeguroMemoria::borrar(QString clave) {
+    auto turno = esperarTurno();
+    co_await std::move(turno);
     comprobarEscritura();
     if (borrarFaltanteFalla && !valores.contains(clave)) {
         throw plataforma::ErrorAlmacenSeguro(QStringLiteral("Almacén seguro: no se pudo borrar \"%1\" (Object does not exist)").arg(clave));
     }
     valores.remove(clave);
-    co_return;
 }
 
 QCoro::Task<bool> ImpresionFalsa::imprimirPdf(QByteArray pdf, QString nombreTrabajo) {

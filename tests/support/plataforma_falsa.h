@@ -59,6 +59,13 @@ public:
     // A delete of a key that is not there fails, as some system stores answer one ("Object does
     // not exist").
     bool borrarFaltanteFalla = false;
+    // When set, that many more writes and deletes go through and every one after them fails, as
+    // if the process had ended there.
+    std::optional<int> escriturasHastaElCorte;
+    // Each call waits for a turn of the event loop before it acts, as the system store answers
+    // later; `maximoSimultaneas` counts the calls that were under way at once.
+    bool diferir = false;
+    int maximoSimultaneas = 0;
 
     QCoro::Task<std::optional<QString>> leer(QString clave) override;
     QCoro::Task<> escribir(QString clave, QString valor) override;
@@ -66,6 +73,8 @@ public:
 
 private:
     void comprobarEscritura();
+    QCoro::Task<> esperarTurno();
+    int _simultaneas = 0;
 };
 
 class ImpresionFalsa : public plataforma::Impresion {

@@ -17,10 +17,21 @@ StoredSession sesionDePrueba(const QString& relleno = QStringLiteral("x")) {
                          MapaPermisos{{"agenda.ver", "all"}}};
 }
 
-// A session whose JSON text has exactly `largo` characters.
-StoredSession sesionDeLargo(qsizetype largo) {
+// A session whose JSON text has exactly `largo` characters, padded with `relleno`.
+StoredSession sesionDeLargo(qsizetype largo, char16_t relleno = u'p') {
     const qsizetype base = json::texto(sesionDePrueba(QString()).toJson()).size();
-    return sesionDePrueba(QString(largo - base, u'p'));
+    return sesionDePrueba(QString(largo - base, relleno));
+}
+
+QString textoDe(const std::optional<StoredSession>& s) { return s ? json::texto(s->toJson()) : QStringLiteral("ninguna"); }
+
+// The keys a session of `fragmentos` chunks leaves when its write is done: the main ones alone.
+QStringList clavesDeUnaSesion(int fragmentos) {
+    QStringList claves;
+    for (int i = 0; i < fragmentos; ++i) claves << QStringLiteral("korvan.sesion.") + QString::number(i);
+    claves << kCuenta;
+    claves.sort();
+    return claves;
 }
 
 class SessionStoreTest : public ::testing::Test {
@@ -169,12 +180,76 @@ TEST_F(SessionStoreTest, LosFragmentosNoPartenParesSustitutos) {
     EXPECT_EQ(runSync(store.leer())->usuario["pad"], json::utf8(relleno));
 }
 
-TEST_F(SessionStoreTest, UnaEscrituraInterrumpidaNoDejaUnaMezclaDeSesiones) {
-    runSync(store.guardar(sesionDeLargo(3000)));
-    // Deleting takes 4 writes (3 chunks + count); the 2nd chunk of the new session fails.
-    almacen->fallarEscrituraNumero = 4 + 2;
-    EXPECT_THROW(runSync(store.guardar(sesionDeLargo(2500))), plataforma::ErrorAlmacenSeguro);
-    EXPECT_FALSE(runSync(store.leer()));
+// The process ends after the first k writes or deletes of a write, for every k: the next start
+// reads the session stored before or the whole new one, never none and never a mixture of the two
+// (the same number of chunks, written over in place, would make one). A later write leaves the
+// usual keys alone.
+TEST_F(SessionStoreTest, UnaEscrituraCortadaDejaLaSesionAnteriorOLaNueva) {
+    struct Caso {
+        const char* nombre;
+        qsizetype antes;
+        qsizetype despues;
+    };
+    for (const Caso& caso : {Caso{"crece", 1500, 3500}, Caso{"mengua", 3500, 1500}, Caso{"mismos fragmentos", 2500, 2500}}) {
+        SCOPED_TRACE(caso.nombre);
+        const StoredSession anterior = sesionDeLargo(caso.antes, u'a');
+        const StoredSession nueva = sesionDeLargo(caso.despues, u'n');
+        bool leidaAnterior = false;
+        bool leidaNueva = false;
+        bool cortada = true;
+        for (int k = 0; cortada && k < 100; ++k) {
+            SCOPED_TRACE(k);
+            almacen->valores.clear();
+            almacen->escriturasHastaElCorte.reset();
+            runSync(store.guardar(anterior));
+            almacen->escriturasHastaElCorte = k;
+            try {
+                runSync(store.guardar(nueva));
+                cortada = false;
+            } catch (const plataforma::ErrorAlmacenSeguro&) {
+            }
+            almacen->escriturasHastaElCorte.reset();
+
+            SecureSessionStore otroArranque(almacen);
+            const QString leida = textoDe(runSync(otroArranque.leer()));
+            leidaAnterior |= leida == textoDe(anterior);
+            leidaNueva |= leida == textoDe(nueva);
+            ASSERT_TRUE(leida == textoDe(anterior) || leida == textoDe(nueva)) << leida.left(80).toStdString();
+            if (!cortada) {
+                EXPECT_EQ(leida, textoDe(nueva));
+            }
+
+            const StoredSession otra = sesionDeLargo(1300, u'o');
+            runSync(otroArranque.guardar(otra));
+            EXPECT_EQ(textoDe(runSync(otroArranque.leer())), textoDe(otra));
+            EXPECT_EQ(almacen->valores.keys(), clavesDeUnaSesion(2));
+        }
+        EXPECT_FALSE(cortada) << "la escritura terminó con algún corte";
+        EXPECT_TRUE(leidaAnterior && leidaNueva);
+    }
+}
+
+// Calls made while others are under way wait for them: each reads what the calls before it left,
+// and the key store never sees two of them at once.
+TEST_F(SessionStoreTest, LasOperacionesVanUnaTrasOtraEnElOrdenDeLlamada) {
+    almacen->diferir = true;
+    const StoredSession primera = sesionDeLargo(2500, u'p');
+    const StoredSession segunda = sesionDeLargo(1300, u's');
+    auto guardado = store.guardar(primera);
+    auto lecturaTrasGuardar = store.leer();
+    auto borrado = store.borrar();
+    auto lecturaTrasBorrar = store.leer();
+    auto otroGuardado = store.guardar(segunda);
+    auto lecturaFinal = store.leer();
+
+    runSync(std::move(guardado));
+    EXPECT_EQ(textoDe(runSync(std::move(lecturaTrasGuardar))), textoDe(primera));
+    runSync(std::move(borrado));
+    EXPECT_EQ(textoDe(runSync(std::move(lecturaTrasBorrar))), QStringLiteral("ninguna"));
+    runSync(std::move(otroGuardado));
+    EXPECT_EQ(textoDe(runSync(std::move(lecturaFinal))), textoDe(segunda));
+    EXPECT_EQ(almacen->maximoSimultaneas, 1);
+    EXPECT_EQ(almacen->valores.keys(), clavesDeUnaSesion(2));
 }
 
 }  // namespace

@@ -46,10 +46,13 @@ public:
 };
 
 // A failure of the secure key store (locked, missing, refused). Its text (the message as it is)
-// never holds a value.
+// never holds a value. The message often carries the system store's own words, in English, so a
+// screen shows kMensajeUsuario instead; the log keeps the message.
 class ErrorAlmacenSeguro : public ErrorKorvan {
 public:
+    static constexpr const char* kMensajeUsuario = "No se pudo usar el almacén seguro de este equipo. Intenta de nuevo.";
     explicit ErrorAlmacenSeguro(const QString& mensaje) : ErrorKorvan("", mensaje, CodigoError::almacenSeguro) {}
+    QString mensajeUsuario() const override { return QString::fromUtf8(kMensajeUsuario); }
 };
 
 // The operating system's secure key-value store. A key that does not exist reads as nothing;

@@ -23,6 +23,14 @@ public:
     // Deletes the row; nothing happens when there is none.
     void eliminarSesion();
 
+    // A delete of the session stored in the key store that was asked for and is not known to be
+    // done (the key store failed, or the process ended first). Noted in the context table
+    // (`korvan_contexto`, row "sesion_por_borrar"), it keeps that stored session from ever being
+    // restored: the start deletes it, and a sign-in that stores a new session forgets the note.
+    void anotarBorradoPendiente();
+    bool borradoPendiente();
+    void olvidarBorradoPendiente();
+
 private:
     AppDatabase& _db;
 };

@@ -7,11 +7,10 @@
 #include "screens/login/login_screen.h"
 #include "services/api/sesion_actual.h"
 #include "services/auth/auth_service.h"
-#include "services/auth/session_store.h"
 #include "utils/diagnostico.h"
 #include "utils/guarda.h"
 #include "utils/tareas.h"
-#include "widgets/mensajes.h"
+#include "widgets/aviso_breve.h"
 
 #include <exception>
 
@@ -21,8 +20,9 @@ namespace {
 
 const QString kEtiquetaCierreSesion = QStringLiteral("SESIÓN: ");
 
-// Makes a new login screen the only page of `navegador` and, when a step before failed, logs its
-// error and reports it over the login screen.
+// Makes a new login screen the only page of `navegador`. When a step before failed, its error is
+// logged and a short notice says so in the window: it never takes the keys, so nothing typed
+// into the login form is lost to it.
 void mostrarLoginUnico(Navegador* navegador, std::exception_ptr error) {
     if (error) {
         diagnostico::escribir(diagnostico::categoria::ui(), kEtiquetaCierreSesion, QStringLiteral("el cierre de sesión no se completó: ") +
@@ -31,14 +31,7 @@ void mostrarLoginUnico(Navegador* navegador, std::exception_ptr error) {
     if (!navegador) return;
     auto* login = new LoginScreen;
     navegador->reemplazarTodo(login);
-    if (!error) return;
-    lanzarSinEsperar(
-        login,
-        [texto = textoParaUsuario(error)](Dueno<LoginScreen> yo) -> QCoro::Task<> {
-            auto aviso = mostrarMensaje(&yo.objeto(), texto, {.error = true});
-            co_await std::move(aviso);
-        },
-        kEtiquetaCierreSesion);
+    if (error) mostrarAvisoBreve(login, QString::fromUtf8(kAvisoCierreIncompleto));
 }
 
 QCoro::Task<> descargaYConectividad(EnlacesSincronizacion enlaces) {
@@ -79,21 +72,20 @@ QCoro::Task<> terminarTrasLogin(QCoro::Task<> descarga, EnlacesSincronizacion en
 
 QCoro::Task<> invalidarSesion(QPointer<RaizApp> raiz) {
     if (!raiz || !raiz->claveNavegador().contextoActual()) co_return;
-    // The session and the store are the root's; the shares keep them across the waits.
+    // The session and the service are the root's; the shares keep them across the waits.
     const std::shared_ptr<SesionActual> sesion = raiz->compartido<SesionActual>();
     if (sesion->invalidacionEnCurso()) co_return;
     auto usuarios = raiz->compartido<UserProvider>();
     if (!usuarios->usuarioActual()) co_return;
     const Guarda enCurso = sesion->iniciarInvalidacion();
-    auto sesiones = raiz->compartido<SessionStore>();
+    auto auth = raiz->compartido<AuthService>();
 
     auto cierre = usuarios->cerrarSesion();
     co_await std::move(cierre);
-    sesion->establecerTokenSesionActual({});
     std::exception_ptr error;
     try {
-        auto borrado = sesiones->borrar();
-        co_await std::move(borrado);
+        auto descarte = auth->descartarSesion();
+        co_await std::move(descarte);
     } catch (...) {
         error = std::current_exception();
     }

@@ -16,17 +16,25 @@ class RaizApp;
 
 namespace sesion_app {
 
+// The short notice over the login screen when ending a session left something undone on the
+// device (the local database failed too); the error itself goes to the log.
+inline constexpr const char* kAvisoCierreIncompleto =
+    "La sesión se cerró, pero no se pudo borrar por completo de este equipo.";
+
 // The session-loss handler of `raiz` (its session's `alInvalidarSesion`): when a user is signed
 // in, the session ends locally: the queue's and the current user are cleared, the token and the
-// stored session are removed (the remembered-session row stays, the server is not told) and the
-// login screen becomes the only page. Nothing happens once the root is gone, before its frame
-// exists, while nobody is signed in, or while an earlier call is still running.
+// stored session are removed (AuthService::descartarSesion; the remembered-session row stays, the
+// server is not told) and the login screen becomes the only page. Nothing happens once the root
+// is gone, before its frame exists, while nobody is signed in, or while an earlier call is still
+// running.
 QCoro::Task<> invalidarSesion(QPointer<RaizApp> raiz);
 
 // The logout of the side menu shown in `contexto`: the current user is cleared, the server is told
-// and the session removed, the remembered-session row deleted, and the login screen becomes the
-// only page. A step that fails does not stop the ones after it: its error is logged and shown over
-// the login screen.
+// and the session removed (AuthService::logout: a key store that cannot delete does not stop it,
+// and what it left is never restored), the remembered-session row deleted, and the login screen
+// becomes the only page. A step that fails does not stop the ones after it: its error is logged,
+// and only a failure that leaves something undone shows kAvisoCierreIncompleto as a short notice,
+// which takes no keys from the login form.
 QCoro::Task<> cerrarSesion(QPointer<QWidget> contexto);
 
 // After a silent restore: starts the full central download without waiting for it and, when it

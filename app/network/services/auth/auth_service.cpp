@@ -62,10 +62,11 @@ QString textoFalloLogin(std::exception_ptr error) {
 }
 
 AuthService::AuthService(ObtenerIdDispositivo obtenerIdDispositivo, std::shared_ptr<SessionStore> sesiones,
-                         std::shared_ptr<SesionActual> sesion)
+                         std::shared_ptr<SesionActual> sesion, std::shared_ptr<SesionUsuarioRepository> sesionRecordada)
     : _obtenerIdDispositivo(std::move(obtenerIdDispositivo)),
       _sesiones(std::move(sesiones)),
       _sesion(std::move(sesion)),
+      _sesionRecordada(std::move(sesionRecordada)),
       _api(*_sesion) {}
 
 AuthException AuthService::desdeApi(const ApiException& error) {
@@ -197,8 +198,8 @@ QCoro::Task<AuthResult> AuthService::login(QString usuario, QString password) {
     const QString tokenSesion = json::qs(token.get_ref<const std::string&>());
 
     // A key store that cannot keep the session does not stop the sign-in: the session lasts for
-    // this process, and whatever the failed write left is deleted so that no older or partial
-    // session is restored at the next start.
+    // this process, and whatever the failed write left is deleted so that no older session is
+    // restored at the next start.
     std::exception_ptr falloGuardado;
     try {
         auto guardado = _sesiones->guardar(StoredSession{tokenSesion, *expira, FechaHora::ahoraUtc(), usuarioJson, permisos});
@@ -211,17 +212,86 @@ QCoro::Task<AuthResult> AuthService::login(QString usuario, QString password) {
                               QStringLiteral("la sesión queda solo en memoria: ") + diagnostico::textoDeExcepcion(falloGuardado),
                               {}, diagnostico::Nivel::aviso);
         try {
-            auto limpieza = _sesiones->borrar();
+            auto limpieza = borrarSesionGuardada();
             co_await std::move(limpieza);
         } catch (const plataforma::ErrorAlmacenSeguro&) {
             // Already reported: the store refuses its work.
         }
+    } else {
+        // The stored session is this sign-in's: nothing left behind by a sign-out remains.
+        olvidarBorradoPendiente();
     }
     _sesion->establecerTokenSesionActual(tokenSesion);
     co_return AuthResult{usuarioModelo, permisos, !falloGuardado};
 }
 
+std::optional<bool> AuthService::borradoPendiente() {
+    try {
+        return _sesionRecordada->borradoPendiente();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+void AuthService::olvidarBorradoPendiente() {
+    try {
+        _sesionRecordada->olvidarBorradoPendiente();
+    } catch (...) {
+        // The note stays: the next start deletes a session that was already gone.
+        diagnostico::escribir(diagnostico::categoria::api(), kEtiquetaAuth,
+                              QStringLiteral("no se pudo quitar la nota de sesión por borrar: ") +
+                                  diagnostico::textoDeExcepcion(std::current_exception()),
+                              {}, diagnostico::Nivel::aviso);
+    }
+}
+
+QCoro::Task<> AuthService::completarBorradoPendiente() {
+    std::exception_ptr fallo;
+    try {
+        auto borrado = _sesiones->borrar();
+        co_await std::move(borrado);
+    } catch (const plataforma::ErrorAlmacenSeguro&) {
+        fallo = std::current_exception();
+    }
+    if (fallo) {
+        diagnostico::escribir(diagnostico::categoria::api(), kEtiquetaAuth,
+                              QStringLiteral("la sesión de un cierre anterior sigue sin borrar: ") + diagnostico::textoDeExcepcion(fallo),
+                              {}, diagnostico::Nivel::aviso);
+        co_return;
+    }
+    olvidarBorradoPendiente();
+}
+
+QCoro::Task<std::optional<StoredSession>> AuthService::sesionAlIniciar() {
+    // A database that cannot tell leaves no token, silently, as an unreadable key store does (the
+    // start-up screen's probe then reports the database).
+    const std::optional<bool> pendiente = borradoPendiente();
+    if (!pendiente.has_value()) co_return std::nullopt;
+    if (*pendiente) {
+        auto borrado = completarBorradoPendiente();
+        co_await std::move(borrado);
+        co_return std::nullopt;
+    }
+    auto lectura = _sesiones->leer();
+    co_return co_await std::move(lectura);
+}
+
 QCoro::Task<std::optional<AuthResult>> AuthService::restaurar() {
+    const std::optional<bool> pendiente = borradoPendiente();
+    if (!pendiente.has_value()) {
+        diagnostico::escribir(diagnostico::categoria::api(), kEtiquetaAuth,
+                              QStringLiteral("no se restaura: la base local no dice si la sesión guardada está por borrar"),
+                              {}, diagnostico::Nivel::aviso);
+    }
+    if (!pendiente.has_value() || *pendiente) {
+        // A session whose delete was asked for is never used again, online or not.
+        _sesion->establecerTokenSesionActual({});
+        if (pendiente.has_value()) {
+            auto borrado = completarBorradoPendiente();
+            co_await std::move(borrado);
+        }
+        co_return std::nullopt;
+    }
     auto lectura = _sesiones->leer();
     const std::optional<StoredSession> guardada = co_await std::move(lectura);
     if (!guardada) {
@@ -281,6 +351,8 @@ QCoro::Task<std::optional<AuthResult>> AuthService::desdeGuardada(StoredSession 
 }
 
 QCoro::Task<> AuthService::logout() {
+    // Noted before the server is told: a sign-out cut off while it waits leaves nothing to restore.
+    const bool anotado = anotarBorradoPendiente();
     if (!_sesion->tokenSesionActual().isEmpty()) {
         try {
             auto salida = _api.postSesion(QStringLiteral("auth_logout.php"));
@@ -289,14 +361,53 @@ QCoro::Task<> AuthService::logout() {
             // The server's answer does not matter: the session ends here in every case.
         }
     }
-    auto descarte = descartarSesion();
-    co_await std::move(descarte);
+    _sesion->establecerTokenSesionActual({});
+    auto borrado = borrarAnotada(anotado);
+    co_await std::move(borrado);
 }
 
 QCoro::Task<> AuthService::descartarSesion() {
     _sesion->establecerTokenSesionActual({});
-    auto borrado = _sesiones->borrar();
+    auto borrado = borrarSesionGuardada();
     co_await std::move(borrado);
+}
+
+QCoro::Task<> AuthService::borrarSesionGuardada() {
+    const bool anotado = anotarBorradoPendiente();
+    auto borrado = borrarAnotada(anotado);
+    co_await std::move(borrado);
+}
+
+bool AuthService::anotarBorradoPendiente() {
+    try {
+        _sesionRecordada->anotarBorradoPendiente();
+        return true;
+    } catch (...) {
+        diagnostico::escribir(diagnostico::categoria::api(), kEtiquetaAuth,
+                              QStringLiteral("no se pudo anotar el borrado de la sesión guardada: ") +
+                                  diagnostico::textoDeExcepcion(std::current_exception()),
+                              {}, diagnostico::Nivel::aviso);
+        return false;
+    }
+}
+
+QCoro::Task<> AuthService::borrarAnotada(bool anotado) {
+    std::exception_ptr fallo;
+    try {
+        auto borrado = _sesiones->borrar();
+        co_await std::move(borrado);
+    } catch (const plataforma::ErrorAlmacenSeguro&) {
+        fallo = std::current_exception();
+    }
+    if (!fallo) {
+        olvidarBorradoPendiente();
+        co_return;
+    }
+    if (!anotado) std::rethrow_exception(fallo);
+    diagnostico::escribir(diagnostico::categoria::api(), kEtiquetaAuth,
+                          QStringLiteral("la sesión guardada no se pudo borrar; no se restaurará y se borrará al iniciar: ") +
+                              diagnostico::textoDeExcepcion(fallo),
+                          {}, diagnostico::Nivel::aviso);
 }
 
 }  // namespace korvan

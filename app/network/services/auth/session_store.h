@@ -3,6 +3,7 @@
 #include "plataforma/servicios_plataforma.h"
 #include "utils/fecha_hora.h"
 #include "utils/json.h"
+#include "utils/turnos.h"
 
 #include <QMap>
 #include <QString>
@@ -52,8 +53,14 @@ public:
 };
 
 // The session in the secure key store: its JSON text cut into chunks ("korvan.sesion.0", ...)
-// and their count ("korvan.sesion.n", written last and deleted first, so an interrupted write
-// reads back as no session or as the whole new one). At most 64 chunks.
+// and their count ("korvan.sesion.n"), at most 64 chunks. A write never removes the stored
+// session before the new one is complete: it first writes a copy under "korvan.sesion.copia.0",
+// ... and "korvan.sesion.copia.n" (whose count, while present, makes the copy the stored
+// session), then the main keys, then removes the copy's count and the chunks no longer counted.
+// Each count is the commit point of its keys, so a write cut off at any point reads back as the
+// session stored before it or as the whole new one, never as none or a mixture; when it is done,
+// only the main keys remain, laid out as they always were.
+// The operations run one at a time, in the order they were called.
 class SecureSessionStore : public SessionStore {
 public:
     static constexpr int kMaximoFragmentos = 64;
@@ -64,11 +71,33 @@ public:
     // A session that would need more than 64 chunks raises ErrorAlmacenSeguro before the
     // stored one is touched. Chunks never split a surrogate pair.
     QCoro::Task<> guardar(StoredSession sesion) override;
+    // Removes the counts first (from then on no session reads back), then every chunk.
     QCoro::Task<> borrar() override;
 
 private:
+    // One set of keys: a count and its chunks.
+    struct Juego {
+        QString cuenta;
+        QString prefijo;
+        QString fragmento(int i) const { return prefijo + QString::number(i); }
+    };
+
+    // The session stored now: the copy while its count is there and it reads whole, else the
+    // main keys'. Storage errors pass.
+    QCoro::Task<std::optional<StoredSession>> leerVigente();
+    QCoro::Task<std::optional<StoredSession>> leerJuego(Juego juego);
+    // The chunks, then the count.
+    QCoro::Task<> escribirJuego(Juego juego, QStringList fragmentos);
+    // The first chunk number from `desde` on whose key is absent (at most 64).
+    QCoro::Task<int> finDeFragmentos(Juego juego, int desde);
+    // Deletes the chunks `desde` to `hasta` - 1, the last first, so that a delete cut off leaves
+    // the rest in one run from `desde` for the next one to find.
+    QCoro::Task<> borrarFragmentos(Juego juego, int desde, int hasta);
+    QCoro::Task<> borrarSinTurno();
+
     std::shared_ptr<plataforma::AlmacenSeguro> _almacen;
     qsizetype _tamanoFragmento;
+    FilaDeTurnos _turnos;
 };
 
 }  // namespace korvan
