@@ -342,6 +342,24 @@ TEST_F(MarcoAplicacion, UnaFilaSinRecordarSesionNoIntentaRestaurar) {
     EXPECT_FALSE(raiz->buscar<UserProvider>().usuarioActual().has_value());
 }
 
+// Signing in without "Recordar sesión" deletes the session the sign-in stored; a key store that
+// cannot delete it does not refuse the sign-in, and the next start deletes what it left instead of
+// loading its token.
+TEST_F(MarcoAplicacion, SinRecordarSesionUnAlmacenQueNoBorraNoImpideEntrar) {
+    plataforma.almacen->borradoQueFalla = QStringLiteral("korvan.sesion.n");
+    ASSERT_NE(entrarAlTablero(false), nullptr);
+    EXPECT_EQ(DialogoMensaje::abierto(ventana.get()), nullptr);
+    EXPECT_TRUE(sesionGuardada().has_value()) << "the damaged store kept it";
+
+    plataforma.almacen->borradoQueFalla.reset();
+    entorno.api.olvidarPeticiones();
+    arrancar();
+    ASSERT_NE(esperarPantalla<LoginScreen>(), nullptr);
+    EXPECT_TRUE(sesion().tokenSesionActual().isEmpty());
+    EXPECT_TRUE(entorno.api.peticionesA("/auth_me.php").empty());
+    EXPECT_FALSE(sesionGuardada().has_value());
+}
+
 // A key store that cannot delete (a damaged one) does not stop the sign-out and is not the user's
 // business: no dialog, nothing in English, and what is typed next goes to the login form. The
 // device notes that the stored session is to be deleted.
@@ -397,6 +415,8 @@ TEST_F(MarcoAplicacion, UnCierreIncompletoLoAvisaSinQuitarleElTecladoAlLogin) {
     ASSERT_NE(aviso, nullptr);
     EXPECT_EQ(aviso->texto(), QString::fromUtf8(sesion_app::kAvisoCierreIncompleto));
     EXPECT_EQ(lineas.filter(QStringLiteral("cierre de sesión no se completó: ")).size(), 1) << lineas.join(u'\n').toStdString();
+    // The line keeps its tag and its first word: the tag is no secret's name.
+    EXPECT_TRUE(registro(QStringLiteral("SESIÓN DEL USUARIO: el cierre de sesión no se completó: "))) << lineas.join(u'\n').toStdString();
 
     QLineEdit* usuario = login->campoUsuario()->controller();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ventana->focusWidget() == usuario; }));

@@ -87,6 +87,7 @@ QCoro::Task<> AlmacenSeguroMemoria::borrar(QString clave) {
     if (borrarFaltanteFalla && !valores.contains(clave)) {
         throw plataforma::ErrorAlmacenSeguro(QStringLiteral("Almacén seguro: no se pudo borrar \"%1\" (Object does not exist)").arg(clave));
     }
+    if (borradoQueFalla == clave) throw plataforma::ErrorAlmacenSeguro(QStringLiteral("Almacén seguro: no se pudo borrar \"%1\"").arg(clave));
     valores.remove(clave);
 }
 

@@ -59,6 +59,8 @@ public:
     // A delete of a key that is not there fails, as some system stores answer one ("Object does
     // not exist").
     bool borrarFaltanteFalla = false;
+    // A delete of this key fails and leaves it in place (a damaged store).
+    std::optional<QString> borradoQueFalla;
     // When set, that many more writes and deletes go through and every one after them fails, as
     // if the process had ended there.
     std::optional<int> escriturasHastaElCorte;

@@ -118,7 +118,6 @@ QCoro::Task<> intentarLogin(Dueno<LoginScreen> yo) {
     if (!raiz) co_return;
     auto auth = raiz->compartido<AuthService>();
     auto sesionRecordada = raiz->compartido<SesionUsuarioRepository>();
-    auto sesiones = raiz->compartido<SessionStore>();
     auto usuarios = raiz->compartido<UserProvider>();
 
     auto verificacion = verificarVersionAntesDeSeguir(&yo.objeto());
@@ -153,8 +152,9 @@ QCoro::Task<> intentarLogin(Dueno<LoginScreen> yo) {
     try {
         sesionRecordada->guardarSesion(recordar, resultado->usuario.id);
         if (!recordar && resultado->sesionGuardada) {
-            // The session lasts for this process only.
-            auto borrado = sesiones->borrar();
+            // The session lasts for this process only. A key store that cannot delete it does not
+            // stop the sign-in: the delete is noted and what stays behind is never restored.
+            auto borrado = auth->borrarSesionGuardada();
             co_await std::move(borrado);
             exigirMostrada(yo);
         }
