@@ -18,7 +18,7 @@ namespace korvan::sesion_app {
 
 namespace {
 
-const QString kEtiquetaCierreSesion = QStringLiteral("SESIÓN: ");
+const QString kEtiquetaCierreSesion = QStringLiteral("SESIÓN DEL USUARIO: ");
 
 // Makes a new login screen the only page of `navegador`. When a step before failed, its error is
 // logged and a short notice says so in the window: it never takes the keys, so nothing typed

@@ -413,7 +413,7 @@ void AppDrawer::reconstruir() {
     });
     agregar(Icono::salir, QStringLiteral("Cerrar sesión"), [this] {
         lanzarAccion(this, [](Dueno<AppDrawer> yo) { return sesion_app::cerrarSesion(&yo.objeto()); },
-                     QStringLiteral("ERROR CERRANDO SESIÓN: "));
+                     QStringLiteral("ERROR CERRANDO LA SESIÓN DEL USUARIO: "));
     });
 }
 

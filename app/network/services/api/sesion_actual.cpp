@@ -53,7 +53,7 @@ void SesionActual::establecerTokenSesionActual(const QString& nuevo) {
 void SesionActual::avisarSesionPerdida() {
     if (!_alInvalidarSesion) return;
     lanzarSinEsperarDelProceso(ejecutarManejador(_alInvalidarSesion),
-                               QStringLiteral("SESIÓN: error al cerrar la sesión perdida: "));
+                               QStringLiteral("SESIÓN DEL USUARIO: error al cerrar la sesión perdida: "));
 }
 
 Guarda SesionActual::iniciarInvalidacion() {
