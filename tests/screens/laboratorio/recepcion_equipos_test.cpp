@@ -2,8 +2,9 @@
 // (who sees which buttons, the mass requests, the list following a save), the reception of one
 // item (photo, right and busy state, everything kept before a message, all of it undone by a
 // notice that cannot be written) and the mass reception (every item received and queued once, a
-// failure midway and its corrected repeat, the refusal, its batches).
+// failure midway and its corrected repeat, the refusal, its batches, its table's header).
 
+#include "../aspecto_casa.h"
 #include "huella_guardado.h"
 #include "marco_prueba.h"
 #include "run_sync.h"
@@ -511,6 +512,20 @@ TEST_F(RecepcionEquipos, UnaRecepcionMasivaCortadaYCorregidaGuardaLoQueMuestraLa
         runSync(recepcion_masiva::guardar(&equipos(), &db(), suyos("m2"), corregidas));
         EXPECT_EQ(huellaGuardado(db(), QStringLiteral("m1")), huellaGuardado(db(), QStringLiteral("m2")));
     }
+}
+
+TEST(RecepcionMasivaTabla, SuEncabezadoSeVeComoElDeLasDemasTablas) {
+    const TemaDeLaCasa tema;
+    EquipoEnServicioModel equipo;
+    equipo.serial = QStringLiteral("P-1");
+    equipo.tipoEquipo = QStringLiteral("Pesa clase M1");
+    ModeloRecepcionMasiva modelo({equipo});
+    TablaRecepcionMasiva tabla(&modelo);
+    tabla.resize(1000, 300);
+    tabla.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabla));
+    procesarEventos();
+    esperarEncabezadoDeLaCasa(tabla.horizontalHeader(), "recepción masiva");
 }
 
 TEST_F(RecepcionEquipos, SinSolicitudesLaListaLoDice) {
