@@ -132,7 +132,7 @@ namespace {
 QString reglasDeshabilitado() {
     QString reglas;
     for (const char* selector : {"QPushButton", "QLineEdit", "QTextEdit", "QPlainTextEdit", "QAbstractSpinBox",
-                                 "QComboBox", "QLineEdit#campoPersonalizado", "QLineEdit#campoApp"}) {
+                                 "QComboBox", "QLineEdit#campoPersonalizado"}) {
         reglas += estiloDeshabilitado(QString::fromLatin1(selector)) + u'\n';
     }
     // Text buttons and the controls drawn without a fill only turn grey.
@@ -145,17 +145,54 @@ QString reglasDeshabilitado() {
     return reglas;
 }
 
-// The two shared text fields (widgets/controles.h), here so that the disabled look applies.
-QString reglasCampos() {
+// The house look of every text field, one line or several: white, a thin black outline with
+// slightly rounded corners and room around the text; with the keyboard focus the outline turns
+// orange and thicker, the text staying where it was. It is the default of the whole application,
+// so a screen that creates a plain field gets it without doing anything.
+// - A field of several lines keeps less room above and below its text: its document adds a margin
+//   of its own, and a height of its lines plus 16 still shows every line.
+// - A field drawn without a frame (a cell's editor) stays without one; inside a table a one-line
+//   editor keeps the outline but not the room above and below, which a row has no space for.
+// - Spin boxes keep the platform's look: an outline from the style sheet would cost them their arrows.
+QString reglasCampoDeLaCasa() {
     return QStringLiteral(
+               "QLineEdit { background: white; color: %1; border: 1px solid black; border-radius: 4px;"
+               " padding: 10px 12px; }\n"
+               "QLineEdit:focus { border: 2px solid %2; padding: 9px 11px; }\n"
+               "QPlainTextEdit, QTextEdit { background: white; color: %1; border: 1px solid black; border-radius: 4px;"
+               " padding: 1px 10px; }\n"
+               "QPlainTextEdit:focus, QTextEdit:focus { border: 2px solid %2; padding: 0 9px; }\n"
+               "QAbstractItemView QLineEdit[frame=\"true\"] { padding: 0 12px; }\n"
+               "QAbstractItemView QLineEdit[frame=\"true\"]:focus { padding: 0 11px; }\n"
+               "QLineEdit[frame=\"false\"], QLineEdit[frame=\"false\"]:focus {"
+               " border: none; border-radius: 0; padding: 0; }\n")
+        .arg(css(colores::textoPrincipal), css(colores::naranjaPrimario));
+}
+
+// The house look of the column titles of every table that does not paint its own (the shared list
+// does): a light tint of the dark blue, bold dark blue titles 10 in from the section's edge, as far
+// as the cells' texts, a thin line under them, at least 40 high. A header measures its titles in its
+// own font, not the sheet's weight: a table whose columns are as wide as their titles gives its
+// header a bold font, or the bold titles would not fit.
+QString reglasEncabezados() {
+    return QStringLiteral(
+               "QHeaderView::section { background: #F3F5F8; color: %1; font-weight: bold; padding: 0 10px;"
+               " border: none; border-bottom: 1px solid #DADADA; }\n"
+               "QHeaderView::section:horizontal { min-height: 39px; }\n")
+        .arg(css(colores::azulOscuro));
+}
+
+// The house field and titles, then the login's field (widgets/controles.h), which differs from the
+// house field; here so that the disabled look applies to them.
+QString reglasCampos() {
+    return reglasCampoDeLaCasa() + reglasEncabezados() +
+           QStringLiteral(
                "QLineEdit#campoPersonalizado { background: #F8F8F8; color: #1B1C1F; border: 1px solid #DADADA;"
                " border-radius: 18px; padding: 17px 19px; }\n"
                "QLineEdit#campoPersonalizado:focus { border: 2px solid %1; padding: 16px 18px; }\n"
                "QLineEdit#campoPersonalizado[conError=\"true\"] { border: 1px solid %2; }\n"
-               "QLineEdit#campoPersonalizado[conError=\"true\"]:focus { border: 2px solid %2; }\n"
-               "QLineEdit#campoApp { background: white; color: #1B1C1F; border: 1px solid black; border-radius: 4px;"
-               " padding: 10px 12px; }\n")
-        .arg(css(colores::naranjaPrimario), css(colores::rojoCampo));
+               "QLineEdit#campoPersonalizado[conError=\"true\"]:focus { border: 2px solid %2; }\n")
+               .arg(css(colores::naranjaPrimario), css(colores::rojoCampo));
 }
 
 QString hojaEstiloClara() {

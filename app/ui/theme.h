@@ -57,7 +57,7 @@ MargenSombra margenDeSombra(const Sombra& sombra);
 // Paints the shadow and then the rounded box filled with `relleno`.
 void pintarCaja(QPainter& pintor, const QRectF& caja, qreal radio, const QColor& relleno, const Sombra& sombra);
 
-// The disabled look of a control kind (`selector`, e.g. "QLineEdit#campoApp"): grey text, a light
+// The disabled look of a control kind (`selector`, e.g. "QLineEdit#campoPersonalizado"): grey text, a light
 // grey fill and border. The theme's style sheet gives it to every control kind; a widget with a
 // style sheet of its own that sets colours adds it to that sheet, since a widget's own sheet
 // overrides the application's.

@@ -1,3 +1,4 @@
+#include "aspecto_casa.h"
 #include "run_sync.h"
 #include "screens/laboratorio/tabla_equipos_masivos.h"
 #include "teclado.h"
@@ -14,10 +15,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpontaneKeyEvent>
+#include <QStandardItemModel>
 #include <QStringListModel>
 #include <QTableView>
 #include <QTest>
@@ -248,6 +251,54 @@ TEST(AppTheme, LaRuedaSobreUnDesplegableSinFocoDesplazaLaPagina) {
     EXPECT_EQ(prioridad->currentText(), QStringLiteral("Baja"));
     EXPECT_EQ(barra->value(), bajada);
     qApp->setStyleSheet({});
+}
+
+TEST(AppTheme, LosCamposYLosEncabezadosSinEstiloPropioSeVenComoLosDeLaCasa) {
+    const pruebas::TemaDeLaCasa tema;
+    const QString texto = QStringLiteral("Balanza analítica");
+    QWidget pantalla;
+    auto* columna = new QVBoxLayout(&pantalla);
+    auto* propio = new AppTextField({});
+    propio->controller()->setText(texto);
+    auto* simple = new QLineEdit(texto);
+    auto* lineas = new QPlainTextEdit(texto + QStringLiteral("\nBáscula de piso\nBalanza de precisión"));
+    // As high as the screens make a field of three lines: the lines plus 16.
+    lineas->setFixedHeight(3 * lineas->fontMetrics().lineSpacing() + 16);
+    auto* sinMarco = new QLineEdit(texto);
+    sinMarco->setFrame(false);
+    QStandardItemModel modelo(2, 2);
+    modelo.setHorizontalHeaderLabels({QStringLiteral("Serial"), QStringLiteral("Marca")});
+    auto* tabla = new QTableView;
+    tabla->setModel(&modelo);
+    // Titles over the start of their cells' texts, as every table of the application has them.
+    tabla->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    for (QWidget* parte : std::initializer_list<QWidget*>{propio, simple, lineas, sinMarco, tabla}) {
+        columna->addWidget(parte);
+    }
+    pantalla.resize(480, 600);
+    pantalla.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pantalla));
+    procesarEventos();
+    pruebas::quitarFoco();
+
+    // A plain one-line field is drawn exactly as the form's own text field.
+    QLineEdit* casa = propio->controller();
+    EXPECT_EQ(simple->height(), casa->height());
+    EXPECT_EQ(simple->grab().toImage(), casa->grab().toImage());
+
+    // A field of several lines: the same outline, its text as far in, every line in view.
+    EXPECT_EQ(pruebas::contornoDe(lineas), pruebas::contornoDe(casa));
+    const auto sangria = [](QWidget* campo) {
+        const QImage imagen = campo->grab().toImage();
+        return pruebas::primeraTinta(imagen, qRgb(255, 255, 255), 3, imagen.height() - 3, 3);
+    };
+    EXPECT_EQ(sangria(lineas), sangria(casa));
+    EXPECT_EQ(lineas->verticalScrollBar()->maximum(), 0);
+
+    // A field drawn without a frame (a cell's editor) stays without an outline.
+    EXPECT_EQ(pruebas::contornoDe(sinMarco).contorno, pruebas::contornoDe(casa).interior);
+
+    pruebas::esperarEncabezadoDeLaCasa(tabla->horizontalHeader(), "tabla simple");
 }
 
 // The contrast ratio of two colours as the accessibility guidelines define it: 1 for one colour,

@@ -122,7 +122,7 @@ AppTextField::AppTextField(Propiedades propiedades, QWidget* padre) : QWidget(pa
     _campo->setObjectName(QStringLiteral("campoApp"));
     _campo->setAccessibleName(propiedades.label);
     _campo->setPlaceholderText(propiedades.hint);
-    // Its look (and the disabled one) is in the theme, under the object name.
+    // Its look (and the disabled one) is the theme's house field, as every one-line field's.
     if (!propiedades.icon.isNull()) {
         _campo->addAction(iconoTenido(propiedades.icon, QColor(colores::grisTextoOscuro)), QLineEdit::LeadingPosition);
     }

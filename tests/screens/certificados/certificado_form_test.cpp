@@ -1,10 +1,11 @@
 // The certificate form and the template selector offscreen: typing recalculates in place (focus,
 // cursor and undo kept), the calculated row of each form row, removing a row, the missing count,
 // the conformity pill, the expiry, the issued and read-only forms, the drop-down of an older
-// value, the date picker, the fields per line, the reason dialog, the save that cannot build its
+// value, the date picker, the fields per line and their look, the reason dialog, the save that cannot build its
 // PDF, a save cut off then corrected, and the selector (issued cards, a stored certificate not yet listed, a dismissed sheet, a
 // caller that went away).
 
+#include "../aspecto_casa.h"
 #include "entorno_api.h"
 #include "marco_prueba.h"
 #include "mensajes_prueba.h"
@@ -27,6 +28,7 @@
 #include "widgets/barra_titulo.h"
 #include "widgets/capa_modal.h"
 #include "widgets/comunes.h"
+#include "widgets/controles.h"
 #include "widgets/mensajes.h"
 
 #include <QApplication>
@@ -220,6 +222,34 @@ TEST_F(FormCertificado, UnaTeclaRecalculaEnSitioYConservaFocoCursorYDeshacer) {
     EXPECT_EQ(segunda->text(), QString());
     EXPECT_EQ(calc(f, QStringLiteral("repetibilidad"), 1, QStringLiteral("error")), QStringLiteral("—"));
     EXPECT_EQ(pildora(f), QStringLiteral("Conforme"));
+}
+
+TEST_F(FormCertificado, CadaCampoSeVeComoLosCamposDeLaCasa) {
+    const TemaDeLaCasa tema;
+    CertificadoFormScreen* f = abrir(plantillaForm("pesaje_2026"));
+    const CampoDeLaCasa propio = campoDeLaCasa();
+    const ContornoCampo& casa = propio.contorno;
+    const int alto = propio.alto;
+    quitarFoco();
+
+    int campos = 0;
+    for (QLineEdit* campo : f->findChildren<QLineEdit*>()) {
+        if (!campo->isVisibleTo(f)) continue;
+        ++campos;
+        EXPECT_EQ(contornoDe(campo), casa) << campo->objectName().toStdString();
+        EXPECT_EQ(campo->height(), alto) << campo->objectName().toStdString();
+    }
+    for (QPlainTextEdit* campo : f->findChildren<QPlainTextEdit*>()) {
+        if (!campo->isVisibleTo(f)) continue;
+        ++campos;
+        EXPECT_EQ(contornoDe(campo), casa) << campo->objectName().toStdString();
+    }
+    for (QComboBox* campo : f->findChildren<QComboBox*>()) {
+        if (!campo->isVisibleTo(f)) continue;
+        ++campos;
+        EXPECT_EQ(campo->height(), alto) << campo->objectName().toStdString();
+    }
+    EXPECT_GT(campos, 20);
 }
 
 TEST(FilaCalculadaCertificado, CuentaSoloLasFilasConValor) {

@@ -1,8 +1,10 @@
 // The general laboratory report form offscreen: the ids taken from the request, the photo rule,
 // the service types written as lines with the "other" line last (and no trace of an empty
 // "other"), a stored report read back onto its boxes, unknown content keys kept, the PDF button
-// off until the first save, then the preview of the saved report, and saves cut off and repeated.
+// off until the first save, then the preview of the saved report, saves cut off and repeated, and
+// the seal and work order fields drawn as the house's text fields.
 
+#include "../aspecto_casa.h"
 #include "informe_laboratorio_prueba.h"
 #include "lectura_pdf.h"
 #include "marco_prueba.h"
@@ -166,6 +168,18 @@ TEST_F(InformeGeneralLaboratorio, PrimerGuardadoConIdsDeLaSolicitudYDosFotos) {
     s->botonGuardar()->click();
     EXPECT_EQ(mensaje(), QStringLiteral("Debe registrar mínimo 2 fotografías de evidencia."));
     EXPECT_EQ(guardado()->id, i->id);
+}
+
+TEST_F(InformeGeneralLaboratorio, ElSelloYLaOtsSeVenComoLosCamposDeLaCasa) {
+    const pruebas::TemaDeLaCasa tema;
+    InformeGeneralLaboratorioScreen* s = abrir({});
+    const pruebas::CampoDeLaCasa casa = pruebas::campoDeLaCasa();
+    pruebas::quitarFoco();
+    for (QLineEdit* campo : {s->campoSello(), s->campoOts()}) {
+        ASSERT_NE(campo, nullptr);
+        EXPECT_EQ(pruebas::contornoDe(campo), casa.contorno) << campo->objectName().toStdString();
+        EXPECT_EQ(campo->height(), casa.alto) << campo->objectName().toStdString();
+    }
 }
 
 TEST_F(InformeGeneralLaboratorio, UnInformeGuardadoVuelveASusCasillasYConservaLoDesconocido) {

@@ -2,9 +2,10 @@
 // (who sees which buttons, the mass requests, the list following a save), the reception of one
 // item (photo, right and busy state, everything kept before a message, all of it undone by a
 // notice that cannot be written) and the mass reception (every item received and queued once, a
-// failure midway and its corrected repeats, the refusal, its batches, the technicians it assigns
-// and what they then can do with the items).
+// failure midway and its corrected repeats, the refusal, its batches, its table's header, the
+// technicians it assigns and what they then can do with the items).
 
+#include "../aspecto_casa.h"
 #include "huella_guardado.h"
 #include "informe_laboratorio_prueba.h"
 #include "marco_prueba.h"
@@ -790,6 +791,19 @@ TEST_F(RecepcionEquipos, ElInformeGeneralDeUnEquipoRecibidoEnMasaSeGuarda) {
         raiz().buscar<InformeLaboratorioProvider>().obtenerPorEquipo(QStringLiteral("m1-3"));
     ASSERT_TRUE(guardado.has_value());
     EXPECT_EQ(guardado->tecnicoId, elegidos.front());
+
+TEST(RecepcionMasivaTabla, SuEncabezadoSeVeComoElDeLasDemasTablas) {
+    const TemaDeLaCasa tema;
+    EquipoEnServicioModel equipo;
+    equipo.serial = QStringLiteral("P-1");
+    equipo.tipoEquipo = QStringLiteral("Pesa clase M1");
+    ModeloRecepcionMasiva modelo({equipo});
+    TablaRecepcionMasiva tabla(&modelo);
+    tabla.resize(1000, 300);
+    tabla.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabla));
+    procesarEventos();
+    esperarEncabezadoDeLaCasa(tabla.horizontalHeader(), "recepción masiva");
 }
 
 TEST_F(RecepcionEquipos, SinSolicitudesLaListaLoDice) {

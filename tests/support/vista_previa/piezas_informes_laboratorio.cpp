@@ -1,5 +1,5 @@
 // The laboratory reports for korvan_vista_previa: the general report form loaded from a stored
-// report with every card open (the window, then the rest of the form in two parts), the first pages
+// report with every card open (the window, the rest of the form in two parts and its end), the first pages
 // of the individual, mass and general reports and the general report's second page (photos and
 // signatures), drawn from the PDF bytes by Qt Pdf.
 
@@ -25,8 +25,9 @@ using namespace korvan;
 
 namespace {
 
-// The form loaded with every card open: the window as it shows the top of the form (`parte` 0), or
-// the rest of the form as it scrolls, in parts of 1,200 pixels (`parte` 1 on).
+// The form loaded with every card open: the window as it shows the top of the form (`parte` 0), the
+// rest of the form as it scrolls, in parts of 1,200 pixels (`parte` 1 on), or its last 1,200 pixels
+// (`parte` -1).
 QImage formularioInformeLaboratorio(int parte) {
     diagnostico::establecerSalida([](const QString&) {});
     pruebas::MarcoPrueba marco({}, {1100, 900});
@@ -39,12 +40,14 @@ QImage formularioInformeLaboratorio(int parte) {
     }
     pruebas::procesarEventos(10);
     QImage imagen = marco.ventana().grab().toImage();
-    if (parte > 0) {
+    if (parte != 0) {
         auto* pagina = pantalla->findChild<QScrollArea*>(QStringLiteral("paginaInformeLaboratorio"));
         if (pagina) {
             const QImage todo = pagina->widget()->grab().toImage();
             const int alto = 1200 * static_cast<int>(todo.devicePixelRatio());
-            imagen = todo.copy(0, 900 * static_cast<int>(todo.devicePixelRatio()) + (parte - 1) * alto, todo.width(), alto);
+            const int desde = parte > 0 ? 900 * static_cast<int>(todo.devicePixelRatio()) + (parte - 1) * alto
+                                        : qMax(0, todo.height() - alto);
+            imagen = todo.copy(0, desde, todo.width(), alto);
         }
     }
     diagnostico::restablecer();
@@ -148,6 +151,7 @@ std::map<QString, std::function<QImage()>> piezasInformesLaboratorio() {
         {QStringLiteral("informe_laboratorio_formulario"), [] { return formularioInformeLaboratorio(0); }},
         {QStringLiteral("informe_laboratorio_formulario_2"), [] { return formularioInformeLaboratorio(1); }},
         {QStringLiteral("informe_laboratorio_formulario_3"), [] { return formularioInformeLaboratorio(2); }},
+        {QStringLiteral("informe_laboratorio_formulario_final"), [] { return formularioInformeLaboratorio(-1); }},
         {QStringLiteral("informe_laboratorio_sin_fotos"), [] { return formularioNuevoInformeLaboratorio(false); }},
         {QStringLiteral("informe_laboratorio_falta_descripcion"), [] { return formularioNuevoInformeLaboratorio(true); }},
         {QStringLiteral("laboratorio_pdf_individual"), paginaIndividual},

@@ -109,6 +109,8 @@ QComboBox* desplegableCert(const QStringList& opciones, const QString& actual, b
     if (!actual.isEmpty() && !opciones.contains(actual)) combo->addItem(actual);
     combo->setCurrentIndex(actual.isEmpty() ? -1 : combo->findText(actual, Qt::MatchFixedString | Qt::MatchCaseSensitive));
     combo->setEnabled(!soloLectura);
+    // As high as the form's text fields.
+    combo->setMinimumHeight(40);
     combo->setMinimumContentsLength(6);
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     return combo;

@@ -15,9 +15,7 @@ QLineEdit* nuevoCampoLinea(const QString& hint, Qt::InputMethodHints teclado) {
     auto* campo = new QLineEdit;
     campo->setPlaceholderText(hint);
     campo->setInputMethodHints(teclado);
-    campo->setMinimumHeight(40);
     campo->setFont(fuente(15));
-    campo->setTextMargins(8, 0, 8, 0);
     return campo;
 }
 

@@ -259,7 +259,10 @@ QWidget* CrearSolicitudIngresoScreen::seccionCliente() {
 
     auto* nit = nuevoCampoLinea({});
     nit->setReadOnly(true);
-    nit->setStyleSheet(QStringLiteral("QLineEdit { background: #EEEEEE; border: 1px solid #DADADA; border-radius: 4px; }"));
+    // Read-only: grey, the same outline with the focus or without it, the text where the house field
+    // puts it.
+    nit->setStyleSheet(
+        QStringLiteral("QLineEdit { background: #EEEEEE; border: 1px solid #DADADA; border-radius: 4px; padding: 10px 12px; }"));
     _campos[static_cast<std::size_t>(Campo::nit)] = nit;
     _nit = conEtiqueta(QStringLiteral("NIT"), nit);
     _nit->hide();

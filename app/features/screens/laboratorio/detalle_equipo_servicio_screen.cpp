@@ -150,11 +150,6 @@ QWidget* DetalleEquipoServicioScreen::cuerpoMasivo() {
     _tabla->verticalHeader()->setDefaultSectionSize(52);
     _tabla->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     _tabla->horizontalHeader()->setFont(fuente(13, QFont::Bold));
-    _tabla->horizontalHeader()->setMinimumHeight(40);
-    // The titles start where the cells' texts do.
-    _tabla->horizontalHeader()->setStyleSheet(QStringLiteral(
-        "QHeaderView::section { background: #F3F5F8; color: #011930; font-weight: 700; padding: 0 10px; border: none; "
-        "border-bottom: 1px solid #DADADA; }"));
     const int anchos[] = {56, 170, 210, 170, 140, 140, 220, 240};
     for (int c = 0; c < ModeloEquiposMasivos::kColumnas; ++c) _tabla->setColumnWidth(c, anchos[c]);
     _tabla->horizontalHeader()->setStretchLastSection(true);

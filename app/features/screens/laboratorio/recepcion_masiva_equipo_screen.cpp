@@ -308,7 +308,7 @@ TablaRecepcionMasiva::TablaRecepcionMasiva(ModeloRecepcionMasiva* modelo, QWidge
     horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     horizontalHeader()->setStretchLastSection(true);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    horizontalHeader()->setFont(fuente(13, QFont::DemiBold));
+    horizontalHeader()->setFont(fuente(13, QFont::Bold));
 }
 
 // --- RecepcionMasivaEquipoScreen ---
