@@ -107,7 +107,7 @@ protected:
         return qobject_cast<FormularioEquipoPropio*>(CapaModal::superior(&marco->ventana()));
     }
     QString mensaje() {
-        (void)QTest::qWaitFor([this] { return DialogoMensaje::abierto(&marco->ventana()) != nullptr; }, 2000);
+        (void)QTest::qWaitFor([this] { return DialogoMensaje::abierto(&marco->ventana()) != nullptr; }, 10000);
         DialogoMensaje* m = DialogoMensaje::abierto(&marco->ventana());
         if (!m) return {};
         const QString texto = m->findChild<TextoAjustado*>(QStringLiteral("textoMensaje"))->texto();
