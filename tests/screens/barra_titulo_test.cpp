@@ -121,8 +121,8 @@ TEST(BarraTitulo, UnaAccionOcupadaGiraYNoHaceNada) {
     EXPECT_EQ(botones[1]->toolButtonStyle(), Qt::ToolButtonIconOnly);
     const QImage girando = botones[0]->icon().pixmap(24, QIcon::Disabled).toImage();
     EXPECT_NE(girando, quieto);
-    QTest::qWait(120);
-    EXPECT_NE(botones[0]->icon().pixmap(24, QIcon::Disabled).toImage(), girando) << "it turns";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return botones[0]->icon().pixmap(24, QIcon::Disabled).toImage() != girando; }, 10000))
+        << "it turns";
     QTest::mouseClick(botones[0], Qt::LeftButton);
     actualizar.trigger();
     EXPECT_EQ(pulsado.size(), 0);

@@ -577,8 +577,7 @@ TEST(Tablero, SalirAntesDeLaEsperaOmiteLaConfirmacionDeArranque) {
         EXPECT_FALSE(QFile::exists(archivo));
 
         abrirTablero(marco);
-        QTest::qWait(600);
-        EXPECT_TRUE(QFile::exists(archivo));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(archivo); }, 10000));
     }
     qunsetenv("KORVAN_UPDATE_CONFIRM_FILE");
     qunsetenv("KORVAN_UPDATE_TOKEN");

@@ -24,10 +24,10 @@ inline QString rechazo(const std::function<void()>& paso) {
     return {};
 }
 
-// Waits up to 2 s for a message over `ventana`, closes it with "ACEPTAR" and gives its text;
+// Waits up to 10 s for a message over `ventana`, closes it with "ACEPTAR" and gives its text;
 // empty when none opens.
 inline QString aceptarMensaje(QWidget* ventana) {
-    (void)QTest::qWaitFor([ventana] { return DialogoMensaje::abierto(ventana) != nullptr; }, 2000);
+    (void)QTest::qWaitFor([ventana] { return DialogoMensaje::abierto(ventana) != nullptr; }, 10000);
     DialogoMensaje* m = DialogoMensaje::abierto(ventana);
     if (!m) return {};
     const QString texto = m->findChild<TextoAjustado*>(QStringLiteral("textoMensaje"))->texto();

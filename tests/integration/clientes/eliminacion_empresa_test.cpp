@@ -285,7 +285,7 @@ TEST_F(EliminacionEmpresa, UnaSegundaEliminacionMientrasLaPrimeraEsperaNoEnviaOt
     QSignalSpy avisos(&empresas, &EmpresaProvider::eliminacionCambiada);
 
     QCoro::Task<> primera = empresas.eliminarEmpresa("A");
-    while (api.cuantas() == 0) procesarEventos(1);
+    ASSERT_TRUE(esperarCondicion([&] { return api.cuantas() > 0; }));
     EXPECT_TRUE(empresas.eliminando("A"));
     EXPECT_FALSE(empresas.eliminando("B"));
     EXPECT_EQ(errorDe(empresas.eliminarEmpresa("A")), "Bad state: La eliminación de esta empresa ya está en curso.");

@@ -212,6 +212,7 @@ TEST_F(EstadoInformeTest, UnSaldoNegadoNoDetieneLaCargaYOtroErrorLaMarcaFallida)
     EXPECT_FALSE(fallido->modificar([](ValoresInforme& v) { v.trabajo = QStringLiteral("x"); }));
     emit ciclo.saliendoDelPrimerPlano();
     reloj.avanzar(1s);
+    runSync(fallido->esperarBorradores());
     EXPECT_EQ(escrituras(), 0);
 }
 
@@ -224,6 +225,7 @@ TEST_F(EstadoInformeTest, NadaCambiaNiSeEscribeMientrasCarga) {
     emit ciclo.saliendoDelPrimerPlano();
     runSync(std::move(carga));
     reloj.avanzar(1s);
+    runSync(estado->esperarBorradores());
     EXPECT_EQ(estado->valores().trabajo, QString());
     EXPECT_EQ(estado->valores().bloques[0].marca, QString());
     EXPECT_EQ(escrituras(), 0);

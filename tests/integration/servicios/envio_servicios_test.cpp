@@ -177,7 +177,7 @@ TEST_F(EnvioServicios, UnCambioHechoMientrasSeCreaSeConservaYSaleDespuesConLaNue
     api.responder("POST", "/servicios_tecnicos.php", retenida);
 
     QCoro::Task<> envio = motor.sincronizarPendientes(true);
-    while (api.peticionesA("/servicios_tecnicos.php").empty()) procesarEventos(1);
+    ASSERT_TRUE(esperarCondicion([&] { return !api.peticionesA("/servicios_tecnicos.php").empty(); }));
     // The create is on its way: the technician's change is queued beside it.
     const ServicioTecnicoModel editado =
         agendado.copyWith({.observaciones = QStringLiteral("Editado en vuelo"), .equiposIds = std::vector<QString>{"q7"}});

@@ -49,7 +49,7 @@ TEST_F(Seguimientos, UnaConsultaPorServicioALaVez) {
     auto a = servicios.obtenerSeguimientosServicio("s1");
     auto b = servicios.obtenerSeguimientosServicio("s1");
     auto otra = servicios.obtenerSeguimientosServicio("s2");
-    while (api.peticionesA("/seguimientos_servicio.php").size() < 2) procesarEventos(1);
+    ASSERT_TRUE(esperarCondicion([&] { return api.peticionesA("/seguimientos_servicio.php").size() >= 2; }));
     procesarEventos(5);
     EXPECT_EQ(api.peticionesA("/seguimientos_servicio.php").size(), 2u) << "una por servicio";
     api.liberar();

@@ -38,7 +38,7 @@ TEST_F(ProviderServicios, DosDescargasALaVezHacenUnaPeticionYUnaPosteriorOtra) {
 
     QCoro::Task<> primera = servicios.sincronizarServiciosDesdeApi();
     QCoro::Task<> segunda = servicios.sincronizarServiciosDesdeApi();
-    while (api.peticionesA("/servicios_tecnicos.php").empty()) procesarEventos(1);
+    ASSERT_TRUE(esperarCondicion([&] { return !api.peticionesA("/servicios_tecnicos.php").empty(); }));
     procesarEventos(5);
     api.liberar();
     runSync(std::move(primera));
@@ -55,7 +55,7 @@ TEST_F(ProviderServicios, DosDescargasALaVezHacenUnaPeticionYUnaPosteriorOtra) {
     api.responder("GET", "/servicios_tecnicos.php", fallida);
     QCoro::Task<> a = servicios.sincronizarServiciosDesdeApi();
     QCoro::Task<> b = servicios.sincronizarServiciosDesdeApi();
-    while (api.peticionesA("/servicios_tecnicos.php").size() < 3) procesarEventos(1);
+    ASSERT_TRUE(esperarCondicion([&] { return api.peticionesA("/servicios_tecnicos.php").size() >= 3; }));
     api.liberar();
     EXPECT_EQ(errorDe(std::move(a)), QStringLiteral("ApiException (500): caído"));
     EXPECT_EQ(errorDe(std::move(b)), QStringLiteral("ApiException (500): caído"));

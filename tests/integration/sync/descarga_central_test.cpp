@@ -291,7 +291,7 @@ TEST_F(DescargaCentral, UnaPasadaForzadaDuranteUnPasoEsperaAQueElPasoTermine) {
     const int avisosAntes = avisosDados();
 
     QCoro::Task<> descarga = DescargaCentralService::ejecutarCon(modulos(), false);
-    while (api.peticionesA("/empresas.php").empty()) procesarEventos(1);
+    ASSERT_TRUE(esperarCondicion([&] { return !api.peticionesA("/empresas.php").empty(); }));
     runSync(motor.sincronizarPendientes(true));
     EXPECT_TRUE(api.peticionesA("/empresas.php").size() == 1u) << "nada se envía mientras el paso no ha escrito";
     api.liberar();
@@ -322,7 +322,7 @@ TEST_F(DescargaCentral, UnCambioDeUsuarioEntrePasosDetieneLaDescarga) {
     api.responder("GET", "/empresas.php", retenida);
 
     QCoro::Task<> descarga = DescargaCentralService::ejecutarCon(modulos(), true);
-    while (api.peticionesA("/empresas.php").empty()) procesarEventos(1);
+    ASSERT_TRUE(esperarCondicion([&] { return !api.peticionesA("/empresas.php").empty(); }));
     runSync(usuarios.cerrarSesion());
     api.liberar();
     runSync(std::move(descarga));
@@ -381,7 +381,7 @@ TEST_F(DescargaCentral, DosLlamadasALaVezEjecutanLosPasosUnaVez) {
     api.responder("GET", "/usuarios.php", retenida);
 
     QCoro::Task<> primera = DescargaCentralService::ejecutarCon(modulos(), true);
-    while (api.peticionesA("/usuarios.php").empty()) procesarEventos(1);
+    ASSERT_TRUE(esperarCondicion([&] { return !api.peticionesA("/usuarios.php").empty(); }));
     EXPECT_TRUE(contexto.descargaEnCurso());
     // The second returns at once, before the first ends, without asking the server anything.
     runSync(DescargaCentralService::ejecutarCon(modulos(), false));

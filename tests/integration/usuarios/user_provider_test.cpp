@@ -256,7 +256,7 @@ TEST_F(UserProviderTest, UnaDescargaDuranteLaCreacionNoConvierteElExitoEnError) 
     api.responder("POST", "/usuarios.php", retenida);
 
     QCoro::Task<> creacion = proveedor->agregarUsuario(usuario("t-5", "t5"));
-    while (api.cuantas() == 0) procesarEventos(1);
+    ASSERT_TRUE(esperarCondicion([&] { return api.cuantas() > 0; }));
     guardar(usuario("t-5", "t5"));  // the central download stored the new user meanwhile
     api.liberar();
 

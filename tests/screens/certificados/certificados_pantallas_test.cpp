@@ -115,10 +115,14 @@ protected:
         runSync(titular().cargar(false));
     }
 
-    CertificadosEmitidosScreen* abrirRegistro() {
-        auto* s = new CertificadosEmitidosScreen(contexto());
+    CertificadosEmitidosScreen* abrirRegistro(CertificadosEmitidosScreen* s = nullptr) {
+        if (!s) s = new CertificadosEmitidosScreen(contexto());
+        const std::size_t descargas = entorno.api.peticionesA("/certificados_emitidos.php").size();
         marco->navegador().apilar(s);
-        (void)QTest::qWaitFor([this] { return !titular().cargando(); }, 5000);
+        // After the first frame the register loads, the download first: until it ends it holds
+        // the push engine, and a pass asked for meanwhile is dropped.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return entorno.api.peticionesA("/certificados_emitidos.php").size() > descargas && !titular().cargando(); }, 10000));
         procesarEventos(6);
         return s;
     }
@@ -356,9 +360,7 @@ TEST_F(PantallasCertificados, UnCertificadoEmitidoSeVeEnSeguidaYTrasLaPasadaConS
         const PlantillaCertificado& p = *PlantillasCertificado::porCodigo(u"phmetro");
         co_await titular().guardar(filasNuevas(p), generalCompleto(), std::nullopt, origen, p);
     };
-    auto* s = new CertificadosEmitidosScreen(c);
-    marco->navegador().apilar(s);
-    procesarEventos(6);
+    auto* s = abrirRegistro(new CertificadosEmitidosScreen(c));
     s->botonNuevo()->click();
     procesarEventos(4);
     auto* d = qobject_cast<DialogoNuevoCertificado*>(CapaModal::superior(&marco->ventana()));

@@ -52,7 +52,7 @@ protected:
     }
     // The text of the result dialog open now ("" when none), and its closing.
     QString mensaje() {
-        (void)QTest::qWaitFor([this] { return DialogoMensaje::abierto(&marco->ventana()) != nullptr; }, 2000);
+        (void)QTest::qWaitFor([this] { return DialogoMensaje::abierto(&marco->ventana()) != nullptr; }, 10000);
         DialogoMensaje* m = DialogoMensaje::abierto(&marco->ventana());
         if (!m) return {};
         return m->findChild<TextoAjustado*>(QStringLiteral("textoMensaje"))->texto();

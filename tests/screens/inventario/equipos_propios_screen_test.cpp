@@ -41,7 +41,9 @@ namespace {
 class PantallaEquiposPropios : public ::testing::Test {
 protected:
     void SetUp() override {
-        diagnostico::establecerSalida([](const QString&) {});
+        diagnostico::establecerSalida([this](const QString& linea) {
+            if (linea.contains(QStringLiteral("descarga fallida"))) ++descargasFallidas;
+        });
         // The server is down: whatever shows came from the local table.
         api.responder("GET", "/inventario_equipos.php", RespuestaGuion::json(500, R"({"status":"error"})"));
         marco = std::make_unique<MarcoPrueba>();
@@ -74,8 +76,10 @@ protected:
     InventarioEquiposScreen* abrir(UserRole rol) {
         marco->iniciarSesion(usuarioDePrueba(rol, QStringLiteral("u-1")));
         auto* s = new InventarioEquiposScreen(equipos(), raiz().buscar<UserProvider>());
+        const int antes = descargasFallidas;
         marco->navegador().apilar(s);
-        (void)QTest::qWaitFor([] { return false; }, 300);
+        // After the first frame the local rows, then the download, which fails here.
+        if (s->lista()) EXPECT_TRUE(QTest::qWaitFor([&] { return descargasFallidas > antes; }, 10000));
         procesarEventos(4);
         return s;
     }
@@ -103,7 +107,7 @@ protected:
         return qobject_cast<FormularioEquipoPropio*>(CapaModal::superior(&marco->ventana()));
     }
     QString mensaje() {
-        (void)QTest::qWaitFor([this] { return DialogoMensaje::abierto(&marco->ventana()) != nullptr; }, 2000);
+        (void)QTest::qWaitFor([this] { return DialogoMensaje::abierto(&marco->ventana()) != nullptr; }, 10000);
         DialogoMensaje* m = DialogoMensaje::abierto(&marco->ventana());
         if (!m) return {};
         const QString texto = m->findChild<TextoAjustado*>(QStringLiteral("textoMensaje"))->texto();
@@ -114,6 +118,7 @@ protected:
 
     EntornoApi entorno;
     ApiSimulada& api = entorno.api;
+    int descargasFallidas = 0;
     std::unique_ptr<MarcoPrueba> marco;
 };
 

@@ -342,7 +342,7 @@ TEST_F(RecepcionIndividual, UnBorradorPorUsuarioYLaRestauracionSinSuEquipo) {
     EXPECT_EQ(p->botonFoto()->text(), QStringLiteral("Tomar otra fotografía"));
     EXPECT_FALSE(p->equipoElegido());
     reloj.avanzar(std::chrono::seconds(1));
-    procesarEventos(6);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p->cadena().pendientes() == 0; }, 10000));
     EXPECT_EQ(escriturasBorrador, 0) << "la restauración no programa autoguardado";
     db().establecerSondaEscritura({});
     p->_guardarRecepcion();

@@ -622,7 +622,8 @@ TEST_F(GuardadoIngreso, ElGuardadoEsperaQueTermineLaPasadaEnCurso) {
 
     DetalleEquipoServicioScreen* p = completa(5);
     p->guardarSolicitud();
-    procesarEventos();
+    // The drafts are made on the thread pool and written in batches before the save waits.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return idsBorradores(QStringLiteral("171")).size() == 5; }, 10000));
     EXPECT_TRUE(p->guardando());
     EXPECT_FALSE(raiz().buscar<SolicitudIngresoProvider>().obtenerPorId(QStringLiteral("171"))) << "nada se guarda mientras la pasada sigue";
     EXPECT_EQ(idsBorradores(QStringLiteral("171")).size(), 5) << "los borradores ya se escribieron";
