@@ -791,6 +791,7 @@ TEST_F(RecepcionEquipos, ElInformeGeneralDeUnEquipoRecibidoEnMasaSeGuarda) {
         raiz().buscar<InformeLaboratorioProvider>().obtenerPorEquipo(QStringLiteral("m1-3"));
     ASSERT_TRUE(guardado.has_value());
     EXPECT_EQ(guardado->tecnicoId, elegidos.front());
+}
 
 TEST(RecepcionMasivaTabla, SuEncabezadoSeVeComoElDeLasDemasTablas) {
     const TemaDeLaCasa tema;
