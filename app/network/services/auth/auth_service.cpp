@@ -245,30 +245,13 @@ void AuthService::olvidarBorradoPendiente() {
     }
 }
 
-QCoro::Task<> AuthService::completarBorradoPendiente() {
-    std::exception_ptr fallo;
-    try {
-        auto borrado = _sesiones->borrar();
-        co_await std::move(borrado);
-    } catch (const plataforma::ErrorAlmacenSeguro&) {
-        fallo = std::current_exception();
-    }
-    if (fallo) {
-        diagnostico::escribir(diagnostico::categoria::api(), kEtiquetaAuth,
-                              QStringLiteral("la sesión de un cierre anterior sigue sin borrar: ") + diagnostico::textoDeExcepcion(fallo),
-                              {}, diagnostico::Nivel::aviso);
-        co_return;
-    }
-    olvidarBorradoPendiente();
-}
-
 QCoro::Task<std::optional<StoredSession>> AuthService::sesionAlIniciar() {
     // A database that cannot tell leaves no token, silently, as an unreadable key store does (the
     // start-up screen's probe then reports the database).
     const std::optional<bool> pendiente = borradoPendiente();
     if (!pendiente.has_value()) co_return std::nullopt;
     if (*pendiente) {
-        auto borrado = completarBorradoPendiente();
+        auto borrado = borrarAnotada(true);
         co_await std::move(borrado);
         co_return std::nullopt;
     }
@@ -287,7 +270,7 @@ QCoro::Task<std::optional<AuthResult>> AuthService::restaurar() {
         // A session whose delete was asked for is never used again, online or not.
         _sesion->establecerTokenSesionActual({});
         if (pendiente.has_value()) {
-            auto borrado = completarBorradoPendiente();
+            auto borrado = borrarAnotada(true);
             co_await std::move(borrado);
         }
         co_return std::nullopt;
@@ -405,7 +388,7 @@ QCoro::Task<> AuthService::borrarAnotada(bool anotado) {
     }
     if (!anotado) std::rethrow_exception(fallo);
     diagnostico::escribir(diagnostico::categoria::api(), kEtiquetaAuth,
-                          QStringLiteral("la sesión guardada no se pudo borrar; no se restaurará y se borrará al iniciar: ") +
+                          QStringLiteral("la sesión guardada sigue sin borrar; no se restaurará y se borrará al iniciar: ") +
                               diagnostico::textoDeExcepcion(fallo),
                           {}, diagnostico::Nivel::aviso);
 }

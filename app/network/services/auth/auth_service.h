@@ -121,13 +121,11 @@ private:
     QCoro::Task<std::optional<AuthResult>> desdeGuardada(StoredSession sesion);
     // Whether a delete is pending; nothing when the database cannot tell.
     std::optional<bool> borradoPendiente();
-    // Deletes the stored session of a pending delete and then forgets it; failures are logged.
-    QCoro::Task<> completarBorradoPendiente();
     // Notes a pending delete; false (logged) when the database refused.
     bool anotarBorradoPendiente();
     void olvidarBorradoPendiente();
-    // Deletes the stored session and forgets the note; a key store's failure passes only when
-    // nothing was noted.
+    // Deletes the stored session and forgets the note (also the delete a start finds pending); a
+    // key store's failure is logged, and passes only when nothing was noted.
     QCoro::Task<> borrarAnotada(bool anotado);
 
     ObtenerIdDispositivo _obtenerIdDispositivo;
