@@ -1,4 +1,4 @@
-#include "aspecto_casa.h"
+#include "estilo_de_la_casa.h"
 #include "run_sync.h"
 #include "screens/laboratorio/tabla_equipos_masivos.h"
 #include "teclado.h"

@@ -5,7 +5,7 @@
 // PDF, a save cut off then corrected, and the selector (issued cards, a stored certificate not yet listed, a dismissed sheet, a
 // caller that went away).
 
-#include "../aspecto_casa.h"
+#include "../estilo_de_la_casa.h"
 #include "entorno_api.h"
 #include "marco_prueba.h"
 #include "mensajes_prueba.h"

@@ -4,7 +4,7 @@
 // off until the first save, then the preview of the saved report, saves cut off and repeated, and
 // the seal and work order fields drawn as the house's text fields.
 
-#include "../aspecto_casa.h"
+#include "../estilo_de_la_casa.h"
 #include "informe_laboratorio_prueba.h"
 #include "lectura_pdf.h"
 #include "marco_prueba.h"

@@ -5,7 +5,7 @@
 // failure midway and its corrected repeats, the refusal, its batches, its table's header, the
 // technicians it assigns and what they then can do with the items).
 
-#include "../aspecto_casa.h"
+#include "../estilo_de_la_casa.h"
 #include "huella_guardado.h"
 #include "informe_laboratorio_prueba.h"
 #include "marco_prueba.h"
@@ -187,6 +187,16 @@ protected:
     }
     QString estadoGuardado(const QString& id) { return equipos().repositorio().obtenerPorId(id)->estado; }
 
+    // A new frame with a receiver signed in and two mass requests, "m1" and "m2", of five items
+    // waiting for their reception: one to receive on its screen, the other to receive whole with
+    // the final rows and compare.
+    void marcoConDosSolicitudesMasivas() {
+        marco = std::make_unique<MarcoPrueba>(std::function<QWidget*()>{}, QSize(1100, 800));
+        sesion(UserRole::ingenieraJunior);
+        for (const char* id : {"m1", "m2"}) {
+            crearSolicitud(QString::fromLatin1(id), QStringLiteral("MASIVA"), QStringList(5, QStringLiteral("Ingresado al laboratorio")));
+        }
+    }
     // Three users who may be chosen as technicians: Ana Téllez (t-1), Bruno Díaz (t-2), Carla
     // Ruiz (t-3).
     void tecnicosEnDirectorio() {
@@ -561,11 +571,7 @@ TEST_F(RecepcionEquipos, UnaRecepcionMasivaCortadaYCorregidaGuardaLoQueMuestraLa
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
-        marco = std::make_unique<MarcoPrueba>(std::function<QWidget*()>{}, QSize(1100, 800));
-        sesion(UserRole::ingenieraJunior);
-        for (const char* id : {"m1", "m2"}) {
-            crearSolicitud(QString::fromLatin1(id), QStringLiteral("MASIVA"), QStringList(5, QStringLiteral("Ingresado al laboratorio")));
-        }
+        marcoConDosSolicitudesMasivas();
         runSync(equipos().cargarEquipos());
         const auto suyos = [this](const char* solicitudId) {
             std::vector<EquipoEnServicioModel> r;
@@ -623,11 +629,7 @@ TEST_F(RecepcionEquipos, DosCortesSeguidosYLaObservacionQuitadaGuardanLoQueMuest
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
-        marco = std::make_unique<MarcoPrueba>(std::function<QWidget*()>{}, QSize(1100, 800));
-        sesion(UserRole::ingenieraJunior);
-        for (const char* id : {"m1", "m2"}) {
-            crearSolicitud(QString::fromLatin1(id), QStringLiteral("MASIVA"), QStringList(5, QStringLiteral("Ingresado al laboratorio")));
-        }
+        marcoConDosSolicitudesMasivas();
         RecepcionMasivaEquipoScreen* masiva = abrirMasiva(QStringLiteral("m1"));
         ModeloRecepcionMasiva* m = masiva->modelo();
         EXPECT_TRUE(guardarFallandoEn(masiva->botonGuardar(), "equipos_en_servicio", 3)
